@@ -1,0 +1,15 @@
+#include "MainWindow.h"
+
+MainWindow::MainWindow (const juce::String& title)
+    : DocumentWindow (title, juce::Colours::black, DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    centreWithSize (kWidth, kHeight);
+    setVisible (true);
+}
+
+void MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

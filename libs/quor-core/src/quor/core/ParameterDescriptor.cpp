@@ -1,0 +1,1 @@
+#include "quor/core/ParameterDescriptor.h"

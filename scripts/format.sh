@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Formats every C++ source of ours in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+git ls-files '*.cpp' '*.h' '*.hpp' | xargs -r clang-format -i

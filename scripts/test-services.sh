@@ -1,0 +1,30 @@
+# Sourced by the test scripts: a virtual display and a JACK server (dummy backend) for the tests
+# that open windows or need a running audio device. Both are stopped by stop_test_services.
+
+kavra_xvfb_pid=""
+kavra_jack_pid=""
+
+start_test_services()
+{
+    if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+        Xvfb :97 -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+        kavra_xvfb_pid=$!
+        export DISPLAY=:97
+    fi
+    if command -v jackd >/dev/null && ! jack_lsp >/dev/null 2>&1; then
+        export JACK_NO_AUDIO_RESERVATION=1
+        jackd --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+        kavra_jack_pid=$!
+        for _ in $(seq 1 50); do
+            jack_lsp 2>/dev/null | grep -q system:playback_1 && break
+            sleep 0.1
+        done
+    fi
+}
+
+stop_test_services()
+{
+    [ -n "$kavra_jack_pid" ] && kill "$kavra_jack_pid" 2>/dev/null || true
+    [ -n "$kavra_xvfb_pid" ] && kill "$kavra_xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
