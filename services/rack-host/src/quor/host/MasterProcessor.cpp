@@ -1,0 +1,298 @@
+#include "quor/host/MasterProcessor.h"
+
+#include <algorithm>
+
+namespace quor::host
+{
+namespace
+{
+
+// JUCE stores each MIDI event as a 32-bit time, a 16-bit size and the message bytes.
+constexpr int kEventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+constexpr int kPanicBytes = MasterProcessor::kPanicMessages * (kEventHeaderBytes + 3);
+
+// Appends one event unless that would take the buffer past its reserve, so that the audio
+// thread never grows it. Returns whether the event was added.
+bool appendWithinReserve (juce::MidiBuffer& dest, int reserveBytes,
+                          const juce::MidiMessageMetadata& event, int position) noexcept
+{
+    if (dest.data.size() + kEventHeaderBytes + event.numBytes > reserveBytes)
+        return false;
+    dest.addEvent (event.data, event.numBytes, position);
+    return true;
+}
+
+// The MIDI channel (1 to 16) of a channel-voice message, 0 for system messages. Reads the
+// status byte directly: building a juce::MidiMessage could allocate for long messages.
+int channelOf (const juce::MidiMessageMetadata& event) noexcept
+{
+    if (event.numBytes < 1)
+        return 0;
+    const auto status = event.data[0];
+    return (status >= 0x80 && status < 0xf0) ? (status & 0x0f) + 1 : 0;
+}
+
+template <typename Fn>
+void forEachInstance (const GraphConfig* graph, Fn&& fn)
+{
+    if (graph == nullptr)
+        return;
+    for (const auto& track : graph->tracks)
+        for (const auto& instance : track.chain)
+            if (instance != nullptr)
+                fn (*instance);
+}
+
+} // namespace
+
+MasterProcessor::MasterProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::discreteChannels (32), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    // Sized here as well as in prepareToPlay, so that a block can never meet an unsized buffer
+    // and MIDI queued before the first device start is timed at a valid rate.
+    for (auto& scratch : trackScratch)
+        scratch.setSize (2, kMinPreparedSamples);
+    inputCopy.setSize (kMaxInputChannels, kMinPreparedSamples);
+    reserveMidi();
+    fillPanicMidi (panicTemplate);
+    sequencerIn.reset (sampleRate.load());
+    keyboardIn.reset (sampleRate.load());
+}
+
+MasterProcessor::~MasterProcessor() = default;
+
+void MasterProcessor::reserveMidi()
+{
+    for (auto& midi : trackMidi)
+        midi.ensureSize ((size_t) kTrackMidiBytes);
+    sequencerMidi.ensureSize ((size_t) kMidiBytesPerSource);
+    keyboardMidi.ensureSize ((size_t) kMidiBytesPerSource);
+    emptyMidi.ensureSize ((size_t) kMidiBytesPerSource);
+    panicTemplate.ensureSize ((size_t) kPanicBytes);
+    panicMidi.ensureSize ((size_t) std::max (kPanicBytes, kMidiBytesPerSource));
+}
+
+void MasterProcessor::fillPanicMidi (juce::MidiBuffer& midi)
+{
+    midi.clear();
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        midi.addEvent (juce::MidiMessage::allSoundOff (channel), 0);
+        midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+        for (int note = 0; note < 128; ++note)
+            midi.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), 0);
+    }
+}
+
+void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
+{
+    sampleRate.store (newSampleRate);
+    blockSize.store (newBlockSize);
+
+    const auto samples = std::max (newBlockSize, kMinPreparedSamples);
+    for (auto& scratch : trackScratch)
+        scratch.setSize (2, samples, false, false, true);
+    inputCopy.setSize (kMaxInputChannels, samples, false, false, true);
+
+    fillPanicMidi (panicTemplate);
+    reserveMidi();
+    sequencerIn.reset (newSampleRate);
+    keyboardIn.reset (newSampleRate);
+
+    playHead.sampleRate.store (newSampleRate);
+    playHead.samplePosition.store (0);
+
+    // A device restart prepares the processor again; the plug-ins of the graph that is
+    // already published must follow the new rate and block size before the next block.
+    prepareGraphInstances (newSampleRate, newBlockSize);
+}
+
+void MasterProcessor::prepareGraphInstances (double rate, int size)
+{
+    forEachInstance (graph_.load(), [rate, size] (juce::AudioPluginInstance& instance) {
+        instance.setRateAndBufferSizeDetails (rate, size);
+        instance.prepareToPlay (rate, size);
+    });
+}
+
+void MasterProcessor::releaseResources()
+{
+    forEachInstance (graph_.load(),
+                     [] (juce::AudioPluginInstance& instance) { instance.releaseResources(); });
+}
+
+bool MasterProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void MasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto block = beginBlock (numSamples);
+
+    copyInput (buffer, numSamples);
+    buffer.clear();
+    gatherMidi (numSamples);
+
+    if (block.graph == nullptr)
+        return;
+
+    distributeMidi (block.target);
+    for (int t = 0; t < kNumTracks; ++t)
+        renderTrack (t, block.graph->tracks[(size_t) t], block, buffer, numSamples);
+}
+
+MasterProcessor::BlockState MasterProcessor::beginBlock (int numSamples) noexcept
+{
+    BlockState block;
+    // The counter advances right after the graph is loaded: the engine frees a retired graph
+    // only once the counter has moved two past its retirement, and relies on this order.
+    block.graph = graph_.load (std::memory_order_acquire);
+    blockCounter.fetch_add (1, std::memory_order_acq_rel);
+    block.panic = panicFlag.exchange (false, std::memory_order_acq_rel);
+    block.target = keyboardTarget.load (std::memory_order_acquire);
+    block.previousTarget = previousKeyboardTarget;
+    previousKeyboardTarget = block.target;
+    const auto word = muteSolo.load (std::memory_order_acquire);
+    block.muteMask = (std::uint32_t) (word >> 32);
+    block.soloMask = (std::uint32_t) (word & 0xffffffffu);
+    playHead.samplePosition.fetch_add (numSamples);
+    return block;
+}
+
+int MasterProcessor::usableInputChannels (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // The player hands over max(inputs, outputs) channels; only the processor's real inputs
+    // carry input, the rest are output channels it has cleared.
+    return std::min ({ buffer.getNumChannels(), getTotalNumInputChannels(), kMaxInputChannels });
+}
+
+void MasterProcessor::copyInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // Sized like the track buffers: a block longer than prepared grows it instead of overrunning.
+    inputCopy.setSize (kMaxInputChannels, numSamples, false, false, true);
+    inputChannelsThisBlock = usableInputChannels (buffer);
+    for (int c = 0; c < inputChannelsThisBlock; ++c)
+        inputCopy.copyFrom (c, 0, buffer, c, 0, numSamples);
+}
+
+void MasterProcessor::gatherMidi (int numSamples) noexcept
+{
+    emptyMidi.clear();
+    sequencerMidi.clear();
+    keyboardMidi.clear();
+    if (numSamples <= 0)
+        return;
+
+    sequencerIn.removeNextBlockOfMessages (sequencerMidi, numSamples);
+    if (auto* source = sequencerSource.load (std::memory_order_acquire))
+        source->produceBlock (sequencerMidi, numSamples, sampleRate.load());
+    keyboardIn.removeNextBlockOfMessages (keyboardMidi, numSamples);
+}
+
+void MasterProcessor::distributeMidi (int target) noexcept
+{
+    for (auto& midi : trackMidi)
+        midi.clear();
+
+    for (const auto event : sequencerMidi)
+        if (const auto channel = channelOf (event); channel > 0)
+            appendWithinReserve (trackMidi[(size_t) channel - 1], kTrackMidiBytes, event,
+                                 event.samplePosition);
+
+    if (target < 0 || target >= kNumTracks)
+        return;
+    for (const auto event : keyboardMidi)
+        appendWithinReserve (trackMidi[(size_t) target], kTrackMidiBytes, event,
+                             event.samplePosition);
+}
+
+void MasterProcessor::renderTrack (int t, const TrackRender& render, const BlockState& block,
+                                   juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    const auto base = render.inputChannelBase;
+    if (render.chain.empty() && base < 0)
+        return;
+
+    const auto bit = 1u << t;
+    const auto muted = (block.muteMask & bit) != 0;
+    const auto audible = block.soloMask == 0 ? ! muted : ((block.soloMask & bit) != 0 && ! muted);
+
+    auto& scratch = trackScratch[(size_t) t];
+    scratch.setSize (2, numSamples, false, false, true);
+    scratch.clear();
+
+    if (base >= 0)
+    {
+        fillFromInput (scratch, base, numSamples);
+        runChain (render, scratch, freshEmptyMidi());
+    }
+    else
+    {
+        const auto lostKeyboard = block.target != block.previousTarget
+                                  && t == block.previousTarget && render.voiceTakesMidi;
+        if (block.panic || lostKeyboard)
+            runChain (render, scratch, freshPanicMidi());
+        else if (render.voiceTakesMidi)
+            runChain (render, scratch, trackMidi[(size_t) t]);
+        else
+            runChain (render, scratch, freshEmptyMidi());
+    }
+
+    const auto outputs = output.getNumChannels();
+    if (! audible || outputs < 1)
+        return;
+    output.addFrom (0, 0, scratch, 0, 0, numSamples);
+    if (outputs >= 2)
+        output.addFrom (1, 0, scratch, 1, 0, numSamples);
+}
+
+void MasterProcessor::fillFromInput (juce::AudioBuffer<float>& scratch, int base,
+                                     int numSamples) noexcept
+{
+    const auto inputs = inputChannelsThisBlock;
+    if (base + 1 < inputs)
+    {
+        scratch.copyFrom (0, 0, inputCopy, base, 0, numSamples);
+        scratch.copyFrom (1, 0, inputCopy, base + 1, 0, numSamples);
+    }
+    else if (base < inputs)
+    {
+        scratch.copyFrom (0, 0, inputCopy, base, 0, numSamples);
+        scratch.copyFrom (1, 0, inputCopy, base, 0, numSamples);
+    }
+}
+
+void MasterProcessor::runChain (const TrackRender& render, juce::AudioBuffer<float>& scratch,
+                                juce::MidiBuffer& firstMidi) noexcept
+{
+    // Every processor after the first gets an empty buffer, cleared before each call: a
+    // VST3 plug-in's MIDI output lands in the buffer it was given, and must not reach the next.
+    auto* midi = &firstMidi;
+    for (const auto& instance : render.chain)
+    {
+        instance->processBlock (scratch, *midi);
+        midi = &freshEmptyMidi();
+    }
+}
+
+juce::MidiBuffer& MasterProcessor::freshEmptyMidi() noexcept
+{
+    emptyMidi.clear();
+    return emptyMidi;
+}
+
+juce::MidiBuffer& MasterProcessor::freshPanicMidi() noexcept
+{
+    // A plug-in may clear or rewrite the buffer it is given, so each use starts from the
+    // template; a byte copy keeps this linear where re-adding 2080 events would not be.
+    panicMidi.data.clearQuick();
+    panicMidi.data.addArray (panicTemplate.data.getRawDataPointer(), panicTemplate.data.size());
+    return panicMidi;
+}
+
+} // namespace quor::host

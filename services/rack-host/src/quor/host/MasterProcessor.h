@@ -1,0 +1,157 @@
+#pragma once
+
+#include "quor/host/GraphConfig.h"
+#include "quor/host/InProcessSequencerSource.h"
+#include "quor/host/TempoPlayHead.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace quor::host
+{
+
+// The one processor the audio device drives. Each block it gathers MIDI from the sequencer and
+// keyboard collectors and the in-process sequencer, splits it onto the sixteen tracks, runs each
+// track's chain of the published graph in a private stereo buffer, applies mute and solo and
+// sums the audible tracks into the first two output channels.
+//
+// What always holds:
+// - The message thread reaches the audio thread only through the atomic setters below and the
+//   keyboard collector; a published graph is never changed, and the audio thread reads it
+//   through a raw pointer (no reference counting, no frees on the audio thread).
+// - processBlock allocates nothing, takes no lock of its own and never throws in steady state:
+//   every buffer is sized in the constructor and prepareToPlay. Only a block longer than the
+//   prepared size (at least 4096 samples) grows the track and input buffers. MIDI appends that
+//   would outgrow a buffer's reserve are dropped instead of growing it. The two collectors
+//   are JUCE's and lock inside.
+class MasterProcessor final : public juce::AudioProcessor
+{
+public:
+    static constexpr int kNumTracks = GraphConfig::kNumTracks;
+    static constexpr int kMaxInputChannels = 32;
+    static constexpr int kMinPreparedSamples = 4096;
+    // The most MIDI one source (sequencer side, keyboard side, a plug-in's output) may carry
+    // into one block: about 3600 three-byte messages, far beyond what MIDI hardware delivers.
+    static constexpr int kMidiBytesPerSource = 32768;
+    // A track's MIDI holds both sources, and also fits the panic set.
+    static constexpr int kTrackMidiBytes = 2 * kMidiBytesPerSource;
+    static constexpr int kPanicMessages = 16 * 130;
+
+    MasterProcessor();
+    ~MasterProcessor() override;
+
+    // --- Message thread: each is one atomic store the next block picks up.
+    void publishGraph (const GraphConfig* graph) noexcept { graph_.store (graph); }
+    void setKeyboardTarget (int track) noexcept { keyboardTarget.store (track); }
+    void setMuteSoloWord (std::uint64_t word) noexcept { muteSolo.store (word); }
+    void raisePanic() noexcept { panicFlag.store (true); }
+    void setSequencerSource (InProcessSequencerSource* source) noexcept
+    {
+        sequencerSource.store (source);
+    }
+
+    // --- Any thread.
+    const GraphConfig* publishedGraph() const noexcept { return graph_.load(); }
+    std::uint64_t blockCount() const noexcept { return blockCounter.load(); }
+    int keyboardTargetTrack() const noexcept { return keyboardTarget.load(); }
+    std::uint64_t muteSoloWord() const noexcept { return muteSolo.load(); }
+    double preparedSampleRate() const noexcept { return sampleRate.load(); }
+    int preparedBlockSize() const noexcept { return blockSize.load(); }
+    TempoPlayHead& tempoPlayHead() noexcept { return playHead; }
+
+    // MIDI devices attach these as their input callbacks (sequencer role, keyboard role).
+    juce::MidiMessageCollector& sequencerCollector() noexcept { return sequencerIn; }
+    juce::MidiMessageCollector& keyboardCollector() noexcept { return keyboardIn; }
+
+    // Word layout of setMuteSoloWord: bit 32 + t mutes track t, bit t solos it.
+    static std::uint64_t makeMuteSoloWord (std::uint32_t muteMask, std::uint32_t soloMask) noexcept
+    {
+        return ((std::uint64_t) muteMask << 32) | soloMask;
+    }
+
+    // --- juce::AudioProcessor. prepareToPlay and releaseResources run while no block runs.
+    const juce::String getName() const override { return "QuorMaster"; }
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    // Fills the all-off set: for MIDI channels 1 to 16, All Sound Off, All Notes Off and a
+    // note-off for every note, all at sample 0 (130 messages a channel).
+    static void fillPanicMidi (juce::MidiBuffer& midi);
+
+private:
+    struct BlockState
+    {
+        const GraphConfig* graph = nullptr;
+        bool panic = false;
+        int target = 0;
+        int previousTarget = 0;
+        std::uint32_t muteMask = 0;
+        std::uint32_t soloMask = 0;
+    };
+
+    BlockState beginBlock (int numSamples) noexcept;
+    void copyInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void gatherMidi (int numSamples) noexcept;
+    void distributeMidi (int target) noexcept;
+    void renderTrack (int track, const TrackRender& render, const BlockState& block,
+                      juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    void fillFromInput (juce::AudioBuffer<float>& scratch, int base, int numSamples) noexcept;
+    void runChain (const TrackRender& render, juce::AudioBuffer<float>& scratch,
+                   juce::MidiBuffer& firstMidi) noexcept;
+    juce::MidiBuffer& freshPanicMidi() noexcept;
+    juce::MidiBuffer& freshEmptyMidi() noexcept;
+    int usableInputChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void prepareGraphInstances (double rate, int size);
+    void reserveMidi();
+
+    std::atomic<const GraphConfig*> graph_ { nullptr };
+    std::atomic<std::uint64_t> blockCounter { 0 };
+    std::atomic<int> keyboardTarget { 0 };
+    std::atomic<std::uint64_t> muteSolo { 0 };
+    std::atomic<bool> panicFlag { false };
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 512 };
+
+    std::array<juce::AudioBuffer<float>, kNumTracks> trackScratch;
+    juce::AudioBuffer<float> inputCopy;
+    int inputChannelsThisBlock = 0;
+    int previousKeyboardTarget = 0;
+
+    juce::MidiBuffer emptyMidi;
+    juce::MidiBuffer panicTemplate; // filled off the audio thread, never handed to a plug-in
+    juce::MidiBuffer panicMidi;     // refilled from the template before every use
+    std::array<juce::MidiBuffer, kNumTracks> trackMidi;
+
+    juce::MidiMessageCollector sequencerIn;
+    juce::MidiMessageCollector keyboardIn;
+    std::atomic<InProcessSequencerSource*> sequencerSource { nullptr };
+    juce::MidiBuffer sequencerMidi;
+    juce::MidiBuffer keyboardMidi;
+
+    TempoPlayHead playHead;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterProcessor)
+};
+
+} // namespace quor::host

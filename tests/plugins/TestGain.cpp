@@ -1,0 +1,82 @@
+// A small effect for the hosting tests: the output is the input times "gain" (0..2, at 1 by
+// default), with its polarity flipped while "invert" is on. Allocation-free while processing.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+
+class TestGain final : public juce::AudioProcessor
+{
+public:
+    TestGain()
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo())
+                              .withOutput ("Output", juce::AudioChannelSet::stereo()))
+    {
+        addParameter (gain = new juce::AudioParameterFloat (
+                          juce::ParameterID { "gain", 1 }, "Gain",
+                          juce::NormalisableRange<float> (0.0f, 2.0f), 1.0f));
+        addParameter (invert = new juce::AudioParameterBool (juce::ParameterID { "invert", 1 },
+                                                             "Invert", false));
+    }
+
+    const juce::String getName() const override { return "KavraTestGain"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override
+    {
+        const auto out = layout.getMainOutputChannelSet();
+        return out == layout.getMainInputChannelSet()
+               && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        buffer.applyGain (gain->get() * (invert->get() ? -1.0f : 1.0f));
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        return new juce::GenericAudioProcessorEditor (*this);
+    }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& dest) override
+    {
+        juce::MemoryOutputStream out (dest, false);
+        out.writeFloat (gain->get());
+        out.writeBool (invert->get());
+    }
+
+    void setStateInformation (const void* data, int size) override
+    {
+        juce::MemoryInputStream in (data, (size_t) size, false);
+        if (size < 5)
+            return;
+        *gain = in.readFloat();
+        *invert = in.readBool();
+    }
+
+private:
+    juce::AudioParameterFloat* gain = nullptr;
+    juce::AudioParameterBool* invert = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestGain)
+};
+
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TestGain();
+}

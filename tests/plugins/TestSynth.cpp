@@ -1,0 +1,189 @@
+// A small instrument for the hosting tests: every MIDI note plays its own sine voice, the
+// "level" parameter scales the output, "octave" is a choice, and the state round-trips through
+// getStateInformation / setStateInformation. It allocates nothing while processing.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+{
+    using Float = juce::AudioParameterFloat;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<Float> (juce::ParameterID { "level", 1 }, "Level",
+                                         juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    layout.add (std::make_unique<Float> (juce::ParameterID { "attack", 1 }, "Attack",
+                                         juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+    layout.add (std::make_unique<Float> (juce::ParameterID { "release", 1 }, "Release",
+                                         juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "octave", 1 }, "Octave", juce::StringArray { "-1", "0", "+1" }, 1));
+    layout.add (std::make_unique<Float> (juce::ParameterID { "pan", 1 }, "Pan",
+                                         juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    for (int i = 1; i <= 9; ++i)
+        layout.add (std::make_unique<Float> (juce::ParameterID { "macro" + juce::String (i), 1 },
+                                             "Macro " + juce::String (i),
+                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+    return layout;
+}
+
+class TestSynth final : public juce::AudioProcessor
+{
+public:
+    TestSynth()
+        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo()))
+        , state (*this, nullptr, "KavraTestSynth", makeLayout())
+    {
+        level = state.getRawParameterValue ("level");
+        attack = state.getRawParameterValue ("attack");
+        release = state.getRawParameterValue ("release");
+        octave = state.getRawParameterValue ("octave");
+        pan = state.getRawParameterValue ("pan");
+    }
+
+    const juce::String getName() const override { return "KavraTestSynth"; }
+    void prepareToPlay (double newRate, int) override
+    {
+        sampleRate = newRate;
+        for (auto& v : voices)
+            v = {};
+    }
+    void releaseResources() override {}
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override
+    {
+        const auto out = layout.getMainOutputChannelSet();
+        return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        buffer.clear();
+        int position = 0;
+        for (const auto meta : midi)
+        {
+            render (buffer, position, meta.samplePosition);
+            position = juce::jmax (position, meta.samplePosition);
+            handle (meta.getMessage());
+        }
+        render (buffer, position, buffer.getNumSamples());
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        return new juce::GenericAudioProcessorEditor (*this);
+    }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& dest) override
+    {
+        if (auto xml = state.copyState().createXml())
+            copyXmlToBinary (*xml, dest);
+    }
+
+    void setStateInformation (const void* data, int size) override
+    {
+        if (auto xml = getXmlFromBinary (data, size))
+            if (xml->hasTagName (state.state.getType()))
+                state.replaceState (juce::ValueTree::fromXml (*xml));
+    }
+
+private:
+    struct Voice
+    {
+        double phase = 0.0;
+        float gain = 0.0f;
+        float velocity = 0.0f;
+        bool held = false;
+    };
+
+    void handle (const juce::MidiMessage& m)
+    {
+        if (m.isNoteOn())
+        {
+            auto& v = voices[(size_t) m.getNoteNumber()];
+            v.held = true;
+            v.velocity = m.getFloatVelocity();
+            if (attack->load() <= 0.0f)
+                v.gain = 1.0f;
+        }
+        else if (m.isNoteOff())
+        {
+            voices[(size_t) m.getNoteNumber()].held = false;
+        }
+        else if (m.isAllNotesOff() || m.isAllSoundOff())
+        {
+            for (auto& v : voices)
+                v.held = false;
+            if (m.isAllSoundOff())
+                for (auto& v : voices)
+                    v.gain = 0.0f;
+        }
+    }
+
+    void render (juce::AudioBuffer<float>& buffer, int start, int end)
+    {
+        const auto attackStep = stepFor (attack->load());
+        const auto releaseStep = stepFor (release->load());
+        const auto octaveFactor = std::pow (2.0, (double) octave->load() - 1.0);
+        const auto out = level->load();
+        const auto right = pan->load();
+        const auto left = 1.0f - right;
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+        for (size_t note = 0; note < voices.size(); ++note)
+        {
+            auto& v = voices[note];
+            if (! v.held && v.gain <= 0.0f)
+                continue;
+            const auto hz = 440.0 * std::pow (2.0, ((double) note - 69.0) / 12.0) * octaveFactor;
+            const auto delta = juce::MathConstants<double>::twoPi * hz / sampleRate;
+            for (int i = start; i < end; ++i)
+            {
+                v.gain = v.held ? juce::jmin (1.0f, v.gain + attackStep)
+                                : juce::jmax (0.0f, v.gain - releaseStep);
+                const auto s = (float) std::sin (v.phase) * v.gain * v.velocity * out;
+                v.phase = std::fmod (v.phase + delta, juce::MathConstants<double>::twoPi);
+                l[i] += s * (r != nullptr ? left * 2.0f : 1.0f);
+                if (r != nullptr)
+                    r[i] += s * right * 2.0f;
+            }
+        }
+    }
+
+    float stepFor (float seconds) const
+    {
+        return seconds <= 0.0f ? 1.0f : (float) (1.0 / (seconds * sampleRate));
+    }
+
+    juce::AudioProcessorValueTreeState state;
+    std::atomic<float>* level = nullptr;
+    std::atomic<float>* attack = nullptr;
+    std::atomic<float>* release = nullptr;
+    std::atomic<float>* octave = nullptr;
+    std::atomic<float>* pan = nullptr;
+    std::array<Voice, 128> voices {};
+    double sampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestSynth)
+};
+
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TestSynth();
+}
