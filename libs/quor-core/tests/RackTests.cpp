@@ -59,7 +59,7 @@ TEST (Rack, NewRackHasSixteenDefaultTracks)
         EXPECT_EQ (t.index, i);
         EXPECT_FALSE (t.voice.has_value());
         EXPECT_TRUE (t.fx.empty());
-        EXPECT_EQ (t.selection, (SlotSelection { SlotKind::Voice, 0 }));
+        EXPECT_EQ (t.selection, (SlotSelection{ SlotKind::Voice, 0 }));
         EXPECT_EQ (t.selectedPage, 0);
         EXPECT_FALSE (t.muted);
         EXPECT_FALSE (t.soloed);
@@ -109,7 +109,7 @@ TEST (Track, CycleFxStepsFromTheVoiceThroughTheChainAndResetsThePage)
     {
         t.selectedPage = 4;
         t.cycleFx();
-        EXPECT_EQ (t.selection, (SlotSelection { SlotKind::Fx, index }));
+        EXPECT_EQ (t.selection, (SlotSelection{ SlotKind::Fx, index }));
         EXPECT_EQ (t.selectedPage, 0);
     }
 }
@@ -119,7 +119,7 @@ TEST (Track, CycleFxWithoutEffectsChangesNothing)
     Track t;
     t.selectedPage = 3;
     t.cycleFx();
-    EXPECT_EQ (t.selection, (SlotSelection { SlotKind::Voice, 0 }));
+    EXPECT_EQ (t.selection, (SlotSelection{ SlotKind::Voice, 0 }));
     EXPECT_EQ (t.selectedPage, 3);
 }
 
@@ -131,7 +131,7 @@ TEST (Track, CycleFxFromAStaleIndexRestartsAtTheFirstEffect)
         Track t = trackWithFx (3);
         t.selection = { SlotKind::Fx, stale };
         t.cycleFx();
-        EXPECT_EQ (t.selection, (SlotSelection { SlotKind::Fx, 0 }));
+        EXPECT_EQ (t.selection, (SlotSelection{ SlotKind::Fx, 0 }));
     }
 }
 
@@ -143,7 +143,7 @@ TEST (Track, MoveFxReordersOnlyValidMoves)
         const char* result;
     };
     const Case cases[] = {
-        { 0, 2, "BCA" }, { 2, 0, "CAB" }, { 0, 1, "BAC" }, { 1, 1, "ABC" },
+        { 0, 2, "BCA" }, { 2, 0, "CAB" },  { 0, 1, "BAC" }, { 1, 1, "ABC" },
         { 0, 3, "ABC" }, { -1, 0, "ABC" }, { 3, 0, "ABC" },
     };
     for (const auto& c : cases)
@@ -153,7 +153,7 @@ TEST (Track, MoveFxReordersOnlyValidMoves)
         t.selection = { SlotKind::Fx, 1 };
         t.moveFx (c.from, c.to);
         EXPECT_EQ (chainNames (t), c.result);
-        EXPECT_EQ (t.selection, (SlotSelection { SlotKind::Fx, 1 }));
+        EXPECT_EQ (t.selection, (SlotSelection{ SlotKind::Fx, 1 }));
     }
 }
 
@@ -163,25 +163,26 @@ TEST (Track, SelectFirstAvailablePrefersTheVoiceThenTheFirstEffect)
     noVoice.selection = { SlotKind::Fx, 1 };
     noVoice.selectedPage = 2;
     noVoice.selectFirstAvailable_();
-    EXPECT_EQ (noVoice.selection, (SlotSelection { SlotKind::Fx, 0 }));
+    EXPECT_EQ (noVoice.selection, (SlotSelection{ SlotKind::Fx, 0 }));
     EXPECT_EQ (noVoice.selectedPage, 0);
 
     Track empty;
     empty.selection = { SlotKind::Fx, 1 };
     empty.selectFirstAvailable_();
-    EXPECT_EQ (empty.selection, (SlotSelection { SlotKind::Voice, 0 }));
+    EXPECT_EQ (empty.selection, (SlotSelection{ SlotKind::Voice, 0 }));
 
     Track withVoice = trackWithFx (2);
     withVoice.voice = namedSlot ("V", SlotKind::Voice);
     withVoice.selectFirstAvailable_();
-    EXPECT_EQ (withVoice.selection, (SlotSelection { SlotKind::Voice, 0 }));
+    EXPECT_EQ (withVoice.selection, (SlotSelection{ SlotKind::Voice, 0 }));
 }
 
 TEST (TargetType, TextsAreExactAndUnknownsAreEmpty)
 {
-    const char* texts[] = { "Empty",        "Dummy",      "VstInstrument", "AuInstrument",
-                            "VstFx",        "AuFx",       "ExternalMidi",  "AudioInput",
-                            "InternalMirror", "SceneLane" };
+    const char* texts[] = {
+        "Empty", "Dummy",        "VstInstrument", "AuInstrument",   "VstFx",
+        "AuFx",  "ExternalMidi", "AudioInput",    "InternalMirror", "SceneLane"
+    };
     for (int i = 0; i < 10; ++i)
     {
         SCOPED_TRACE (texts[i]);

@@ -100,7 +100,7 @@ TEST (SnapshotPair, OnlyEntriesWithTheSameKeyPairUpAndOnlyTheFirst)
     pair.capture (SnapshotSlot::A, { entry (0.0f, false, "p0", { SlotKind::Fx, 0 }),
                                      entry (0.0f, false, "p1"), entry (0.0f, false, "p2") });
     pair.capture (SnapshotSlot::B,
-                  { entry (1.0f, false, "p0", { SlotKind::Fx, 1 }), // other fxIndex
+                  { entry (1.0f, false, "p0", { SlotKind::Fx, 1 }),       // other fxIndex
                     entry (0.6f, false, "p1"), entry (0.9f, false, "p1"), // first one wins
                     entry (1.0f, false, "only-in-b") });
     ASSERT_EQ (pair.deltas().size(), 1u);
@@ -125,9 +125,9 @@ TEST (SnapshotPair, PositionsAreClampedAndNonFinitePositionsIgnored)
     EXPECT_EQ (pair.morph(), 1.0f);
 
     pair.setMorph (0.25f);
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity() })
+    for (float bad :
+         { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+           -std::numeric_limits<float>::infinity() })
     {
         EXPECT_TRUE (pair.setMorph (bad).empty());
         EXPECT_EQ (pair.morph(), 0.25f);

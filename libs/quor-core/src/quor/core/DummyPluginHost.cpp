@@ -12,16 +12,16 @@ struct Placeholder
 };
 
 constexpr Placeholder kVoicePlaceholders[] = {
-    { "voice.cutoff", "Cutoff", 0.7f },  { "voice.reso", "Reso", 0.2f },
-    { "voice.oscmix", "Osc Mix", 0.5f }, { "voice.attack", "Attack", 0.1f },
-    { "voice.decay", "Decay", 0.3f },    { "voice.sustain", "Sustain", 0.8f },
+    { "voice.cutoff", "Cutoff", 0.7f },   { "voice.reso", "Reso", 0.2f },
+    { "voice.oscmix", "Osc Mix", 0.5f },  { "voice.attack", "Attack", 0.1f },
+    { "voice.decay", "Decay", 0.3f },     { "voice.sustain", "Sustain", 0.8f },
     { "voice.release", "Release", 0.4f }, { "voice.macro1", "Macro 1", 0.0f },
 };
 
 constexpr Placeholder kFxPlaceholders[] = {
-    { "fx.mix", "Mix", 0.35f },      { "fx.time", "Time", 0.5f },    { "fx.feedback", "Fbk", 0.4f },
-    { "fx.tone", "Tone", 0.6f },     { "fx.drive", "Drive", 0.2f },  { "fx.width", "Width", 0.7f },
-    { "fx.hicut", "Hi Cut", 0.8f },  { "fx.locut", "Lo Cut", 0.1f },
+    { "fx.mix", "Mix", 0.35f },     { "fx.time", "Time", 0.5f },    { "fx.feedback", "Fbk", 0.4f },
+    { "fx.tone", "Tone", 0.6f },    { "fx.drive", "Drive", 0.2f },  { "fx.width", "Width", 0.7f },
+    { "fx.hicut", "Hi Cut", 0.8f }, { "fx.locut", "Lo Cut", 0.1f },
 };
 } // namespace
 

@@ -14,7 +14,9 @@ namespace quor::core
 // parameters whenever the interface wants the parameters of a slot without a loaded plug-in,
 // so the edit and perform pages always have eight controls. As a parameter sink it ignores
 // track and slot: every slot shares one value per id. Message thread only.
-class DummyPluginHost : public IPluginHost, public IParameterSink
+class DummyPluginHost
+    : public IPluginHost
+    , public IParameterSink
 {
 public:
     bool loadPlugin (const std::string& path) override; // remembers the path; always true

@@ -15,8 +15,8 @@ class IParameterSink
 public:
     virtual ~IParameterSink() = default;
 
-    virtual void setParameterValue (int track, const SlotSelection& slot, const std::string& paramId,
-                                    float value) = 0;
+    virtual void setParameterValue (int track, const SlotSelection& slot,
+                                    const std::string& paramId, float value) = 0;
 };
 
 } // namespace quor::core

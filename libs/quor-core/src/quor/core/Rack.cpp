@@ -20,21 +20,21 @@ Rack::Rack()
 
 Track& Rack::track (int i)
 {
-    if (! isTrackIndex (i))
+    if (!isTrackIndex (i))
         throw std::out_of_range ("Rack::track index out of range");
     return tracks_[static_cast<std::size_t> (i)];
 }
 
 const Track& Rack::track (int i) const
 {
-    if (! isTrackIndex (i))
+    if (!isTrackIndex (i))
         throw std::out_of_range ("Rack::track index out of range");
     return tracks_[static_cast<std::size_t> (i)];
 }
 
 void Rack::setSelectedTrack (int i)
 {
-    if (! isTrackIndex (i))
+    if (!isTrackIndex (i))
         throw std::out_of_range ("Rack::setSelectedTrack index out of range");
     selectedTrack_ = i;
 }

@@ -74,13 +74,13 @@ void RackController::apply_ (const SetBypass& c)
 void RackController::apply_ (const ToggleMuteTrack& c)
 {
     auto& t = rack.track (c.track);
-    t.muted = ! t.muted;
+    t.muted = !t.muted;
 }
 
 void RackController::apply_ (const ToggleSoloTrack& c)
 {
     auto& t = rack.track (c.track);
-    t.soloed = ! t.soloed;
+    t.soloed = !t.soloed;
 }
 
 void RackController::apply_ (const CaptureSnapshot& c)

@@ -35,14 +35,14 @@ struct SelectPage
 struct SetParameter
 {
     std::int32_t track = 0;
-    SlotSelection slot {};
+    SlotSelection slot{};
     std::string paramId;
     float value = 0.0f;
 };
 struct SetBypass
 {
     std::int32_t track = 0;
-    SlotSelection slot {};
+    SlotSelection slot{};
     bool bypassed = false;
 };
 struct ToggleMuteTrack
@@ -65,9 +65,9 @@ struct SetMorph
     float value = 0.0f;
 };
 
-using RackCommand = std::variant<SelectTrack, SelectVoiceSlot, CycleFxSlot, SelectFxSlot, SelectPage,
-                                 SetParameter, SetBypass, ToggleMuteTrack, ToggleSoloTrack,
-                                 RequestMetadata, CaptureSnapshot, SetMorph>;
+using RackCommand = std::variant<SelectTrack, SelectVoiceSlot, CycleFxSlot, SelectFxSlot,
+                                 SelectPage, SetParameter, SetBypass, ToggleMuteTrack,
+                                 ToggleSoloTrack, RequestMetadata, CaptureSnapshot, SetMorph>;
 
 // The one object through which the interface, the hardware controllers and the sequencer
 // workspaces change the rack by command. It keeps the model's remembered parameter values and

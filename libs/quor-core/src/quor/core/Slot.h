@@ -25,7 +25,7 @@ struct Slot
     std::string stateRef;     // file name inside the set's plugin-states folder; empty: none
     bool bypassed = false;
     std::string presetName;
-    std::string inputDevice;           // live input voice: the device's name
+    std::string inputDevice;            // live input voice: the device's name
     std::int32_t inputChannelBase = -1; // live input voice: first of two channels, even; -1 none
 
     bool operator== (const Slot&) const = default;

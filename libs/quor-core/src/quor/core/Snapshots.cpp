@@ -88,19 +88,19 @@ void SnapshotPair::clear()
 
 std::vector<MorphWrite> SnapshotPair::setMorph (float m)
 {
-    if (! std::isfinite (m))
+    if (!std::isfinite (m))
         return {};
 
     morph_ = clampUnit (m);
     std::vector<MorphWrite> writes;
-    if (! hasA_ || ! hasB_)
+    if (!hasA_ || !hasB_)
         return writes;
 
     const float p = morph_;
     for (auto& d : deltas_)
     {
         const float v = d.discrete ? discreteTarget (d, p) : continuousTarget (d, p);
-        if (! needsWrite (v, d.lastSent, p))
+        if (!needsWrite (v, d.lastSent, p))
             continue;
         d.lastSent = v;
         writes.push_back ({ d.track, d.slot, d.paramId, v });
@@ -111,18 +111,17 @@ std::vector<MorphWrite> SnapshotPair::setMorph (float m)
 void SnapshotPair::rebuildDelta_()
 {
     deltas_.clear();
-    if (! hasA_ || ! hasB_)
+    if (!hasA_ || !hasB_)
         return;
 
     for (const auto& x : a_)
     {
         const auto y = std::find_if (b_.begin(), b_.end(),
                                      [&x] (const SnapshotEntry& e) { return sameKey (x, e); });
-        if (y == b_.end() || ! (std::fabs (x.value - y->value) > kThreshold))
+        if (y == b_.end() || !(std::fabs (x.value - y->value) > kThreshold))
             continue;
-        deltas_.push_back (
-            { x.track, x.slot, x.paramId, x.value, y->value, x.discrete || y->discrete, false,
-              kNotSent });
+        deltas_.push_back ({ x.track, x.slot, x.paramId, x.value, y->value,
+                             x.discrete || y->discrete, false, kNotSent });
     }
 }
 

@@ -20,9 +20,9 @@ enum class SnapshotSlot : std::int32_t
 struct SnapshotEntry
 {
     std::int32_t track = 0;
-    SlotSelection slot {};
+    SlotSelection slot{};
     std::string paramId;
-    float value = 0.0f;  // normalised
+    float value = 0.0f;    // normalised
     bool discrete = false; // a switch or choice: morphs by jumping
 
     bool operator== (const SnapshotEntry&) const = default;
@@ -32,7 +32,7 @@ struct SnapshotEntry
 struct MorphWrite
 {
     std::int32_t track = 0;
-    SlotSelection slot {};
+    SlotSelection slot{};
     std::string paramId;
     float value = 0.0f;
 
@@ -51,12 +51,12 @@ public:
     struct Delta
     {
         std::int32_t track = 0;
-        SlotSelection slot {};
+        SlotSelection slot{};
         std::string paramId;
         float a = 0.0f;
         float b = 0.0f;
         bool discrete = false;
-        bool latched = false; // discrete only: B is in force
+        bool latched = false;                                     // discrete only: B is in force
         float lastSent = std::numeric_limits<float>::quiet_NaN(); // not sent yet
     };
 

@@ -6,11 +6,10 @@ namespace quor::core
 {
 namespace
 {
-constexpr std::array<std::string_view, 10> kTargetTypeTexts { "Empty",          "Dummy",
-                                                              "VstInstrument",  "AuInstrument",
-                                                              "VstFx",          "AuFx",
-                                                              "ExternalMidi",   "AudioInput",
-                                                              "InternalMirror", "SceneLane" };
+constexpr std::array<std::string_view, 10> kTargetTypeTexts{
+    "Empty", "Dummy",        "VstInstrument", "AuInstrument",   "VstFx",
+    "AuFx",  "ExternalMidi", "AudioInput",    "InternalMirror", "SceneLane"
+};
 }
 
 std::string targetTypeToText (TargetType type)

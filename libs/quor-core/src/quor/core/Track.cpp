@@ -24,8 +24,8 @@ void Track::cycleFx()
         return;
 
     const auto count = static_cast<std::int32_t> (fx.size());
-    const bool inChain = selection.kind == SlotKind::Fx && selection.fxIndex >= 0
-                         && selection.fxIndex < count;
+    const bool inChain =
+        selection.kind == SlotKind::Fx && selection.fxIndex >= 0 && selection.fxIndex < count;
     // A stale index outside the chain restarts at the first effect rather than landing on a
     // remainder of a negative or oversized position.
     selection = { SlotKind::Fx, inChain ? (selection.fxIndex + 1) % count : 0 };

@@ -21,7 +21,7 @@ struct Track
     std::string name;
     std::optional<Slot> voice;
     std::vector<Slot> fx;
-    SlotSelection selection {};
+    SlotSelection selection{};
     std::int32_t selectedPage = 0; // no range is enforced
     bool muted = false;
     bool soloed = false;
