@@ -1,0 +1,45 @@
+#include "quor/core/AtomicFile.h"
+
+#include <cstdio>
+#include <system_error>
+#include <unistd.h>
+
+namespace quor::core
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+bool writeAndSync (const fs::path& path, std::string_view bytes)
+{
+    std::FILE* f = std::fopen (path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool written = std::fwrite (bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool flushed = std::fflush (f) == 0 && ::fsync (::fileno (f)) == 0;
+    const bool closed = std::fclose (f) == 0;
+    return written && flushed && closed;
+}
+} // namespace
+
+bool writeFileAtomically (const fs::path& target, std::string_view bytes)
+{
+    fs::path temporary = target;
+    temporary += ".tmp";
+
+    std::error_code ec;
+    if (! writeAndSync (temporary, bytes))
+    {
+        fs::remove (temporary, ec);
+        return false;
+    }
+    fs::rename (temporary, target, ec);
+    if (ec)
+    {
+        fs::remove (temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace quor::core

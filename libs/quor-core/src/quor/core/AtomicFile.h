@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace quor::core
+{
+
+// Writes `bytes` to a temporary file beside `target`, flushes it to disk, and only then renames
+// it over `target`, so that readers see either the old file whole or the new one whole.
+// Returns false (and removes the temporary file) when any step fails; `target` is then as it
+// was before the call.
+bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes);
+
+} // namespace quor::core

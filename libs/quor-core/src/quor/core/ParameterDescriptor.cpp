@@ -1,1 +1,0 @@
-#include "quor/core/ParameterDescriptor.h"

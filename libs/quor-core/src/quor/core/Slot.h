@@ -1,0 +1,34 @@
+#pragma once
+
+#include "quor/core/SlotSelection.h"
+#include "quor/core/TargetType.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace quor::core
+{
+
+// One voice or effect position of a track: what it holds, which plug-in file, where its state
+// is stored, and the value the model remembers for each of its parameters (normalised 0..1 for
+// plug-in parameters). A plain value: copies copy every field, moves move the texts and the map.
+struct Slot
+{
+    SlotKind kind = SlotKind::Voice; // Voice in a track's voice position, Fx in its chain
+    std::string name;
+    TargetType targetType = TargetType::Empty;
+    std::map<std::string, float> parameters; // ordered byte-wise by id
+    std::string templateRef;
+    std::string identityFormat;
+    std::string identityPath; // empty: no plug-in identity
+    std::string stateRef;     // file name inside the set's plugin-states folder; empty: none
+    bool bypassed = false;
+    std::string presetName;
+    std::string inputDevice;            // live input voice: the device's name
+    std::int32_t inputChannelBase = -1; // live input voice: first of two channels, even; -1 none
+
+    bool operator== (const Slot&) const = default;
+};
+
+} // namespace quor::core

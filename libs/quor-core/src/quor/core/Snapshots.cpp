@@ -1,0 +1,128 @@
+#include "quor/core/Snapshots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quor::core
+{
+namespace
+{
+constexpr float kNotSent = std::numeric_limits<float>::quiet_NaN();
+
+float clampUnit (float m)
+{
+    return std::clamp (m, 0.0f, 1.0f);
+}
+
+bool sameKey (const SnapshotEntry& x, const SnapshotEntry& y)
+{
+    return x.track == y.track && x.slot == y.slot && x.paramId == y.paramId;
+}
+
+float discreteTarget (SnapshotPair::Delta& d, float p)
+{
+    if (p <= 0.0f || p < 0.45f)
+        d.latched = false;
+    else if (p > 0.55f)
+        d.latched = true;
+    return d.latched ? d.b : d.a;
+}
+
+float continuousTarget (const SnapshotPair::Delta& d, float p)
+{
+    if (p <= 0.0f)
+        return d.a;
+    if (p >= 1.0f)
+        return d.b;
+    return std::fma (d.b - d.a, p, d.a);
+}
+
+bool needsWrite (float v, float lastSent, float p)
+{
+    if (std::isnan (lastSent))
+        return true;
+    if (std::fabs (v - lastSent) > SnapshotPair::kThreshold)
+        return true;
+    const bool atEnd = p <= 0.0f || p >= 1.0f;
+    return atEnd && v != lastSent;
+}
+} // namespace
+
+void SnapshotPair::capture (SnapshotSlot side, std::vector<SnapshotEntry> entries)
+{
+    if (side == SnapshotSlot::A)
+    {
+        a_ = std::move (entries);
+        hasA_ = true;
+    }
+    else
+    {
+        b_ = std::move (entries);
+        hasB_ = true;
+    }
+    rebuildDelta_();
+}
+
+void SnapshotPair::restore (std::vector<SnapshotEntry> a, bool hasA, std::vector<SnapshotEntry> b,
+                            bool hasB, float morph)
+{
+    a_ = std::move (a);
+    b_ = std::move (b);
+    hasA_ = hasA;
+    hasB_ = hasB;
+    if (std::isfinite (morph))
+        morph_ = clampUnit (morph);
+    rebuildDelta_();
+}
+
+void SnapshotPair::clear()
+{
+    a_.clear();
+    b_.clear();
+    deltas_.clear();
+    hasA_ = false;
+    hasB_ = false;
+    morph_ = 0.0f;
+}
+
+std::vector<MorphWrite> SnapshotPair::setMorph (float m)
+{
+    if (!std::isfinite (m))
+        return {};
+
+    morph_ = clampUnit (m);
+    std::vector<MorphWrite> writes;
+    if (!hasA_ || !hasB_)
+        return writes;
+
+    const float p = morph_;
+    for (auto& d : deltas_)
+    {
+        const float v = d.discrete ? discreteTarget (d, p) : continuousTarget (d, p);
+        if (!needsWrite (v, d.lastSent, p))
+            continue;
+        d.lastSent = v;
+        writes.push_back ({ d.track, d.slot, d.paramId, v });
+    }
+    return writes;
+}
+
+void SnapshotPair::rebuildDelta_()
+{
+    deltas_.clear();
+    if (!hasA_ || !hasB_)
+        return;
+
+    for (const auto& x : a_)
+    {
+        const auto y = std::find_if (b_.begin(), b_.end(),
+                                     [&x] (const SnapshotEntry& e) { return sameKey (x, e); });
+        if (y == b_.end() || !(std::fabs (x.value - y->value) > kThreshold))
+            continue;
+        deltas_.push_back ({ x.track, x.slot, x.paramId, x.value, y->value,
+                             x.discrete || y->discrete, false, kNotSent });
+    }
+}
+
+} // namespace quor::core

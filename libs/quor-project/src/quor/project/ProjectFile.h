@@ -1,0 +1,70 @@
+#pragma once
+
+#include "quor/core/Project.h"
+#include "quor/core/Snapshots.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quor::project
+{
+
+// Snapshots A and B and the morph position as a set stores them.
+struct SnapshotsState
+{
+    bool hasA = false;
+    bool hasB = false;
+    std::vector<core::SnapshotEntry> a;
+    std::vector<core::SnapshotEntry> b;
+    float morph = 0.0f;
+
+    bool operator== (const SnapshotsState&) const = default;
+};
+
+// A set as stored in a folder's project.json. Top-level keys the reader does not know are kept
+// with their values, so that a later save writes them back unchanged.
+struct ProjectFile
+{
+    core::Project project;
+    SnapshotsState snapshots;
+    std::map<std::string, nlohmann::json> unknownKeys;
+};
+
+constexpr int kCurrentSchemaVersion = 1;
+
+// Writes the set into `folder` (created with its parents when missing) together with the empty
+// sub-folders plugin-states, thumbnails and templates. The whole text is produced first and
+// written to a temporary file that replaces project.json only once it is complete, so a failed
+// save leaves the old project.json as it was.
+// Throws std::filesystem::filesystem_error when a folder cannot be created, and
+// std::runtime_error("cannot write project.json in " + folder) on any other failure (text that
+// is not valid UTF-8, a failed write or rename). Message thread.
+void save (const ProjectFile& file, const std::filesystem::path& folder);
+
+// Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file
+// cannot be opened, the newer-schema error for a schema above 1, and the JSON library's parse
+// and type errors unchanged. Changes nothing outside the returned record. Message thread.
+ProjectFile load (const std::filesystem::path& folder);
+
+// A new id "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx" from the non-deterministic random device.
+std::string generateProjectId();
+
+namespace detail
+{
+// Upgrades a parsed document to the current schema in place; throws for newer schemas.
+void migrateToCurrent (nlohmann::json& document);
+
+nlohmann::json trackToJson (const core::Track& track);
+void trackFromJson (const nlohmann::json& object, core::Rack& rack);
+nlohmann::json snapshotsToJson (const SnapshotsState& snapshots);
+SnapshotsState snapshotsFromJson (const nlohmann::json& object);
+
+// The complete text of project.json for a set.
+std::string projectText (const ProjectFile& file);
+} // namespace detail
+
+} // namespace quor::project

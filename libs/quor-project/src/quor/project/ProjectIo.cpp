@@ -1,0 +1,206 @@
+// Saving and loading set folders, schema migration and project ids.
+
+#include "quor/core/AtomicFile.h"
+#include "quor/project/JsonValues.h"
+#include "quor/project/ProjectFile.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace quor::project
+{
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* const kKnownKeys[] = { "schema_version",         "project_id", "origin",
+                                   "paired_quor_project_id", "name",       "selected_track",
+                                   "tracks",                 "scenes",     "plock_lanes",
+                                   "snapshots" };
+
+bool isKnownKey (const std::string& key)
+{
+    for (const char* known : kKnownKeys)
+        if (key == known)
+            return true;
+    return false;
+}
+
+json documentOf (const ProjectFile& file)
+{
+    const auto& p = file.project;
+    json tracks = json::array();
+    for (const auto& track : p.rack.tracks())
+        tracks.push_back (detail::trackToJson (track));
+
+    json document { { "name", p.name },
+                    { "origin", p.origin },
+                    { "paired_quor_project_id", json_values::textOrNull (p.pairedProjectId) },
+                    { "plock_lanes", json::array() },
+                    { "project_id", p.projectId },
+                    { "scenes", json::array() },
+                    { "schema_version", kCurrentSchemaVersion },
+                    { "selected_track", p.rack.selectedTrack() },
+                    { "snapshots", detail::snapshotsToJson (file.snapshots) },
+                    { "tracks", tracks } };
+    for (const auto& [key, value] : file.unknownKeys)
+        document[key] = value;
+    return document;
+}
+
+std::string readWholeFile (const fs::path& path, const fs::path& folder)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        throw std::runtime_error ("no project.json in " + folder.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ProjectFile fromDocument (const json& document)
+{
+    using namespace json_values;
+    ProjectFile file;
+    auto& p = file.project;
+    p.name = "Untitled set";
+    p.origin = "quor-rack";
+
+    p.projectId = text (document, "project_id");
+    if (p.projectId.empty())
+        p.projectId = generateProjectId();
+    p.origin = text (document, "origin", p.origin);
+    p.pairedProjectId = optionalText (document, "paired_quor_project_id");
+    p.name = text (document, "name", p.name);
+
+    if (const auto it = document.find ("tracks"); it != document.end() && it->is_array())
+        for (const auto& element : *it)
+            detail::trackFromJson (element, p.rack);
+
+    const auto selected = int32Member (document, "selected_track", 0);
+    if (selected && *selected >= 0 && *selected < core::Rack::kTrackCount)
+        p.rack.setSelectedTrack (*selected);
+
+    if (const auto it = document.find ("snapshots"); it != document.end())
+        file.snapshots = detail::snapshotsFromJson (*it);
+
+    for (const auto& [key, value] : document.items())
+        if (! isKnownKey (key))
+            file.unknownKeys[key] = value;
+    return file;
+}
+
+std::string versionText (const json& version)
+{
+    if (version.is_number_integer())
+        return version.is_number_unsigned() ? std::to_string (version.get<std::uint64_t>())
+                                            : std::to_string (version.get<std::int64_t>());
+    return version.dump();
+}
+
+// Whether a version read from a file lies above the current one, without narrowing it first.
+bool isNewer (const json& version)
+{
+    if (version.is_number_unsigned())
+        return version.get<std::uint64_t>() > static_cast<std::uint64_t> (kCurrentSchemaVersion);
+    if (version.is_number_float())
+        return ! (version.get<double>() < kCurrentSchemaVersion + 1.0);
+    return version.get<std::int64_t>() > kCurrentSchemaVersion;
+}
+
+bool isOlder (const json& version)
+{
+    if (version.is_number_unsigned())
+        return false;
+    if (version.is_number_float())
+        return version.get<double>() < 1.0;
+    return version.get<std::int64_t>() < 1;
+}
+} // namespace
+
+namespace detail
+{
+
+void migrateToCurrent (json& document)
+{
+    const json version = document.contains ("schema_version") ? document["schema_version"] : json (0);
+
+    if (isOlder (version))
+    {
+        if (! document.contains ("scenes"))
+            document["scenes"] = json::array();
+        if (! document.contains ("plock_lanes"))
+            document["plock_lanes"] = json::array();
+        if (auto it = document.find ("tracks"); it != document.end() && it->is_array())
+            for (auto& track : *it)
+                if (track.is_object() && ! track.contains ("selected_page"))
+                    track["selected_page"] = 0;
+    }
+    else if (isNewer (version))
+    {
+        throw std::runtime_error ("project schema_version " + versionText (version)
+                                  + " is newer than supported ("
+                                  + std::to_string (kCurrentSchemaVersion) + ")");
+    }
+    document["schema_version"] = kCurrentSchemaVersion;
+}
+
+std::string projectText (const ProjectFile& file)
+{
+    return documentOf (file).dump (2, ' ', false, json::error_handler_t::strict) + "\n";
+}
+
+} // namespace detail
+
+void save (const ProjectFile& file, const fs::path& folder)
+{
+    const auto failure = [&folder] {
+        return std::runtime_error ("cannot write project.json in " + folder.string());
+    };
+
+    std::string text;
+    try
+    {
+        text = detail::projectText (file); // throws for text that is not valid UTF-8
+    }
+    catch (const json::exception&)
+    {
+        throw failure();
+    }
+
+    fs::create_directories (folder);
+    for (const char* sub : { "plugin-states", "thumbnails", "templates" })
+        fs::create_directories (folder / sub);
+
+    if (! core::writeFileAtomically (folder / "project.json", text))
+        throw failure();
+}
+
+ProjectFile load (const fs::path& folder)
+{
+    auto document = json::parse (readWholeFile (folder / "project.json", folder));
+    if (! document.is_object())
+        document.get_ref<const json::object_t&>(); // the library's type error
+    detail::migrateToCurrent (document);
+    return fromDocument (document);
+}
+
+std::string generateProjectId()
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device device ("/dev/urandom");
+    std::string id = "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx";
+    for (auto& c : id)
+    {
+        if (c == 'x')
+            c = kHex[device() & 0xfu];
+        else if (c == 'y')
+            c = kHex[8u + (device() & 0x3u)];
+    }
+    return id;
+}
+
+} // namespace quor::project

@@ -1,0 +1,231 @@
+// The per-object conversions between the rack model and project.json.
+
+#include "quor/project/JsonValues.h"
+#include "quor/project/ProjectFile.h"
+
+#include <cmath>
+
+namespace quor::project
+{
+using nlohmann::json;
+using namespace json_values;
+using core::SlotKind;
+using core::SlotSelection;
+
+namespace
+{
+bool isTrackIndex (std::int32_t i)
+{
+    return i >= 0 && i < core::Rack::kTrackCount;
+}
+
+const char* kindText (SlotKind kind)
+{
+    return kind == SlotKind::Voice ? "Voice" : "Fx";
+}
+
+json parametersToJson (const std::map<std::string, float>& parameters)
+{
+    json object = json::object();
+    for (const auto& [id, value] : parameters)
+        if (std::isfinite (value)) // never write null where a number belongs
+            object[id] = widened (value);
+    return object;
+}
+
+json slotToJson (const core::Slot& slot)
+{
+    json identity = nullptr;
+    if (! slot.identityPath.empty())
+        identity = json { { "format", slot.identityFormat }, { "path", slot.identityPath } };
+
+    return json { { "bypassed", slot.bypassed },
+                  { "identity", identity },
+                  { "input_channel_base", slot.inputChannelBase },
+                  { "input_device", textOrNull (slot.inputDevice) },
+                  { "kind", kindText (slot.kind) },
+                  { "name", slot.name },
+                  { "parameters", parametersToJson (slot.parameters) },
+                  { "preset_name", textOrNull (slot.presetName) },
+                  { "state_ref", textOrNull (slot.stateRef) },
+                  { "target_type", core::targetTypeToText (slot.targetType) },
+                  { "template_ref", textOrNull (slot.templateRef) } };
+}
+
+std::map<std::string, float> parametersFromJson (const json& object)
+{
+    std::map<std::string, float> parameters;
+    for (const auto& [id, value] : object.items())
+        if (const auto f = toFloat (value)) // a value that fits no float is dropped
+            parameters[id] = *f;
+    return parameters;
+}
+
+std::int32_t inputChannelBaseFromJson (const json& object)
+{
+    const auto base = int32Member (object, "input_channel_base", -1);
+    if (! base || (*base > 0 && *base % 2 != 0))
+        return -1;
+    return *base;
+}
+
+core::Slot slotFromJson (const json& value, SlotKind kind)
+{
+    const auto& object = requireObject (value);
+    core::Slot slot;
+    slot.kind = kind;
+    slot.bypassed = flag (object, "bypassed");
+    if (const auto it = object.find ("identity"); it != object.end() && it->is_object())
+    {
+        slot.identityFormat = text (*it, "format");
+        slot.identityPath = text (*it, "path");
+    }
+    slot.inputChannelBase = inputChannelBaseFromJson (object);
+    slot.inputDevice = optionalText (object, "input_device");
+    slot.name = text (object, "name");
+    if (const auto it = object.find ("parameters"); it != object.end() && it->is_object())
+        slot.parameters = parametersFromJson (*it);
+    slot.presetName = optionalText (object, "preset_name");
+    slot.stateRef = optionalText (object, "state_ref");
+    slot.targetType = core::targetTypeFromText (text (object, "target_type", "Empty"));
+    slot.templateRef = optionalText (object, "template_ref");
+    return slot;
+}
+
+void selectionFromJson (const json& object, core::Track& track)
+{
+    const auto it = object.find ("selected_slot");
+    if (it == object.end())
+        return;
+
+    const auto& selected = requireObject (*it);
+    if (text (selected, "kind", "Voice") != "Fx")
+    {
+        track.selection = { SlotKind::Voice, 0 };
+        return;
+    }
+    const auto index = int32Member (selected, "fx_index", 0);
+    if (index && *index >= 0 && static_cast<std::size_t> (*index) < track.fx.size())
+        track.selection = { SlotKind::Fx, *index };
+}
+
+json entryToJson (const core::SnapshotEntry& e)
+{
+    const bool isFx = e.slot.kind != SlotKind::Voice;
+    return json { { "discrete", e.discrete },
+                  { "fx_index", isFx ? e.slot.fxIndex : 0 },
+                  { "id", e.paramId },
+                  { "slot", isFx ? "fx" : "voice" },
+                  { "track", e.track },
+                  { "value", widened (e.value) } };
+}
+
+json sideToJson (bool present, const std::vector<core::SnapshotEntry>& entries)
+{
+    if (! present)
+        return nullptr;
+    json params = json::array();
+    for (const auto& e : entries)
+        if (std::isfinite (e.value))
+            params.push_back (entryToJson (e));
+    return json { { "params", params } };
+}
+
+// An entry, or nothing when it has no id or a number that does not fit. Entries for tracks
+// outside the rack are dropped too: nothing could ever apply them.
+std::optional<core::SnapshotEntry> entryFromJson (const json& value)
+{
+    const auto& object = requireObject (value);
+    core::SnapshotEntry e;
+    e.discrete = flag (object, "discrete");
+    e.paramId = text (object, "id");
+    const auto fxIndex = int32Member (object, "fx_index", 0);
+    const auto track = int32Member (object, "track", 0);
+    const auto v = member (object, "value", std::optional (0.0f),
+                           [] (const json& j) { return toFloat (j); });
+    if (e.paramId.empty() || ! fxIndex || ! track || ! isTrackIndex (*track) || ! v)
+        return std::nullopt;
+
+    e.slot = { text (object, "slot", "voice") == "fx" ? SlotKind::Fx : SlotKind::Voice, *fxIndex };
+    e.track = *track;
+    e.value = *v;
+    return e;
+}
+
+// Reads one side; false when it is absent or its "params" is not an array.
+bool sideFromJson (const json& object, const char* key, std::vector<core::SnapshotEntry>& out)
+{
+    const auto it = object.find (key);
+    if (it == object.end() || ! it->is_object())
+        return false;
+    const auto params = it->find ("params");
+    if (params == it->end() || ! params->is_array())
+        return false;
+    for (const auto& element : *params)
+        if (auto e = entryFromJson (element))
+            out.push_back (std::move (*e));
+    return true;
+}
+} // namespace
+
+namespace detail
+{
+
+json trackToJson (const core::Track& track)
+{
+    json fx = json::array();
+    for (const auto& slot : track.fx)
+        fx.push_back (slotToJson (slot));
+
+    return json { { "fx", fx },
+                  { "index", track.index },
+                  { "muted", track.muted },
+                  { "name", track.name },
+                  { "selected_page", track.selectedPage },
+                  { "selected_slot",
+                    { { "fx_index", track.selection.fxIndex },
+                      { "kind", kindText (track.selection.kind) } } },
+                  { "soloed", track.soloed },
+                  { "voice", track.voice ? slotToJson (*track.voice) : json (nullptr) } };
+}
+
+void trackFromJson (const json& value, core::Rack& rack)
+{
+    const auto& object = requireObject (value);
+    const auto index = int32Member (object, "index", -1);
+    if (! index || ! isTrackIndex (*index))
+        return;
+
+    auto& track = rack.track (*index);
+    track.muted = flag (object, "muted");
+    track.name = text (object, "name");
+    track.soloed = flag (object, "soloed");
+    if (const auto it = object.find ("voice"); it != object.end() && ! it->is_null())
+        track.voice = slotFromJson (*it, SlotKind::Voice);
+    if (const auto it = object.find ("fx"); it != object.end() && it->is_array())
+        for (const auto& element : *it)
+            track.fx.push_back (slotFromJson (element, SlotKind::Fx));
+    selectionFromJson (object, track);
+    track.selectedPage = int32Member (object, "selected_page", 0).value_or (0);
+}
+
+json snapshotsToJson (const SnapshotsState& s)
+{
+    return json { { "a", sideToJson (s.hasA, s.a) },
+                  { "b", sideToJson (s.hasB, s.b) },
+                  { "morph", widened (std::isfinite (s.morph) ? s.morph : 0.0f) } };
+}
+
+SnapshotsState snapshotsFromJson (const json& value)
+{
+    const auto& object = requireObject (value);
+    SnapshotsState s;
+    s.hasA = sideFromJson (object, "a", s.a);
+    s.hasB = sideFromJson (object, "b", s.b);
+    s.morph = member (object, "morph", 0.0f,
+                      [] (const json& j) { return toFloat (j).value_or (0.0f); });
+    return s;
+}
+
+} // namespace detail
+} // namespace quor::project

@@ -1,0 +1,261 @@
+#include "ProjectTestSupport.h"
+#include "quor/project/ProjectFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace quor;
+using namespace quor::project;
+using namespace quor::project::testing;
+using nlohmann::json;
+
+namespace
+{
+class ProjectRead : public ::testing::Test
+{
+protected:
+    TempFolder tmp;
+
+    ProjectFile loadText (const std::string& text)
+    {
+        writeFile (tmp.path() / "project.json", text);
+        return load (tmp.path());
+    }
+
+    ProjectFile loadJson (json document) { return loadText (document.dump()); }
+
+    std::string loadError (const std::string& text)
+    {
+        try
+        {
+            loadText (text);
+        }
+        catch (const std::exception& e)
+        {
+            return e.what();
+        }
+        return "loaded";
+    }
+
+    // A minimal current document with the given tracks.
+    static json withTracks (json tracks)
+    {
+        return json { { "schema_version", 1 }, { "project_id", "id-1" }, { "tracks", tracks } };
+    }
+
+    static json slotObject (json extra = json::object())
+    {
+        json slot = { { "name", "S" } };
+        slot.update (extra);
+        return slot;
+    }
+};
+
+bool hasSharedIdForm (const std::string& id)
+{
+    return id.size() == 36 && id[8] == '-' && id[13] == '-' && id[14] == '4' && id[18] == '-'
+           && id[23] == '-';
+}
+} // namespace
+
+TEST_F (ProjectRead, MissingFileAndNewerSchemaGiveTheirTexts)
+{
+    EXPECT_THROW (
+        {
+            try
+            {
+                load (tmp.path() / "absent");
+            }
+            catch (const std::runtime_error& e)
+            {
+                EXPECT_EQ (std::string (e.what()),
+                           "no project.json in " + (tmp.path() / "absent").string());
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    EXPECT_EQ (loadError (R"({"schema_version": 2})"),
+               "project schema_version 2 is newer than supported (1)");
+    EXPECT_EQ (loadError (R"({"schema_version": 4294967296})"),
+               "project schema_version 4294967296 is newer than supported (1)");
+    EXPECT_EQ (loadError (R"({"schema_version": 18446744073709551615})"),
+               "project schema_version 18446744073709551615 is newer than supported (1)");
+}
+
+TEST_F (ProjectRead, SyntaxAndTypeErrorsAreTheJsonLibrarysOwn)
+{
+    EXPECT_THROW (loadText ("{ \"name\": "), json::parse_error);
+    EXPECT_THROW (loadText ("{ // comment\n }"), json::parse_error);
+    EXPECT_THROW (loadJson ({ { "name", 5 } }), json::type_error);
+    EXPECT_THROW (loadJson (withTracks ({ { { "index", "3" } } })), json::type_error);
+    EXPECT_THROW (loadText ("[1, 2]"), json::type_error);
+}
+
+TEST_F (ProjectRead, AnUnversionedFileLoadsAndIsWrittenBackCurrent)
+{
+    const auto file = loadJson ({ { "name", "Old" }, { "tracks", { { { "index", 1 } } } } });
+    EXPECT_EQ (file.project.name, "Old");
+    EXPECT_TRUE (hasSharedIdForm (file.project.projectId));
+
+    save (file, tmp.path());
+    const auto written = json::parse (readFile (tmp.path() / "project.json"));
+    EXPECT_EQ (written["schema_version"], 1);
+    EXPECT_EQ (written["scenes"], json::array());
+    EXPECT_EQ (written["plock_lanes"], json::array());
+}
+
+TEST_F (ProjectRead, DefaultsForAnEmptyObject)
+{
+    const auto file = loadText ("{}");
+    EXPECT_EQ (file.project.name, "Untitled set");
+    EXPECT_EQ (file.project.origin, "quor-rack");
+    EXPECT_TRUE (hasSharedIdForm (file.project.projectId));
+    EXPECT_EQ (file.project.rack, core::Rack());
+    EXPECT_FALSE (file.snapshots.hasA || file.snapshots.hasB);
+
+    EXPECT_TRUE (hasSharedIdForm (loadJson ({ { "project_id", "" } }).project.projectId));
+    EXPECT_EQ (loadJson ({ { "project_id", "keep" } }).project.projectId, "keep");
+}
+
+TEST_F (ProjectRead, UnknownKeysSurviveAndKnownListsAreDropped)
+{
+    TempFolder out;
+    const json document = { { "schema_version", 1 },
+                            { "project_id", "p" },
+                            { "custom", { { "deep", { 1, "two", nullptr } } } },
+                            { "another", 3.5 },
+                            { "scenes", { { { "name", "x" } } } },
+                            { "plock_lanes", { 1, 2 } } };
+    const auto file = loadJson (document);
+    EXPECT_EQ (file.unknownKeys.size(), 2u);
+
+    save (file, out.path());
+    const auto written = json::parse (readFile (out.path() / "project.json"));
+    EXPECT_EQ (written["custom"], document["custom"]);
+    EXPECT_EQ (written["another"], 3.5);
+    EXPECT_EQ (written["scenes"], json::array());
+    EXPECT_EQ (written["plock_lanes"], json::array());
+}
+
+TEST_F (ProjectRead, TrackElementsAreReadIntoTheTrackTheyName)
+{
+    const auto file = loadJson (withTracks ({
+        { { "index", 16 }, { "name", "sixteen" } },
+        { { "name", "no index" } },
+        { { "index", 4294967296 }, { "name", "wraps to zero" } },
+        { { "index", -4294967295 }, { "name", "wraps to one" } },
+        { { "index", 3.0 }, { "name", "three" }, { "fx", { slotObject ({ { "name", "A" } }) } } },
+        { { "index", 3 },
+          { "name", "three again" },
+          { "voice", slotObject ({ { "name", "V" } }) },
+          { "fx", { slotObject ({ { "name", "B" } }) } } },
+    }));
+    const auto& rack = file.project.rack;
+    EXPECT_EQ (rack.track (0).name, "");
+    EXPECT_EQ (rack.track (1).name, "");
+    EXPECT_EQ (rack.track (3).name, "three again");
+    ASSERT_EQ (rack.track (3).fx.size(), 2u);
+    EXPECT_EQ (rack.track (3).fx[0].name, "A");
+    EXPECT_EQ (rack.track (3).fx[1].name, "B");
+    EXPECT_EQ (rack.track (3).fx[1].kind, core::SlotKind::Fx);
+    ASSERT_TRUE (rack.track (3).voice.has_value());
+    EXPECT_EQ (rack.track (3).voice->kind, core::SlotKind::Voice);
+}
+
+TEST_F (ProjectRead, SelectedSlotAndTrackAreAppliedOnlyWhenValid)
+{
+    const json twoFx = { slotObject(), slotObject() };
+    struct Case
+    {
+        json selectedSlot;
+        core::SlotSelection expected;
+    };
+    const Case cases[] = {
+        { { { "kind", "Fx" }, { "fx_index", 1 } }, { core::SlotKind::Fx, 1 } },
+        { { { "kind", "Fx" }, { "fx_index", 5 } }, { core::SlotKind::Voice, 0 } },
+        { { { "kind", "Fx" }, { "fx_index", 4294967297 } }, { core::SlotKind::Voice, 0 } },
+        { { { "kind", "Fx" } }, { core::SlotKind::Fx, 0 } },
+        { { { "kind", "fx" }, { "fx_index", 1 } }, { core::SlotKind::Voice, 0 } },
+        { json::object(), { core::SlotKind::Voice, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.selectedSlot.dump());
+        const auto file = loadJson (withTracks (
+            { { { "index", 2 }, { "fx", twoFx }, { "selected_slot", c.selectedSlot },
+                { "selected_page", 3 } } }));
+        EXPECT_EQ (file.project.rack.track (2).selection, c.expected);
+        EXPECT_EQ (file.project.rack.track (2).selectedPage, 3);
+    }
+
+    auto document = withTracks (json::array());
+    for (const auto& [value, expected] : { std::pair<json, int> { 15, 15 }, { 16, 0 },
+                                           { -1, 0 }, { 4294967311, 0 } })
+    {
+        document["selected_track"] = value;
+        EXPECT_EQ (loadJson (document).project.rack.selectedTrack(), expected) << value;
+    }
+}
+
+TEST_F (ProjectRead, SlotFieldsFollowTheirReadRules)
+{
+    const auto readSlot = [this] (json extra) {
+        return *loadJson (withTracks ({ { { "index", 0 }, { "voice", slotObject (extra) } } }))
+                    .project.rack.track (0)
+                    .voice;
+    };
+
+    for (const auto& [base, expected] :
+         { std::pair<json, int> { 3, -1 }, { 2, 2 }, { -4, -4 }, { -3, -3 }, { 4294967298, -1 } })
+        EXPECT_EQ (readSlot ({ { "input_channel_base", base } }).inputChannelBase, expected)
+            << base;
+
+    const auto slot = readSlot ({ { "parameters", { { "ok", 0.5 }, { "huge", 1e300 },
+                                                    { "small", -1e39 }, { "int", 1 } } },
+                                  { "target_type", "VstFx" },
+                                  { "state_ref", nullptr },
+                                  { "preset_name", "P" },
+                                  { "identity", { { "format", "vst3" }, { "path", "" } } } });
+    EXPECT_EQ (slot.parameters, (std::map<std::string, float> { { "ok", 0.5f }, { "int", 1.0f } }));
+    EXPECT_EQ (slot.targetType, core::TargetType::VstFx);
+    EXPECT_EQ (slot.stateRef, "");
+    EXPECT_EQ (slot.presetName, "P");
+    EXPECT_EQ (slot.identityFormat, "vst3");
+
+    EXPECT_EQ (readSlot ({ { "target_type", "vstfx" } }).targetType, core::TargetType::Empty);
+
+    TempFolder out;
+    ProjectFile file;
+    file.project.rack.track (0).voice = slot;
+    save (file, out.path());
+    const auto written = json::parse (readFile (out.path() / "project.json"));
+    EXPECT_TRUE (written["tracks"][0]["voice"]["identity"].is_null());
+}
+
+TEST_F (ProjectRead, SnapshotEntriesThatCannotApplyAreDropped)
+{
+    json document = withTracks (json::array());
+    document["snapshots"] = {
+        { "a",
+          { { "params",
+              { { { "id", "p0" }, { "track", 2 }, { "slot", "fx" }, { "fx_index", 1 },
+                  { "value", 0.25 }, { "discrete", true } },
+                { { "track", 2 }, { "value", 0.5 } },               // no id
+                { { "id", "p1" }, { "track", 16 } },                // no such track
+                { { "id", "p2" }, { "track", 4294967296 } },        // would wrap to 0
+                { { "id", "p3" }, { "track", 1 }, { "value", 1e300 } },
+                { { "id", "p4" }, { "slot", "FX" }, { "fx_index", 3 } } } } } },
+        { "b", { { "params", "not an array" } } },
+        { "morph", 1.5 }
+    };
+    const auto s = loadJson (document).snapshots;
+    EXPECT_TRUE (s.hasA);
+    EXPECT_FALSE (s.hasB);
+    EXPECT_EQ (s.morph, 1.5f); // clamping happens when the pair is restored
+    ASSERT_EQ (s.a.size(), 2u);
+    EXPECT_EQ (s.a[0], (core::SnapshotEntry { 2, { core::SlotKind::Fx, 1 }, "p0", 0.25f, true }));
+    EXPECT_EQ (s.a[1], (core::SnapshotEntry { 0, { core::SlotKind::Voice, 3 }, "p4", 0.0f, false }));
+
+    document["snapshots"]["morph"] = 1e300;
+    EXPECT_EQ (loadJson (document).snapshots.morph, 0.0f);
+}

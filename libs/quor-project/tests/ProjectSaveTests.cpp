@@ -1,0 +1,231 @@
+#include "ProjectTestSupport.h"
+#include "quor/project/ProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <unistd.h>
+
+using namespace quor;
+using namespace quor::project;
+using namespace quor::project::testing;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Golden files live in tests/data; KAVRA_REGENERATE_GOLDEN=1 rewrites them from this build.
+void expectMatchesGolden (const std::string& actual, const std::string& name)
+{
+    const fs::path golden = fs::path (KAVRA_TEST_DATA_DIR) / name;
+    if (std::getenv ("KAVRA_REGENERATE_GOLDEN") != nullptr)
+        writeFile (golden, actual);
+    EXPECT_EQ (actual, readFile (golden)) << "golden file " << golden;
+}
+
+ProjectFile newSet()
+{
+    ProjectFile file;
+    file.project.name = "Untitled set";
+    file.project.origin = "quor-rack";
+    file.project.projectId = "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0";
+    return file;
+}
+
+ProjectFile busySet()
+{
+    auto file = newSet();
+    file.project.name = "Live at Ünterhaus";
+    file.project.pairedProjectId = "11111111-2222-4333-8444-555555555555";
+    auto& rack = file.project.rack;
+    rack.setSelectedTrack (2);
+
+    auto& t2 = rack.track (2);
+    t2.name = "Bass";
+    t2.muted = true;
+    t2.selectedPage = 1;
+    core::Slot voice;
+    voice.kind = core::SlotKind::Voice;
+    voice.name = "Sine Synth";
+    voice.targetType = core::TargetType::VstInstrument;
+    voice.identityFormat = "vst3";
+    voice.identityPath = "/usr/lib/vst3/Sine Synth.vst3";
+    voice.stateRef = "t2-voice.state";
+    voice.presetName = "Deep";
+    voice.templateRef = "tmpl-1";
+    voice.parameters = { { "p0", 0.7f }, { "p1", 0.25f }, { "p2", 1.0f / 3.0f } };
+    t2.voice = voice;
+    core::Slot fx;
+    fx.kind = core::SlotKind::Fx;
+    fx.name = "Gain";
+    fx.targetType = core::TargetType::VstFx;
+    fx.bypassed = true;
+    fx.parameters = { { "p0", 0.1f } };
+    t2.fx = { fx, fx };
+    t2.selection = { core::SlotKind::Fx, 1 };
+
+    auto& t5 = rack.track (5);
+    core::Slot input;
+    input.kind = core::SlotKind::Voice;
+    input.targetType = core::TargetType::AudioInput;
+    input.inputDevice = "Scarlett";
+    input.inputChannelBase = 2;
+    t5.voice = input;
+    t5.soloed = true;
+
+    file.snapshots.hasA = true;
+    file.snapshots.a = { { 2, { core::SlotKind::Voice, 0 }, "p0", 0.7f, false },
+                         { 2, { core::SlotKind::Fx, 1 }, "p0", 0.1f, true } };
+    file.snapshots.hasB = true;
+    file.snapshots.b = { { 2, { core::SlotKind::Voice, 0 }, "p0", 0.2f, false } };
+    file.snapshots.morph = 0.3f;
+    file.unknownKeys["zz_future"] = { { "nested", { 1, 2, 3 } } };
+    return file;
+}
+} // namespace
+
+TEST (ProjectSave, NewRackMatchesTheGoldenFileAndLaysOutTheFolder)
+{
+    TempFolder tmp;
+    const auto folder = tmp.path() / "New.quorrack";
+    save (newSet(), folder);
+
+    expectMatchesGolden (readFile (folder / "project.json"), "new-rack.project.json");
+    for (const char* sub : { "plugin-states", "thumbnails", "templates" })
+        EXPECT_TRUE (fs::is_directory (folder / sub)) << sub;
+    EXPECT_FALSE (fs::exists (folder / "project.json.tmp"));
+}
+
+TEST (ProjectSave, BusySetMatchesTheGoldenFileAndReadsBackEqual)
+{
+    TempFolder tmp;
+    const auto folder = tmp.path() / "Busy.quorrack";
+    const auto file = busySet();
+    save (file, folder);
+    expectMatchesGolden (readFile (folder / "project.json"), "busy-set.project.json");
+
+    const auto loaded = load (folder);
+    EXPECT_EQ (loaded.project, file.project);
+    EXPECT_EQ (loaded.snapshots, file.snapshots);
+    EXPECT_EQ (loaded.unknownKeys, file.unknownKeys);
+}
+
+TEST (ProjectSave, ExistingContentOfTheSubFoldersIsLeftAlone)
+{
+    TempFolder tmp;
+    const auto folder = tmp.path() / "Keep.quorrack";
+    writeFile (folder / "plugin-states" / "a.state", "state bytes");
+    save (newSet(), folder);
+    EXPECT_EQ (readFile (folder / "plugin-states" / "a.state"), "state bytes");
+}
+
+TEST (ProjectSave, NonFiniteNumbersAreNeverWrittenAsNull)
+{
+    TempFolder tmp;
+    auto file = newSet();
+    core::Slot voice;
+    voice.parameters = { { "good", 0.5f },
+                         { "nan", std::numeric_limits<float>::quiet_NaN() },
+                         { "inf", std::numeric_limits<float>::infinity() } };
+    file.project.rack.track (0).voice = voice;
+    file.snapshots.hasA = true;
+    file.snapshots.a = { { 0, {}, "nan", std::numeric_limits<float>::quiet_NaN(), false } };
+    file.snapshots.morph = std::numeric_limits<float>::infinity();
+    save (file, tmp.path());
+
+    const auto text = readFile (tmp.path() / "project.json");
+    std::istringstream lines (text);
+    for (std::string line; std::getline (lines, line);)
+    {
+        if (line.find ("null") == std::string::npos)
+            continue;
+        const auto key = line.substr (line.find ('"') + 1);
+        const auto name = key.substr (0, key.find ('"'));
+        for (const char* number : { "good", "nan", "inf", "value", "morph" })
+            EXPECT_NE (name, number) << line;
+    }
+    const auto doc = nlohmann::json::parse (text);
+    EXPECT_EQ (doc["tracks"][0]["voice"]["parameters"], nlohmann::json ({ { "good", 0.5 } }));
+    EXPECT_TRUE (doc["snapshots"]["a"]["params"].empty());
+    EXPECT_EQ (doc["snapshots"]["morph"], 0.0);
+}
+
+namespace
+{
+std::string saveError (const ProjectFile& file, const fs::path& folder)
+{
+    try
+    {
+        save (file, folder);
+    }
+    catch (const std::runtime_error& e)
+    {
+        return e.what();
+    }
+    return "saved";
+}
+} // namespace
+
+TEST (ProjectSave, InvalidUtf8FailsBeforeAnythingIsWritten)
+{
+    TempFolder tmp;
+    const auto folder = tmp.path() / "Old.quorrack";
+    save (busySet(), folder);
+    const auto before = readFile (folder / "project.json");
+
+    for (std::string bad : { std::string ("Set \xff"), std::string ("\xc3"),
+                             std::string ("ok\xed\xa0\x80") })
+    {
+        auto file = newSet();
+        file.project.rack.track (3).name = bad;
+        EXPECT_EQ (saveError (file, folder), "cannot write project.json in " + folder.string());
+        EXPECT_EQ (readFile (folder / "project.json"), before);
+        EXPECT_FALSE (fs::exists (folder / "project.json.tmp"));
+    }
+}
+
+TEST (ProjectSave, AFailedWriteLeavesTheOldFileWhole)
+{
+    TempFolder tmp;
+    const auto folder = tmp.path() / "Locked.quorrack";
+    save (busySet(), folder);
+    const auto before = readFile (folder / "project.json");
+
+    // Without root, a read-only folder refuses the new file; root ignores permissions, so a
+    // folder standing where the temporary file must go does the same.
+    if (::geteuid() != 0)
+        fs::permissions (folder, fs::perms::owner_read | fs::perms::owner_exec);
+    else
+        fs::create_directory (folder / "project.json.tmp");
+
+    EXPECT_EQ (saveError (newSet(), folder), "cannot write project.json in " + folder.string());
+    EXPECT_EQ (readFile (folder / "project.json"), before);
+}
+
+TEST (ProjectSave, AFolderThatCannotBeCreatedThrowsTheFileSystemError)
+{
+    TempFolder tmp;
+    writeFile (tmp.path() / "plain-file", "x");
+    EXPECT_THROW (save (newSet(), tmp.path() / "plain-file" / "Set.quorrack"),
+                  fs::filesystem_error);
+}
+
+TEST (ProjectIds, HaveTheSharedFormAndDiffer)
+{
+    const auto a = generateProjectId();
+    const auto b = generateProjectId();
+    EXPECT_NE (a, b);
+    for (const auto& id : { a, b })
+    {
+        ASSERT_EQ (id.size(), 36u);
+        for (std::size_t i = 0; i < id.size(); ++i)
+        {
+            if (i == 8 || i == 13 || i == 18 || i == 23)
+                EXPECT_EQ (id[i], '-');
+            else
+                EXPECT_NE (std::string ("0123456789abcdef").find (id[i]), std::string::npos);
+        }
+        EXPECT_EQ (id[14], '4');
+        EXPECT_NE (std::string ("89ab").find (id[19]), std::string::npos);
+    }
+}
