@@ -15,9 +15,9 @@ public:
                               .withOutput ("Output", juce::AudioChannelSet::stereo()))
     {
         addParameter (gain = new juce::AudioParameterFloat (
-                          juce::ParameterID { "gain", 1 }, "Gain",
+                          juce::ParameterID{ "gain", 1 }, "Gain",
                           juce::NormalisableRange<float> (0.0f, 2.0f), 1.0f));
-        addParameter (invert = new juce::AudioParameterBool (juce::ParameterID { "invert", 1 },
+        addParameter (invert = new juce::AudioParameterBool (juce::ParameterID{ "invert", 1 },
                                                              "Invert", false));
     }
 
@@ -28,8 +28,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
         const auto out = layout.getMainOutputChannelSet();
-        return out == layout.getMainInputChannelSet()
-               && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
+        return out == layout.getMainInputChannelSet() &&
+               (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
     }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override

@@ -13,7 +13,7 @@ public:
         : AudioProcessor (
               BusesProperties().withOutput ("Output", juce::AudioChannelSet::discreteChannels (4)))
     {
-        addParameter (new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, "Level",
+        addParameter (new juce::AudioParameterFloat (juce::ParameterID{ "level", 1 }, "Level",
                                                      juce::NormalisableRange<float> (0.0f, 1.0f),
                                                      0.5f));
     }
@@ -24,8 +24,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
-        return layout.inputBuses.isEmpty() && layout.outputBuses.size() == 1
-               && layout.getMainOutputChannels() == 4;
+        return layout.inputBuses.isEmpty() && layout.outputBuses.size() == 1 &&
+               layout.getMainOutputChannels() == 4;
     }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override

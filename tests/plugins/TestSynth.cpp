@@ -14,18 +14,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 {
     using Float = juce::AudioParameterFloat;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<Float> (juce::ParameterID { "level", 1 }, "Level",
+    layout.add (std::make_unique<Float> (juce::ParameterID{ "level", 1 }, "Level",
                                          juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "attack", 1 }, "Attack",
+    layout.add (std::make_unique<Float> (juce::ParameterID{ "attack", 1 }, "Attack",
                                          juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "release", 1 }, "Release",
+    layout.add (std::make_unique<Float> (juce::ParameterID{ "release", 1 }, "Release",
                                          juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "octave", 1 }, "Octave", juce::StringArray { "-1", "0", "+1" }, 1));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "pan", 1 }, "Pan",
+        juce::ParameterID{ "octave", 1 }, "Octave", juce::StringArray{ "-1", "0", "+1" }, 1));
+    layout.add (std::make_unique<Float> (juce::ParameterID{ "pan", 1 }, "Pan",
                                          juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
     for (int i = 1; i <= 9; ++i)
-        layout.add (std::make_unique<Float> (juce::ParameterID { "macro" + juce::String (i), 1 },
+        layout.add (std::make_unique<Float> (juce::ParameterID{ "macro" + juce::String (i), 1 },
                                              "Macro " + juce::String (i),
                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
     return layout;
@@ -147,7 +147,7 @@ private:
         for (size_t note = 0; note < voices.size(); ++note)
         {
             auto& v = voices[note];
-            if (! v.held && v.gain <= 0.0f)
+            if (!v.held && v.gain <= 0.0f)
                 continue;
             const auto hz = 440.0 * std::pow (2.0, ((double) note - 69.0) / 12.0) * octaveFactor;
             const auto delta = juce::MathConstants<double>::twoPi * hz / sampleRate;
@@ -175,7 +175,7 @@ private:
     std::atomic<float>* release = nullptr;
     std::atomic<float>* octave = nullptr;
     std::atomic<float>* pan = nullptr;
-    std::array<Voice, 128> voices {};
+    std::array<Voice, 128> voices{};
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestSynth)

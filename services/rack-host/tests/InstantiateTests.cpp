@@ -5,7 +5,8 @@ using kavra::rack::host::instantiateStereoVst3;
 
 TEST (InstantiateStereoVst3, LoadsTheTestInstrumentPreparedInStereo)
 {
-    auto result = instantiateStereoVst3 (testplugins::formats(), testplugins::synth(), 48000.0, 256);
+    auto result =
+        instantiateStereoVst3 (testplugins::formats(), testplugins::synth(), 48000.0, 256);
     ASSERT_NE (result.instance, nullptr) << result.error;
     EXPECT_EQ (result.name, "KavraTestSynth");
     EXPECT_TRUE (result.error.isEmpty());
@@ -17,9 +18,9 @@ TEST (InstantiateStereoVst3, RefusesAPluginThatStaysWiderThanStereo)
 {
     auto result = instantiateStereoVst3 (testplugins::formats(), testplugins::quad(), 44100.0, 512);
     EXPECT_EQ (result.instance, nullptr);
-    EXPECT_EQ (result.error, "refused KavraTestQuad " + juce::String::fromUTF8 ("\xe2\x80\x94")
-                                 + " needs 0 in / 4 out after forcing stereo; the chain is "
-                                   "2-channel");
+    EXPECT_EQ (result.error, "refused KavraTestQuad " + juce::String::fromUTF8 ("\xe2\x80\x94") +
+                                 " needs 0 in / 4 out after forcing stereo; the chain is "
+                                 "2-channel");
 }
 
 TEST (InstantiateStereoVst3, AFileThatIsNoPluginNamesItsPath)

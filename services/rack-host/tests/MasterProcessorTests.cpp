@@ -1,0 +1,300 @@
+#include "RackFixture.h"
+
+using quor::core::SlotKind;
+using quor::host::MasterProcessor;
+using testplugins::peak;
+using testplugins::rms;
+
+namespace
+{
+constexpr float kSilent = 1.0e-6f;
+constexpr float kAudible = 0.05f;
+constexpr int kPan = 4;   // synth parameter positions
+constexpr int kLevel = 0; // gain effect: 0..2, so 0.5 normalised is unity
+} // namespace
+
+TEST_F (OfflineRack, KeyboardNoteOnTheTargetTrackPlaysAStereoBlock)
+{
+    loadVoice (3, testplugins::synth());
+    publish();
+    master.setKeyboardTarget (3);
+    keyboardNote (60);
+
+    const auto block = render();
+    EXPECT_GT (peak (block, 0), kAudible);
+    EXPECT_GT (peak (block, 1), kAudible);
+}
+
+TEST_F (OfflineRack, TheEffectScalesTheLevelAndBypassTakesItOut)
+{
+    loadVoice (0, testplugins::synth());
+    addEffect (0, testplugins::gain());
+    publish();
+    sequencer.noteOn (1, 69);
+    render();
+    const auto unity = rms (render(), 0);
+    ASSERT_GT (unity, kAudible);
+
+    host.setParameterValue (0, { SlotKind::Fx, 0 }, "p" + std::to_string (kLevel), 0.25f);
+    EXPECT_NEAR (rms (render(), 0) / unity, 0.5f, 0.03f);
+
+    rack.track (0).fx[0].bypassed = true;
+    publish();
+    EXPECT_NEAR (rms (render(), 0) / unity, 1.0f, 0.03f);
+}
+
+TEST_F (OfflineRack, MuteAndSoloDecideWhichTracksAreHeard)
+{
+    // Track 0 is panned hard left and track 1 hard right, so each output side is one track.
+    loadVoice (0, testplugins::synth());
+    loadVoice (1, testplugins::synth());
+    setVoiceParameter (0, "p" + std::to_string (kPan), 0.0f);
+    setVoiceParameter (1, "p" + std::to_string (kPan), 1.0f);
+    publish();
+    sequencer.noteOn (1, 60);
+    sequencer.noteOn (2, 64);
+    render();
+
+    struct Case
+    {
+        const char* name;
+        std::uint32_t mute, solo;
+        bool leftHeard, rightHeard;
+    };
+    const Case cases[] = {
+        { "nothing set", 0b00, 0b00, true, true },
+        { "track 0 muted", 0b01, 0b00, false, true },
+        { "track 0 soloed", 0b00, 0b01, true, false },
+        { "both soloed, track 1 muted", 0b10, 0b11, true, false },
+        { "track 0 soloed and muted", 0b01, 0b01, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        master.setMuteSoloWord (MasterProcessor::makeMuteSoloWord (c.mute, c.solo));
+        const auto block = render();
+        EXPECT_EQ (peak (block, 0) > kAudible, c.leftHeard);
+        EXPECT_EQ (peak (block, 1) > kAudible, c.rightHeard);
+    }
+}
+
+TEST_F (OfflineRack, PanicSilencesEveryMidiTrackOnce)
+{
+    loadVoice (0, testplugins::synth());
+    loadVoice (7, testplugins::synth());
+    publish();
+    sequencer.noteOn (1, 60);
+    sequencer.noteOn (8, 67);
+    ASSERT_GT (peak (render(), 0), kAudible);
+
+    master.raisePanic();
+    master.raisePanic(); // however often raised, one block sends it
+    EXPECT_LT (peak (render(), 0), kSilent);
+    EXPECT_LT (peak (render(), 0), kSilent);
+
+    sequencer.noteOn (1, 60);
+    EXPECT_GT (peak (render(), 0), kAudible);
+}
+
+TEST_F (OfflineRack, MovingTheKeyboardTargetReleasesTheOldTrack)
+{
+    loadVoice (2, testplugins::synth());
+    loadVoice (5, testplugins::synth());
+    setVoiceParameter (2, "p" + std::to_string (kPan), 0.0f);
+    setVoiceParameter (5, "p" + std::to_string (kPan), 1.0f);
+    publish();
+
+    master.setKeyboardTarget (2);
+    keyboardNote (60);
+    auto block = render();
+    EXPECT_GT (peak (block, 0), kAudible);
+    EXPECT_LT (peak (block, 1), kSilent);
+
+    master.setKeyboardTarget (5);
+    keyboardNote (64);
+    block = render();
+    EXPECT_LT (peak (block, 0), kSilent) << "track 2 got the panic set";
+    block = render(); // the collector may place the note late in the first block
+    EXPECT_LT (peak (block, 0), kSilent);
+    EXPECT_GT (peak (block, 1), kAudible);
+
+    for (const int nowhere : { 16, -1 })
+    {
+        SCOPED_TRACE (nowhere);
+        master.raisePanic();
+        render();
+        master.setKeyboardTarget (nowhere);
+        keyboardNote (60);
+        block = render();
+        EXPECT_LT (peak (block, 0), kSilent);
+        EXPECT_LT (peak (block, 1), kSilent);
+    }
+}
+
+TEST_F (OfflineRack, SequencerChannelsOneToSixteenPlayTracksOneToSixteen)
+{
+    for (int t = 0; t < 16; ++t)
+        loadVoice (t, testplugins::synth());
+    publish();
+
+    for (int t = 0; t < 16; ++t)
+    {
+        SCOPED_TRACE (t);
+        master.setMuteSoloWord (MasterProcessor::makeMuteSoloWord (0, 1u << t));
+        sequencer.noteOn ((t + 1) % 16 + 1, 60); // another track's channel: not heard
+        sequencer.next.addEvent (juce::MidiMessage::midiClock(), 0);
+        EXPECT_LT (peak (render(), 0), kSilent);
+        sequencer.noteOn (t + 1, 60);
+        EXPECT_GT (peak (render(), 0), kAudible);
+        master.raisePanic();
+        render();
+    }
+}
+
+TEST_F (OfflineRack, ALiveInputVoiceCopiesItsPairThroughItsEffects)
+{
+    struct Case
+    {
+        const char* name;
+        int deviceInputs, bufferChannels, base;
+        float left, right; // expected levels, input channel c carries (c + 1) / 10
+    };
+    const Case cases[] = {
+        { "stereo pair 3/4", 4, 4, 2, 0.3f, 0.4f },
+        { "one-input device feeds both sides", 1, 2, 0, 0.1f, 0.1f },
+        { "odd last channel is mono", 3, 3, 2, 0.3f, 0.3f },
+        { "pair beyond the inputs is silent", 3, 3, 4, 0.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        prepare (c.deviceInputs);
+        setLiveInput (0, c.base);
+        publish();
+
+        juce::AudioBuffer<float> buffer (c.bufferChannels, kBlock);
+        buffer.clear();
+        for (int ch = 0; ch < c.deviceInputs; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), (ch + 1) / 10.0f,
+                                               kBlock);
+        juce::MidiBuffer ignored;
+        master.processBlock (buffer, ignored);
+
+        EXPECT_FLOAT_EQ (buffer.getSample (0, kBlock - 1), c.left);
+        EXPECT_FLOAT_EQ (buffer.getSample (1, kBlock - 1), c.right);
+        for (int ch = 2; ch < c.bufferChannels; ++ch)
+            EXPECT_EQ (peak (buffer, ch), 0.0f);
+    }
+
+    addEffect (0, testplugins::gain());
+    host.setParameterValue (0, { SlotKind::Fx, 0 }, "p0", 0.25f); // half gain
+    prepare (2);
+    setLiveInput (0, 0);
+    publish();
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    buffer.clear();
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.8f, kBlock);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.4f, kBlock);
+    juce::MidiBuffer ignored;
+    master.processBlock (buffer, ignored);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.4f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 10), 0.2f);
+}
+
+TEST_F (OfflineRack, ABlockLongerThanPreparedIsRenderedWhole)
+{
+    setLiveInput (0, 0);
+    publish();
+    const int longBlock = 3 * MasterProcessor::kMinPreparedSamples;
+    juce::AudioBuffer<float> buffer (2, longBlock);
+    for (int i = 0; i < longBlock; ++i)
+    {
+        buffer.setSample (0, i, (float) i / (float) longBlock);
+        buffer.setSample (1, i, 0.5f);
+    }
+    juce::MidiBuffer ignored;
+    master.processBlock (buffer, ignored);
+    for (int i = 0; i < longBlock; i += 997)
+    {
+        EXPECT_FLOAT_EQ (buffer.getSample (0, i), (float) i / (float) longBlock);
+        EXPECT_FLOAT_EQ (buffer.getSample (1, i), 0.5f);
+    }
+}
+
+TEST_F (OfflineRack, AnEffectsMidiOutputNeverReachesTheNextProcessor)
+{
+    // The second synth sits in the chain as an effect: it sounds only if the note that the
+    // MIDI-writing effect emits every block were handed on to it.
+    loadVoice (0, testplugins::synth());
+    addEffect (0, testplugins::midiOut());
+    addEffect (0, testplugins::synth());
+    publish();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT (peak (render(), 0), kSilent);
+}
+
+TEST_F (OfflineRack, WithoutAGraphTheBlockIsSilentButMidiIsStillConsumed)
+{
+    keyboardNote (60);
+    sequencer.noteOn (1, 60);
+    const auto before = master.blockCount();
+    EXPECT_EQ (peak (render(), 0), 0.0f);
+    EXPECT_EQ (sequencer.calls, 1);
+    EXPECT_EQ (master.blockCount(), before + 1);
+
+    // The note queued while no graph was published is gone by the time one is.
+    loadVoice (0, testplugins::synth());
+    publish();
+    master.setKeyboardTarget (0);
+    EXPECT_LT (peak (render(), 0), kSilent);
+}
+
+TEST (MasterProcessor, PanicSetIsEveryOffMessageOnEveryChannel)
+{
+    juce::MidiBuffer midi;
+    MasterProcessor::fillPanicMidi (midi);
+    EXPECT_EQ (midi.getNumEvents(), MasterProcessor::kPanicMessages);
+    int allSoundOff = 0, allNotesOff = 0, noteOffs = 0;
+    for (const auto event : midi)
+    {
+        const auto m = event.getMessage();
+        EXPECT_EQ (event.samplePosition, 0);
+        allSoundOff += m.isAllSoundOff() ? 1 : 0;
+        allNotesOff += m.isAllNotesOff() ? 1 : 0;
+        noteOffs += m.isNoteOff() ? 1 : 0;
+    }
+    EXPECT_EQ (allSoundOff, 16);
+    EXPECT_EQ (allNotesOff, 16);
+    EXPECT_EQ (noteOffs, 16 * 128);
+}
+
+TEST (MasterProcessor, PlayHeadStartsAtZeroAndFollowsTheBlocks)
+{
+    MasterProcessor master;
+    auto position = master.tempoPlayHead().getPosition();
+    ASSERT_TRUE (position.hasValue());
+    EXPECT_EQ (*position->getTimeInSamples(), 0);
+    EXPECT_EQ (*position->getTimeInSeconds(), 0.0);
+    EXPECT_EQ (*position->getPpqPosition(), 0.0);
+    EXPECT_EQ (*position->getBpm(), 120.0);
+    EXPECT_TRUE (position->getIsPlaying());
+
+    master.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 100; ++i)
+        master.processBlock (buffer, midi);
+    position = master.tempoPlayHead().getPosition();
+    EXPECT_EQ (*position->getTimeInSamples(), 48000);
+    EXPECT_DOUBLE_EQ (*position->getPpqPosition(), 2.0); // one second at 120 BPM
+}
+
+TEST (MasterProcessor, AcceptsOnlyAStereoMainOutput)
+{
+    MasterProcessor master;
+    auto layout = master.getBusesLayout();
+    EXPECT_TRUE (master.checkBusesLayoutSupported (layout));
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (master.checkBusesLayoutSupported (layout));
+    EXPECT_EQ (master.getName(), "QuorMaster");
+}

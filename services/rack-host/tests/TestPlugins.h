@@ -11,9 +11,22 @@
 namespace testplugins
 {
 
-inline juce::File synth() { return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH); }
-inline juce::File gain() { return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTGAIN); }
-inline juce::File quad() { return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTQUAD); }
+inline juce::File synth()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+}
+inline juce::File gain()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTGAIN);
+}
+inline juce::File quad()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTQUAD);
+}
+inline juce::File midiOut()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTMIDIOUT);
+}
 
 // One format manager for the run, owned by the test main (it must die before JUCE shuts down).
 juce::AudioPluginFormatManager& formats();
@@ -38,6 +51,32 @@ inline void setParameter (juce::AudioPluginInstance& instance, int index, float 
 inline float peak (const juce::AudioBuffer<float>& buffer, int channel)
 {
     return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+}
+
+} // namespace testplugins
+
+namespace testplugins
+{
+
+// Collects every line written through juce::Logger while it lives.
+class LogCapture final : public juce::Logger
+{
+public:
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    bool contains (const juce::String& line) const { return lines.contains (line); }
+    juce::StringArray lines;
+};
+
+inline double nowSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+inline float rms (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
 }
 
 } // namespace testplugins

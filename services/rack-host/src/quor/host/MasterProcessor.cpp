@@ -111,10 +111,12 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
 
 void MasterProcessor::prepareGraphInstances (double rate, int size)
 {
-    forEachInstance (graph_.load(), [rate, size] (juce::AudioPluginInstance& instance) {
-        instance.setRateAndBufferSizeDetails (rate, size);
-        instance.prepareToPlay (rate, size);
-    });
+    forEachInstance (graph_.load(),
+                     [rate, size] (juce::AudioPluginInstance& instance)
+                     {
+                         instance.setRateAndBufferSizeDetails (rate, size);
+                         instance.prepareToPlay (rate, size);
+                     });
 }
 
 void MasterProcessor::releaseResources()
@@ -220,7 +222,7 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
 
     const auto bit = 1u << t;
     const auto muted = (block.muteMask & bit) != 0;
-    const auto audible = block.soloMask == 0 ? ! muted : ((block.soloMask & bit) != 0 && ! muted);
+    const auto audible = block.soloMask == 0 ? !muted : ((block.soloMask & bit) != 0 && !muted);
 
     auto& scratch = trackScratch[(size_t) t];
     scratch.setSize (2, numSamples, false, false, true);
@@ -233,8 +235,8 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
     }
     else
     {
-        const auto lostKeyboard = block.target != block.previousTarget
-                                  && t == block.previousTarget && render.voiceTakesMidi;
+        const auto lostKeyboard = block.target != block.previousTarget &&
+                                  t == block.previousTarget && render.voiceTakesMidi;
         if (block.panic || lostKeyboard)
             runChain (render, scratch, freshPanicMidi());
         else if (render.voiceTakesMidi)
@@ -244,7 +246,7 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
     }
 
     const auto outputs = output.getNumChannels();
-    if (! audible || outputs < 1)
+    if (!audible || outputs < 1)
         return;
     output.addFrom (0, 0, scratch, 0, 0, numSamples);
     if (outputs >= 2)

@@ -125,13 +125,13 @@ private:
     void prepareGraphInstances (double rate, int size);
     void reserveMidi();
 
-    std::atomic<const GraphConfig*> graph_ { nullptr };
-    std::atomic<std::uint64_t> blockCounter { 0 };
-    std::atomic<int> keyboardTarget { 0 };
-    std::atomic<std::uint64_t> muteSolo { 0 };
-    std::atomic<bool> panicFlag { false };
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<int> blockSize { 512 };
+    std::atomic<const GraphConfig*> graph_{ nullptr };
+    std::atomic<std::uint64_t> blockCounter{ 0 };
+    std::atomic<int> keyboardTarget{ 0 };
+    std::atomic<std::uint64_t> muteSolo{ 0 };
+    std::atomic<bool> panicFlag{ false };
+    std::atomic<double> sampleRate{ 44100.0 };
+    std::atomic<int> blockSize{ 512 };
 
     std::array<juce::AudioBuffer<float>, kNumTracks> trackScratch;
     juce::AudioBuffer<float> inputCopy;
@@ -145,7 +145,7 @@ private:
 
     juce::MidiMessageCollector sequencerIn;
     juce::MidiMessageCollector keyboardIn;
-    std::atomic<InProcessSequencerSource*> sequencerSource { nullptr };
+    std::atomic<InProcessSequencerSource*> sequencerSource{ nullptr };
     juce::MidiBuffer sequencerMidi;
     juce::MidiBuffer keyboardMidi;
 

@@ -11,7 +11,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TempoPlayHead::getPosition() c
     const auto seconds = rate > 0.0 ? (double) position / rate : 0.0;
 
     PositionInfo info;
-    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature{ 4, 4 });
     info.setTimeInSamples (position);
     info.setTimeInSeconds (seconds);
     info.setPpqPosition (seconds * tempo / 60.0);

@@ -16,9 +16,9 @@ class TempoPlayHead final : public juce::AudioPlayHead
 public:
     juce::Optional<PositionInfo> getPosition() const override;
 
-    std::atomic<double> bpm { 120.0 };
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<std::int64_t> samplePosition { 0 };
+    std::atomic<double> bpm{ 120.0 };
+    std::atomic<double> sampleRate{ 44100.0 };
+    std::atomic<std::int64_t> samplePosition{ 0 };
 };
 
 } // namespace quor::host

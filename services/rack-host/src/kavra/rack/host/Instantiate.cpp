@@ -23,8 +23,9 @@ void forceStereoOutput (juce::AudioPluginInstance& instance)
 
 juce::String refusal (const juce::String& name, int ins, int outs)
 {
-    return "refused " + name + " " + juce::String::fromUTF8 ("\xe2\x80\x94") + " needs " + juce::String (ins) + " in / "
-           + juce::String (outs) + " out after forcing stereo; the chain is 2-channel";
+    return "refused " + name + " " + juce::String::fromUTF8 ("\xe2\x80\x94") + " needs " +
+           juce::String (ins) + " in / " + juce::String (outs) +
+           " out after forcing stereo; the chain is 2-channel";
 }
 
 } // namespace

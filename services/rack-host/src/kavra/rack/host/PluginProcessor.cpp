@@ -34,7 +34,7 @@ void PluginProcessor::configureInstance()
 bool PluginProcessor::loadPlugin (const juce::File& file)
 {
     lastError = {};
-    if (! prepared)
+    if (!prepared)
     {
         lastError = "prepare() must be called before loadPlugin()";
         return false;

@@ -1,0 +1,409 @@
+#include "JuceAudioEngine.h"
+
+#include "JucePluginHost.h"
+#include "quor/core/Rack.h"
+#include "quor/host/GraphBuilder.h"
+
+#include <algorithm>
+
+namespace
+{
+
+void logLine (const juce::String& text)
+{
+    juce::Logger::writeToLog ("Quor Rack: " + text);
+}
+
+double nowInSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+} // namespace
+
+void JuceAudioEngine::AutoOff::timerCallback()
+{
+    stopTimer();
+    if (callback)
+        callback();
+}
+
+JuceAudioEngine::JuceAudioEngine() = default;
+
+JuceAudioEngine::~JuceAudioEngine()
+{
+    autoOff.stopTimer();
+    deviceListWatcher.stopTimer();
+    if (master != nullptr)
+        for (const auto& input : knownInputs)
+            detachCollectors (input.identifier.toStdString());
+    keyboardRoutes.clear();
+    deviceManager.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
+    retired.clear();
+    current.reset();
+    master.reset();
+}
+
+//==============================================================================
+void JuceAudioEngine::start()
+{
+    if (master != nullptr)
+        return;
+
+    master = std::make_unique<quor::host::MasterProcessor>();
+
+    const auto error = deviceManager.initialiseWithDefaultDevices (0, 2);
+    if (error.isNotEmpty())
+        logLine ("audio device init failed: " + error);
+    else if (deviceManager.getCurrentAudioDevice() == nullptr)
+        logLine ("audio device init failed: no audio device could be opened; running silent");
+
+    deviceManager.addAudioCallback (&player);
+    player.setProcessor (master.get());
+
+    refreshMidiInputs();
+    // JUCE 7 has no device-list notification: poll the inputs once a second.
+    deviceListWatcher.startTimer (1000);
+}
+
+bool JuceAudioEngine::isAudioRunning() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return master != nullptr && device != nullptr && device->isPlaying();
+}
+
+//==============================================================================
+void JuceAudioEngine::refreshMidiInputs()
+{
+    const auto available = juce::MidiInput::getAvailableDevices();
+    const auto isKnown = [this] (const juce::String& id)
+    {
+        return std::any_of (knownInputs.begin(), knownInputs.end(),
+                            [&id] (const auto& known) { return known.identifier == id; });
+    };
+
+    for (const auto& device : available)
+    {
+        if (isKnown (device.identifier))
+            continue;
+        deviceManager.setMidiInputDeviceEnabled (device.identifier, true);
+        knownInputs.push_back (device);
+        routeMidiDevice (device.identifier.toStdString());
+    }
+
+    for (auto i = (int) knownInputs.size() - 1; i >= 0; --i)
+    {
+        const auto id = knownInputs[(size_t) i].identifier;
+        const auto stillThere = std::any_of (available.begin(), available.end(),
+                                             [&id] (const auto& d) { return d.identifier == id; });
+        if (stillThere)
+            continue;
+        if (master != nullptr)
+            detachCollectors (id.toStdString());
+        dropRouter (id.toStdString());
+        // Disabled so that enabling the same identifier on its return opens it again.
+        deviceManager.setMidiInputDeviceEnabled (id, false);
+        knownInputs.erase (knownInputs.begin() + i);
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> JuceAudioEngine::midiInputList() const
+{
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const auto& input : knownInputs)
+        list.emplace_back (input.name.toStdString(), input.identifier.toStdString());
+    return list;
+}
+
+void JuceAudioEngine::setDeviceRoleLookup (RoleLookup lookup)
+{
+    roleLookup = std::move (lookup);
+}
+
+void JuceAudioEngine::applyDeviceRoles()
+{
+    for (const auto& input : knownInputs)
+        routeMidiDevice (input.identifier.toStdString());
+    if (master != nullptr)
+        master->raisePanic();
+}
+
+void JuceAudioEngine::detachCollectors (const std::string& identifier)
+{
+    deviceManager.removeMidiInputDeviceCallback (identifier, &master->sequencerCollector());
+    deviceManager.removeMidiInputDeviceCallback (identifier, &master->keyboardCollector());
+}
+
+std::string JuceAudioEngine::deviceNameFor (const std::string& identifier) const
+{
+    for (const auto& input : knownInputs)
+        if (input.identifier.toStdString() == identifier)
+            return input.name.toStdString();
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        if (device.identifier.toStdString() == identifier)
+            return device.name.toStdString();
+    return {};
+}
+
+void JuceAudioEngine::routeMidiDevice (const std::string& identifier)
+{
+    if (master == nullptr)
+        return;
+
+    const auto sequencerRole = roleLookup ? roleLookup (identifier) : false;
+    detachCollectors (identifier);
+    dropRouter (identifier);
+
+    if (sequencerRole)
+    {
+        deviceManager.addMidiInputDeviceCallback (identifier, &master->sequencerCollector());
+        return;
+    }
+
+    // Keyboard role. Router seam: the controller router (which turns messages that match a
+    // factory controller profile into actions) is not wired in yet, so every keyboard message
+    // goes straight to the keyboard collector.
+    const auto number = nextRouterNumber++;
+    deviceManager.addMidiInputDeviceCallback (identifier, &master->keyboardCollector());
+    keyboardRoutes[identifier] = number;
+}
+
+void JuceAudioEngine::dropRouter (const std::string& identifier)
+{
+    const auto it = keyboardRoutes.find (identifier);
+    if (it == keyboardRoutes.end())
+        return;
+    if (master != nullptr)
+        deviceManager.removeMidiInputDeviceCallback (identifier, &master->keyboardCollector());
+    keyboardRoutes.erase (it);
+}
+
+//==============================================================================
+void JuceAudioEngine::setMidiKeyboardTarget (int track)
+{
+    if (master != nullptr)
+        master->setKeyboardTarget (track);
+}
+
+void JuceAudioEngine::setMuteSolo (const quor::core::Rack& rack)
+{
+    if (master == nullptr)
+        return;
+    std::uint32_t mute = 0;
+    std::uint32_t solo = 0;
+    for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
+    {
+        if (rack.track (t).muted)
+            mute |= 1u << t;
+        if (rack.track (t).soloed)
+            solo |= 1u << t;
+    }
+    master->setMuteSoloWord (quor::host::MasterProcessor::makeMuteSoloWord (mute, solo));
+}
+
+void JuceAudioEngine::setTempo (double bpm)
+{
+    if (master != nullptr)
+        master->tempoPlayHead().bpm.store (bpm);
+}
+
+double JuceAudioEngine::tempo() const
+{
+    return master != nullptr ? master->tempoPlayHead().bpm.load() : 120.0;
+}
+
+void JuceAudioEngine::setInProcessSequencer (quor::host::InProcessSequencerSource* source)
+{
+    if (master != nullptr)
+        master->setSequencerSource (source);
+}
+
+//==============================================================================
+void JuceAudioEngine::queueKeyboardMessage (juce::MidiMessage message)
+{
+    if (master == nullptr)
+        return;
+    message.setTimeStamp (nowInSeconds());
+    master->keyboardCollector().addMessageToQueue (message);
+}
+
+void JuceAudioEngine::playTestNote()
+{
+    queueKeyboardMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    autoOff.callback = [this]
+    { queueKeyboardMessage (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0)); };
+    autoOff.startTimer (2000);
+}
+
+void JuceAudioEngine::panic()
+{
+    if (master != nullptr)
+        master->raisePanic();
+    autoOff.stopTimer();
+}
+
+void JuceAudioEngine::sendNow (const juce::MidiMessage& message)
+{
+    queueKeyboardMessage (message);
+}
+
+//==============================================================================
+std::string JuceAudioEngine::inputDeviceName() const
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    if (setup.inputDeviceName.isNotEmpty())
+        return setup.inputDeviceName.toStdString();
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr ? device->getName().toStdString() : std::string();
+}
+
+std::string JuceAudioEngine::outputDeviceName() const
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    if (setup.outputDeviceName.isNotEmpty())
+        return setup.outputDeviceName.toStdString();
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr ? device->getName().toStdString() : std::string();
+}
+
+namespace
+{
+std::vector<std::string> deviceNames (juce::AudioDeviceManager& manager, bool inputs)
+{
+    std::vector<std::string> names;
+    auto* type = manager.getCurrentDeviceTypeObject();
+    if (type == nullptr)
+        return names;
+    type->scanForDevices();
+    for (const auto& name : type->getDeviceNames (inputs))
+        names.push_back (name.toStdString());
+    return names;
+}
+} // namespace
+
+std::vector<std::string> JuceAudioEngine::inputDevices()
+{
+    return deviceNames (deviceManager, true);
+}
+
+std::vector<std::string> JuceAudioEngine::outputDevices()
+{
+    return deviceNames (deviceManager, false);
+}
+
+std::vector<JuceAudioEngine::InputPair> JuceAudioEngine::inputPairs() const
+{
+    std::vector<InputPair> pairs;
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return pairs;
+    const auto count = device->getInputChannelNames().size();
+    for (int i = 1; i < count; i += 2)
+        pairs.push_back ({ "In " + std::to_string (i) + "/" + std::to_string (i + 1), i - 1 });
+    if (count % 2 == 1)
+        pairs.push_back ({ "In " + std::to_string (count) + " (mono)", count - 1 });
+    return pairs;
+}
+
+void JuceAudioEngine::changeDevice (
+    const std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)>& edit,
+    const JucePluginHost& host, const quor::core::Rack& rack)
+{
+    // The old graph goes first, so the device restart prepares nothing stale, and the rebuild
+    // prepares every instance again at the new device's settings.
+    releaseGraph();
+    auto setup = deviceManager.getAudioDeviceSetup();
+    edit (setup);
+    deviceManager.setAudioDeviceSetup (setup, true);
+    rebuildGraph (host, rack);
+}
+
+void JuceAudioEngine::setInputDevice (const std::string& name, const JucePluginHost& host,
+                                      const quor::core::Rack& rack)
+{
+    changeDevice (
+        [&name] (juce::AudioDeviceManager::AudioDeviceSetup& setup)
+        {
+            setup.inputDeviceName = name;
+            setup.useDefaultInputChannels = false;
+            setup.inputChannels.clear();
+            setup.inputChannels.setRange (0, 32, true);
+        },
+        host, rack);
+}
+
+void JuceAudioEngine::setOutputDevice (const std::string& name, const JucePluginHost& host,
+                                       const quor::core::Rack& rack)
+{
+    changeDevice (
+        [&name] (juce::AudioDeviceManager::AudioDeviceSetup& setup)
+        {
+            setup.outputDeviceName = name;
+            setup.useDefaultOutputChannels = false;
+            setup.outputChannels.clear();
+            setup.outputChannels.setRange (0, 2, true);
+        },
+        host, rack);
+}
+
+//==============================================================================
+std::uint64_t JuceAudioEngine::blockCount() const
+{
+    return master != nullptr ? master->blockCount() : 0;
+}
+
+void JuceAudioEngine::rebuildGraph (const JucePluginHost& host, const quor::core::Rack& rack)
+{
+    quor::host::GraphPreparation preparation;
+    if (master != nullptr)
+    {
+        preparation.sampleRate = master->preparedSampleRate();
+        preparation.blockSize = master->preparedBlockSize();
+        preparation.playHead = &master->tempoPlayHead();
+    }
+
+    waitForAudioToLeaveRetiredGraphs();
+    auto graph = quor::host::buildGraph (host, rack, current.get(), preparation);
+    logLine ("multi-track graph rebuilt");
+    publish (std::move (graph));
+}
+
+void JuceAudioEngine::waitForAudioToLeaveRetiredGraphs()
+{
+    // An instance that left the current graph may come back and be prepared again; a block
+    // still rendering a just-retired graph must finish first. At most two blocks, bounded.
+    const auto deadline = juce::Time::getMillisecondCounter() + 250;
+    for (const auto& r : retired)
+        while (isAudioRunning() && blockCount() < r.blockCounter + 2 &&
+               juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+}
+
+void JuceAudioEngine::releaseGraph()
+{
+    publish (std::make_shared<const quor::host::GraphConfig>());
+}
+
+void JuceAudioEngine::publish (quor::host::GraphPtr graph)
+{
+    if (current != nullptr)
+        retired.push_back ({ current, blockCount() });
+    current = std::move (graph);
+    if (master != nullptr)
+        master->publishGraph (current.get());
+    reclaim();
+}
+
+void JuceAudioEngine::reclaim()
+{
+    // With no device running no block can hold a retired graph, and the counter stands still:
+    // free them all at once instead of keeping them until audio runs again.
+    if (!isAudioRunning())
+    {
+        retired.clear();
+        return;
+    }
+    const auto now = blockCount();
+    std::erase_if (retired, [now] (const Retired& r) { return r.blockCounter + 2 <= now; });
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "quor/host/GraphConfig.h"
+#include "quor/host/MasterProcessor.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quor::core
+{
+class Rack;
+}
+class JucePluginHost;
+
+// Owns the audio and MIDI devices: opens the default output, drives the master processor
+// through an AudioProcessorPlayer, enables every MIDI input and routes it by role (sequencer
+// devices to the sequencer collector, keyboard devices to the keyboard collector), carries the
+// interface's per-track settings to the audio thread, and builds and publishes the processing
+// graph.
+//
+// Message thread only. The engine takes no lock of its own; everything the audio thread sees
+// goes through the master processor's atomics and collectors. A published graph is never
+// changed; a replaced one is kept until the audio thread can no longer hold it, and freed here.
+class JuceAudioEngine
+{
+public:
+    struct InputPair
+    {
+        std::string label;
+        int baseChannel = 0; // zero-based left channel
+    };
+
+    using RoleLookup = std::function<bool (const std::string& identifier)>; // true: sequencer
+
+    JuceAudioEngine();
+    ~JuceAudioEngine();
+
+    // Opens the default device (no inputs, two outputs), attaches the master processor and
+    // routes every MIDI input. Without a device it logs why and runs silent. Only the first
+    // call does anything.
+    void start();
+    bool isStarted() const noexcept { return master != nullptr; }
+
+    // --- MIDI inputs
+    void refreshMidiInputs();
+    std::vector<std::pair<std::string, std::string>> midiInputList() const; // (name, identifier)
+    void setDeviceRoleLookup (RoleLookup lookup);
+    void applyDeviceRoles();
+
+    // --- Per-track settings for the audio thread (no effect before start)
+    void setMidiKeyboardTarget (int track);
+    void setMuteSolo (const quor::core::Rack& rack);
+    void setTempo (double bpm);
+    double tempo() const;
+    void setInProcessSequencer (quor::host::InProcessSequencerSource* source);
+
+    // --- Notes and panic
+    void playTestNote();
+    void panic();
+    void sendNow (const juce::MidiMessage& message);
+
+    // --- Devices
+    std::string inputDeviceName() const;
+    std::string outputDeviceName() const;
+    std::vector<std::string> inputDevices();
+    std::vector<std::string> outputDevices();
+    std::vector<InputPair> inputPairs() const;
+    void setInputDevice (const std::string& name, const JucePluginHost& host,
+                         const quor::core::Rack& rack);
+    void setOutputDevice (const std::string& name, const JucePluginHost& host,
+                          const quor::core::Rack& rack);
+
+    // --- Processing graph
+    void rebuildGraph (const JucePluginHost& host, const quor::core::Rack& rack);
+    void releaseGraph();
+
+    // --- Inspection (tests, status bar)
+    quor::host::MasterProcessor* masterProcessor() noexcept { return master.get(); }
+    juce::AudioDeviceManager& audioDeviceManager() noexcept { return deviceManager; }
+    quor::host::GraphPtr currentGraph() const { return current; }
+    size_t retiredGraphCount() const noexcept { return retired.size(); }
+    bool isAudioRunning() const;
+
+private:
+    struct Retired
+    {
+        quor::host::GraphPtr graph;
+        std::uint64_t blockCounter = 0;
+    };
+
+    class AutoOff final : public juce::Timer
+    {
+    public:
+        void timerCallback() override;
+        std::function<void()> callback;
+    };
+
+    class DeviceListWatcher final : public juce::Timer
+    {
+    public:
+        explicit DeviceListWatcher (JuceAudioEngine& e)
+            : engine (e)
+        {
+        }
+        void timerCallback() override { engine.refreshMidiInputs(); }
+
+    private:
+        JuceAudioEngine& engine;
+    };
+
+    void routeMidiDevice (const std::string& identifier);
+    void dropRouter (const std::string& identifier);
+    void detachCollectors (const std::string& identifier);
+    std::string deviceNameFor (const std::string& identifier) const;
+    void queueKeyboardMessage (juce::MidiMessage message);
+    void
+        changeDevice (const std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)>& edit,
+                      const JucePluginHost& host, const quor::core::Rack& rack);
+    void publish (quor::host::GraphPtr graph);
+    void reclaim();
+    std::uint64_t blockCount() const;
+    void waitForAudioToLeaveRetiredGraphs();
+
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer player{ false };
+    std::vector<juce::MidiDeviceInfo> knownInputs;
+    RoleLookup roleLookup;
+    // Keyboard-role inputs. Until the controller router is wired in, each keyboard input feeds
+    // the keyboard collector directly; the map records which inputs are attached that way.
+    std::map<std::string, int> keyboardRoutes;
+    int nextRouterNumber = 1;
+    DeviceListWatcher deviceListWatcher{ *this };
+    AutoOff autoOff;
+    std::unique_ptr<quor::host::MasterProcessor> master;
+    quor::host::GraphPtr current;
+    std::vector<Retired> retired;
+
+    JUCE_DECLARE_NON_COPYABLE (JuceAudioEngine)
+};

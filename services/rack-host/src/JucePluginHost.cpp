@@ -1,0 +1,225 @@
+#include "JucePluginHost.h"
+
+#include "kavra/rack/host/Instantiate.h"
+#include "quor/core/AtomicFile.h"
+
+#include <cmath>
+
+using quor::core::ParameterDescriptor;
+using quor::core::SlotKind;
+using quor::core::SlotSelection;
+
+namespace
+{
+
+ParameterDescriptor descriptorFor (const juce::AudioProcessorParameter& parameter, int index)
+{
+    ParameterDescriptor d;
+    d.id = "p" + std::to_string (index);
+    d.displayName = parameter.getName (64).toStdString();
+    d.shortName = parameter.getName (16).toStdString();
+    d.min = 0.0f;
+    d.max = 1.0f;
+    d.defaultValue = parameter.getDefaultValue();
+    d.unit = parameter.getLabel().toStdString();
+    return d;
+}
+
+} // namespace
+
+JucePluginHost::JucePluginHost()
+{
+    formatManager.addDefaultFormats();
+}
+
+JucePluginHost::~JucePluginHost() = default;
+
+JucePluginHost::Key JucePluginHost::keyFor (int track, SlotSelection slot)
+{
+    const auto isFx = slot.kind != SlotKind::Voice;
+    return { track, isFx ? 1 : 0, isFx ? slot.fxIndex : 0 };
+}
+
+JucePluginHost::Loaded
+    JucePluginHost::describeInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
+{
+    Loaded loaded;
+    const auto& parameters = instance->getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        loaded.paramsByIndexId["p" + std::to_string (i)] = parameter;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            loaded.paramsByPluginId[hosted->getParameterID().toStdString()] = parameter;
+        if (i < kDescribedParameters)
+            loaded.descriptors.push_back (descriptorFor (*parameter, i));
+    }
+    loaded.instance = std::shared_ptr<juce::AudioPluginInstance> (std::move (instance));
+    return loaded;
+}
+
+bool JucePluginHost::loadSlotVst3 (int track, SlotSelection slot, const juce::File& file,
+                                   std::string& outName,
+                                   std::vector<ParameterDescriptor>& outDescriptors)
+{
+    auto result = kavra::rack::host::instantiateStereoVst3 (formatManager, file, kLoadSampleRate,
+                                                            kLoadBlockSize);
+    if (result.instance == nullptr)
+    {
+        juce::Logger::writeToLog ("Quor Rack: " + result.error);
+        return false;
+    }
+
+    auto loaded = describeInstance (std::move (result.instance));
+    outName = result.name.toStdString();
+    outDescriptors = loaded.descriptors;
+    slots[keyFor (track, slot)] = std::move (loaded);
+    return true;
+}
+
+const JucePluginHost::Loaded* JucePluginHost::loaded (int track, SlotSelection slot) const
+{
+    const auto it = slots.find (keyFor (track, slot));
+    return it != slots.end() ? &it->second : nullptr;
+}
+
+bool JucePluginHost::hasPlugin (int track, SlotSelection slot) const
+{
+    return loaded (track, slot) != nullptr;
+}
+
+std::shared_ptr<juce::AudioPluginInstance> JucePluginHost::slotInstance (int track,
+                                                                         SlotSelection slot) const
+{
+    const auto* l = loaded (track, slot);
+    return l != nullptr ? l->instance : nullptr;
+}
+
+std::vector<ParameterDescriptor> JucePluginHost::describe (int track, SlotSelection slot)
+{
+    if (const auto* l = loaded (track, slot))
+        return l->descriptors;
+    placeholder.fabricateFor (slot.kind);
+    return placeholder.describeParameters();
+}
+
+juce::AudioProcessorParameter* JucePluginHost::findParameter (int track, SlotSelection slot,
+                                                              const std::string& paramId) const
+{
+    const auto* l = loaded (track, slot);
+    if (l == nullptr)
+        return nullptr;
+    const auto it = l->paramsByIndexId.find (paramId);
+    return it != l->paramsByIndexId.end() ? it->second : nullptr;
+}
+
+void JucePluginHost::setParameterValue (int track, const SlotSelection& slot,
+                                        const std::string& paramId, float value)
+{
+    if (!std::isfinite (value))
+        return;
+    auto* parameter = findParameter (track, slot, paramId);
+    if (parameter == nullptr)
+        return;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+    parameter->endChangeGesture();
+}
+
+std::map<std::string, float> JucePluginHost::currentSlotValues (int track, SlotSelection slot) const
+{
+    std::map<std::string, float> values;
+    const auto* l = loaded (track, slot);
+    if (l == nullptr)
+        return values;
+    for (const auto& d : l->descriptors)
+        if (const auto it = l->paramsByIndexId.find (d.id); it != l->paramsByIndexId.end())
+            values[d.id] = it->second->getValue();
+    return values;
+}
+
+bool JucePluginHost::isDiscreteParameter (int track, SlotSelection slot,
+                                          const std::string& paramId) const
+{
+    const auto* parameter = findParameter (track, slot, paramId);
+    return parameter != nullptr && (parameter->isDiscrete() || parameter->isBoolean());
+}
+
+bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::File& file)
+{
+    const auto* l = loaded (track, slot);
+    if (l == nullptr)
+        return false;
+    juce::MemoryBlock state;
+    l->instance->getStateInformation (state);
+    return quor::core::writeFileAtomically (
+        file.getFullPathName().toStdString(),
+        std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
+}
+
+bool JucePluginHost::loadSlotState (int track, SlotSelection slot, const juce::File& file)
+{
+    const auto* l = loaded (track, slot);
+    if (l == nullptr || !file.existsAsFile())
+        return false;
+    juce::MemoryBlock state;
+    if (!file.loadFileAsData (state))
+        return false;
+    l->instance->setStateInformation (state.getData(), (int) state.getSize());
+    return true;
+}
+
+void JucePluginHost::clear()
+{
+    slots.clear();
+}
+
+void JucePluginHost::removeVoiceSlot (int track)
+{
+    slots.erase (keyFor (track, { SlotKind::Voice, 0 }));
+}
+
+std::map<int, JucePluginHost::Loaded> JucePluginHost::takeFxInstances (int track)
+{
+    std::map<int, Loaded> taken;
+    for (auto it = slots.begin(); it != slots.end();)
+    {
+        if (it->first.track == track && it->first.kind == 1)
+        {
+            taken.emplace (it->first.fxIndex, std::move (it->second));
+            it = slots.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+void JucePluginHost::removeFxSlot (int track, int index, int chainLength)
+{
+    if (index < 0 || index >= chainLength)
+        return;
+    for (auto& [d, l] : takeFxInstances (track))
+        if (d != index)
+            slots[{ track, 1, d > index ? d - 1 : d }] = std::move (l);
+}
+
+void JucePluginHost::moveFxSlot (int track, int from, int to, int chainLength)
+{
+    if (from == to || from < 0 || to < 0 || from >= chainLength || to >= chainLength)
+        return;
+    const auto moved = [from, to] (int d)
+    {
+        if (d == from)
+            return to;
+        if (from < d && d <= to)
+            return d - 1;
+        if (to <= d && d < from)
+            return d + 1;
+        return d;
+    };
+    for (auto& [d, l] : takeFxInstances (track))
+        slots[{ track, 1, moved (d) }] = std::move (l);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "quor/core/DummyPluginHost.h"
+#include "quor/core/IParameterSink.h"
+#include "quor/core/ParameterDescriptor.h"
+#include "quor/core/SlotSelection.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Owns every loaded VST3 instance of the rack, one per slot, keyed by (track, slot kind, effect
+// index). It loads plug-ins in stereo, describes their first eight parameters for the rack's
+// controls, forwards parameter values, saves and restores state blobs, and re-keys effects when
+// the interface removes or reorders them. The processing graph shares the instances, so an
+// instance the host drops keeps playing until the next graph replaces it.
+//
+// Message thread only. Operations on a key that holds nothing do nothing and return false or an
+// empty result; none throws. Log lines go through juce::Logger and start "Quor Rack: ".
+class JucePluginHost final : public quor::core::IParameterSink
+{
+public:
+    using ParameterMap = std::map<std::string, juce::AudioProcessorParameter*>;
+
+    struct Loaded
+    {
+        std::shared_ptr<juce::AudioPluginInstance> instance;
+        ParameterMap paramsByIndexId;  // "p0", "p1", ... for every parameter
+        ParameterMap paramsByPluginId; // the plug-in's own parameter id
+        std::vector<quor::core::ParameterDescriptor> descriptors; // positions 0..7
+    };
+
+    static constexpr double kLoadSampleRate = 44100.0;
+    static constexpr int kLoadBlockSize = 512;
+    static constexpr int kDescribedParameters = 8;
+    static constexpr int kUnknownChainLength = std::numeric_limits<int>::max();
+
+    JucePluginHost();
+    ~JucePluginHost() override;
+
+    // Loads the VST3 in `file` into the slot, replacing what it held. On failure logs the
+    // reason, returns false and leaves the slot and the out-parameters untouched.
+    bool loadSlotVst3 (int track, quor::core::SlotSelection slot, const juce::File& file,
+                       std::string& outName,
+                       std::vector<quor::core::ParameterDescriptor>& outDescriptors);
+
+    bool hasPlugin (int track, quor::core::SlotSelection slot) const;
+    std::shared_ptr<juce::AudioPluginInstance> slotInstance (int track,
+                                                             quor::core::SlotSelection slot) const;
+
+    // The loaded plug-in's first eight parameters, or the eight placeholders of the slot's kind.
+    std::vector<quor::core::ParameterDescriptor> describe (int track,
+                                                           quor::core::SlotSelection slot);
+
+    // The rack controller's sink. Values are normalised: anything outside 0..1 is clamped and a
+    // value that is not finite is dropped, so a damaged set cannot push a plug-in out of range.
+    void setParameterValue (int track, const quor::core::SlotSelection& slot,
+                            const std::string& paramId, float value) override;
+
+    std::map<std::string, float> currentSlotValues (int track,
+                                                    quor::core::SlotSelection slot) const;
+    bool isDiscreteParameter (int track, quor::core::SlotSelection slot,
+                              const std::string& paramId) const;
+
+    // Writes the plug-in's state blob to `file` through a temporary file beside it, so a failed
+    // write leaves an existing file whole. False when nothing is loaded or the write failed.
+    bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
+    // Restores a state blob; false when nothing is loaded, the file is missing or unreadable.
+    bool loadSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
+
+    void clear();
+    void removeVoiceSlot (int track);
+    // Both follow Track::moveFx's rules: with the track's chain length they change nothing
+    // unless every index lies inside the chain (and, for a move, from != to). Without it they
+    // still ignore negative indices.
+    void removeFxSlot (int track, int index, int chainLength = kUnknownChainLength);
+    void moveFxSlot (int track, int from, int to, int chainLength = kUnknownChainLength);
+    std::map<int, Loaded> takeFxInstances (int track);
+
+    const Loaded* loaded (int track, quor::core::SlotSelection slot) const;
+
+private:
+    struct Key
+    {
+        int track = 0;
+        int kind = 0;
+        int fxIndex = 0;
+        auto operator<=> (const Key&) const = default;
+    };
+
+    static Key keyFor (int track, quor::core::SlotSelection slot);
+    static Loaded describeInstance (std::unique_ptr<juce::AudioPluginInstance> instance);
+    juce::AudioProcessorParameter* findParameter (int track, quor::core::SlotSelection slot,
+                                                  const std::string& paramId) const;
+
+    juce::AudioPluginFormatManager formatManager;
+    std::map<Key, Loaded> slots;
+    quor::core::DummyPluginHost placeholder;
+
+    JUCE_DECLARE_NON_COPYABLE (JucePluginHost)
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quor::core
+{
+class Rack;
+}
+class JucePluginHost;
+class JuceAudioEngine;
+
+// Each loaded plug-in's full state lives as a raw file (the getStateInformation bytes, nothing
+// added) in the set folder's plugin-states folder; project.json names it in the slot's stateRef.
+// A slot keeps its stateRef once it has one. stateRef is only ever used as a bare file name
+// inside plugin-states: one that names a path is never followed. Message thread only.
+namespace plugin_state_io
+{
+
+// Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
+// "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
+// bare file name, or when it repeats a name already used in this save. A slot whose plug-in is
+// not loaded keeps its stateRef; when saving into a new folder, its file is copied over from
+// previousSetFolder so the new set keeps it. Returns how many state files could not be written
+// (each also logged). Throws std::filesystem::filesystem_error when plugin-states cannot be
+// created.
+int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
+                     const std::filesystem::path& setFolder,
+                     const std::filesystem::path& previousSetFolder = {});
+
+// Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
+// silent graph, drops every instance, loads each slot's plug-in and state, refreshes the slot's
+// remembered values of its described parameters, publishes the new graph and sends panic.
+// A plug-in that cannot be loaded is logged as UNRESOLVED and its slot is left exactly as it was.
+void reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
+                  const std::filesystem::path& setFolder);
+
+// True for a non-empty name with no directory part that is neither "." nor "..".
+bool isBareFileName (const std::string& name);
+
+} // namespace plugin_state_io
