@@ -19,6 +19,7 @@ TEST_F (OfflineRack, KeyboardNoteOnTheTargetTrackPlaysAStereoBlock)
     publish();
     master.setKeyboardTarget (3);
     keyboardNote (60);
+    render(); // the collector may place the note late in the first block
 
     const auto block = render();
     EXPECT_GT (peak (block, 0), kAudible);
@@ -106,6 +107,7 @@ TEST_F (OfflineRack, MovingTheKeyboardTargetReleasesTheOldTrack)
 
     master.setKeyboardTarget (2);
     keyboardNote (60);
+    render(); // the collector may place the note late in the first block
     auto block = render();
     EXPECT_GT (peak (block, 0), kAudible);
     EXPECT_LT (peak (block, 1), kSilent);

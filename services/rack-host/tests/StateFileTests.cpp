@@ -1,0 +1,220 @@
+#include "JuceAudioEngine.h"
+#include "JucePluginHost.h"
+#include "PluginStateIO.h"
+#include "TestPlugins.h"
+#include "quor/core/Rack.h"
+#include "quor/project/ProjectFile.h"
+
+#include <regex>
+
+namespace fs = std::filesystem;
+using quor::core::SlotKind;
+using quor::core::SlotSelection;
+using quor::core::TargetType;
+
+namespace
+{
+
+const SlotSelection kVoice{ SlotKind::Voice, 0 };
+
+quor::core::Slot pluginSlot (SlotKind kind, const juce::File& file)
+{
+    quor::core::Slot slot;
+    slot.kind = kind;
+    slot.targetType = kind == SlotKind::Voice ? TargetType::VstInstrument : TargetType::VstFx;
+    slot.identityFormat = "vst3";
+    slot.identityPath = file.getFullPathName().toStdString();
+    return slot;
+}
+
+std::vector<std::string> stateFiles (const fs::path& set)
+{
+    std::vector<std::string> names;
+    if (fs::exists (set / "plugin-states"))
+        for (const auto& entry : fs::directory_iterator (set / "plugin-states"))
+            names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+class StateFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::path (temp.getFile().getFullPathName().toStdString());
+        fs::create_directories (root);
+    }
+
+    void addVoice (int track, const juce::File& file)
+    {
+        rack.track (track).voice = pluginSlot (SlotKind::Voice, file);
+        ASSERT_TRUE (host.loadSlotVst3 (track, kVoice, file, name, descriptors));
+    }
+
+    void addEffect (int track, const juce::File& file)
+    {
+        auto& chain = rack.track (track).fx;
+        chain.push_back (pluginSlot (SlotKind::Fx, file));
+        ASSERT_TRUE (host.loadSlotVst3 (track, { SlotKind::Fx, (int) chain.size() - 1 }, file, name,
+                                        descriptors));
+    }
+
+    juce::TemporaryFile temp;
+    fs::path root;
+    JucePluginHost host;
+    quor::core::Rack rack;
+    std::string name;
+    std::vector<quor::core::ParameterDescriptor> descriptors;
+};
+
+TEST_F (StateFiles, EveryLoadedSlotGetsANamedFileAndKeepsItsName)
+{
+    addVoice (2, testplugins::synth());
+    addEffect (2, testplugins::gain());
+    addEffect (2, testplugins::gain());
+    const auto set = root / "A.quorrack";
+
+    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0);
+    const auto& track = rack.track (2);
+    const std::regex hex32 ("[0-9a-f]{32}\\.vststate");
+    EXPECT_EQ (track.voice->stateRef.substr (0, 6), "voice-");
+    EXPECT_TRUE (std::regex_match (track.voice->stateRef.substr (6), hex32));
+    for (const auto& fx : track.fx)
+    {
+        EXPECT_EQ (fx.stateRef.substr (0, 3), "fx-");
+        EXPECT_TRUE (std::regex_match (fx.stateRef.substr (3), hex32));
+    }
+    const auto files = stateFiles (set);
+    EXPECT_EQ (files.size(), 3u);
+
+    const auto before = rack;
+    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0);
+    EXPECT_EQ (rack, before);
+    EXPECT_EQ (stateFiles (set), files);
+}
+
+TEST_F (StateFiles, BadOrRepeatedNamesGetFreshOnesAndNothingEscapesTheFolder)
+{
+    addVoice (0, testplugins::synth());
+    addVoice (1, testplugins::synth());
+    addVoice (2, testplugins::synth());
+    addVoice (3, testplugins::synth());
+    rack.track (0).voice->stateRef = "../escape.vststate";
+    rack.track (1).voice->stateRef = "shared.vststate";
+    rack.track (2).voice->stateRef = "shared.vststate";
+    rack.track (3).voice->stateRef = "/tmp/absolute.vststate";
+    const auto set = root / "B.quorrack";
+
+    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0);
+    EXPECT_FALSE (fs::exists (root / "B.quorrack" / "escape.vststate"));
+    EXPECT_FALSE (fs::exists (root / "escape.vststate"));
+    EXPECT_EQ (rack.track (1).voice->stateRef, "shared.vststate");
+    std::set<std::string> names;
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto& ref = rack.track (t).voice->stateRef;
+        EXPECT_TRUE (plugin_state_io::isBareFileName (ref)) << ref;
+        names.insert (ref);
+    }
+    EXPECT_EQ (names.size(), 4u);
+    EXPECT_EQ (stateFiles (set).size(), 4u);
+}
+
+TEST_F (StateFiles, AFailedWriteIsCountedAndLogged)
+{
+    addVoice (4, testplugins::synth());
+    addEffect (4, testplugins::gain());
+    rack.track (4).fx[0].stateRef = "blocked.vststate";
+    const auto set = root / "C.quorrack";
+    fs::create_directories (set / "plugin-states" / "blocked.vststate"); // a folder in the way
+
+    testplugins::LogCapture log;
+    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 1);
+    EXPECT_TRUE (log.contains ("Quor Rack: failed to write plugin state for track 4 fx0"));
+}
+
+TEST_F (StateFiles, AChangedParameterSurvivesSaveAndReloadIntoAFreshHost)
+{
+    addVoice (6, testplugins::synth());
+    addEffect (6, testplugins::gain());
+    host.setParameterValue (6, kVoice, "p6", 0.8f);                // beyond the described eight
+    host.setParameterValue (6, kVoice, "p1", 0.25f);               // one of the eight
+    host.setParameterValue (6, { SlotKind::Fx, 0 }, "p0", 0.125f); // effect gain
+    const auto set = root / "D.quorrack";
+    plugin_state_io::writeSlotStates (host, rack, set);
+    quor::project::ProjectFile file;
+    file.project.rack = rack;
+    quor::project::save (file, set);
+
+    auto loaded = quor::project::load (set);
+    JucePluginHost fresh;
+    JuceAudioEngine engine;
+    testplugins::LogCapture log;
+    plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set);
+
+    EXPECT_FLOAT_EQ (fresh.loaded (6, kVoice)->paramsByIndexId.at ("p6")->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ (fresh.currentSlotValues (6, { SlotKind::Fx, 0 }).at ("p0"), 0.125f);
+    EXPECT_FLOAT_EQ (loaded.project.rack.track (6).voice->parameters.at ("p1"), 0.25f);
+    EXPECT_EQ (loaded.project.rack.track (6).voice->parameters.size(), 8u);
+    ASSERT_NE (engine.currentGraph(), nullptr);
+    EXPECT_EQ (engine.currentGraph()->tracks[6].chain.size(), 2u);
+    EXPECT_TRUE (log.contains ("Quor Rack: multi-track graph rebuilt"));
+}
+
+TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
+{
+    addVoice (1, testplugins::synth());
+    addVoice (9, testplugins::synth());
+    const auto set = root / "E.quorrack";
+    plugin_state_io::writeSlotStates (host, rack, set);
+    const auto gone = (root / "Gone.vst3").string();
+    rack.track (9).voice->identityPath = gone;
+    const auto kept = *rack.track (9).voice;
+
+    JucePluginHost fresh;
+    JuceAudioEngine engine;
+    {
+        testplugins::LogCapture log;
+        plugin_state_io::reloadSlots (fresh, engine, rack, set);
+        EXPECT_TRUE (log.contains (
+            juce::String ("Quor Rack: plugin UNRESOLVED for track 9 voice (") + gone + ") " +
+            juce::String::fromUTF8 ("\xe2\x80\x94") + " slot + state_ref preserved"));
+    }
+    EXPECT_EQ (*rack.track (9).voice, kept);
+    EXPECT_TRUE (fresh.hasPlugin (1, kVoice));
+    EXPECT_FALSE (fresh.hasPlugin (9, kVoice));
+
+    // Saved again in place, and saved as a new set: the unresolved slot's file goes along.
+    const auto filesBefore = stateFiles (set);
+    EXPECT_EQ (plugin_state_io::writeSlotStates (fresh, rack, set), 0);
+    EXPECT_EQ (stateFiles (set), filesBefore);
+    EXPECT_EQ (*rack.track (9).voice, kept);
+
+    const auto copy = root / "F.quorrack";
+    EXPECT_EQ (plugin_state_io::writeSlotStates (fresh, rack, copy, set), 0);
+    EXPECT_TRUE (fs::exists (copy / "plugin-states" / kept.stateRef));
+    EXPECT_EQ (stateFiles (copy), filesBefore);
+}
+
+TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
+{
+    addVoice (0, testplugins::synth());
+    const auto set = root / "G.quorrack";
+    host.setParameterValue (0, kVoice, "p2", 0.7f);
+    const auto outside = root / "outside.vststate";
+    ASSERT_TRUE (host.saveSlotState (0, kVoice, juce::File (outside.string())));
+    rack.track (0).voice->stateRef = "../outside.vststate";
+    fs::create_directories (set / "plugin-states");
+
+    JucePluginHost fresh;
+    JuceAudioEngine engine;
+    testplugins::LogCapture log;
+    plugin_state_io::reloadSlots (fresh, engine, rack, set);
+    EXPECT_TRUE (fresh.hasPlugin (0, kVoice));
+    EXPECT_FLOAT_EQ (fresh.currentSlotValues (0, kVoice).at ("p2"), 0.0f) << "state not read";
+    EXPECT_EQ (rack.track (0).voice->stateRef, "../outside.vststate") << "slot kept";
+    EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("ignored state_ref for track 0 voice"));
+}
