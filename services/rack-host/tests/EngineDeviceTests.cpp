@@ -56,7 +56,10 @@ TEST (AudioEngineWithoutDevice, RunsSilentAndSaysWhy)
     testplugins::LogCapture log;
     JuceAudioEngine engine;
     engine.start();
+    auto* master = engine.masterProcessor();
+    engine.start(); // a second start does nothing
     unsetenv ("JACK_DEFAULT_SERVER");
+    EXPECT_EQ (engine.masterProcessor(), master);
 
     if (engine.audioDeviceManager().getCurrentAudioDevice() != nullptr)
         GTEST_SKIP() << "a device opened without JACK (a sound card is present)";

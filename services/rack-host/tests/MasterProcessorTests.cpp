@@ -300,3 +300,43 @@ TEST (MasterProcessor, AcceptsOnlyAStereoMainOutput)
     EXPECT_FALSE (master.checkBusesLayoutSupported (layout));
     EXPECT_EQ (master.getName(), "QuorMaster");
 }
+
+TEST_F (OfflineRack, ARestartPreparesThePublishedPluginsAtTheNewSettings)
+{
+    loadVoice (0, testplugins::synth());
+    addEffect (0, testplugins::gain());
+    publish();
+    master.releaseResources();
+    master.prepareToPlay (96000.0, 128);
+    for (const auto& instance : graph->tracks[0].chain)
+    {
+        EXPECT_EQ (instance->getSampleRate(), 96000.0);
+        EXPECT_EQ (instance->getBlockSize(), 128);
+    }
+}
+
+TEST (MasterProcessor, KeyboardMidiQueuedBeforeAnyDeviceStartIsKept)
+{
+    // The collectors are reset when the processor is built, so a test note sent before a
+    // device ever started is timed against now, not against the epoch (and then discarded).
+    JucePluginHost host;
+    quor::core::Rack rack;
+    std::string name;
+    std::vector<quor::core::ParameterDescriptor> descriptors;
+    rack.track (0).voice = quor::core::Slot{};
+    ASSERT_TRUE (
+        host.loadSlotVst3 (0, { SlotKind::Voice, 0 }, testplugins::synth(), name, descriptors));
+    MasterProcessor master;
+    const auto graph = quor::host::buildGraph (host, rack, nullptr, {});
+    master.publishGraph (graph.get());
+
+    auto note = juce::MidiMessage::noteOn (1, 60, 1.0f);
+    note.setTimeStamp (testplugins::nowSeconds());
+    master.keyboardCollector().addMessageToQueue (note);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer ignored;
+    master.processBlock (buffer, ignored);
+    master.processBlock (buffer, ignored);
+    EXPECT_GT (peak (buffer, 0), kAudible);
+    master.publishGraph (nullptr);
+}
