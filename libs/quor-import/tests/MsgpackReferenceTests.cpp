@@ -191,6 +191,16 @@ private:
     bool wroteUnsupported_ = false;
 };
 
+// The reference sizes its buffers from the counts in the input, so it is held to counts that
+// the input could hold at all (each element takes at least one byte); anything larger cannot
+// decode and is refused either way.
+msgpack::object_handle referenceUnpack (const std::string& bytes, std::size_t& offset)
+{
+    const auto n = static_cast<std::size_t> (bytes.size());
+    const msgpack::unpack_limit limit (n, n, n, n, n);
+    return msgpack::unpack (bytes.data(), bytes.size(), offset, nullptr, nullptr, limit);
+}
+
 void expectSame (const msgpack::object& ref, const MsgValue& ours);
 
 void expectSameMap (const msgpack::object& ref, const MsgValue& ours)
@@ -262,7 +272,9 @@ bool compareOn (const std::string& bytes, bool onlySupportedForms)
     msgpack::object_handle reference;
     try
     {
-        reference = msgpack::unpack (bytes.data(), bytes.size());
+        std::size_t offset = 0;
+        reference = referenceUnpack (bytes, offset);
+        EXPECT_EQ (offset, bytes.size()) << "the generator wrote one whole value";
     }
     catch (const std::exception&)
     {
@@ -347,7 +359,7 @@ TEST (MsgpackReference, AgreesOnRandomBytes)
         try
         {
             std::size_t offset = 0; // bytes after the value are allowed, as in ours
-            const auto reference = msgpack::unpack (bytes.data(), bytes.size(), offset);
+            const auto reference = referenceUnpack (bytes, offset);
             if (ok)
             {
                 ++bothDecoded;
