@@ -2,7 +2,6 @@
 
 #include "quor/WavDecoder.h"
 
-#include <cmath>
 #include <thread>
 #include <utility>
 

@@ -20,7 +20,8 @@
 //   blocks also keeps the generation it saw, and at the start of each block, inside the read
 //   scope, resets itself when the slot's generation differs: its pointer may now point at
 //   different frames, or at nothing.
-// Apart from that, one message thread at a time may call the functions marked for it.
+// The functions marked "message thread" are for one thread at a time: the pool's own data
+// (`usedFrames`, the budget checks) is not guarded against two writers.
 
 #include "quor/SamplePoolTypes.h"
 

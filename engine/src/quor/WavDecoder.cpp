@@ -35,9 +35,10 @@ struct Chunk
     std::uint64_t size = 0;
 };
 
-// Walks the chunk list from the start of the RIFF body. Every bound is a 64-bit sum of values
-// that are each below 2^33, so none can wrap; a chunk reaching past the bytes ends the search
-// with an error even when it is not the one looked for.
+// Walks the chunk list from the start of the RIFF body. The offset never passes the byte count
+// and a chunk size is below 2^32, so the 64-bit sums cannot wrap, and each step moves forward
+// by at least a header. A chunk reaching past the bytes ends the search with an error even
+// when it is not the one looked for.
 SampleResult findChunk (std::span<const std::uint8_t> bytes, const char* tag, Chunk& found)
 {
     const std::uint64_t total = bytes.size();
@@ -133,11 +134,14 @@ float readPcm24 (const std::uint8_t* p)
     const auto value = static_cast<std::int32_t> (raw) >> 8;
     return clampToUnit (static_cast<float> (value) / 8388608.0f);
 }
+
+// Guards decodeWavData against a format that readWavFormat did not make for these bytes.
 bool fitsBytes (std::span<const std::uint8_t> bytes, const WavFormat& format)
 {
     const bool layoutValid = (format.bitsPerSample == 16 || format.bitsPerSample == 24) &&
                              (format.channels == 1 || format.channels == 2) &&
-                             format.blockAlign == format.bitsPerSample / 8 * format.channels;
+                             format.blockAlign == format.bitsPerSample / 8 * format.channels &&
+                             format.sampleRate != 0;
     const std::uint64_t dataSize = static_cast<std::uint64_t> (format.frames) * format.blockAlign;
     return layoutValid && format.frames > 0 && format.dataOffset <= bytes.size() &&
            dataSize <= bytes.size() - format.dataOffset;
