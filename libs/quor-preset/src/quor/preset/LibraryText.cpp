@@ -1,0 +1,92 @@
+#include "quor/preset/LibraryText.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace quor::preset
+{
+namespace
+{
+std::string dumpWith (const nlohmann::json& value, int indent)
+{
+    return value.dump (indent, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+// A name no other writer picks at the same time: a random part per process plus a counter.
+std::filesystem::path temporaryBeside (const std::filesystem::path& target)
+{
+    static const auto processTag = std::random_device{}();
+    static std::atomic<unsigned> counter{ 0 };
+
+    std::ostringstream name;
+    name << '.' << target.filename().string() << ".tmp-" << std::hex << processTag << '-'
+         << counter.fetch_add (1);
+    return target.parent_path() / name.str();
+}
+
+bool writeAll (const std::filesystem::path& file, std::string_view bytes)
+{
+    std::ofstream out (file, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+
+    out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
+    out.flush();
+    const bool written = out.good();
+    out.close();
+    return written && !out.fail();
+}
+} // namespace
+
+std::string toLibraryText (const nlohmann::json& value)
+{
+    return toIndentedText (value) + '\n';
+}
+
+std::string toIndentedText (const nlohmann::json& value)
+{
+    return dumpWith (value, 2);
+}
+
+std::string toCompactText (const nlohmann::json& value)
+{
+    return dumpWith (value, -1);
+}
+
+std::optional<std::string> readWholeFile (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    if (!in.is_open())
+        return std::nullopt;
+
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move (content).str();
+}
+
+bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes)
+{
+    const auto temporary = temporaryBeside (target);
+    std::error_code ignored;
+
+    if (!writeAll (temporary, bytes))
+    {
+        std::filesystem::remove (temporary, ignored);
+        return false;
+    }
+
+    std::error_code renameError;
+    std::filesystem::rename (temporary, target, renameError);
+    if (renameError)
+    {
+        std::filesystem::remove (temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+} // namespace quor::preset
