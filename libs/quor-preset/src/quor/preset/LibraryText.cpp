@@ -14,18 +14,6 @@ std::string dumpWith (const nlohmann::json& value, int indent)
     return value.dump (indent, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
-// A name no other writer picks at the same time: a random part per process plus a counter.
-std::filesystem::path temporaryBeside (const std::filesystem::path& target)
-{
-    static const auto processTag = std::random_device{}();
-    static std::atomic<unsigned> counter{ 0 };
-
-    std::ostringstream name;
-    name << '.' << target.filename().string() << ".tmp-" << std::hex << processTag << '-'
-         << counter.fetch_add (1);
-    return target.parent_path() / name.str();
-}
-
 bool writeAll (const std::filesystem::path& file, std::string_view bytes)
 {
     std::ofstream out (file, std::ios::binary | std::ios::trunc);
@@ -39,6 +27,18 @@ bool writeAll (const std::filesystem::path& file, std::string_view bytes)
     return written && !out.fail();
 }
 } // namespace
+
+std::filesystem::path temporaryPathBeside (const std::filesystem::path& target,
+                                           std::string_view suffix)
+{
+    static const auto processTag = std::random_device{}();
+    static std::atomic<unsigned> counter{ 0 };
+
+    std::ostringstream name;
+    name << '.' << target.filename().string() << ".tmp-" << std::hex << processTag << '-'
+         << counter.fetch_add (1) << suffix;
+    return target.parent_path() / name.str();
+}
 
 std::string toLibraryText (const nlohmann::json& value)
 {
@@ -70,7 +70,7 @@ std::optional<std::string> readWholeFile (const std::filesystem::path& file)
 
 bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes)
 {
-    const auto temporary = temporaryBeside (target);
+    const auto temporary = temporaryPathBeside (target);
     std::error_code ignored;
 
     if (!writeAll (temporary, bytes))
