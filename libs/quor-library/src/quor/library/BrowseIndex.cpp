@@ -2,9 +2,11 @@
 
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/AssetSlug.h"
+#include "quor/library/ParallelFor.h"
 #include "quor/library/PresetListing.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
+#include "quor/preset/PrettyJsonWriter.h"
 #include "quor/preset/SafeNames.h"
 #include "quor/registry/PluginRegistry.h"
 
@@ -141,6 +143,30 @@ std::vector<BrowserMacro> macrosOf (const LibraryPaths& paths,
         macros.clear();
     }
     return macros;
+}
+
+struct LoadedPreset
+{
+    quor::preset::PresetDefinition preset;
+    std::vector<BrowserMacro> macros;
+};
+
+// Never throws: any failure while loading the preset means no card.
+std::optional<LoadedPreset> loadPreset (const LibraryPaths& paths, const fs::path& file)
+{
+    try
+    {
+        auto preset = tryLoadPreset (file);
+        if (!preset)
+            return std::nullopt;
+        auto macros =
+            preset->templateRef.empty() ? std::vector<BrowserMacro>{} : macrosOf (paths, *preset);
+        return LoadedPreset{ std::move (*preset), std::move (macros) };
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
 }
 
 std::string joined (const std::vector<std::string>& words)
@@ -319,32 +345,61 @@ fs::path browserIndexFile (const LibraryPaths& paths)
     return paths.index / "browser-index.json";
 }
 
-json cardToJson (const BrowserCard& c)
+// Written straight to text: the index is the library's largest file.
+void writeCard (quor::preset::PrettyJsonWriter& w, const BrowserCard& c)
 {
-    auto macros = json::array();
+    w.beginObject();
+    w.key ("author");
+    w.value (c.author);
+    w.key ("bank");
+    w.value (c.bank);
+    w.key ("category");
+    w.value (c.category);
+    w.key ("character");
+    w.value (c.character);
+    w.key ("favorite");
+    w.value (c.favorite);
+    w.key ("imageRef");
+    w.value (c.imageRef);
+    w.key ("kind");
+    w.value (c.kind);
+    w.key ("loadMechanism");
+    w.value (c.loadMechanism);
+    w.key ("loadRef");
+    w.value (c.loadRef);
+    w.key ("macros");
+    w.beginArray();
     for (const auto& macro : c.macros)
-        macros.push_back ({ { "label", macro.label }, { "paramIndex", macro.paramIndex } });
-
-    return json{ { "author", c.author },
-                 { "bank", c.bank },
-                 { "category", c.category },
-                 { "character", c.character },
-                 { "favorite", c.favorite },
-                 { "imageRef", c.imageRef },
-                 { "kind", c.kind },
-                 { "loadMechanism", c.loadMechanism },
-                 { "loadRef", c.loadRef },
-                 { "macros", std::move (macros) },
-                 { "pack", c.pack },
-                 { "pluginFormat", c.pluginFormat },
-                 { "pluginPath", c.pluginPath },
-                 { "pluginUniqueId", c.pluginUniqueId },
-                 { "presetId", c.presetId },
-                 { "product", c.product },
-                 { "sourceDependent", c.sourceDependent },
-                 { "subtitle", c.subtitle },
-                 { "title", c.title },
-                 { "vendor", c.vendor } };
+    {
+        w.beginObject();
+        w.key ("label");
+        w.value (macro.label);
+        w.key ("paramIndex");
+        w.value (macro.paramIndex);
+        w.endObject();
+    }
+    w.endArray();
+    w.key ("pack");
+    w.value (c.pack);
+    w.key ("pluginFormat");
+    w.value (c.pluginFormat);
+    w.key ("pluginPath");
+    w.value (c.pluginPath);
+    w.key ("pluginUniqueId");
+    w.value (c.pluginUniqueId);
+    w.key ("presetId");
+    w.value (c.presetId);
+    w.key ("product");
+    w.value (c.product);
+    w.key ("sourceDependent");
+    w.value (c.sourceDependent);
+    w.key ("subtitle");
+    w.value (c.subtitle);
+    w.key ("title");
+    w.value (c.title);
+    w.key ("vendor");
+    w.value (c.vendor);
+    w.endObject();
 }
 
 BrowserCard cardFromJson (const json& j)
@@ -383,22 +438,27 @@ BrowserCard cardFromJson (const json& j)
 BuiltIndex buildIndex (const LibraryPaths& paths)
 {
     const auto artwork = readArtworkMaps (paths);
+    const auto files = listPresetFiles (paths.presets);
+
+    // Reading and parsing the files is nearly all of the work and each file stands alone, so
+    // it is spread over threads; everything after it runs in file order on this thread.
+    std::vector<std::optional<LoadedPreset>> loaded (files.size());
+    parallelFor (files.size(), [&] (std::size_t i) { loaded[i] = loadPreset (paths, files[i]); });
 
     BuiltIndex built;
+    built.cards.reserve (files.size());
     std::map<std::string, Aggregate> aggregates;
-    for (const auto& file : listPresetFiles (paths.presets))
+    for (auto& entry : loaded)
     {
-        const auto preset = tryLoadPreset (file);
-        if (!preset)
+        if (!entry)
             continue;
 
-        auto card = cardOf (*preset);
+        auto card = cardOf (entry->preset);
         const auto key = assetSlug (card.vendor, card.product);
         card.imageRef = artwork.find (key);
-        if (!preset->templateRef.empty())
-            card.macros = macrosOf (paths, *preset);
+        card.macros = std::move (entry->macros);
 
-        aggregate (aggregates, key, card, *preset);
+        aggregate (aggregates, key, card, entry->preset);
         built.cards.push_back (std::move (card));
     }
 
@@ -413,12 +473,17 @@ BuiltIndex buildIndex (const LibraryPaths& paths)
 
 bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& paths)
 {
-    auto array = json::array();
+    quor::preset::PrettyJsonWriter writer;
+    writer.beginObject();
+    writer.key ("cards");
+    writer.beginArray();
     for (const auto& card : cards)
-        array.push_back (cardToJson (card));
-    const json document{ { "cards", std::move (array) }, { "schema_version", 5 } };
-    return quor::preset::writeFileAtomically (browserIndexFile (paths),
-                                              quor::preset::toLibraryText (document));
+        writeCard (writer, card);
+    writer.endArray();
+    writer.key ("schema_version");
+    writer.value (5);
+    writer.endObject();
+    return quor::preset::writeFileAtomically (browserIndexFile (paths), writer.finish());
 }
 
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths)

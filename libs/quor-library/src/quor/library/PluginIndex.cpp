@@ -2,6 +2,7 @@
 
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
+#include "quor/preset/PrettyJsonWriter.h"
 #include "quor/preset/SafeNames.h"
 
 namespace quor::library
@@ -16,19 +17,32 @@ std::filesystem::path indexFile (const LibraryPaths& paths)
     return paths.index / "plugin-index.json";
 }
 
-json cardToJson (const PluginCard& c)
+void writeCard (quor::preset::PrettyJsonWriter& w, const PluginCard& c)
 {
-    return json{ { "categories", c.categories },
-                 { "format", c.format },
-                 { "imageRef", c.imageRef },
-                 { "path", c.path },
-                 { "pluginId", c.pluginId },
-                 { "presetCount", c.presetCount },
-                 { "product", c.product },
-                 { "source", c.source },
-                 { "type", c.type },
-                 { "uniqueId", c.uniqueId },
-                 { "vendor", c.vendor } };
+    w.beginObject();
+    w.key ("categories");
+    w.valueTextArray (c.categories);
+    w.key ("format");
+    w.value (c.format);
+    w.key ("imageRef");
+    w.value (c.imageRef);
+    w.key ("path");
+    w.value (c.path);
+    w.key ("pluginId");
+    w.value (c.pluginId);
+    w.key ("presetCount");
+    w.value (c.presetCount);
+    w.key ("product");
+    w.value (c.product);
+    w.key ("source");
+    w.value (c.source);
+    w.key ("type");
+    w.value (c.type);
+    w.key ("uniqueId");
+    w.value (c.uniqueId);
+    w.key ("vendor");
+    w.value (c.vendor);
+    w.endObject();
 }
 
 PluginCard cardFromJson (const json& j)
@@ -54,12 +68,17 @@ PluginCard cardFromJson (const json& j)
 
 bool writePluginIndex (const std::vector<PluginCard>& plugins, const LibraryPaths& paths)
 {
-    auto array = json::array();
+    quor::preset::PrettyJsonWriter writer;
+    writer.beginObject();
+    writer.key ("plugins");
+    writer.beginArray();
     for (const auto& card : plugins)
-        array.push_back (cardToJson (card));
-    const json document{ { "plugins", std::move (array) }, { "schema_version", 1 } };
-    return quor::preset::writeFileAtomically (indexFile (paths),
-                                              quor::preset::toLibraryText (document));
+        writeCard (writer, card);
+    writer.endArray();
+    writer.key ("schema_version");
+    writer.value (1);
+    writer.endObject();
+    return quor::preset::writeFileAtomically (indexFile (paths), writer.finish());
 }
 
 std::vector<PluginCard> readPluginIndex (const LibraryPaths& paths)

@@ -1,5 +1,6 @@
 #include "quor/preset/LibraryText.h"
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -61,11 +62,27 @@ std::optional<std::string> readWholeFile (const std::filesystem::path& file)
     if (!in.is_open())
         return std::nullopt;
 
-    std::ostringstream content;
-    content << in.rdbuf();
+    // One read of the whole file when its size is known, then whatever follows (a file that
+    // grew meanwhile, or one whose size the system does not report).
+    std::string content;
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size (file, sizeError);
+    if (!sizeError && size > 0)
+    {
+        content.resize (static_cast<std::size_t> (size));
+        in.read (content.data(), static_cast<std::streamsize> (size));
+        content.resize (static_cast<std::size_t> (in.gcount()));
+    }
+
+    std::array<char, 4096> buffer;
+    while (in.good())
+    {
+        in.read (buffer.data(), static_cast<std::streamsize> (buffer.size()));
+        content.append (buffer.data(), static_cast<std::size_t> (in.gcount()));
+    }
     if (in.bad())
         return std::nullopt;
-    return std::move (content).str();
+    return content;
 }
 
 bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes)
