@@ -1,6 +1,10 @@
 #include "ContentTestSupport.h"
 #include "quor/asset/AssetManifest.h"
 #include "quor/library/BrowseIndex.h"
+#include "quor/library/ParallelFor.h"
+
+#include <atomic>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +142,61 @@ TEST_F (BrowseIndexTest, PluginCardsSortStablyByVendorThenProductAsBytes)
         order.push_back (plugin.vendor + "/" + plugin.product);
     EXPECT_EQ (order,
                (std::vector<std::string>{ "Acme/Four", "Acme/Three", "Zeta/Two", "acme/One" }));
+}
+
+} // namespace
+
+namespace
+{
+using namespace quor::library;
+
+TEST (ParallelFor, RunsEveryIndexExactlyOnce)
+{
+    for (const std::size_t count : { 0u, 1u, 7u, 5000u })
+    {
+        SCOPED_TRACE (count);
+        std::vector<std::atomic<int>> visits (count);
+        parallelFor (
+            count, [&] (std::size_t i) { visits[i].fetch_add (1); }, 1);
+        for (const auto& v : visits)
+            EXPECT_EQ (v.load(), 1);
+    }
+}
+
+// Enough presets that loading runs on several threads: the cards still come in file-name
+// order and each carries its own template's macros.
+TEST_F (BrowseIndexTest, ALargeLibraryKeepsFileOrderAndPairsEachPresetWithItsTemplate)
+{
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i)
+    {
+        char id[16];
+        std::snprintf (id, sizeof (id), "p%04d", i);
+        quor::tmpl::QuorTemplate t;
+        t.templateId = std::string ("t-") + id;
+        quor::tmpl::Encoder encoder;
+        encoder.descriptor.id = std::to_string (i);
+        encoder.descriptor.displayName = id;
+        t.controlMapping.voicePages.push_back ({ "Main", "M", { encoder } });
+
+        quor::preset::PresetFile file;
+        file.definition.presetId = id;
+        file.definition.identity.vendor = "Vendor " + std::to_string (i % 7);
+        file.definition.identity.product = "Product";
+        quor::library::addPreset (paths, file, &t);
+    }
+
+    const auto built = buildIndex (paths);
+    ASSERT_EQ (built.cards.size(), static_cast<std::size_t> (count));
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = built.cards[static_cast<std::size_t> (i)];
+        ASSERT_EQ (c.macros, (std::vector<BrowserMacro>{ { i, c.presetId } }));
+    }
+    EXPECT_TRUE (std::is_sorted (built.cards.begin(), built.cards.end(),
+                                 [] (const auto& a, const auto& b)
+                                 { return a.presetId < b.presetId; }));
+    EXPECT_EQ (built.plugins.size(), 7u);
 }
 
 } // namespace
