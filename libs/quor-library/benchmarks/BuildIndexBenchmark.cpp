@@ -126,7 +126,11 @@ void BM_BuildAndWriteIndexes (benchmark::State& state)
     }
     state.counters["presets"] = kPresetCount;
 }
-BENCHMARK (BM_BuildAndWriteIndexes)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK (BM_BuildAndWriteIndexes)
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (3.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_BuildIndexOnly (benchmark::State& state)
 {
@@ -134,7 +138,10 @@ void BM_BuildIndexOnly (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (buildIndex (paths));
 }
-BENCHMARK (BM_BuildIndexOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BuildIndexOnly)
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_WriteIndexOnly (benchmark::State& state)
 {
