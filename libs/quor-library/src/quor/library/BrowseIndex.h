@@ -11,6 +11,9 @@
 // buildIndex makes one card per stored preset (index/browser-index.json) and one card per
 // plug-in (index/plugin-index.json, see PluginIndex.h) in one pass over the library.
 //
+// Safe to call from any thread: nothing is shared between calls. buildIndex reads the preset
+// and template files on worker threads of its own and returns when they are done.
+//
 // The result depends only on what is on disk: presets are taken in file-name order and plug-in
 // cards are sorted stably by vendor and product, so the same library always gives the same
 // files.
