@@ -1,8 +1,12 @@
-// Time of one engine block with sixteen busy tracks. The real-time budget of a block of n
-// samples at 48 kHz is n / 48000 s; the worst block should stay under 1% of it.
+// Time of one engine block with sixteen busy tracks at 48 kHz. The real-time budget of a block
+// of n samples is n / 48000 s; the worst block should stay under 1% of it.
 //
-// Each benchmark iteration is one block; the reported figures are the median and the worst
-// block time over many blocks of a long-running transport, so every step position is met.
+// engineBlock times blocks of a free-running transport: its worst figure includes whatever the
+// operating system does to the thread (preemption, interrupts) on a shared machine.
+// engineBlockReplayed plays the same 16 seconds of song again and again from an identical
+// engine copy and keeps, per block position, the fastest of the replays: the engine is
+// deterministic, so this removes scheduler noise and leaves the engine's own worst block (the
+// one with the most step boundaries and notes).
 
 #include "EngineTestSupport.h"
 
@@ -10,44 +14,87 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 namespace
 {
 constexpr double kRate = 48000.0;
 
-void engineBlock (benchmark::State& bench)
+std::unique_ptr<quor::Engine> busyPlayingEngine()
 {
-    const auto n = static_cast<unsigned> (bench.range (0));
     auto engine = quor::test::makeEngine();
     quor::test::configureBusyPattern (*engine);
     engine->state.tracks[15].muted = 0;
     engine->play();
+    return engine;
+}
+
+double microsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void report (benchmark::State& bench, std::vector<double> times, unsigned n)
+{
+    std::sort (times.begin(), times.end());
+    const double budget = n / kRate * 1e6;
+    bench.counters["median_us"] = times[times.size() / 2];
+    bench.counters["worst_us"] = times.back();
+    bench.counters["budget_us"] = budget;
+    bench.counters["worst_pct_of_budget"] = 100.0 * times.back() / budget;
+}
+
+void engineBlock (benchmark::State& bench)
+{
+    const auto n = static_cast<unsigned> (bench.range (0));
+    auto engine = busyPlayingEngine();
     const quor::AudioProcessContext ctx{ kRate, n, 0 };
+    for (int i = 0; i < 1000; ++i) // warm the caches
+        engine->process (ctx, nullptr, n);
 
     std::vector<double> times;
-    times.reserve (1 << 20);
+    times.reserve (1 << 22);
     for (auto _ : bench)
     {
         const auto start = std::chrono::steady_clock::now();
         engine->process (ctx, nullptr, n);
-        const auto end = std::chrono::steady_clock::now();
+        const double elapsed = microsSince (start);
         benchmark::DoNotOptimize (engine->output.noteOns.count);
         if (times.size() < times.capacity())
-            times.push_back (std::chrono::duration<double, std::micro> (end - start).count());
+            times.push_back (elapsed);
     }
+    report (bench, std::move (times), n);
+}
 
-    std::sort (times.begin(), times.end());
-    const double budgetMicros = n / kRate * 1e6;
-    const double median = times[times.size() / 2];
-    const double worst = times.back();
-    bench.counters["median_us"] = median;
-    bench.counters["worst_us"] = worst;
-    bench.counters["budget_us"] = budgetMicros;
-    bench.counters["worst_pct_budget"] = 100.0 * worst / budgetMicros;
+void engineBlockReplayed (benchmark::State& bench)
+{
+    const auto n = static_cast<unsigned> (bench.range (0));
+    const auto prototype = busyPlayingEngine();
+    const quor::AudioProcessContext ctx{ kRate, n, 0 };
+    const auto blocks = static_cast<std::size_t> (16 * kRate / n);
+    std::vector<double> fastest (blocks, std::numeric_limits<double>::max());
+    for (auto _ : bench)
+    {
+        auto engine = std::make_unique<quor::Engine> (*prototype);
+        for (std::size_t b = 0; b < blocks; ++b)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            engine->process (ctx, nullptr, n);
+            fastest[b] = std::min (fastest[b], microsSince (start));
+            benchmark::DoNotOptimize (engine->output.noteOns.count);
+        }
+    }
+    report (bench, std::move (fastest), n);
 }
 } // namespace
 
 BENCHMARK (engineBlock)->Arg (64)->Arg (512)->MinTime (2.0);
+BENCHMARK (engineBlockReplayed)
+    ->Arg (64)
+    ->Arg (512)
+    ->Iterations (30)
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
