@@ -46,9 +46,13 @@ void report (benchmark::State& bench, std::vector<double> times, unsigned n)
     bench.counters["worst_pct_of_budget"] = 100.0 * times.back() / budget;
 }
 
+// With bench.range (1) set, each block also builds and publishes the engine snapshot, as the
+// owner does after every block.
 void engineBlock (benchmark::State& bench)
 {
     const auto n = static_cast<unsigned> (bench.range (0));
+    const bool publish = bench.range (1) != 0;
+    quor::TripleBufferSnapshot snapshots;
     auto engine = busyPlayingEngine();
     const quor::AudioProcessContext ctx{ kRate, n, 0 };
     for (int i = 0; i < 1000; ++i) // warm the caches
@@ -60,6 +64,8 @@ void engineBlock (benchmark::State& bench)
     {
         const auto start = std::chrono::steady_clock::now();
         engine->process (ctx, nullptr, n);
+        if (publish)
+            engine->publishSnapshot (snapshots);
         const double elapsed = microsSince (start);
         benchmark::DoNotOptimize (engine->output.noteOns.count);
         if (times.size() < times.capacity())
@@ -71,6 +77,8 @@ void engineBlock (benchmark::State& bench)
 void engineBlockReplayed (benchmark::State& bench)
 {
     const auto n = static_cast<unsigned> (bench.range (0));
+    const bool publish = bench.range (1) != 0;
+    quor::TripleBufferSnapshot snapshots;
     const auto prototype = busyPlayingEngine();
     const quor::AudioProcessContext ctx{ kRate, n, 0 };
     const auto blocks = static_cast<std::size_t> (16 * kRate / n);
@@ -82,6 +90,8 @@ void engineBlockReplayed (benchmark::State& bench)
         {
             const auto start = std::chrono::steady_clock::now();
             engine->process (ctx, nullptr, n);
+            if (publish)
+                engine->publishSnapshot (snapshots);
             fastest[b] = std::min (fastest[b], microsSince (start));
             benchmark::DoNotOptimize (engine->output.noteOns.count);
         }
@@ -90,10 +100,10 @@ void engineBlockReplayed (benchmark::State& bench)
 }
 } // namespace
 
-BENCHMARK (engineBlock)->Arg (64)->Arg (512)->MinTime (2.0);
+// Arguments: block size, publish the snapshot (0/1).
+BENCHMARK (engineBlock)->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (2.0);
 BENCHMARK (engineBlockReplayed)
-    ->Arg (64)
-    ->Arg (512)
+    ->ArgsProduct ({ { 64, 512 }, { 0, 1 } })
     ->Iterations (30)
     ->Unit (benchmark::kMillisecond);
 

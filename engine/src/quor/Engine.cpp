@@ -15,6 +15,7 @@ void StepClock::reset (std::uint64_t position)
 
 Engine::Engine()
 {
+    setVoiceMetadataIndex ({});
     resetSequencers (0);
     clearArpHeldNotes();
     clearFiringState();

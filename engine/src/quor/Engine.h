@@ -21,6 +21,8 @@
 #include "quor/SoundMachineRenderBank.h"
 #include "quor/Transport.h"
 #include "quor/TriggerPipeline.h"
+#include "quor/TripleBufferSnapshot.h"
+#include "quor/VoiceMetadata.h"
 
 #include <array>
 #include <cstdint>
@@ -56,6 +58,34 @@ struct SampleVoiceSelection
     std::int32_t sampleId = 0;
 };
 
+// What a routed knob of the generator page edits.
+struct GeneratorRoutedTarget
+{
+    enum Kind : std::uint8_t
+    {
+        None = 0,
+        GeneratorChoice = 1,
+        GeneratorValue = 2,
+        TrackParam = 3,
+    };
+
+    Kind kind = None;
+    int position = -1;
+    const GeneratorParamDescriptor* generatorDescriptor = nullptr;
+    const GeneratorPresentationEntry* presentation = nullptr;
+    const EngineParamDescriptor* trackDescriptor = nullptr;
+};
+
+GeneratorRoutedTarget generatorRoutedTarget (GeneratorId generator, int knob);
+
+// Routed descriptor lookups of the knob modes; none where a knob has no target.
+const EngineParamDescriptor* roleVoiceCommonRoutedParamDescriptor (RoleMachineId role,
+                                                                   SoundMachineId sound, int knob);
+const EngineParamDescriptor* roleMacroRoutedParamDescriptor (RoleMachineId role,
+                                                             SoundMachineId sound, int knob);
+const EngineParamDescriptor* advancedSoundPageRoutedParamDescriptor (KnobMode mode, int knob,
+                                                                     SoundMachineId sound);
+
 class Engine
 {
 public:
@@ -65,8 +95,54 @@ public:
     void process (const AudioProcessContext& ctx, float* const* outputs, unsigned n);
     static void clearOutputs (float* const* outputs, unsigned n);
 
+    // Control events arrive from outside the audio thread: every index is range-checked before
+    // it is narrowed and every value is made safe before it becomes an integer.
     void applyControlEvent (const ControlEvent& e);
     void handleControlEvent (const ControlEvent& e) { applyControlEvent (e); }
+
+    // ---- Surface and editing (audio thread) ----
+    void toggleTrackMute (int track);
+    void selectTrack (int track);
+    void cycleParamPage() { paramPageB = !paramPageB; }
+    bool setButtonMode (int mode);
+    bool setKnobMode (int mode);
+    bool setTrackSequencerMachine (int track, int kind);
+    bool setTrackGenerator (int track, int id);
+    void editRoutedParam (int knob, int delta);
+    void resetRoutedParam (int knob);
+    void editGeneratorRoutedParam (TrackState& track, int knob, int delta);
+    void resetGeneratorRoutedParam (TrackState& track, int knob);
+
+    // ---- Roles, styles, templates and variations (audio thread) ----
+    bool setTrackSoundMachine (int track, int id);
+    void clearTrackSampleAssignment (int track);
+    bool setTrackRoleMachine (int track, int role);
+    bool setTrackRoleMachineForBrowsing (int track, int role);
+    bool setTrackVoiceMetadata (int track, const VoiceMetadataEntry& entry);
+    bool setTrackVoiceFamily (int track, int family);
+    bool cycleTrackVoiceFamily (int track, bool backwards);
+    bool cycleTrackRoleMachine (int track, bool backwards);
+    bool setTrackStyleTemplate (int track, int style);
+    bool cycleTrackStyleTemplate (int track, bool backwards);
+    bool setTrackPatternTemplate (int track, int id);
+    bool cycleTrackPatternTemplate (int track, bool backwards);
+    bool setTrackPatternVariation (int track, int v);
+    bool cycleTrackPatternVariation (int track, bool backwards);
+    bool setTrackVoiceVariation (int track, int v);
+    bool cycleTrackVoiceVariation (int track, bool backwards);
+    const VoiceMetadataEntry* selectedVoiceMetadata (int track) const;
+
+    // Message thread, while the audio thread does not use the engine: allocates.
+    void setVoiceMetadataIndex (VoiceMetadataIndex index);
+
+    // ---- Snapshot ----
+    EngineSnapshot buildSnapshot() const;
+    EngineSnapshot snapshot() const { return buildSnapshot(); }
+    // Audio thread: builds the snapshot straight into the writer's slot and publishes it.
+    void publishSnapshot (TripleBufferSnapshot& buffer) const;
+    void buildSnapshotInto (EngineSnapshot& out) const;
+    bool fillGeneratorSurfaceSnapshot (const TrackState& track, int trackIndex,
+                                       GeneratorSurfaceSnapshot& out) const;
 
     void play();
     void stop();
@@ -89,6 +165,7 @@ public:
     EngineState state;
     EngineOutputBlock output;
     SoundMachineRenderBank renderBank;
+    VoiceMetadataIndex voiceMetadata;
     EuclideanSequencerMachine euclid;
     StepSequencerMachine step;
     ArpSequencerMachine arp;
@@ -109,6 +186,25 @@ public:
     static constexpr int kMaxMachineCallsPerBlock = 128;
 
 private:
+    int selectedTrackIndex() const;
+    void resetSequencersAtClock() { resetSequencers (clock.samplePosition); }
+    void markDirty (TrackState& track) { track.selected().dirty = 1; }
+    void applyStepEdit (int type, int step, std::int32_t value);
+    void selectPage (int page);
+    void addPage();
+    void applyPageOperation (int type, std::int32_t value);
+    void launchSelectedVariation();
+    void setGeneratorFromEvent (int track, int id);
+    void cycleGenerator (bool backwards);
+    bool applyRoutedValue (TrackState& track, const EngineParamDescriptor& d, std::int64_t value,
+                           bool edit);
+    const EngineParamDescriptor* routedDescriptor (const TrackState& track, int knob) const;
+    void resetVoicesIfChanged (int track, SoundMachineId before);
+    void fillTrackSnapshot (int t, TrackSnapshot& out) const;
+    void fillPanelSnapshot (int t, EngineSnapshot& out) const;
+    void fillStepRow (int t, const TrackParams& effective, SequencerPanelSnapshot& panel) const;
+    void fillVoiceFields (int t, SequencerPanelSnapshot& panel) const;
+
     void processSequencers (std::uint64_t start, unsigned n, double sampleRate);
     void processTrackSteps (std::uint8_t t, std::uint64_t start, std::uint64_t end,
                             double sampleRate);

@@ -331,4 +331,43 @@ bool GeneratorProcessor::processStep (std::uint8_t track, const TrackState& stat
     }
     return true;
 }
+void GeneratorProcessor::fillPatternPreview (const TrackState& state,
+                                             const GeneratorRuntimeState& rt,
+                                             const TrackSnapshot& track,
+                                             SequencerPanelSnapshot& panel)
+{
+    std::array<bool, kStepsPerPage> on{};
+    if (state.generator == GeneratorId::Euclid)
+    {
+        const auto& row = rowOf (state, GeneratorId::Euclid);
+        const auto pattern = EuclideanMachine::generate (
+            row[genpos::EuclidSteps], row[genpos::EuclidPulses], row[genpos::EuclidRotate]);
+        for (int i = 0; i < kStepsPerPage && i < pattern.steps; ++i)
+            on[static_cast<std::size_t> (i)] = pattern.hits[static_cast<std::size_t> (i)];
+    }
+    else if (state.generator == GeneratorId::Turing)
+    {
+        const auto& row = rowOf (state, GeneratorId::Turing);
+        const auto seed = static_cast<std::uint32_t> (row[genpos::TuringSeed]);
+        const auto cells = seed == rt.registerSeed ? rt.cells : buildTuringRegister (seed);
+        const std::int64_t length = std::clamp (row[genpos::TuringLength], 1, 16);
+        for (std::int64_t i = 0; i < length; ++i)
+        {
+            const auto cell =
+                cells[static_cast<std::size_t> (mathMod (row[genpos::TuringRotate] + i, length))];
+            on[static_cast<std::size_t> (i)] = cell * 100 / 256 < row[genpos::TuringDensity];
+        }
+    }
+    else if (state.generator == GeneratorId::Walk)
+    {
+        on.fill (true);
+    }
+    for (int i = 0; i < kStepsPerPage; ++i)
+    {
+        auto& view = panel.steps[static_cast<std::size_t> (i)];
+        view.on = on[static_cast<std::size_t> (i)] ? 1 : 0;
+        view.isPlayhead = i == track.stepCounter ? 1 : 0;
+        view.isFiring = i == track.firingStep ? 1 : 0;
+    }
+}
 } // namespace quor

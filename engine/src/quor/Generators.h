@@ -8,6 +8,7 @@
 // register, walk position) is owned by the engine. Audio thread.
 
 #include "quor/EngineOutput.h"
+#include "quor/EngineSnapshot.h"
 #include "quor/EngineState.h"
 
 #include <array>
@@ -104,5 +105,9 @@ class GeneratorProcessor
 public:
     bool processStep (std::uint8_t track, const TrackState& state, GeneratorRuntimeState& rt,
                       const StepBoundaryInfo& info, EngineOutputBlock& out);
+
+    // The 16-step preview of the live generator: on flags, playhead and firing marks.
+    static void fillPatternPreview (const TrackState& state, const GeneratorRuntimeState& rt,
+                                    const TrackSnapshot& track, SequencerPanelSnapshot& panel);
 };
 } // namespace quor
