@@ -58,7 +58,7 @@ namespace quor::test
 {
 namespace
 {
-TEST (EngineAllocation, ProcessNeverAllocatesWithSixteenBusyTracks)
+TEST (EngineAllocation, ProcessAndSnapshotNeverAllocateWithSixteenBusyTracks)
 {
     auto engine = makeEngine();
     configureBusyPattern (*engine);
@@ -74,6 +74,17 @@ TEST (EngineAllocation, ProcessNeverAllocatesWithSixteenBusyTracks)
     counting = false;
     ASSERT_EQ (allocations.exchange (0), 1);
 
+    TripleBufferSnapshot snapshots;
+    // Edits of every kind between blocks, as the owner applies them on the audio thread.
+    const ControlEvent edits[] = {
+        { event::RoleMachine, 3, 7 }, { event::CycleFamily, 0, 1 },
+        { event::CycleRole, 0, -1 },  { event::SelectVariation, 2, 0 },
+        { event::ToggleStep, 4, 0 },  { event::LaunchVariation, 0, 0 },
+        { event::KnobModeSet, 0, 1 }, { event::EditRoutedParam, 1, 3 },
+        { event::RecallScene, 1, 0 }, { event::CaptureScene, 1, 0 },
+        { event::Button, 5, 0 },      { event::NoteOn, 64, 100 },
+    };
+
     long notes = 0;
     counting = true;
     engine->applyControlEvent ({ event::Play, 0, 0 });
@@ -82,6 +93,8 @@ TEST (EngineAllocation, ProcessNeverAllocatesWithSixteenBusyTracks)
         const unsigned n = block % 3 == 0 ? 64u : 512u;
         engine->process (ctx, block % 2 == 0 ? outputs : nullptr, n);
         notes += engine->output.noteOns.count;
+        engine->publishSnapshot (snapshots);
+        engine->applyControlEvent (edits[block % std::size (edits)]);
         if (block == 5000)
         {
             engine->applyControlEvent ({ event::Stop, 0, 0 });

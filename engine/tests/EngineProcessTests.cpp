@@ -211,3 +211,41 @@ TEST_F (ProcessFixture, NinthHeldNoteDropsTheOldestAndLatchKeepsNotes)
 }
 } // namespace
 } // namespace quor::test
+
+namespace quor::test
+{
+namespace
+{
+// The steps before the switch keep the old variation's parameters, even in the block in which
+// the switch happens.
+TEST (VariationLaunch, LaunchWhilePlayingSwitchesAtTheNextLoopStart)
+{
+    auto engine = makeEngine();
+    for (int t = 1; t < kTrackCount; ++t)
+        engine->state.tracks[static_cast<std::size_t> (t)].muted = 1;
+    setMachine (*engine, 0, SequencerMachineKind::Euclid);
+    auto& track = engine->state.tracks[0];
+    track.params[param::Steps] = 8;
+    track.params[param::Pulses] = 8;
+    engine->applyControlEvent ({ event::Play, 0, 0 });
+    engine->process ({ 48000, 0, 0 }, nullptr, 6000 * 3); // counter 3
+    engine->applyControlEvent ({ event::SelectVariation, 1, 0 });
+    engine->applyControlEvent ({ event::KnobModeSet, 0, 1 });
+    engine->applyControlEvent ({ event::EditRoutedParam, param::Vel, -60 }); // B only
+    engine->applyControlEvent ({ event::LaunchVariation, 0, 0 });
+    EXPECT_EQ (track.pendingVariation, 1);
+
+    std::vector<std::pair<std::uint32_t, int>> heard; // offset, velocity
+    engine->process ({ 48000, 0, 0 }, nullptr, 6000 * 8);
+    for (const auto& n : engine->output.noteOns)
+        heard.emplace_back (n.offset, n.velocity);
+    ASSERT_EQ (heard.size(), 8u);
+    // Steps 3..7 of A at VEL 100, then the loop restarts in B: step 0 accented, then VEL 40.
+    EXPECT_EQ (heard[4], std::make_pair (6000u * 4, 100));
+    EXPECT_EQ (heard[5], std::make_pair (6000u * 5, 127));
+    EXPECT_EQ (heard[6], std::make_pair (6000u * 6, 40));
+    EXPECT_EQ (track.activeVariation, 1);
+    EXPECT_EQ (track.pendingVariation, 255);
+}
+} // namespace
+} // namespace quor::test

@@ -40,9 +40,14 @@ void Engine::process (const AudioProcessContext& ctx, float* const* outputs, uns
 
     if (surface.playing)
     {
+        // Notes waiting from earlier blocks come first; then the machines run, and their
+        // triggers become notes (earlier, too, when a variation switch is about to change the
+        // parameters they are played with).
+        block_ = { clock.samplePosition, n, ctx.sampleRate, 0, true };
+        if (n > 0 && ctx.sampleRate > 0.0)
+            block_.notesFit = pendingNotes.releaseDue (block_.start, block_.start + n, output);
         processSequencers (clock.samplePosition, n, ctx.sampleRate);
-        processTriggerPipeline (state, output, pendingNotes, clock.samplePosition, n,
-                                ctx.sampleRate, clock.tempo);
+        flushTriggers();
         captureFiringStateFromOutput();
         renderBank.render (state, output, outputs, n, ctx.sampleRate);
         clock.processSamples (n, ctx.sampleRate);
@@ -198,6 +203,15 @@ void Engine::processTrackSteps (std::uint8_t t, std::uint64_t start, std::uint64
     }
 }
 
+void Engine::flushTriggers()
+{
+    if (block_.notesFit)
+        block_.notesFit = processTriggerRange (state, output, pendingNotes, block_.triggersDone,
+                                               output.triggers.count, block_.start, block_.length,
+                                               block_.sampleRate, clock.tempo);
+    block_.triggersDone = output.triggers.count;
+}
+
 bool Engine::applyPendingVariation (std::uint8_t t, StepClock& clk, double sampleRate)
 {
     auto& track = state.tracks[t];
@@ -214,6 +228,8 @@ bool Engine::applyPendingVariation (std::uint8_t t, StepClock& clk, double sampl
         return false;
     const auto machineBefore = track.machine;
     const auto generatorBefore = track.generator;
+    // The steps this block has already fired keep the parameters they fired with.
+    flushTriggers();
     if (!setActiveVariationIndex (track, target))
         return false;
     clk.counter = 0;

@@ -182,6 +182,17 @@ public:
     // Notes made in an earlier block that sound in a later one.
     PendingNoteQueue pendingNotes;
 
+    // The block being processed, for flushTriggers.
+    struct BlockInProgress
+    {
+        std::uint64_t start = 0;
+        unsigned length = 0;
+        double sampleRate = 0.0;
+        int triggersDone = 0;
+        bool notesFit = true;
+    };
+    BlockInProgress block_;
+
     // The most machine calls one track makes in one block.
     static constexpr int kMaxMachineCallsPerBlock = 128;
 
@@ -213,6 +224,8 @@ private:
                           double sampleRate) const;
     void advanceStepClock (StepClock& clk, double sampleRate) const;
     bool applyPendingVariation (std::uint8_t t, StepClock& clk, double sampleRate);
+    // Turns the triggers made so far in this block into notes with the current parameters.
+    void flushTriggers();
     // False when the trigger list is full.
     bool runMachine (std::uint8_t t, const StepBoundaryInfo& info);
     int loopLength (const TrackState& track) const;

@@ -193,8 +193,19 @@ bool processTriggerPipeline (const EngineState& state, EngineOutputBlock& out,
         return true;
     if (!pending.releaseDue (blockStart, blockStart + n, out))
         return false;
-    for (const auto& trigger : out.triggers)
-        if (!processTrigger (trigger, state, out, pending, blockStart, n, sampleRate, tempo))
+    return processTriggerRange (state, out, pending, 0, out.triggers.count, blockStart, n,
+                                sampleRate, tempo);
+}
+
+bool processTriggerRange (const EngineState& state, EngineOutputBlock& out,
+                          PendingNoteQueue& pending, int first, int last, std::uint64_t blockStart,
+                          unsigned n, double sampleRate, double tempo)
+{
+    if (n == 0 || !(sampleRate > 0.0))
+        return true;
+    for (int i = std::max (first, 0); i < std::min (last, out.triggers.count); ++i)
+        if (!processTrigger (out.triggers[i], state, out, pending, blockStart, n, sampleRate,
+                             tempo))
             return false;
     return true;
 }

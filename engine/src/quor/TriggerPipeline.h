@@ -54,6 +54,13 @@ bool processTriggerPipeline (const EngineState& state, EngineOutputBlock& out,
                              PendingNoteQueue& pending, std::uint64_t blockStart, unsigned n,
                              double sampleRate, double tempo);
 
+// Turns triggers [first, last) of the block's list into notes, without releasing the queue.
+// The engine uses it to turn a track's triggers into notes before a variation switch changes the
+// parameters they are played with. False when a note list filled up.
+bool processTriggerRange (const EngineState& state, EngineOutputBlock& out,
+                          PendingNoteQueue& pending, int first, int last, std::uint64_t blockStart,
+                          unsigned n, double sampleRate, double tempo);
+
 // The most repeats one step is split into; bounds the work per trigger.
 constexpr int kMaxRepeatsPerStep = 64;
 } // namespace quor
