@@ -22,11 +22,12 @@ namespace quor::app
     plays the keyboard target track.
 
     Actions cannot be handled on the MIDI thread, so the router writes them into two lock-free
-    single-producer single-consumer rings over fixed arrays (nothing is allocated per message)
-    and asks the message thread, with at most one asynchronous call outstanding, to hand them
-    to the handler. Discrete actions (track selection, navigation, mute, solo, lock, panic)
-    are delivered before the parameter movements that arrived in the same interval; nothing is
-    coalesced. A full ring drops new actions without notice and never blocks the MIDI thread.
+    single-producer single-consumer rings over fixed arrays and asks the message thread, with
+    at most one asynchronous call outstanding, to hand them to the handler. Nothing is
+    allocated per message; only posting that call allocates JUCE's message object. Discrete actions
+   (track selection, navigation, mute, solo, lock, panic) are delivered before the parameter
+   movements that arrived in the same interval; nothing is coalesced. A full ring drops new actions
+   without notice and never blocks the MIDI thread.
 
     Threads:
     - MIDI input thread: handleIncomingMidiMessage() and enqueue() (the single producer).
@@ -36,6 +37,17 @@ namespace quor::app
     Lifetime: always owned by shared pointers (create()); a pending asynchronous flush holds a
     weak reference and is skipped when the router is gone. Stop the MIDI input before the last
     reference is released.
+
+    Typical use, on the message thread:
+        auto router = ControllerRouter::create (deviceIndex, matchFactoryProfile (info.name));
+        router->setFallThrough (&keyboardCollector); // reset to the device's sample rate
+        router->setHandler (onControllerAction);
+        auto input = juce::MidiInput::openDevice (info.identifier, router.get());
+        input->start();
+        ...
+        input->stop(); // no more calls on the MIDI thread
+        input.reset();
+        router.reset();
 */
 class ControllerRouter final
     : public juce::MidiInputCallback
