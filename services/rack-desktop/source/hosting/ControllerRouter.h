@@ -38,15 +38,14 @@ namespace quor::app
     weak reference and is skipped when the router is gone. Stop the MIDI input before the last
     reference is released.
 
-    Typical use, on the message thread:
+    Typical use by the audio engine, on the message thread:
         auto router = ControllerRouter::create (deviceIndex, matchFactoryProfile (info.name));
         router->setFallThrough (&keyboardCollector); // reset to the device's sample rate
         router->setHandler (onControllerAction);
-        auto input = juce::MidiInput::openDevice (info.identifier, router.get());
-        input->start();
+        deviceManager.addMidiInputDeviceCallback (info.identifier, router.get());
         ...
-        input->stop(); // no more calls on the MIDI thread
-        input.reset();
+        // After this returns, the MIDI thread no longer calls the router.
+        deviceManager.removeMidiInputDeviceCallback (info.identifier, router.get());
         router.reset();
 */
 class ControllerRouter final
