@@ -35,8 +35,8 @@ namespace quor::app
     - Any thread: setFallThrough(), scheduleFlush().
 
     Lifetime: always owned by shared pointers (create()); a pending asynchronous flush holds a
-    weak reference and is skipped when the router is gone. Stop the MIDI input before the last
-    reference is released.
+    weak reference and is skipped when the router is gone. Detach it from its MIDI input before
+    the last reference is released.
 
     Typical use by the audio engine, on the message thread:
         auto router = ControllerRouter::create (deviceIndex, matchFactoryProfile (info.name));
