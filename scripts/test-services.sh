@@ -7,7 +7,7 @@ kavra_jack_pid=""
 start_test_services()
 {
     if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-        Xvfb :97 -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb :97 -screen 0 1400x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         kavra_xvfb_pid=$!
         export DISPLAY=:97
     fi

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 MainWindow::MainWindow (const juce::String& title)
-    : DocumentWindow (title, juce::Colours::black, DocumentWindow::allButtons)
+    : DocumentWindow (title, juce::Colour (0xff202124), DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);

@@ -39,7 +39,7 @@ protected:
     // A minimal current document with the given tracks.
     static json withTracks (json tracks)
     {
-        return json { { "schema_version", 1 }, { "project_id", "id-1" }, { "tracks", tracks } };
+        return json{ { "schema_version", 1 }, { "project_id", "id-1" }, { "tracks", tracks } };
     }
 
     static json slotObject (json extra = json::object())
@@ -52,8 +52,8 @@ protected:
 
 bool hasSharedIdForm (const std::string& id)
 {
-    return id.size() == 36 && id[8] == '-' && id[13] == '-' && id[14] == '4' && id[18] == '-'
-           && id[23] == '-';
+    return id.size() == 36 && id[8] == '-' && id[13] == '-' && id[14] == '4' && id[18] == '-' &&
+           id[23] == '-';
 }
 } // namespace
 
@@ -181,16 +181,17 @@ TEST_F (ProjectRead, SelectedSlotAndTrackAreAppliedOnlyWhenValid)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.selectedSlot.dump());
-        const auto file = loadJson (withTracks (
-            { { { "index", 2 }, { "fx", twoFx }, { "selected_slot", c.selectedSlot },
-                { "selected_page", 3 } } }));
+        const auto file = loadJson (withTracks ({ { { "index", 2 },
+                                                    { "fx", twoFx },
+                                                    { "selected_slot", c.selectedSlot },
+                                                    { "selected_page", 3 } } }));
         EXPECT_EQ (file.project.rack.track (2).selection, c.expected);
         EXPECT_EQ (file.project.rack.track (2).selectedPage, 3);
     }
 
     auto document = withTracks (json::array());
-    for (const auto& [value, expected] : { std::pair<json, int> { 15, 15 }, { 16, 0 },
-                                           { -1, 0 }, { 4294967311, 0 } })
+    for (const auto& [value, expected] :
+         { std::pair<json, int>{ 15, 15 }, { 16, 0 }, { -1, 0 }, { 4294967311, 0 } })
     {
         document["selected_track"] = value;
         EXPECT_EQ (loadJson (document).project.rack.selectedTrack(), expected) << value;
@@ -199,24 +200,25 @@ TEST_F (ProjectRead, SelectedSlotAndTrackAreAppliedOnlyWhenValid)
 
 TEST_F (ProjectRead, SlotFieldsFollowTheirReadRules)
 {
-    const auto readSlot = [this] (json extra) {
+    const auto readSlot = [this] (json extra)
+    {
         return *loadJson (withTracks ({ { { "index", 0 }, { "voice", slotObject (extra) } } }))
                     .project.rack.track (0)
                     .voice;
     };
 
     for (const auto& [base, expected] :
-         { std::pair<json, int> { 3, -1 }, { 2, 2 }, { -4, -4 }, { -3, -3 }, { 4294967298, -1 } })
+         { std::pair<json, int>{ 3, -1 }, { 2, 2 }, { -4, -4 }, { -3, -3 }, { 4294967298, -1 } })
         EXPECT_EQ (readSlot ({ { "input_channel_base", base } }).inputChannelBase, expected)
             << base;
 
-    const auto slot = readSlot ({ { "parameters", { { "ok", 0.5 }, { "huge", 1e300 },
-                                                    { "small", -1e39 }, { "int", 1 } } },
-                                  { "target_type", "VstFx" },
-                                  { "state_ref", nullptr },
-                                  { "preset_name", "P" },
-                                  { "identity", { { "format", "vst3" }, { "path", "" } } } });
-    EXPECT_EQ (slot.parameters, (std::map<std::string, float> { { "ok", 0.5f }, { "int", 1.0f } }));
+    const auto slot = readSlot (
+        { { "parameters", { { "ok", 0.5 }, { "huge", 1e300 }, { "small", -1e39 }, { "int", 1 } } },
+          { "target_type", "VstFx" },
+          { "state_ref", nullptr },
+          { "preset_name", "P" },
+          { "identity", { { "format", "vst3" }, { "path", "" } } } });
+    EXPECT_EQ (slot.parameters, (std::map<std::string, float>{ { "ok", 0.5f }, { "int", 1.0f } }));
     EXPECT_EQ (slot.targetType, core::TargetType::VstFx);
     EXPECT_EQ (slot.stateRef, "");
     EXPECT_EQ (slot.presetName, "P");
@@ -238,11 +240,15 @@ TEST_F (ProjectRead, SnapshotEntriesThatCannotApplyAreDropped)
     document["snapshots"] = {
         { "a",
           { { "params",
-              { { { "id", "p0" }, { "track", 2 }, { "slot", "fx" }, { "fx_index", 1 },
-                  { "value", 0.25 }, { "discrete", true } },
-                { { "track", 2 }, { "value", 0.5 } },               // no id
-                { { "id", "p1" }, { "track", 16 } },                // no such track
-                { { "id", "p2" }, { "track", 4294967296 } },        // would wrap to 0
+              { { { "id", "p0" },
+                  { "track", 2 },
+                  { "slot", "fx" },
+                  { "fx_index", 1 },
+                  { "value", 0.25 },
+                  { "discrete", true } },
+                { { "track", 2 }, { "value", 0.5 } },        // no id
+                { { "id", "p1" }, { "track", 16 } },         // no such track
+                { { "id", "p2" }, { "track", 4294967296 } }, // would wrap to 0
                 { { "id", "p3" }, { "track", 1 }, { "value", 1e300 } },
                 { { "id", "p4" }, { "slot", "FX" }, { "fx_index", 3 } } } } } },
         { "b", { { "params", "not an array" } } },
@@ -253,8 +259,8 @@ TEST_F (ProjectRead, SnapshotEntriesThatCannotApplyAreDropped)
     EXPECT_FALSE (s.hasB);
     EXPECT_EQ (s.morph, 1.5f); // clamping happens when the pair is restored
     ASSERT_EQ (s.a.size(), 2u);
-    EXPECT_EQ (s.a[0], (core::SnapshotEntry { 2, { core::SlotKind::Fx, 1 }, "p0", 0.25f, true }));
-    EXPECT_EQ (s.a[1], (core::SnapshotEntry { 0, { core::SlotKind::Voice, 3 }, "p4", 0.0f, false }));
+    EXPECT_EQ (s.a[0], (core::SnapshotEntry{ 2, { core::SlotKind::Fx, 1 }, "p0", 0.25f, true }));
+    EXPECT_EQ (s.a[1], (core::SnapshotEntry{ 0, { core::SlotKind::Voice, 3 }, "p4", 0.0f, false }));
 
     document["snapshots"]["morph"] = 1e300;
     EXPECT_EQ (loadJson (document).snapshots.morph, 0.0f);

@@ -173,8 +173,8 @@ TEST (ProjectSave, InvalidUtf8FailsBeforeAnythingIsWritten)
     save (busySet(), folder);
     const auto before = readFile (folder / "project.json");
 
-    for (std::string bad : { std::string ("Set \xff"), std::string ("\xc3"),
-                             std::string ("ok\xed\xa0\x80") })
+    for (std::string bad :
+         { std::string ("Set \xff"), std::string ("\xc3"), std::string ("ok\xed\xa0\x80") })
     {
         auto file = newSet();
         file.project.rack.track (3).name = bad;

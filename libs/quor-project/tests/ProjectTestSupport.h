@@ -17,8 +17,8 @@ public:
     TempFolder()
     {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path()
-                / ("kavra-set-test-" + std::to_string (rd()) + std::to_string (rd()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("kavra-set-test-" + std::to_string (rd()) + std::to_string (rd()));
         std::filesystem::create_directories (path_);
     }
     ~TempFolder()

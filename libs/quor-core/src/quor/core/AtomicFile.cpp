@@ -28,7 +28,7 @@ bool writeFileAtomically (const fs::path& target, std::string_view bytes)
     temporary += ".tmp";
 
     std::error_code ec;
-    if (! writeAndSync (temporary, bytes))
+    if (!writeAndSync (temporary, bytes))
     {
         fs::remove (temporary, ec);
         return false;

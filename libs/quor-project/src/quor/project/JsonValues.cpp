@@ -34,11 +34,11 @@ std::optional<std::int32_t> toInt32 (const nlohmann::json& value)
 
 std::optional<float> toFloat (const nlohmann::json& value)
 {
-    if (! value.is_number())
+    if (!value.is_number())
         return value.get<float>(); // booleans as the library reads them; others throw
 
     const auto d = value.get<double>();
-    if (! std::isfinite (d) || std::fabs (d) > std::numeric_limits<float>::max())
+    if (!std::isfinite (d) || std::fabs (d) > std::numeric_limits<float>::max())
         return std::nullopt;
     return static_cast<float> (d);
 }

@@ -16,10 +16,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kKnownKeys[] = { "schema_version",         "project_id", "origin",
-                                   "paired_quor_project_id", "name",       "selected_track",
-                                   "tracks",                 "scenes",     "plock_lanes",
-                                   "snapshots" };
+const char* const kKnownKeys[] = { "schema_version", "project_id",
+                                   "origin",         "paired_quor_project_id",
+                                   "name",           "selected_track",
+                                   "tracks",         "scenes",
+                                   "plock_lanes",    "snapshots" };
 
 bool isKnownKey (const std::string& key)
 {
@@ -36,16 +37,16 @@ json documentOf (const ProjectFile& file)
     for (const auto& track : p.rack.tracks())
         tracks.push_back (detail::trackToJson (track));
 
-    json document { { "name", p.name },
-                    { "origin", p.origin },
-                    { "paired_quor_project_id", json_values::textOrNull (p.pairedProjectId) },
-                    { "plock_lanes", json::array() },
-                    { "project_id", p.projectId },
-                    { "scenes", json::array() },
-                    { "schema_version", kCurrentSchemaVersion },
-                    { "selected_track", p.rack.selectedTrack() },
-                    { "snapshots", detail::snapshotsToJson (file.snapshots) },
-                    { "tracks", tracks } };
+    json document{ { "name", p.name },
+                   { "origin", p.origin },
+                   { "paired_quor_project_id", json_values::textOrNull (p.pairedProjectId) },
+                   { "plock_lanes", json::array() },
+                   { "project_id", p.projectId },
+                   { "scenes", json::array() },
+                   { "schema_version", kCurrentSchemaVersion },
+                   { "selected_track", p.rack.selectedTrack() },
+                   { "snapshots", detail::snapshotsToJson (file.snapshots) },
+                   { "tracks", tracks } };
     for (const auto& [key, value] : file.unknownKeys)
         document[key] = value;
     return document;
@@ -54,7 +55,7 @@ json documentOf (const ProjectFile& file)
 std::string readWholeFile (const fs::path& path, const fs::path& folder)
 {
     std::ifstream in (path, std::ios::binary);
-    if (! in)
+    if (!in)
         throw std::runtime_error ("no project.json in " + folder.string());
     std::ostringstream text;
     text << in.rdbuf();
@@ -88,7 +89,7 @@ ProjectFile fromDocument (const json& document)
         file.snapshots = detail::snapshotsFromJson (*it);
 
     for (const auto& [key, value] : document.items())
-        if (! isKnownKey (key))
+        if (!isKnownKey (key))
             file.unknownKeys[key] = value;
     return file;
 }
@@ -107,7 +108,7 @@ bool isNewer (const json& version)
     if (version.is_number_unsigned())
         return version.get<std::uint64_t>() > static_cast<std::uint64_t> (kCurrentSchemaVersion);
     if (version.is_number_float())
-        return ! (version.get<double>() < kCurrentSchemaVersion + 1.0);
+        return !(version.get<double>() < kCurrentSchemaVersion + 1.0);
     return version.get<std::int64_t>() > kCurrentSchemaVersion;
 }
 
@@ -126,24 +127,25 @@ namespace detail
 
 void migrateToCurrent (json& document)
 {
-    const json version = document.contains ("schema_version") ? document["schema_version"] : json (0);
+    const json version =
+        document.contains ("schema_version") ? document["schema_version"] : json (0);
 
     if (isOlder (version))
     {
-        if (! document.contains ("scenes"))
+        if (!document.contains ("scenes"))
             document["scenes"] = json::array();
-        if (! document.contains ("plock_lanes"))
+        if (!document.contains ("plock_lanes"))
             document["plock_lanes"] = json::array();
         if (auto it = document.find ("tracks"); it != document.end() && it->is_array())
             for (auto& track : *it)
-                if (track.is_object() && ! track.contains ("selected_page"))
+                if (track.is_object() && !track.contains ("selected_page"))
                     track["selected_page"] = 0;
     }
     else if (isNewer (version))
     {
-        throw std::runtime_error ("project schema_version " + versionText (version)
-                                  + " is newer than supported ("
-                                  + std::to_string (kCurrentSchemaVersion) + ")");
+        throw std::runtime_error ("project schema_version " + versionText (version) +
+                                  " is newer than supported (" +
+                                  std::to_string (kCurrentSchemaVersion) + ")");
     }
     document["schema_version"] = kCurrentSchemaVersion;
 }
@@ -157,9 +159,8 @@ std::string projectText (const ProjectFile& file)
 
 void save (const ProjectFile& file, const fs::path& folder)
 {
-    const auto failure = [&folder] {
-        return std::runtime_error ("cannot write project.json in " + folder.string());
-    };
+    const auto failure = [&folder]
+    { return std::runtime_error ("cannot write project.json in " + folder.string()); };
 
     std::string text;
     try
@@ -175,14 +176,14 @@ void save (const ProjectFile& file, const fs::path& folder)
     for (const char* sub : { "plugin-states", "thumbnails", "templates" })
         fs::create_directories (folder / sub);
 
-    if (! core::writeFileAtomically (folder / "project.json", text))
+    if (!core::writeFileAtomically (folder / "project.json", text))
         throw failure();
 }
 
 ProjectFile load (const fs::path& folder)
 {
     auto document = json::parse (readWholeFile (folder / "project.json", folder));
-    if (! document.is_object())
+    if (!document.is_object())
         document.get_ref<const json::object_t&>(); // the library's type error
     detail::migrateToCurrent (document);
     return fromDocument (document);

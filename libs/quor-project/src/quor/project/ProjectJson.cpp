@@ -36,20 +36,20 @@ json parametersToJson (const std::map<std::string, float>& parameters)
 json slotToJson (const core::Slot& slot)
 {
     json identity = nullptr;
-    if (! slot.identityPath.empty())
-        identity = json { { "format", slot.identityFormat }, { "path", slot.identityPath } };
+    if (!slot.identityPath.empty())
+        identity = json{ { "format", slot.identityFormat }, { "path", slot.identityPath } };
 
-    return json { { "bypassed", slot.bypassed },
-                  { "identity", identity },
-                  { "input_channel_base", slot.inputChannelBase },
-                  { "input_device", textOrNull (slot.inputDevice) },
-                  { "kind", kindText (slot.kind) },
-                  { "name", slot.name },
-                  { "parameters", parametersToJson (slot.parameters) },
-                  { "preset_name", textOrNull (slot.presetName) },
-                  { "state_ref", textOrNull (slot.stateRef) },
-                  { "target_type", core::targetTypeToText (slot.targetType) },
-                  { "template_ref", textOrNull (slot.templateRef) } };
+    return json{ { "bypassed", slot.bypassed },
+                 { "identity", identity },
+                 { "input_channel_base", slot.inputChannelBase },
+                 { "input_device", textOrNull (slot.inputDevice) },
+                 { "kind", kindText (slot.kind) },
+                 { "name", slot.name },
+                 { "parameters", parametersToJson (slot.parameters) },
+                 { "preset_name", textOrNull (slot.presetName) },
+                 { "state_ref", textOrNull (slot.stateRef) },
+                 { "target_type", core::targetTypeToText (slot.targetType) },
+                 { "template_ref", textOrNull (slot.templateRef) } };
 }
 
 std::map<std::string, float> parametersFromJson (const json& object)
@@ -64,7 +64,7 @@ std::map<std::string, float> parametersFromJson (const json& object)
 std::int32_t inputChannelBaseFromJson (const json& object)
 {
     const auto base = int32Member (object, "input_channel_base", -1);
-    if (! base || (*base > 0 && *base % 2 != 0))
+    if (!base || (*base > 0 && *base % 2 != 0))
         return -1;
     return *base;
 }
@@ -112,23 +112,20 @@ void selectionFromJson (const json& object, core::Track& track)
 json entryToJson (const core::SnapshotEntry& e)
 {
     const bool isFx = e.slot.kind != SlotKind::Voice;
-    return json { { "discrete", e.discrete },
-                  { "fx_index", isFx ? e.slot.fxIndex : 0 },
-                  { "id", e.paramId },
-                  { "slot", isFx ? "fx" : "voice" },
-                  { "track", e.track },
-                  { "value", widened (e.value) } };
+    return json{ { "discrete", e.discrete }, { "fx_index", isFx ? e.slot.fxIndex : 0 },
+                 { "id", e.paramId },        { "slot", isFx ? "fx" : "voice" },
+                 { "track", e.track },       { "value", widened (e.value) } };
 }
 
 json sideToJson (bool present, const std::vector<core::SnapshotEntry>& entries)
 {
-    if (! present)
+    if (!present)
         return nullptr;
     json params = json::array();
     for (const auto& e : entries)
         if (std::isfinite (e.value))
             params.push_back (entryToJson (e));
-    return json { { "params", params } };
+    return json{ { "params", params } };
 }
 
 // An entry, or nothing when it has no id or a number that does not fit. Entries for tracks
@@ -141,9 +138,9 @@ std::optional<core::SnapshotEntry> entryFromJson (const json& value)
     e.paramId = text (object, "id");
     const auto fxIndex = int32Member (object, "fx_index", 0);
     const auto track = int32Member (object, "track", 0);
-    const auto v = member (object, "value", std::optional (0.0f),
-                           [] (const json& j) { return toFloat (j); });
-    if (e.paramId.empty() || ! fxIndex || ! track || ! isTrackIndex (*track) || ! v)
+    const auto v =
+        member (object, "value", std::optional (0.0f), [] (const json& j) { return toFloat (j); });
+    if (e.paramId.empty() || !fxIndex || !track || !isTrackIndex (*track) || !v)
         return std::nullopt;
 
     e.slot = { text (object, "slot", "voice") == "fx" ? SlotKind::Fx : SlotKind::Voice, *fxIndex };
@@ -156,10 +153,10 @@ std::optional<core::SnapshotEntry> entryFromJson (const json& value)
 bool sideFromJson (const json& object, const char* key, std::vector<core::SnapshotEntry>& out)
 {
     const auto it = object.find (key);
-    if (it == object.end() || ! it->is_object())
+    if (it == object.end() || !it->is_object())
         return false;
     const auto params = it->find ("params");
-    if (params == it->end() || ! params->is_array())
+    if (params == it->end() || !params->is_array())
         return false;
     for (const auto& element : *params)
         if (auto e = entryFromJson (element))
@@ -177,30 +174,30 @@ json trackToJson (const core::Track& track)
     for (const auto& slot : track.fx)
         fx.push_back (slotToJson (slot));
 
-    return json { { "fx", fx },
-                  { "index", track.index },
-                  { "muted", track.muted },
-                  { "name", track.name },
-                  { "selected_page", track.selectedPage },
-                  { "selected_slot",
-                    { { "fx_index", track.selection.fxIndex },
-                      { "kind", kindText (track.selection.kind) } } },
-                  { "soloed", track.soloed },
-                  { "voice", track.voice ? slotToJson (*track.voice) : json (nullptr) } };
+    return json{ { "fx", fx },
+                 { "index", track.index },
+                 { "muted", track.muted },
+                 { "name", track.name },
+                 { "selected_page", track.selectedPage },
+                 { "selected_slot",
+                   { { "fx_index", track.selection.fxIndex },
+                     { "kind", kindText (track.selection.kind) } } },
+                 { "soloed", track.soloed },
+                 { "voice", track.voice ? slotToJson (*track.voice) : json (nullptr) } };
 }
 
 void trackFromJson (const json& value, core::Rack& rack)
 {
     const auto& object = requireObject (value);
     const auto index = int32Member (object, "index", -1);
-    if (! index || ! isTrackIndex (*index))
+    if (!index || !isTrackIndex (*index))
         return;
 
     auto& track = rack.track (*index);
     track.muted = flag (object, "muted");
     track.name = text (object, "name");
     track.soloed = flag (object, "soloed");
-    if (const auto it = object.find ("voice"); it != object.end() && ! it->is_null())
+    if (const auto it = object.find ("voice"); it != object.end() && !it->is_null())
         track.voice = slotFromJson (*it, SlotKind::Voice);
     if (const auto it = object.find ("fx"); it != object.end() && it->is_array())
         for (const auto& element : *it)
@@ -211,9 +208,9 @@ void trackFromJson (const json& value, core::Rack& rack)
 
 json snapshotsToJson (const SnapshotsState& s)
 {
-    return json { { "a", sideToJson (s.hasA, s.a) },
-                  { "b", sideToJson (s.hasB, s.b) },
-                  { "morph", widened (std::isfinite (s.morph) ? s.morph : 0.0f) } };
+    return json{ { "a", sideToJson (s.hasA, s.a) },
+                 { "b", sideToJson (s.hasB, s.b) },
+                 { "morph", widened (std::isfinite (s.morph) ? s.morph : 0.0f) } };
 }
 
 SnapshotsState snapshotsFromJson (const json& value)
@@ -222,8 +219,8 @@ SnapshotsState snapshotsFromJson (const json& value)
     SnapshotsState s;
     s.hasA = sideFromJson (object, "a", s.a);
     s.hasB = sideFromJson (object, "b", s.b);
-    s.morph = member (object, "morph", 0.0f,
-                      [] (const json& j) { return toFloat (j).value_or (0.0f); });
+    s.morph =
+        member (object, "morph", 0.0f, [] (const json& j) { return toFloat (j).value_or (0.0f); });
     return s;
 }
 

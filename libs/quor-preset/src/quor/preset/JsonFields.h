@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+// Field readers shared by every reader of the content library.
+//
+// "Read with default": when the object has the key, its value converted to the field's type,
+// else the default. A value of the wrong kind (null included) throws the JSON library's type
+// error 302; reading from something that is not an object throws type error 306. Numbers are
+// range-checked: a value that does not fit its field (a confidence of 1e300, an index beyond
+// 32 bits) throws the JSON library's out_of_range error 406 instead of turning into infinity or
+// a wrapped integer. A boolean reads as 1 or 0 for a numeric field, and a fraction is cut toward
+// zero for an integer field.
+namespace quor::preset::fields
+{
+
+using Json = nlohmann::json;
+
+// Throws type error 306 when the value is not an object.
+void requireObject (const Json& object);
+
+std::int32_t toInt32 (const Json& value, const char* key);
+float toFloat (const Json& value, const char* key);
+
+std::int32_t readInt32 (const Json& object, const char* key, std::int32_t fallback);
+float readFloat (const Json& object, const char* key, float fallback);
+bool readBool (const Json& object, const char* key, bool fallback);
+std::string readText (const Json& object, const char* key, const std::string& fallback = {});
+std::vector<std::string> readTextList (const Json& object, const char* key);
+
+// "Optional text": absent or null leaves the field empty; any other kind but a text throws 302.
+std::string readOptionalText (const Json& object, const char* key);
+
+// The JSON value of an optional text: null when empty.
+Json optionalText (const std::string& text);
+
+} // namespace quor::preset::fields

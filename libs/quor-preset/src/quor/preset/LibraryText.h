@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The text form every file of the content library shares, and the one safe way to put such a
+// file on disk.
+//
+// Objects come out with their keys in byte order (nlohmann::json keeps them in a std::map),
+// indented by two blanks, non-ASCII text kept as UTF-8, followed by one line feed. Text that is
+// not valid UTF-8 makes serialisation throw the JSON library's type error 316, so a caller that
+// serialises before writing never touches the old file with bad text.
+//
+// Writing goes through a temporary file beside the target that is flushed, closed, checked and
+// then renamed over the target: a reader sees either the old file or the whole new one.
+namespace quor::preset
+{
+
+// The library text of a value: indented dump plus one line feed. Throws type_error 316 on
+// invalid UTF-8.
+std::string toLibraryText (const nlohmann::json& value);
+
+// The indented dump without the final line feed.
+std::string toIndentedText (const nlohmann::json& value);
+
+// The same conventions with no white space at all and no final line feed.
+std::string toCompactText (const nlohmann::json& value);
+
+// The whole content of a file, or nothing when it cannot be opened or read.
+std::optional<std::string> readWholeFile (const std::filesystem::path& file);
+
+// A path in the target's folder that no other writer picks: "." + the target's name + ".tmp-"
+// + a per-process tag and counter + suffix (a suffix such as ".png" keeps writers that choose
+// a format by extension happy).
+std::filesystem::path temporaryPathBeside (const std::filesystem::path& target,
+                                           std::string_view suffix = {});
+
+// Writes the bytes to a temporary file in the target's folder and renames it over the target.
+// Returns false, leaving any earlier target untouched and no temporary file behind, when any
+// step fails. Creates no folder.
+[[nodiscard]] bool writeFileAtomically (const std::filesystem::path& target,
+                                        std::string_view bytes);
+
+} // namespace quor::preset

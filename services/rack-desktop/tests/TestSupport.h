@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+// JUCE 7 on Linux dispatches its message queue through this function; with modal loops
+// switched off it is the only way for a test on the message thread to run posted calls and
+// then carry on (runDispatchLoop can be stopped only once per process).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace testsupport
+{
+
+// Runs posted messages on the message thread until done() holds or the time is up; true when
+// done() held. Also returns once no message is pending and done() holds.
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+// Runs every message posted so far (and any they post in turn) until the queue is empty.
+inline void pumpPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+// Writes the text as it is (no line-end conversion), creating the folders on the way.
+inline bool writeRaw (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory().wasOk() &&
+           file.replaceWithText (text, false, false, nullptr);
+}
+
+// Points HOME at a fresh temporary folder for the life of the fixture, so that every folder
+// the application computes lands inside it (JUCE derives ~/.config and ~/Music from HOME).
+class TempHome : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        keep ("HOME", savedHome);
+        home = juce::File::createTempFile ("kavra-home");
+        ASSERT_TRUE (home.createDirectory());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        restore ("HOME", savedHome);
+        home.deleteRecursively();
+    }
+
+    // ~/.config/Kavra
+    juce::File support() const { return home.getChildFile (".config/Kavra"); }
+
+    juce::File home;
+
+private:
+    static void keep (const char* name, std::optional<std::string>& saved)
+    {
+        if (const char* v = std::getenv (name))
+            saved = v;
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& saved)
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    std::optional<std::string> savedHome;
+};
+
+} // namespace testsupport
