@@ -5,6 +5,7 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "TestPlugins.h"
+#include "hosting/ControllerProfiles.h"
 #include "quor/core/Rack.h"
 
 #include <cstdlib>
@@ -155,4 +156,73 @@ TEST_F (AudioEngineOnJack, ADeviceChangeReleasesTheGraphAndPreparesEveryInstance
     EXPECT_TRUE (waitForBlocks (engine, engine.masterProcessor()->blockCount() + 5));
     EXPECT_EQ (host.slotInstance (3, { SlotKind::Voice, 0 })->getSampleRate(),
                engine.audioDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate());
+}
+
+TEST (AudioEngineMidi, InputsAreRoutedByRoleAndFollowDevicesComingAndGoing)
+{
+    // Device lists as JUCE reports them; this machine has no MIDI hardware.
+    const juce::MidiDeviceInfo miniLab ("Minilab3 MIDI", "test:minilab");
+    const juce::MidiDeviceInfo keys ("Plain Keys", "test:keys");
+    JuceAudioEngine engine;
+    engine.start();
+    auto* master = engine.masterProcessor();
+
+    engine.refreshMidiInputs ({ miniLab, keys });
+    using List = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ (engine.midiInputList(),
+               (List{ { "Minilab3 MIDI", "test:minilab" }, { "Plain Keys", "test:keys" } }));
+    auto controller = engine.routerFor ("test:minilab");
+    auto plain = engine.routerFor ("test:keys");
+    ASSERT_NE (controller, nullptr);
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (controller->getProfile(), &quor::app::miniLab3Profile());
+    EXPECT_EQ (plain->getProfile(), nullptr) << "no profile: everything falls through";
+    EXPECT_EQ (controller->getFallThrough(), &master->keyboardCollector());
+    const auto firstNumber = controller->getDeviceIndex();
+    EXPECT_EQ (plain->getDeviceIndex(), firstNumber + 1);
+
+    std::vector<quor::app::ControllerRouter::Action> received;
+    engine.setControllerAction ([&received] (const auto& action) { received.push_back (action); });
+    quor::app::ControllerRouter::Action action;
+    action.value = 99;
+    controller->enqueue (action, true);
+    controller->flush();
+    plain->enqueue (action, true);
+    plain->flush();
+    EXPECT_EQ (received.size(), 2u) << "every router got the handler";
+
+    // Switched to the sequencer role: its router goes, the other input is routed afresh.
+    engine.setDeviceRoleLookup ([] (const std::string& id) { return id == "test:minilab"; });
+    engine.applyDeviceRoles();
+    EXPECT_EQ (engine.routerFor ("test:minilab"), nullptr);
+    ASSERT_NE (engine.routerFor ("test:keys"), nullptr);
+    EXPECT_GT (engine.routerFor ("test:keys")->getDeviceIndex(), plain->getDeviceIndex());
+
+    // Unplugged and plugged in again: forgotten, then known and routed by its role again.
+    engine.setDeviceRoleLookup ({});
+    engine.refreshMidiInputs ({ keys });
+    EXPECT_EQ (engine.midiInputList(), (List{ { "Plain Keys", "test:keys" } }));
+    EXPECT_EQ (engine.routerFor ("test:minilab"), nullptr);
+    engine.refreshMidiInputs ({ keys, miniLab });
+    EXPECT_EQ (engine.midiInputList().size(), 2u);
+    auto again = engine.routerFor ("test:minilab");
+    ASSERT_NE (again, nullptr);
+    EXPECT_GT (again->getDeviceIndex(), firstNumber + 1) << "a new router number";
+    EXPECT_EQ (again->getProfile(), &quor::app::miniLab3Profile());
+}
+
+TEST (AudioEngineInputPairs, PairsTheChannelsAndEndsOddCountsInMono)
+{
+    using Pairs = std::vector<std::pair<std::string, int>>;
+    const auto pairsOf = [] (int count)
+    {
+        Pairs result;
+        for (const auto& p : JuceAudioEngine::pairsForChannelCount (count))
+            result.emplace_back (p.label, p.baseChannel);
+        return result;
+    };
+    EXPECT_EQ (pairsOf (0), Pairs{});
+    EXPECT_EQ (pairsOf (1), (Pairs{ { "In 1 (mono)", 0 } }));
+    EXPECT_EQ (pairsOf (2), (Pairs{ { "In 1/2", 0 } }));
+    EXPECT_EQ (pairsOf (5), (Pairs{ { "In 1/2", 0 }, { "In 3/4", 2 }, { "In 5 (mono)", 4 } }));
 }
