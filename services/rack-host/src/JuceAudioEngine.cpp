@@ -388,21 +388,35 @@ void JuceAudioEngine::rebuildGraph (const JucePluginHost& host, const quor::core
         preparation.playHead = &master->tempoPlayHead();
     }
 
-    waitForAudioToLeaveRetiredGraphs();
-    auto graph = quor::host::buildGraph (host, rack, current.get(), preparation);
+    auto graph = quor::host::assembleGraph (host, rack);
+    waitForAudioToLeave (*graph);
+    quor::host::prepareNewcomers (*graph, current.get(), preparation);
     logLine ("multi-track graph rebuilt");
     publish (std::move (graph));
 }
 
-void JuceAudioEngine::waitForAudioToLeaveRetiredGraphs()
+void JuceAudioEngine::waitForAudioToLeave (const quor::host::GraphConfig& next)
 {
-    // An instance that left the current graph may come back and be prepared again; a block
-    // still rendering a just-retired graph must finish first. At most two blocks, bounded.
+    // An instance about to be prepared again (it left the current graph and comes back) may
+    // still be rendering in a just-retired graph; preparing it then would stall the audio
+    // thread on the plug-in's lock. Such a graph is done two blocks after its retirement.
+    const auto inCurrent = quor::host::instancesOf (current.get());
+    std::uint64_t until = 0;
+    for (auto* instance : quor::host::instancesOf (&next))
+    {
+        if (std::find (inCurrent.begin(), inCurrent.end(), instance) != inCurrent.end())
+            continue;
+        for (const auto& r : retired)
+        {
+            const auto held = quor::host::instancesOf (r.graph.get());
+            if (std::find (held.begin(), held.end(), instance) != held.end())
+                until = std::max (until, r.blockCounter + 2);
+        }
+    }
     const auto deadline = juce::Time::getMillisecondCounter() + 250;
-    for (const auto& r : retired)
-        while (isAudioRunning() && blockCount() < r.blockCounter + 2 &&
-               juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
+    while (isAudioRunning() && blockCount() < until &&
+           juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
 }
 
 void JuceAudioEngine::releaseGraph()

@@ -141,7 +141,7 @@ private:
     void publish (quor::host::GraphPtr graph);
     void reclaim();
     std::uint64_t blockCount() const;
-    void waitForAudioToLeaveRetiredGraphs();
+    void waitForAudioToLeave (const quor::host::GraphConfig& next);
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player{ false };

@@ -226,3 +226,44 @@ TEST (AudioEngineInputPairs, PairsTheChannelsAndEndsOddCountsInMono)
     EXPECT_EQ (pairsOf (2), (Pairs{ { "In 1/2", 0 } }));
     EXPECT_EQ (pairsOf (5), (Pairs{ { "In 1/2", 0 }, { "In 3/4", 2 }, { "In 5 (mono)", 4 } }));
 }
+
+TEST_F (AudioEngineOnJack, TheRackCanBeEditedWhileTheDevicePlaysIt)
+{
+    // The message thread rebuilds, retunes and re-routes while the audio thread renders; run
+    // under ThreadSanitizer this checks the hand-over of graphs and settings.
+    JuceAudioEngine engine;
+    engine.start();
+    JucePluginHost host;
+    quor::core::Rack rack;
+    for (int t = 0; t < 4; ++t)
+    {
+        loadVoice (host, rack, t);
+        std::string name;
+        std::vector<quor::core::ParameterDescriptor> descriptors;
+        rack.track (t).fx.push_back (quor::core::Slot{});
+        rack.track (t).fx.back().kind = SlotKind::Fx;
+        ASSERT_TRUE (
+            host.loadSlotVst3 (t, { SlotKind::Fx, 0 }, testplugins::gain(), name, descriptors));
+    }
+    engine.rebuildGraph (host, rack);
+    const auto start = engine.masterProcessor()->blockCount();
+
+    for (int i = 0; i < 200; ++i)
+    {
+        auto& track = rack.track (i % 4);
+        track.fx[0].bypassed = !track.fx[0].bypassed;
+        track.muted = i % 3 == 0;
+        engine.setMuteSolo (rack);
+        engine.setMidiKeyboardTarget (i % 5);
+        engine.setTempo (100.0 + i);
+        host.setParameterValue (i % 4, { SlotKind::Voice, 0 }, "p0", (float) (i % 10) / 10.0f);
+        if (i % 20 == 0)
+            engine.playTestNote();
+        if (i % 50 == 0)
+            engine.panic();
+        engine.rebuildGraph (host, rack);
+        juce::Thread::sleep (1);
+    }
+    EXPECT_TRUE (waitForBlocks (engine, start + 20));
+    engine.releaseGraph();
+}
