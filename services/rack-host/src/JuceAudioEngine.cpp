@@ -413,7 +413,8 @@ void JuceAudioEngine::waitForAudioToLeave (const quor::host::GraphConfig& next)
                 until = std::max (until, r.blockCounter + 2);
         }
     }
-    const auto deadline = juce::Time::getMillisecondCounter() + 250;
+    // Bounded, so that a stalled device cannot hang the interface.
+    const auto deadline = juce::Time::getMillisecondCounter() + 1000;
     while (isAudioRunning() && blockCount() < until &&
            juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (1);
