@@ -3,8 +3,8 @@
 //
 // engineBlock times blocks of a free-running transport: its worst figure includes whatever the
 // operating system does to the thread (preemption, interrupts) on a shared machine.
-// engineBlockReplayed plays the same 16 seconds of song again and again from an identical
-// engine copy and keeps, per block position, the fastest of the replays: the engine is
+// engineBlockReplayed plays the same 16 seconds of song again and again from an identically
+// built engine and keeps, per block position, the fastest of the replays: the engine is
 // deterministic, so this removes scheduler noise and leaves the engine's own worst block (the
 // one with the most step boundaries and notes).
 
@@ -79,13 +79,14 @@ void engineBlockReplayed (benchmark::State& bench)
     const auto n = static_cast<unsigned> (bench.range (0));
     const bool publish = bench.range (1) != 0;
     quor::TripleBufferSnapshot snapshots;
-    const auto prototype = busyPlayingEngine();
     const quor::AudioProcessContext ctx{ kRate, n, 0 };
     const auto blocks = static_cast<std::size_t> (16 * kRate / n);
     std::vector<double> fastest (blocks, std::numeric_limits<double>::max());
     for (auto _ : bench)
     {
-        auto engine = std::make_unique<quor::Engine> (*prototype);
+        bench.PauseTiming();
+        auto engine = busyPlayingEngine();
+        bench.ResumeTiming();
         for (std::size_t b = 0; b < blocks; ++b)
         {
             const auto start = std::chrono::steady_clock::now();
