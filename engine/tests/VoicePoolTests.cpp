@@ -99,6 +99,69 @@ struct BankFixture : ::testing::Test
     SoundMachineRenderBank bank;
 };
 
+// The first samples of one voice of each pool, worked out by hand from the voice formulas at
+// TONE 50, MASTER 80, velocity 127 without accent, note 69 (440 Hz), 48 kHz.
+TEST_F (BankFixture, FirstSamplesMatchHandWorkedValues)
+{
+    const double pi = 3.14159265358979;
+    const double master = 0.8, mono = 0.70710677;
+    const double lowpass = 1 - std::exp (-2 * pi * (120 + 11000 * 0.25) / kRate); // TONE 50
+    const double decay = std::exp (-1 / (kRate * 0.25));                          // DECAY 250
+    for (auto& track : state.tracks)
+        track.params[param::Decay] = 250;
+
+    // OSC-1, SQR, centre pan: +1 while the phase is below pi.
+    state.tracks[0].params[param::Sound1] = 3;
+    auto osc = render ({ note (0, 69, 0, 127) }, 2);
+    const double y0 = 0.28 * lowpass;
+    const double y1 = y0 + (0.28 * decay - y0) * lowpass;
+    EXPECT_NEAR (osc.left[0], y0 * std::cos (pi / 4) * master, 1e-6);
+    EXPECT_NEAR (osc.right[1], y1 * std::sin (pi / 4) * master, 1e-6);
+    bank.reset();
+
+    // FM-2OP, RATIO 1 (ratio 2), INDEX 50 (index 2), FEED 12 (feedback 0.5).
+    state.tracks[1].params[param::Sound1] = 1;
+    state.tracks[1].params[param::Sound2] = 50;
+    state.tracks[1].params[param::Sound4] = 12;
+    const auto fm = render ({ note (1, 69, 0, 127) }, 2);
+    const double carrier = 2 * pi * 440 / kRate;
+    const double m1 = std::sin (2 * carrier + std::sin (0.0) * 0.5);
+    EXPECT_NEAR (fm.left[0], 0.0, 1e-7);
+    EXPECT_NEAR (fm.left[1], std::sin (carrier + m1 * 2) * 0.24 * decay * master * mono, 1e-6);
+    bank.reset();
+
+    // NOISE, white, SNAP 80, DRIVE 0, VEL 100: the first white value from the note's seed.
+    auto xorshift = [] (std::uint32_t x)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x == 0 ? 0x6D2B79F5u : x;
+    };
+    state.tracks[2].params[param::Sound1] = 0;
+    state.tracks[2].params[param::Sound2] = 80;
+    state.tracks[2].params[param::Sound4] = 0;
+    const auto noiseNote = note (2, 69, 0, 127);
+    const std::uint32_t seed = (3u * 0x85EBCA6Bu) ^ (1u * 0xC2B2AE35u) ^
+                               (69u * 0x27D4EB2Fu + 0xA5239E1Fu) ^
+                               (127u * 0x165667B1u + 0xB4768E6Fu) ^ 0u ^ 0x9E3779B9u;
+    const double white = (xorshift (xorshift (seed)) & 0xFFFFFF) / 8388607.5 - 1;
+    const double level = 0.18 + 0.38 * 100 / 127.0;
+    const double k1 = 1 - std::exp (-2 * pi * (500 + 17000 * 0.25) / kRate);
+    const double y = white * k1 * level + white * 0.8 * level * 2.5;
+    const auto noise = render ({ noiseNote }, 1);
+    EXPECT_NEAR (noise.left[0], 0.75 * y / (std::abs (y) + 1) * master * mono, 1e-6);
+    bank.reset();
+
+    // SAMPLE, a constant 0.5 at the output rate.
+    loadSample (std::vector<float> (100, 0.5f));
+    const auto sample = render ({ note (3, 69, 0, 127) }, 2);
+    const double sampleLowpass = 1 - std::exp (-2 * pi * (120 + 12000 * 0.25) / kRate);
+    const double s0 = 0.5 * 0.48 * sampleLowpass;
+    EXPECT_NEAR (sample.left[0], s0 * master, 1e-6);
+    EXPECT_NEAR (sample.right[1], (s0 + (0.5 * 0.48 * decay - s0) * sampleLowpass) * master, 1e-6);
+}
+
 TEST_F (BankFixture, ThirtyThirdOscNoteStealsVoiceZeroThenVoiceOne)
 {
     state.tracks[0].params[param::Decay] = 5000;
