@@ -259,7 +259,7 @@ void renderChord (Osc1Voice& v, float* left, float* right, unsigned len)
 }
 
 // The pads' oscillator mix for one channel, before the partials.
-float atmosphereMix (const Osc1Voice& v, float phase, float detune, float lfo)
+inline float atmosphereMix (const Osc1Voice& v, float phase, float detune, float lfo)
 {
     const float w = std::clamp (v.width + 0.055f * lfo, 0.18f, 0.64f);
     const float k = std::clamp (0.25f * w + 0.08f, 0.08f, 0.24f);
@@ -270,40 +270,51 @@ float atmosphereMix (const Osc1Voice& v, float phase, float detune, float lfo)
            k * tri (x * (detune + 3.0f + 0.012f * lfo));
 }
 
-float droneMix (const Osc1Voice& v, float phase, float detune, float lfo)
+inline float droneMix (const Osc1Voice& v, float phase, float detune, float lfo)
 {
     const float w = std::clamp (v.width + 0.025f * lfo, 0.1f, 0.46f);
     return w * tri (phase / kTwoPi * (detune + 2.0f + 0.006f * lfo)) +
            (1.0f - w) * std::sin (phase);
 }
 
+// Atmosphere (true) or drone (false): the partial ratios and the right channel's detune.
+template <bool Atmosphere>
 struct PadShape
 {
-    float detuneRight;
-    float sawLeft, sawRight, triLeft, triRight;
+    static constexpr float detuneRight = Atmosphere ? 0.72f : 0.68f;
+    static constexpr float sawLeft = Atmosphere ? 5.01f : 3.01f;
+    static constexpr float sawRight = Atmosphere ? 5.06f : 3.03f;
+    static constexpr float triLeft = Atmosphere ? 4.02f : 2.51f;
+    static constexpr float triRight = Atmosphere ? 4.09f : 2.55f;
+
+    static float mix (const Osc1Voice& v, float phase, float detune, float lfo)
+    {
+        if constexpr (Atmosphere)
+            return atmosphereMix (v, phase, detune, lfo);
+        else
+            return droneMix (v, phase, detune, lfo);
+    }
 };
 
+template <bool Atmosphere>
 void renderPad (Osc1Voice& v, float* left, float* right, unsigned len)
 {
-    const bool atmosphere = v.role == Atmosphere;
-    const PadShape shape = atmosphere ? PadShape{ 0.72f, 5.01f, 5.06f, 4.02f, 4.09f }
-                                      : PadShape{ 0.68f, 3.01f, 3.03f, 2.51f, 2.55f };
+    using Shape = PadShape<Atmosphere>;
+    const float detuneRight = Shape::detuneRight * v.detune;
     for (unsigned i = 0; i < len; ++i)
     {
         const float s1 = std::sin (v.lfo), s2 = std::sin (v.lfo + 1.7f);
         const float t = tri ((0.37f * v.lfo + 0.4f) / kTwoPi);
         const float x1 = v.phase / kTwoPi, x2 = v.phase2 / kTwoPi;
-        const float detuneRight = shape.detuneRight * v.detune;
-        const float mixLeft = atmosphere ? atmosphereMix (v, v.phase, v.detune, s1)
-                                         : droneMix (v, v.phase, v.detune, s1);
-        const float mixRight = atmosphere ? atmosphereMix (v, v.phase2, detuneRight, s2)
-                                          : droneMix (v, v.phase2, detuneRight, s2);
-        const float yl = (mixLeft + (0.55f + 0.45f * t) * v.sawAmount * saw (shape.sawLeft * x1) +
-                          t * v.triAmount * tri (shape.triLeft * x1)) *
+        const float mixLeft = Shape::mix (v, v.phase, v.detune, s1);
+        const float mixRight = Shape::mix (v, v.phase2, detuneRight, s2);
+        const float yl = (mixLeft + (0.55f + 0.45f * t) * v.sawAmount * saw (Shape::sawLeft * x1) +
+                          t * v.triAmount * tri (Shape::triLeft * x1)) *
                          v.level;
-        const float yr = (mixRight + (0.55f - 0.35f * t) * v.sawAmount * saw (shape.sawRight * x2) +
-                          s2 * v.triAmount * tri (shape.triRight * x2)) *
-                         v.level;
+        const float yr =
+            (mixRight + (0.55f - 0.35f * t) * v.sawAmount * saw (Shape::sawRight * x2) +
+             s2 * v.triAmount * tri (Shape::triRight * x2)) *
+            v.level;
         const float c = envelopeCutoff (v, 0.5f * s1 + 0.5f);
         v.left += (std::clamp (yl, -1.0f, 1.0f) - v.left) * c;
         v.right += (std::clamp (yr, -1.0f, 1.0f) - v.right) * c;
@@ -328,8 +339,10 @@ void renderVoice (Osc1Voice& v, float* left, float* right, unsigned len)
             renderChord (v, left, right, len);
             break;
         case Atmosphere:
+            renderPad<true> (v, left, right, len);
+            break;
         case Drone:
-            renderPad (v, left, right, len);
+            renderPad<false> (v, left, right, len);
             break;
         default:
             renderGeneric (v, left, right, len);
