@@ -412,7 +412,7 @@ TEST_F (BankFixture, AVoiceOfAReplacedSampleIsResetAtTheNextBlock)
     ASSERT_EQ (bank.samplePool().load (4, other), kSampleOk); // slot 4 replaced
     const auto out = render ({});
     EXPECT_EQ (bank.sampleActiveVoiceCount(), 1); // the voice on slot 5 plays on
-    EXPECT_EQ (bank.samplePoolVoices().voice (1).slot, 5);
+    EXPECT_EQ (bank.sampleVoicePool().voice (1).slot, 5);
     EXPECT_GT (out.soundingSamples(), 0);
 
     bank.samplePool().clear();
@@ -425,7 +425,7 @@ TEST_F (BankFixture, ARefusedReadScopeSkipsTheSampleBlockAndKeepsItsVoices)
     loadSample (std::vector<float> (48000, 0.25f));
     render ({ note (3) });
     ASSERT_EQ (bank.sampleActiveVoiceCount(), 1);
-    const auto before = bank.samplePoolVoices().voice (0).position;
+    const auto before = bank.sampleVoicePool().voice (0).position;
     {
         // Holding the read access here stands for a write section in progress.
         const SamplePool::ReadScope held (bank.samplePool());
@@ -433,10 +433,10 @@ TEST_F (BankFixture, ARefusedReadScopeSkipsTheSampleBlockAndKeepsItsVoices)
         const auto out = render ({ note (3, 72) });
         EXPECT_EQ (out.soundingSamples(), 0);
         EXPECT_EQ (bank.sampleActiveVoiceCount(), 1);
-        EXPECT_EQ (bank.samplePoolVoices().voice (0).position, before);
+        EXPECT_EQ (bank.sampleVoicePool().voice (0).position, before);
     }
     EXPECT_GT (render ({}).soundingSamples(), 0);
-    EXPECT_GT (bank.samplePoolVoices().voice (0).position, before);
+    EXPECT_GT (bank.sampleVoicePool().voice (0).position, before);
 }
 
 TEST (EngineSamples, AssignLoadedSampleToTrackPointsTheTrackAtItsOwnSlot)

@@ -6,7 +6,7 @@ namespace
 {
 using namespace voice;
 
-// One row of role settings; a negative or zero field keeps the default.
+// One row of role settings; where the cap, snap scale or snap time is 0 the default holds.
 struct NoiseRoleShape
 {
     std::uint8_t role;

@@ -39,10 +39,11 @@ public:
     SamplePool& samplePool() { return samplePool_; }
     const SamplePool& samplePool() const { return samplePool_; }
 
+    // The pools themselves, for inspection while the audio thread does not render.
     const Osc1VoicePool& osc1Pool() const { return osc1_; }
     const FmVoicePool& fmPool() const { return fm_; }
     const NoiseVoicePool& noisePool() const { return noise_; }
-    const SampleVoicePool& samplePoolVoices() const { return sample_; }
+    const SampleVoicePool& sampleVoicePool() const { return sample_; }
 
 private:
     using PoolNotes = BoundedList<NoteEvent, kMaxNotesPerBlock>;
