@@ -1,7 +1,8 @@
 // Renders sixteen tracks, each the test instrument and two test effects, offline through the
 // master processor and, with the very same plug-in instances, through JUCE's own
-// AudioProcessorGraph; prints microseconds per block (median, p99, max) for both at 64 and 512
-// samples, heap allocations per block, and the ratio of the medians.
+// AudioProcessorGraph, block by block in alternation so that both meet the same machine load;
+// prints microseconds per block (median, p99, max) for both at 64 and 512 samples, each
+// renderer's own heap allocations per block, and the ratio of the medians (rack / JUCE).
 //
 // Every block carries a note-off and a note-on for each instrument: on the rack's sequencer
 // side one pair per MIDI channel (channel k plays track k), in JUCE's graph one pair that its
@@ -113,23 +114,19 @@ SharedRack* shared = nullptr;
 
 struct Figures
 {
-    double median = 0, p99 = 0, max = 0;
+    double median = 0, p99 = 0, max = 0, allocsPerBlock = 0;
 };
-std::map<std::pair<std::string, int>, Figures> results;
+std::map<int, std::pair<Figures, Figures>> results; // block size -> (rack, JUCE graph)
 
-void report (benchmark::State& state, std::vector<double>& micros, long allocs,
-             const std::string& who)
+Figures summarise (std::vector<double>& micros, long allocs)
 {
     std::sort (micros.begin(), micros.end());
     Figures f;
     f.median = micros[micros.size() / 2];
     f.p99 = micros[std::min (micros.size() - 1, (size_t) ((double) micros.size() * 0.99))];
     f.max = micros.back();
-    state.counters["median_us"] = f.median;
-    state.counters["p99_us"] = f.p99;
-    state.counters["max_us"] = f.max;
-    state.counters["allocs_per_block"] = (double) allocs / (double) micros.size();
-    results[{ who, (int) state.range (0) }] = f;
+    f.allocsPerBlock = (double) allocs / (double) micros.size();
+    return f;
 }
 
 int nextNote (int note)
@@ -153,13 +150,14 @@ public:
     int note = 48;
 };
 
-template <typename Render>
-void timeBlocks (benchmark::State& state, Render&& render, const std::string& who)
+// Times one block and counts the renderer's own heap allocations in it.
+struct Timer
 {
     std::vector<double> micros;
-    micros.reserve (200000);
     long allocs = 0;
-    for (auto _ : state)
+
+    template <typename Render>
+    double time (Render&& render)
     {
         const auto before = allocations;
         counting = true;
@@ -169,11 +167,10 @@ void timeBlocks (benchmark::State& state, Render&& render, const std::string& wh
         counting = false;
         allocs += allocations - before;
         const auto seconds = std::chrono::duration<double> (end - start).count();
-        state.SetIterationTime (seconds);
         micros.push_back (seconds * 1.0e6);
+        return seconds;
     }
-    report (state, micros, allocs, who);
-}
+};
 
 // Lends a hosted instance to a renderer. Both renderers reach every plug-in through it (JUCE's
 // graph insists on owning its processors), and the allocation count pauses inside the plug-in,
@@ -231,47 +228,81 @@ private:
     juce::AudioPluginInstance& inner;
 };
 
-void BM_KavraMaster (benchmark::State& state)
+// The rack through the master processor, as the audio device would drive it.
+class KavraRenderer
 {
-    const auto block = (int) state.range (0);
+public:
+    explicit KavraRenderer (int blockSize)
+        : buffer (2, blockSize)
+    {
+        master.setPlayConfigDetails (0, 2, kRate, blockSize);
+        master.prepareToPlay (kRate, blockSize);
+        built = quor::host::buildGraph (shared->host, shared->rack, nullptr,
+                                        { kRate, blockSize, &master.tempoPlayHead() });
+        lent = std::make_shared<quor::host::GraphConfig> (*built);
+        for (auto& track : lent->tracks)
+            for (auto& instance : track.chain)
+                instance = std::make_shared<Lent> (*instance);
+        master.publishGraph (lent.get());
+        master.setSequencerSource (&notes);
+    }
+
+    ~KavraRenderer() { master.publishGraph (nullptr); }
+
+    void render() { master.processBlock (buffer, ignored); }
+
     quor::host::MasterProcessor master;
-    master.setPlayConfigDetails (0, 2, kRate, block);
-    master.prepareToPlay (kRate, block);
-    auto built = quor::host::buildGraph (shared->host, shared->rack, nullptr,
-                                         { kRate, block, &master.tempoPlayHead() });
-    auto graph = std::make_shared<quor::host::GraphConfig> (*built);
-    for (auto& track : graph->tracks)
-        for (auto& instance : track.chain)
-            instance = std::make_shared<Lent> (*instance);
-    master.publishGraph (graph.get());
+    quor::host::GraphPtr built;
+    std::shared_ptr<quor::host::GraphConfig> lent;
     NotePairs notes;
-    master.setSequencerSource (&notes);
-
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer ignored;
-    for (int i = 0; i < 64; ++i) // warm up
-        master.processBlock (buffer, ignored);
-    if (buffer.getMagnitude (0, 0, block) <= 0.0f)
-        state.SkipWithError ("the rack is silent");
+};
 
-    timeBlocks (
-        state, [&] { master.processBlock (buffer, ignored); }, "kavra");
-    master.publishGraph (nullptr);
-    for (auto* instance : quor::host::instancesOf (built.get()))
-        instance->setPlayHead (nullptr); // the master's play head goes with it
-}
-
-void BM_JuceGraph (benchmark::State& state)
+// The same instances in JUCE's AudioProcessorGraph: per track instrument -> effect -> effect ->
+// output, the graph's MIDI input feeding every instrument.
+class JuceRenderer
 {
+public:
     using Graph = juce::AudioProcessorGraph;
-    const auto block = (int) state.range (0);
+
+    explicit JuceRenderer (int blockSize)
+        : block (blockSize)
+        , buffer (2, blockSize)
+    {
+        graph.setPlayConfigDetails (0, 2, kRate, blockSize);
+        auto out = graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+            Graph::AudioGraphIOProcessor::audioOutputNode));
+        auto midiIn = graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+            Graph::AudioGraphIOProcessor::midiInputNode));
+        for (int t = 0; t < kTracks; ++t)
+            addTrack (t, *midiIn, *out);
+        graph.setPlayHead (&playHead);
+        graph.prepareToPlay (kRate, blockSize);
+        midi.ensureSize (4096);
+    }
+
+    ~JuceRenderer() { graph.releaseResources(); }
+
+    void render()
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, nextNote (note), 0.8f), block / 2);
+        note = nextNote (note);
+        buffer.clear();
+        graph.processBlock (buffer, midi);
+    }
+
+    int block;
     Graph graph;
-    graph.setPlayConfigDetails (0, 2, kRate, block);
-    auto out = graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
-        Graph::AudioGraphIOProcessor::audioOutputNode));
-    auto midiIn = graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
-        Graph::AudioGraphIOProcessor::midiInputNode));
-    for (int t = 0; t < kTracks; ++t)
+    quor::host::TempoPlayHead playHead;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int note = 48;
+
+private:
+    void addTrack (int t, Graph::Node& midiIn, Graph::Node& out)
     {
         Graph::Node::Ptr previous;
         for (auto sel : { quor::core::SlotSelection{ SlotKind::Voice, 0 },
@@ -281,7 +312,7 @@ void BM_JuceGraph (benchmark::State& state)
             auto node =
                 graph.addNode (std::make_unique<Lent> (*shared->host.slotInstance (t, sel)));
             if (previous == nullptr)
-                graph.addConnection ({ { midiIn->nodeID, Graph::midiChannelIndex },
+                graph.addConnection ({ { midiIn.nodeID, Graph::midiChannelIndex },
                                        { node->nodeID, Graph::midiChannelIndex } });
             else
                 for (int c = 0; c < 2; ++c)
@@ -289,36 +320,65 @@ void BM_JuceGraph (benchmark::State& state)
             previous = node;
         }
         for (int c = 0; c < 2; ++c)
-            graph.addConnection ({ { previous->nodeID, c }, { out->nodeID, c } });
+            graph.addConnection ({ { previous->nodeID, c }, { out.nodeID, c } });
     }
-    quor::host::TempoPlayHead playHead;
-    graph.setPlayHead (&playHead);
-    graph.prepareToPlay (kRate, block);
+};
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-    int note = 48;
-    const auto render = [&]
+// Each iteration renders one block with each renderer, alternating which goes first, so that
+// both meet the same machine load; the iteration time is their sum.
+void BM_RackAgainstJuceGraph (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    KavraRenderer kavra (blockSize);
+    JuceRenderer juceGraph (blockSize);
+    for (int i = 0; i < 64; ++i) // warm up: every instrument holds a note
     {
-        midi.clear();
-        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-        midi.addEvent (juce::MidiMessage::noteOn (1, nextNote (note), 0.8f), block / 2);
-        note = nextNote (note);
-        buffer.clear();
-        graph.processBlock (buffer, midi);
-    };
-    for (int i = 0; i < 64; ++i)
-        render();
-    if (buffer.getMagnitude (0, 0, block) <= 0.0f)
-        state.SkipWithError ("the JUCE graph is silent");
+        kavra.render();
+        juceGraph.render();
+    }
+    if (kavra.buffer.getMagnitude (0, 0, blockSize) <= 0.0f ||
+        juceGraph.buffer.getMagnitude (0, 0, blockSize) <= 0.0f)
+        state.SkipWithError ("a renderer is silent");
 
-    timeBlocks (state, render, "juce");
-    graph.releaseResources();
+    Timer kavraTimer, juceTimer;
+    kavraTimer.micros.reserve (200000);
+    juceTimer.micros.reserve (200000);
+    bool kavraFirst = true;
+    for (auto _ : state)
+    {
+        double seconds = 0.0;
+        if (kavraFirst)
+        {
+            seconds += kavraTimer.time ([&] { kavra.render(); });
+            seconds += juceTimer.time ([&] { juceGraph.render(); });
+        }
+        else
+        {
+            seconds += juceTimer.time ([&] { juceGraph.render(); });
+            seconds += kavraTimer.time ([&] { kavra.render(); });
+        }
+        kavraFirst = !kavraFirst;
+        state.SetIterationTime (seconds);
+    }
+
+    const auto k = summarise (kavraTimer.micros, kavraTimer.allocs);
+    const auto j = summarise (juceTimer.micros, juceTimer.allocs);
+    state.counters["kavra_median_us"] = k.median;
+    state.counters["kavra_p99_us"] = k.p99;
+    state.counters["kavra_max_us"] = k.max;
+    state.counters["kavra_allocs_per_block"] = k.allocsPerBlock;
+    state.counters["juce_median_us"] = j.median;
+    state.counters["juce_p99_us"] = j.p99;
+    state.counters["juce_max_us"] = j.max;
+    state.counters["juce_allocs_per_block"] = j.allocsPerBlock;
+    state.counters["ratio"] = k.median / j.median;
+    results[blockSize] = { k, j };
+
+    for (auto* instance : quor::host::instancesOf (kavra.built.get()))
+        instance->setPlayHead (nullptr); // the master's play head goes with it
 }
 
-BENCHMARK (BM_KavraMaster)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20000);
-BENCHMARK (BM_JuceGraph)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20000);
+BENCHMARK (BM_RackAgainstJuceGraph)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20000);
 
 } // namespace
 
@@ -334,17 +394,14 @@ int main (int argc, char** argv)
     }
     std::printf ("\nmicroseconds per block, 16 tracks x (instrument + 2 effects), %.0f Hz\n",
                  kRate);
-    std::printf ("%6s %10s %10s %10s %10s %10s %10s %8s\n", "block", "kavra med", "kavra p99",
-                 "kavra max", "juce med", "juce p99", "juce max", "ratio");
-    for (const int block : { 64, 512 })
+    std::printf ("%6s %9s %9s %9s %7s | %9s %9s %9s %7s | %6s\n", "block", "rack med", "rack p99",
+                 "rack max", "allocs", "juce med", "juce p99", "juce max", "allocs", "ratio");
+    for (const auto& [block, figures] : results)
     {
-        const auto k = results.find ({ "kavra", block });
-        const auto j = results.find ({ "juce", block });
-        if (k == results.end() || j == results.end())
-            continue;
-        std::printf ("%6d %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %8.3f\n", block,
-                     k->second.median, k->second.p99, k->second.max, j->second.median,
-                     j->second.p99, j->second.max, k->second.median / j->second.median);
+        const auto& [k, j] = figures;
+        std::printf ("%6d %9.2f %9.2f %9.2f %7.2f | %9.2f %9.2f %9.2f %7.2f | %6.3f\n", block,
+                     k.median, k.p99, k.max, k.allocsPerBlock, j.median, j.p99, j.max,
+                     j.allocsPerBlock, k.median / j.median);
     }
     benchmark::Shutdown();
     return 0;
