@@ -331,9 +331,8 @@ std::vector<JuceAudioEngine::InputPair> JuceAudioEngine::pairsForChannelCount (i
     return pairs;
 }
 
-void JuceAudioEngine::changeDevice (
-    const std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)>& edit,
-    const JucePluginHost& host, const quor::core::Rack& rack)
+void JuceAudioEngine::changeDevice (const SetupEdit& edit, const JucePluginHost& host,
+                                    const quor::core::Rack& rack)
 {
     // The old graph goes first, so the device restart prepares nothing stale, and the rebuild
     // prepares every instance again at the new device's settings.

@@ -25,9 +25,8 @@ class JucePluginHost;
 // through an AudioProcessorPlayer, enables every MIDI input and routes it by role (sequencer
 // devices to the sequencer collector, keyboard devices through a controller router that turns
 // a factory controller's bindings into actions and hands the rest to the keyboard collector),
-// carries the
-// interface's per-track settings to the audio thread, and builds and publishes the processing
-// graph.
+// carries the interface's per-track settings to the audio thread, and builds and publishes the
+// processing graph.
 //
 // Message thread only. The engine takes no lock of its own; everything the audio thread sees
 // goes through the master processor's atomics and collectors. A published graph is never
@@ -135,9 +134,9 @@ private:
     void detachCollectors (const std::string& identifier);
     std::string deviceNameFor (const std::string& identifier) const;
     void queueKeyboardMessage (juce::MidiMessage message);
-    void
-        changeDevice (const std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)>& edit,
-                      const JucePluginHost& host, const quor::core::Rack& rack);
+    using SetupEdit = std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)>;
+    void changeDevice (const SetupEdit& edit, const JucePluginHost& host,
+                       const quor::core::Rack& rack);
     void publish (quor::host::GraphPtr graph);
     void reclaim();
     std::uint64_t blockCount() const;
