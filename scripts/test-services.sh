@@ -19,6 +19,8 @@ start_test_services()
             jack_lsp 2>/dev/null | grep -q system:playback_1 && break
             sleep 0.1
         done
+        # The device tests fail instead of skipping when the server they were promised is gone.
+        export KAVRA_EXPECT_JACK=1
     fi
 }
 

@@ -89,8 +89,13 @@ class AudioEngineOnJack : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!jackServerReachable())
-            GTEST_SKIP() << "no JACK server is running (scripts/test-services.sh starts one)";
+        if (jackServerReachable())
+            return;
+        // The test script sets this when it started a server: then a missing server is a
+        // failure, not a reason to skip.
+        if (std::getenv ("KAVRA_EXPECT_JACK") != nullptr)
+            FAIL() << "the JACK server started for the tests is not reachable";
+        GTEST_SKIP() << "no JACK server is running (scripts/test-services.sh starts one)";
     }
 };
 
