@@ -1,6 +1,7 @@
-# kavra_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [MAIN])
+# kavra_add_test(<name> SOURCES ... LIBS ... [LABELS <one label>] [MAIN])
 # One GoogleTest executable; its cases are listed to ctest when the tests run.
 # MAIN means the sources bring their own main() (JUCE tests that need an initialiser).
+# Give at most one label: gtest_discover_tests splits a list of labels into separate properties.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
