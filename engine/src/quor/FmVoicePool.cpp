@@ -114,24 +114,9 @@ void FmVoicePool::startVoice (const EngineState& state, const NoteEvent& note, d
 void FmVoicePool::render (const EngineState& state, std::span<const NoteEvent> notes,
                           float* const* out, unsigned n, double sampleRate)
 {
-    if (!canRender (out, n, sampleRate))
-        return;
-    const float gain = masterGain (state) * kMonoGain;
-    walkBlock (
-        notes, n,
-        [&] (unsigned offset)
-        {
-            for (const auto& note : notes)
-                if (note.offset == offset)
-                    startVoice (state, note, sampleRate);
-        },
-        [&] (unsigned start, unsigned len)
-        {
-            std::array<float, kChunk> mono{};
-            for (auto& v : voices_)
-                if (v.active)
-                    renderVoice (v, mono.data(), len);
-            mixChunk (mono.data(), nullptr, len, gain, out[0] + start, out[1] + start);
-        });
+    renderMono_ (
+        state, notes, out, n, sampleRate,
+        [&] (const NoteEvent& note) { startVoice (state, note, sampleRate); },
+        [] (auto& v, float* mono, unsigned len) { renderVoice (v, mono, len); });
 }
 } // namespace quor

@@ -198,6 +198,35 @@ public:
 protected:
     Voice& claimVoice() { return voices_[static_cast<std::size_t> (voiceIndex())]; }
 
+    // Renders a pool that sums to mono at -3 dB: notes start at their offsets through
+    // `startNote`, every sounding voice renders a chunk through `renderVoice` (voice, mono
+    // buffer, length), and the sum goes to both outputs.
+    template <typename StartNote, typename RenderVoice>
+    void renderMono_ (const EngineState& state, std::span<const NoteEvent> notes, float* const* out,
+                      unsigned n, double sampleRate, StartNote&& startNote,
+                      RenderVoice&& renderVoice)
+    {
+        if (!voice::canRender (out, n, sampleRate))
+            return;
+        const float gain = voice::masterGain (state) * voice::kMonoGain;
+        voice::walkBlock (
+            notes, n,
+            [&] (unsigned offset)
+            {
+                for (const auto& note : notes)
+                    if (note.offset == offset)
+                        startNote (note);
+            },
+            [&] (unsigned start, unsigned len)
+            {
+                std::array<float, voice::kChunk> mono{};
+                for (auto& v : voices_)
+                    if (v.active)
+                        renderVoice (v, mono.data(), len);
+                voice::mixChunk (mono.data(), nullptr, len, gain, out[0] + start, out[1] + start);
+            });
+    }
+
     std::array<Voice, Size> voices_{};
     int steal_ = 0;
 };
