@@ -144,8 +144,20 @@ private:
 
         const bool enriched = templateOk || !d.identity.format.empty();
         const auto presetId = d.presetId;
-        quor::library::addPreset (paths_, std::move (preset),
-                                  templateOk ? &presetTemplate : nullptr);
+        const auto templateFile = paths_.templates / (presetTemplate.templateId + ".json");
+        const bool templateExisted = templateOk && fs::exists (templateFile, ignored);
+        try
+        {
+            quor::library::addPreset (paths_, std::move (preset),
+                                      templateOk ? &presetTemplate : nullptr);
+        }
+        catch (...)
+        {
+            // The template is written first: a new one must not outlive its skipped preset.
+            if (templateOk && !templateExisted)
+                fs::remove (templateFile, ignored);
+            throw;
+        }
 
         ++(existed ? counts_.updated : counts_.imported);
         if (templateOk)
