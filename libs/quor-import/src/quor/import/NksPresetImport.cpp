@@ -134,6 +134,17 @@ void applyPlid (const MsgValue& plid, quor::preset::PresetFile& preset)
     }
 }
 
+// True when the file is there with exactly these bytes: a state file is named after its
+// content, so a second import of the same state need not write it again.
+bool holdsExactly (const fs::path& file, std::string_view bytes)
+{
+    std::error_code error;
+    if (fs::file_size (file, error) != bytes.size() || error)
+        return false;
+    const auto content = quor::preset::readWholeFile (file);
+    return content && *content == bytes;
+}
+
 // Writes the state and points the preset at it; false when the state file is not on disk.
 bool storeState (const PchkChunk& chunk, const fs::path& libraryRoot,
                  quor::preset::PresetFile& preset)
@@ -145,7 +156,7 @@ bool storeState (const PchkChunk& chunk, const fs::path& libraryRoot,
 
     std::error_code ignored;
     fs::create_directories (target.parent_path(), ignored);
-    if (!quor::preset::writeFileAtomically (target, bytes))
+    if (!holdsExactly (target, bytes) && !quor::preset::writeFileAtomically (target, bytes))
         return false;
 
     preset.definition.load = { "quor_state", rel, false };
@@ -154,6 +165,30 @@ bool storeState (const PchkChunk& chunk, const fs::path& libraryRoot,
                                                 { "state_ref", rel },
                                                 { "hash_algorithm", "fnv1a64" } };
     return true;
+}
+
+// The NISI-derived fields; the id is left to the caller.
+quor::preset::PresetFile mapNisi (const MsgValue& nisi, const std::string& sourcePath,
+                                  const std::string& now)
+{
+    quor::preset::PresetFile preset;
+    auto& d = preset.definition;
+    d.name = strOf (nisi, "name");
+    d.kind = strOf (nisi, "deviceType") == "FX" ? quor::preset::PresetKind::Fx
+                                                : quor::preset::PresetKind::Instrument;
+    d.identity.vendor = strOf (nisi, "vendor");
+    d.source = { "nks", sourcePath, true };
+    d.load = { "native_file", sourcePath, true };
+
+    d.metadata.vendor = strOf (nisi, "vendor");
+    d.metadata.author = strOf (nisi, "author");
+    d.metadata.description = strOf (nisi, "comment");
+    mapBankchain (nisi, d.metadata);
+    mapTypesAndModes (nisi, d.metadata);
+
+    d.provenance = { "nks", "v1", now, 1.0f };
+    preset.extras["raw_source"] = json{ { "nisi", msgToJson (nisi) } };
+    return preset;
 }
 } // namespace
 
@@ -199,24 +234,8 @@ json msgToJson (const MsgValue& value)
 quor::preset::PresetFile mapNisiToPreset (const MsgValue& nisi, const std::string& sourcePath,
                                           const std::string& now)
 {
-    quor::preset::PresetFile preset;
-    auto& d = preset.definition;
-    d.presetId = quor::preset::generatePresetId();
-    d.name = strOf (nisi, "name");
-    d.kind = strOf (nisi, "deviceType") == "FX" ? quor::preset::PresetKind::Fx
-                                                : quor::preset::PresetKind::Instrument;
-    d.identity.vendor = strOf (nisi, "vendor");
-    d.source = { "nks", sourcePath, true };
-    d.load = { "native_file", sourcePath, true };
-
-    d.metadata.vendor = strOf (nisi, "vendor");
-    d.metadata.author = strOf (nisi, "author");
-    d.metadata.description = strOf (nisi, "comment");
-    mapBankchain (nisi, d.metadata);
-    mapTypesAndModes (nisi, d.metadata);
-
-    d.provenance = { "nks", "v1", now, 1.0f };
-    preset.extras["raw_source"] = json{ { "nisi", msgToJson (nisi) } };
+    auto preset = mapNisi (nisi, sourcePath, now);
+    preset.definition.presetId = quor::preset::generatePresetId();
     return preset;
 }
 
@@ -228,7 +247,7 @@ quor::preset::PresetFile importNksBytes (const unsigned char* data, size_t lengt
     if (!ok)
         return {};
 
-    auto preset = mapNisiToPreset (nisi, sourcePath, now);
+    auto preset = mapNisi (nisi, sourcePath, now);
     bool plidOk = false;
     const auto plid = readPlidFromBytes (data, length, plidOk);
     if (plidOk)
@@ -258,7 +277,10 @@ quor::preset::PresetFile importNksFile (const fs::path& file, const std::string&
     std::vector<unsigned char> bytes;
     if (!readWholeFile (file, bytes))
         return {};
-    return importNksBytes (bytes.data(), bytes.size(), file.string(), now, ok);
+    auto preset = importNksBytes (bytes.data(), bytes.size(), file.string(), now, ok);
+    if (ok)
+        preset.definition.presetId = quor::preset::generatePresetId();
+    return preset;
 }
 
 quor::preset::PresetFile importNksFileWithState (const fs::path& file, const fs::path& libraryRoot,
@@ -268,8 +290,11 @@ quor::preset::PresetFile importNksFileWithState (const fs::path& file, const fs:
     std::vector<unsigned char> bytes;
     if (!readWholeFile (file, bytes))
         return {};
-    return importNksBytesWithState (bytes.data(), bytes.size(), file.string(), libraryRoot, now,
-                                    ok);
+    auto preset =
+        importNksBytesWithState (bytes.data(), bytes.size(), file.string(), libraryRoot, now, ok);
+    if (ok)
+        preset.definition.presetId = quor::preset::generatePresetId();
+    return preset;
 }
 
 } // namespace quor::import

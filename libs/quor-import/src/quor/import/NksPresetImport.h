@@ -46,7 +46,8 @@ quor::preset::PresetFile importNksFileWithState (const std::filesystem::path& fi
 
 // The same two steps on a file the caller has already read whole; sourcePath is the path text
 // the preset records. The refresh run reads each file once and hands the bytes to both the
-// preset and the template import.
+// preset and the template import. These leave the preset id empty: the caller names the preset
+// (the forms above give it a fresh random id).
 quor::preset::PresetFile importNksBytes (const unsigned char* data, size_t length,
                                          const std::string& sourcePath, const std::string& now,
                                          bool& ok);

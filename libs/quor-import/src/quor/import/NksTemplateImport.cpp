@@ -77,7 +77,6 @@ quor::tmpl::QuorTemplate templateFrom (const MsgValue& nica, const MsgValue* nis
 {
     ok = false;
     quor::tmpl::QuorTemplate result;
-    result.templateId = quor::tmpl::generateTemplateId();
 
     const bool isFx = nisi != nullptr && strOf (*nisi, "deviceType") == "FX";
     result.kind = isFx ? quor::tmpl::TemplateKind::Fx : quor::tmpl::TemplateKind::Instrument;
@@ -159,7 +158,10 @@ quor::tmpl::QuorTemplate importNksTemplate (const std::filesystem::path& file,
     std::vector<unsigned char> bytes;
     if (!readWholeFile (file, bytes))
         return {};
-    return importNksTemplateFromBytes (bytes.data(), bytes.size(), now, ok);
+    auto result = importNksTemplateFromBytes (bytes.data(), bytes.size(), now, ok);
+    if (ok)
+        result.templateId = quor::tmpl::generateTemplateId();
+    return result;
 }
 
 } // namespace quor::import

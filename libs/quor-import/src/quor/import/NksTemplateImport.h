@@ -40,7 +40,8 @@ quor::tmpl::ControlMapping nicaToControlMapping (const MsgValue& nica, bool isFx
 quor::tmpl::QuorTemplate importNksTemplate (const std::filesystem::path& file,
                                             const std::string& now, bool& ok);
 
-// The same on a file the caller has already read whole.
+// The same on a file the caller has already read whole, leaving the template id empty for the
+// caller to set (importNksTemplate gives a fresh random one).
 quor::tmpl::QuorTemplate importNksTemplateFromBytes (const unsigned char* data, size_t length,
                                                      const std::string& now, bool& ok);
 

@@ -8,7 +8,9 @@
 #include "quor/import/NksTemplateImport.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/LibraryPaths.h"
+#include "quor/library/ParallelFor.h"
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -45,6 +47,8 @@ bool libraryIsThere (const quor::library::LibraryPaths& paths)
             return false;
     return true;
 }
+
+constexpr size_t kFilesPerProgressLine = 64;
 
 bool isNksFile (const fs::path& file)
 {
@@ -88,47 +92,91 @@ public:
     void result (const std::string& text) { out_ << "@RESULT " << text << '\n' << std::flush; }
 
 private:
+    // The files are imported in groups of 64 on worker threads; each group starts with its
+    // progress line and its outcomes are counted in file order, so the output is the same as a
+    // one-by-one run.
     void importPresets()
     {
         const auto files = walkRoots (defaultRoots(), "preset_metadata");
         const auto total = files.size();
-        for (size_t position = 0; position < total; ++position)
+        std::vector<FileOutcome> outcomes;
+        for (size_t first = 0; first < total; first += kFilesPerProgressLine)
         {
-            if (position % 64 == 0)
-                progress (static_cast<int> (position * 50 / total),
-                          "Importing presets " + std::to_string (position) + "/" +
-                              std::to_string (total));
-            if (isNksFile (files[position]))
-                importOne (files[position]);
+            progress (static_cast<int> (first * 50 / total),
+                      "Importing presets " + std::to_string (first) + "/" + std::to_string (total));
+
+            const auto count = std::min (kFilesPerProgressLine, total - first);
+            outcomes.assign (count, {});
+            quor::library::parallelFor (
+                count, [&] (size_t i) { outcomes[i] = importOne (files[first + i]); }, 4);
+            for (const auto& outcome : outcomes)
+                count_ (outcome);
         }
+    }
+
+    struct FileOutcome
+    {
+        enum Kind
+        {
+            passedOver, // not an NKS file
+            skipped,
+            imported,
+            updated
+        } kind = passedOver;
+        bool withTemplate = false;
+        std::string enrichedId; // empty when not enriched
+    };
+
+    void count_ (const FileOutcome& outcome)
+    {
+        switch (outcome.kind)
+        {
+            case FileOutcome::skipped:
+                ++counts_.skipped;
+                break;
+            case FileOutcome::imported:
+                ++counts_.imported;
+                break;
+            case FileOutcome::updated:
+                ++counts_.updated;
+                break;
+            default:
+                return;
+        }
+        if (outcome.withTemplate)
+            ++counts_.templates;
+        if (!outcome.enrichedId.empty())
+            enrichedIds_.insert (outcome.enrichedId);
     }
 
     // Any failure of one file (unreadable, undecodable, a state or preset that cannot be
-    // written, text that is not UTF-8) skips that file only.
-    void importOne (const fs::path& file)
+    // written, text that is not UTF-8) skips that file only. Runs on worker threads: touches
+    // nothing of the run but its own files.
+    FileOutcome importOne (const fs::path& file) const noexcept
     {
+        if (!isNksFile (file))
+            return {};
         try
         {
-            if (!importOrFail (file))
-                ++counts_.skipped;
+            return importOrFail (file);
         }
-        catch (const std::exception&)
+        catch (...)
         {
-            ++counts_.skipped;
+            return { FileOutcome::skipped };
         }
     }
 
-    bool importOrFail (const fs::path& file)
+    FileOutcome importOrFail (const fs::path& file) const
     {
         std::vector<unsigned char> bytes;
         if (!readWholeFile (file, bytes))
-            return false;
+            return { FileOutcome::skipped };
 
         bool ok = false;
         auto preset = importNksBytesWithState (bytes.data(), bytes.size(), file.string(),
                                                paths_.root, now_, ok);
         if (!ok)
-            return false;
+            return { FileOutcome::skipped };
 
         auto& d = preset.definition;
         const auto key = d.source.sourceRef.empty() ? file.string() : d.source.sourceRef;
@@ -142,8 +190,10 @@ private:
         if (templateOk)
             presetTemplate.templateId = "tmpl-" + fnv16 (key);
 
-        const bool enriched = templateOk || !d.identity.format.empty();
-        const auto presetId = d.presetId;
+        FileOutcome outcome{ existed ? FileOutcome::updated : FileOutcome::imported, templateOk };
+        if (templateOk || !d.identity.format.empty())
+            outcome.enrichedId = d.presetId;
+
         const auto templateFile = paths_.templates / (presetTemplate.templateId + ".json");
         const bool templateExisted = templateOk && fs::exists (templateFile, ignored);
         try
@@ -158,13 +208,7 @@ private:
                 fs::remove (templateFile, ignored);
             throw;
         }
-
-        ++(existed ? counts_.updated : counts_.imported);
-        if (templateOk)
-            ++counts_.templates;
-        if (enriched)
-            enrichedIds_.insert (presetId);
-        return true;
+        return outcome;
     }
 
     void importArtwork()

@@ -16,6 +16,9 @@
 // (an index or manifest that cannot be written, a manifest or registry that does not parse):
 // its result line then begins "Refresh failed". A single NKS file that cannot be read,
 // decoded or stored is only counted as skipped.
+//
+// The NKS files are imported in groups of 64 (one progress line each) on worker threads; the
+// lines, the counts and the files written are those of a one-by-one run.
 
 #include "quor/asset/ArtworkImport.h"
 #include "quor/registry/PluginRegistry.h"
