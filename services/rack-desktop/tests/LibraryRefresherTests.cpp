@@ -111,7 +111,9 @@ const StandInCase kStandInCases[] = {
       "Could not create the library", false },
     { "killed by a signal", "printf '@PROGRESS 10 Scanning\\n'; kill -KILL $$",
       "Refresh failed — see the terminal for details.", false },
-    { "a result, then killed by a signal", "printf '@RESULT almost\\n'; kill -SEGV $$", "almost",
+    { "a background process keeps the output open",
+      "printf '@RESULT finished\\n'; (exec sleep 2 ) & exit 0", "finished", true },
+    { "a result, then killed by a signal", "printf '@RESULT almost\\n'; kill -TERM $$", "almost",
       false },
 };
 

@@ -5,8 +5,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // A deliberate crash in a test: no core file in the test's folder.
+    const rlimit noCore{ 0, 0 };
+    setrlimit (RLIMIT_CORE, &noCore);
     std::abort();
 }

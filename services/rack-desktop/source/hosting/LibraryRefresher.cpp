@@ -103,8 +103,9 @@ void LibraryRefresher::run()
         sawResult = sawResult || line.startsWith ("@RESULT ");
     };
 
-    // Read until the child closes its output, then wait for it to end; both steps give way to
-    // a stop request within one wait.
+    // Read until the child closes its output (or has ended and nothing more comes, should
+    // something it started keep the pipe open), then wait for it to end; both steps give way
+    // to a stop request within one wait.
     bool open = true;
     while (!threadShouldExit())
     {
@@ -112,7 +113,10 @@ void LibraryRefresher::run()
         {
             const auto result = child.read (pending, kReadWaitMs);
             takeCompleteLines (pending, handle);
-            open = result != RefreshChildProcess::ReadResult::endOfData;
+            if (result == RefreshChildProcess::ReadResult::endOfData)
+                open = false;
+            else if (result == RefreshChildProcess::ReadResult::nothing && !child.isRunning())
+                break;
         }
         else if (!child.isRunning())
             break;
