@@ -64,10 +64,14 @@ struct Corpus
             spec.state.resize (kStateBytes);
             for (auto& byte : spec.state)
                 byte = static_cast<unsigned char> (random());
-            spec.pages = { { { 0, "Cutoff", "Filter" }, { 1, "Resonance", "Filter" },
-                             { 2, "Attack", "Envelope" }, { 3, "Decay", "Envelope" },
-                             { 4, "Sustain", "Envelope" }, { 5, "Release", "Envelope" },
-                             { 6, "Drive", "Amp" }, { 7, "Volume", "Amp" } } };
+            spec.pages = { { { 0, "Cutoff", "Filter" },
+                             { 1, "Resonance", "Filter" },
+                             { 2, "Attack", "Envelope" },
+                             { 3, "Decay", "Envelope" },
+                             { 4, "Sustain", "Envelope" },
+                             { 5, "Release", "Envelope" },
+                             { 6, "Drive", "Amp" },
+                             { 7, "Volume", "Amp" } } };
             const auto bytes = presetFile (spec);
             nksBytes += bytes.size();
             nksFiles.push_back (folder / (spec.name + ".nksf"));
@@ -100,7 +104,8 @@ Corpus& corpus()
 
 void report (benchmark::State& state)
 {
-    state.counters["presets"] = benchmark::Counter (kPresets, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["presets"] =
+        benchmark::Counter (kPresets, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["nks_MB"] = static_cast<double> (corpus().nksBytes) / 1e6;
 }
 
