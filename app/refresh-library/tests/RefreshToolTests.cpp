@@ -8,6 +8,7 @@
 #include "quor/registry/PluginRegistry.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -260,6 +261,39 @@ TEST_F (RefreshTool, AManifestOrRegistryThatDoesNotParseFailsTheRun)
     EXPECT_EQ (run.outLines().back(), run.resultLine());
 }
 
+TEST_F (RefreshTool, ShrinksArtworkIntoTheLibraryAndCountsBadPicturesAsWarnings)
+{
+    const auto images = home.path() / "Documents" / "Native Instruments" / "NI Resources" / "image";
+    fs::create_directories (images / "Fixture Audio" / "Fixture Synth");
+    {
+        juce::Image picture (juce::Image::RGB, 2048, 1024, true);
+        juce::FileOutputStream stream (juce::File (juce::String (
+            (images / "Fixture Audio" / "Fixture Synth" / "MST_plugin.png").string())));
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, stream));
+    }
+    fs::create_directories (images / "Broken");
+    std::ofstream (images / "Broken" / "MST_plugin.png") << "not a picture";
+    writePresets();
+
+    const auto run = runTool (home.path(), { root.string() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_NE (run.out.find ("  Imported          4 presets, 3 templates, 1 assets\n"),
+               std::string::npos);
+    EXPECT_NE (run.out.find ("  Warnings          1\n"), std::string::npos);
+    // The art (a vendor folder holding a product folder) belongs to the plug-in of the Bare
+    // preset too, which has no other enrichment.
+    EXPECT_NE (run.out.find ("  With Enrichment   4\n"), std::string::npos) << run.out;
+    EXPECT_EQ (run.resultLine(),
+               "@RESULT Imported 4 presets · 4 cards · 2 plugins · 2 skipped · 1 warnings");
+
+    const auto art = root / "assets" / "plugins" / "fixture-audio__fixture-synth.png";
+    const auto stored = juce::ImageFileFormat::loadFrom (juce::File (juce::String (art.string())));
+    EXPECT_EQ (stored.getWidth(), 512);
+    EXPECT_EQ (stored.getHeight(), 256);
+    EXPECT_EQ (namesIn (root / "assets" / "plugins"),
+               (std::set<std::string>{ "fixture-audio__fixture-synth.png" }));
+}
+
 #if defined(KAVRA_TEST_PLUGIN_KAVRATESTSYNTH) && defined(KAVRA_TEST_PLUGIN_KAVRATESTCRASH)
 class RefreshToolScan : public RefreshTool
 {
@@ -339,6 +373,13 @@ TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLat
         ASSERT_EQ (registry().size(), 1u);
         EXPECT_EQ (registry().front().product, "KavraTestSynth");
     }
+
+    // Once the plug-in is gone, it is no longer reported.
+    fs::remove_all (home.path() / ".vst3" / fs::path (KAVRA_TEST_PLUGIN_KAVRATESTCRASH).filename());
+    const auto run = runTool (home.path(), { root.string() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos);
+    EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins");
 }
 #endif
 } // namespace
