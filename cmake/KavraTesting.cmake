@@ -19,14 +19,3 @@ function(kavra_add_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${T_LABELS}")
 endfunction()
-
-# kavra_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark executable, never a test.
-function(kavra_add_benchmark name)
-    if(NOT KAVRA_BUILD_BENCHMARKS)
-        return()
-    endif()
-    find_package(benchmark REQUIRED)
-    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${B_SOURCES})
-    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark kavra_warnings)
-endfunction()

@@ -1,10 +1,13 @@
 // The audio thread must never allocate: count every global operator new while process runs.
 
 #include "EngineTestSupport.h"
+#include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -60,9 +63,9 @@ namespace
 {
 TEST (EngineAllocation, ProcessAndSnapshotNeverAllocateWithSixteenBusyTracks)
 {
+    // Every voice pool sounds: the tracks are spread over the four sound machines, with samples.
     auto engine = makeEngine();
-    configureBusyPattern (*engine);
-    engine->state.tracks[15].muted = 0;
+    configureVoicedBusyPattern (*engine);
     std::vector<float> left (512), right (512);
     float* outputs[] = { left.data(), right.data() };
     const AudioProcessContext ctx{ 48000.0, 512, 0 };
@@ -86,6 +89,8 @@ TEST (EngineAllocation, ProcessAndSnapshotNeverAllocateWithSixteenBusyTracks)
     };
 
     long notes = 0;
+    int mostVoices[4] = {};
+    double energy = 0.0;
     counting = true;
     engine->applyControlEvent ({ event::Play, 0, 0 });
     for (int block = 0; block < 10000; ++block)
@@ -93,6 +98,13 @@ TEST (EngineAllocation, ProcessAndSnapshotNeverAllocateWithSixteenBusyTracks)
         const unsigned n = block % 3 == 0 ? 64u : 512u;
         engine->process (ctx, block % 2 == 0 ? outputs : nullptr, n);
         notes += engine->output.noteOns.count;
+        const auto& bank = engine->renderBank;
+        const int counts[4] = { bank.osc1ActiveVoiceCount(), bank.fmActiveVoiceCount(),
+                                bank.noiseActiveVoiceCount(), bank.sampleActiveVoiceCount() };
+        for (int pool = 0; pool < 4; ++pool)
+            mostVoices[pool] = std::max (mostVoices[pool], counts[pool]);
+        if (block % 2 == 0)
+            energy += std::abs (left[0]) + std::abs (right[n - 1]);
         engine->publishSnapshot (snapshots);
         engine->applyControlEvent (edits[block % std::size (edits)]);
         if (block == 5000)
@@ -104,6 +116,9 @@ TEST (EngineAllocation, ProcessAndSnapshotNeverAllocateWithSixteenBusyTracks)
     counting = false;
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (notes, 5000); // the tracks really were busy
+    for (int pool = 0; pool < 4; ++pool)
+        EXPECT_GT (mostVoices[pool], 0) << "pool " << pool; // and every pool sounded
+    EXPECT_GT (energy, 1.0);
 }
 } // namespace
 } // namespace quor::test

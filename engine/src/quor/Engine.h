@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace quor
 {
@@ -134,6 +135,12 @@ public:
 
     // Message thread, while the audio thread does not use the engine: allocates.
     void setVoiceMetadataIndex (VoiceMetadataIndex index);
+
+    // Message thread, while the audio thread does not use the engine (the track's sample slot is
+    // engine state). Assigns `sample` to the track's own pool slot (track + 1) and, on success,
+    // points the track at it. kSampleBadSlot for a track above 15; otherwise the pool's result.
+    SampleResult assignLoadedSampleToTrack (std::uint8_t track,
+                                            std::shared_ptr<const SampleData> sample);
 
     // ---- Snapshot ----
     EngineSnapshot buildSnapshot() const;

@@ -116,6 +116,18 @@ void Engine::clearTrackSampleAssignment (int track)
         state.sampleSlot[static_cast<std::size_t> (track)] = 0;
 }
 
+SampleResult Engine::assignLoadedSampleToTrack (std::uint8_t track,
+                                                std::shared_ptr<const SampleData> sample)
+{
+    if (!validTrack (track))
+        return kSampleBadSlot;
+    const auto slot = static_cast<std::uint8_t> (track + 1);
+    const auto result = renderBank.samplePool().assign (slot, std::move (sample));
+    if (result == kSampleOk)
+        state.sampleSlot[track] = slot;
+    return result;
+}
+
 bool Engine::setTrackRoleMachine (int track, int role)
 {
     const auto* row =

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <limits>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quor;
@@ -14,6 +16,38 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// Limits the size of files this process may write, and ignores the signal that writing past the
+// limit raises, so that the write itself fails.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &saved_);
+        std::signal (SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_) (int) = nullptr;
+};
+
+int temporaryFilesIn (const fs::path& folder)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator (folder))
+        count += entry.path().filename().string().find (".tmp") != std::string::npos ? 1 : 0;
+    return count;
+}
+
 // Golden files live in tests/data; KAVRA_REGENERATE_GOLDEN=1 rewrites them from this build.
 void expectMatchesGolden (const std::string& actual, const std::string& name)
 {
@@ -93,7 +127,7 @@ TEST (ProjectSave, NewRackMatchesTheGoldenFileAndLaysOutTheFolder)
     expectMatchesGolden (readFile (folder / "project.json"), "new-rack.project.json");
     for (const char* sub : { "plugin-states", "thumbnails", "templates" })
         EXPECT_TRUE (fs::is_directory (folder / sub)) << sub;
-    EXPECT_FALSE (fs::exists (folder / "project.json.tmp"));
+    EXPECT_EQ (temporaryFilesIn (folder), 0);
 }
 
 TEST (ProjectSave, BusySetMatchesTheGoldenFileAndReadsBackEqual)
@@ -180,7 +214,7 @@ TEST (ProjectSave, InvalidUtf8FailsBeforeAnythingIsWritten)
         file.project.rack.track (3).name = bad;
         EXPECT_EQ (saveError (file, folder), "cannot write project.json in " + folder.string());
         EXPECT_EQ (readFile (folder / "project.json"), before);
-        EXPECT_FALSE (fs::exists (folder / "project.json.tmp"));
+        EXPECT_EQ (temporaryFilesIn (folder), 0);
     }
 }
 
@@ -191,15 +225,22 @@ TEST (ProjectSave, AFailedWriteLeavesTheOldFileWhole)
     save (busySet(), folder);
     const auto before = readFile (folder / "project.json");
 
-    // Without root, a read-only folder refuses the new file; root ignores permissions, so a
-    // folder standing where the temporary file must go does the same.
-    if (::geteuid() != 0)
-        fs::permissions (folder, fs::perms::owner_read | fs::perms::owner_exec);
-    else
-        fs::create_directory (folder / "project.json.tmp");
-
-    EXPECT_EQ (saveError (newSet(), folder), "cannot write project.json in " + folder.string());
+    {
+        // A file-size limit makes the write of the new text fail part-way, also for root (who
+        // ignores folder permissions).
+        ScopedFileSizeLimit limit (512);
+        EXPECT_EQ (saveError (busySet(), folder),
+                   "cannot write project.json in " + folder.string());
+    }
     EXPECT_EQ (readFile (folder / "project.json"), before);
+    EXPECT_EQ (temporaryFilesIn (folder), 0);
+
+    if (::geteuid() != 0)
+    {
+        fs::permissions (folder, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ (saveError (newSet(), folder), "cannot write project.json in " + folder.string());
+        EXPECT_EQ (readFile (folder / "project.json"), before);
+    }
 }
 
 TEST (ProjectSave, AFolderThatCannotBeCreatedThrowsTheFileSystemError)

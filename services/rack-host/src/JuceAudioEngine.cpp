@@ -1,6 +1,7 @@
 #include "JuceAudioEngine.h"
 
 #include "JucePluginHost.h"
+#include "hosting/ControllerProfiles.h"
 #include "quor/core/Rack.h"
 #include "quor/host/GraphBuilder.h"
 
@@ -37,7 +38,9 @@ JuceAudioEngine::~JuceAudioEngine()
     if (master != nullptr)
         for (const auto& input : knownInputs)
             detachCollectors (input.identifier.toStdString());
-    keyboardRoutes.clear();
+    for (const auto& [identifier, router] : routers)
+        deviceManager.removeMidiInputDeviceCallback (identifier, router.get());
+    routers.clear();
     deviceManager.removeAudioCallback (&player);
     player.setProcessor (nullptr);
     retired.clear();
@@ -76,7 +79,11 @@ bool JuceAudioEngine::isAudioRunning() const
 //==============================================================================
 void JuceAudioEngine::refreshMidiInputs()
 {
-    const auto available = juce::MidiInput::getAvailableDevices();
+    refreshMidiInputs (juce::MidiInput::getAvailableDevices());
+}
+
+void JuceAudioEngine::refreshMidiInputs (const juce::Array<juce::MidiDeviceInfo>& available)
+{
     const auto isKnown = [this] (const juce::String& id)
     {
         return std::any_of (knownInputs.begin(), knownInputs.end(),
@@ -129,6 +136,20 @@ void JuceAudioEngine::applyDeviceRoles()
         master->raisePanic();
 }
 
+void JuceAudioEngine::setControllerAction (ControllerAction action)
+{
+    controllerAction = std::move (action);
+    for (const auto& [identifier, router] : routers)
+        router->setHandler (controllerAction);
+}
+
+std::shared_ptr<quor::app::ControllerRouter>
+    JuceAudioEngine::routerFor (const std::string& identifier) const
+{
+    const auto it = routers.find (identifier);
+    return it != routers.end() ? it->second : nullptr;
+}
+
 void JuceAudioEngine::detachCollectors (const std::string& identifier)
 {
     deviceManager.removeMidiInputDeviceCallback (identifier, &master->sequencerCollector());
@@ -161,22 +182,23 @@ void JuceAudioEngine::routeMidiDevice (const std::string& identifier)
         return;
     }
 
-    // Keyboard role. Router seam: the controller router (which turns messages that match a
-    // factory controller profile into actions) is not wired in yet, so every keyboard message
-    // goes straight to the keyboard collector.
-    const auto number = nextRouterNumber++;
-    deviceManager.addMidiInputDeviceCallback (identifier, &master->keyboardCollector());
-    keyboardRoutes[identifier] = number;
+    // Keyboard role: a router per device. Messages that match the device's factory controller
+    // profile become actions; the rest fall through to the keyboard collector.
+    auto router = quor::app::ControllerRouter::create (
+        nextRouterNumber++, quor::app::matchFactoryProfile (deviceNameFor (identifier)));
+    router->setFallThrough (&master->keyboardCollector());
+    router->setHandler (controllerAction);
+    deviceManager.addMidiInputDeviceCallback (identifier, router.get());
+    routers[identifier] = std::move (router);
 }
 
 void JuceAudioEngine::dropRouter (const std::string& identifier)
 {
-    const auto it = keyboardRoutes.find (identifier);
-    if (it == keyboardRoutes.end())
+    const auto it = routers.find (identifier);
+    if (it == routers.end())
         return;
-    if (master != nullptr)
-        deviceManager.removeMidiInputDeviceCallback (identifier, &master->keyboardCollector());
-    keyboardRoutes.erase (it);
+    deviceManager.removeMidiInputDeviceCallback (identifier, it->second.get());
+    routers.erase (it);
 }
 
 //==============================================================================
@@ -294,11 +316,14 @@ std::vector<std::string> JuceAudioEngine::outputDevices()
 
 std::vector<JuceAudioEngine::InputPair> JuceAudioEngine::inputPairs() const
 {
-    std::vector<InputPair> pairs;
     auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr)
-        return pairs;
-    const auto count = device->getInputChannelNames().size();
+    return device != nullptr ? pairsForChannelCount (device->getInputChannelNames().size())
+                             : std::vector<InputPair>();
+}
+
+std::vector<JuceAudioEngine::InputPair> JuceAudioEngine::pairsForChannelCount (int count)
+{
+    std::vector<InputPair> pairs;
     for (int i = 1; i < count; i += 2)
         pairs.push_back ({ "In " + std::to_string (i) + "/" + std::to_string (i + 1), i - 1 });
     if (count % 2 == 1)
@@ -363,21 +388,36 @@ void JuceAudioEngine::rebuildGraph (const JucePluginHost& host, const quor::core
         preparation.playHead = &master->tempoPlayHead();
     }
 
-    waitForAudioToLeaveRetiredGraphs();
-    auto graph = quor::host::buildGraph (host, rack, current.get(), preparation);
+    auto graph = quor::host::assembleGraph (host, rack);
+    waitForAudioToLeave (*graph);
+    quor::host::prepareNewcomers (*graph, current.get(), preparation);
     logLine ("multi-track graph rebuilt");
     publish (std::move (graph));
 }
 
-void JuceAudioEngine::waitForAudioToLeaveRetiredGraphs()
+void JuceAudioEngine::waitForAudioToLeave (const quor::host::GraphConfig& next)
 {
-    // An instance that left the current graph may come back and be prepared again; a block
-    // still rendering a just-retired graph must finish first. At most two blocks, bounded.
-    const auto deadline = juce::Time::getMillisecondCounter() + 250;
-    for (const auto& r : retired)
-        while (isAudioRunning() && blockCount() < r.blockCounter + 2 &&
-               juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
+    // An instance about to be prepared again (it left the current graph and comes back) may
+    // still be rendering in a just-retired graph; preparing it then would stall the audio
+    // thread on the plug-in's lock. Such a graph is done two blocks after its retirement.
+    const auto inCurrent = quor::host::instancesOf (current.get());
+    std::uint64_t until = 0;
+    for (auto* instance : quor::host::instancesOf (&next))
+    {
+        if (std::find (inCurrent.begin(), inCurrent.end(), instance) != inCurrent.end())
+            continue;
+        for (const auto& r : retired)
+        {
+            const auto held = quor::host::instancesOf (r.graph.get());
+            if (std::find (held.begin(), held.end(), instance) != held.end())
+                until = std::max (until, r.blockCounter + 2);
+        }
+    }
+    // Bounded, so that a stalled device cannot hang the interface.
+    const auto deadline = juce::Time::getMillisecondCounter() + 1000;
+    while (isAudioRunning() && blockCount() < until &&
+           juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
 }
 
 void JuceAudioEngine::releaseGraph()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/ControllerRouter.h"
 #include "quor/host/GraphConfig.h"
 #include "quor/host/MasterProcessor.h"
 
@@ -22,7 +23,9 @@ class JucePluginHost;
 
 // Owns the audio and MIDI devices: opens the default output, drives the master processor
 // through an AudioProcessorPlayer, enables every MIDI input and routes it by role (sequencer
-// devices to the sequencer collector, keyboard devices to the keyboard collector), carries the
+// devices to the sequencer collector, keyboard devices through a controller router that turns
+// a factory controller's bindings into actions and hands the rest to the keyboard collector),
+// carries the
 // interface's per-track settings to the audio thread, and builds and publishes the processing
 // graph.
 //
@@ -39,6 +42,7 @@ public:
     };
 
     using RoleLookup = std::function<bool (const std::string& identifier)>; // true: sequencer
+    using ControllerAction = quor::app::ControllerRouter::Handler;
 
     JuceAudioEngine();
     ~JuceAudioEngine();
@@ -51,9 +55,16 @@ public:
 
     // --- MIDI inputs
     void refreshMidiInputs();
+    // The same against a given device list (what juce::MidiInput::getAvailableDevices reports);
+    // public so that tests can play devices arriving and leaving.
+    void refreshMidiInputs (const juce::Array<juce::MidiDeviceInfo>& available);
     std::vector<std::pair<std::string, std::string>> midiInputList() const; // (name, identifier)
     void setDeviceRoleLookup (RoleLookup lookup);
     void applyDeviceRoles();
+    // Stores the interface's handler and gives every router a copy; later routers get one too.
+    void setControllerAction (ControllerAction action);
+    // The router of a keyboard-role input, or null (sequencer role, unknown device).
+    std::shared_ptr<quor::app::ControllerRouter> routerFor (const std::string& identifier) const;
 
     // --- Per-track settings for the audio thread (no effect before start)
     void setMidiKeyboardTarget (int track);
@@ -73,6 +84,9 @@ public:
     std::vector<std::string> inputDevices();
     std::vector<std::string> outputDevices();
     std::vector<InputPair> inputPairs() const;
+    // The pairs of a device with `channelCount` inputs: "In 1/2" (base 0), "In 3/4" (base 2), ...
+    // and, for an odd count, a last "In N (mono)".
+    static std::vector<InputPair> pairsForChannelCount (int channelCount);
     void setInputDevice (const std::string& name, const JucePluginHost& host,
                          const quor::core::Rack& rack);
     void setOutputDevice (const std::string& name, const JucePluginHost& host,
@@ -127,15 +141,14 @@ private:
     void publish (quor::host::GraphPtr graph);
     void reclaim();
     std::uint64_t blockCount() const;
-    void waitForAudioToLeaveRetiredGraphs();
+    void waitForAudioToLeave (const quor::host::GraphConfig& next);
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player{ false };
     std::vector<juce::MidiDeviceInfo> knownInputs;
     RoleLookup roleLookup;
-    // Keyboard-role inputs. Until the controller router is wired in, each keyboard input feeds
-    // the keyboard collector directly; the map records which inputs are attached that way.
-    std::map<std::string, int> keyboardRoutes;
+    std::map<std::string, std::shared_ptr<quor::app::ControllerRouter>> routers;
+    ControllerAction controllerAction;
     int nextRouterNumber = 1;
     DeviceListWatcher deviceListWatcher{ *this };
     AutoOff autoOff;

@@ -5,6 +5,7 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "TestPlugins.h"
+#include "hosting/ControllerProfiles.h"
 #include "quor/core/Rack.h"
 
 #include <cstdlib>
@@ -155,4 +156,114 @@ TEST_F (AudioEngineOnJack, ADeviceChangeReleasesTheGraphAndPreparesEveryInstance
     EXPECT_TRUE (waitForBlocks (engine, engine.masterProcessor()->blockCount() + 5));
     EXPECT_EQ (host.slotInstance (3, { SlotKind::Voice, 0 })->getSampleRate(),
                engine.audioDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate());
+}
+
+TEST (AudioEngineMidi, InputsAreRoutedByRoleAndFollowDevicesComingAndGoing)
+{
+    // Device lists as JUCE reports them; this machine has no MIDI hardware.
+    const juce::MidiDeviceInfo miniLab ("Minilab3 MIDI", "test:minilab");
+    const juce::MidiDeviceInfo keys ("Plain Keys", "test:keys");
+    JuceAudioEngine engine;
+    engine.start();
+    auto* master = engine.masterProcessor();
+
+    engine.refreshMidiInputs ({ miniLab, keys });
+    using List = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ (engine.midiInputList(),
+               (List{ { "Minilab3 MIDI", "test:minilab" }, { "Plain Keys", "test:keys" } }));
+    auto controller = engine.routerFor ("test:minilab");
+    auto plain = engine.routerFor ("test:keys");
+    ASSERT_NE (controller, nullptr);
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (controller->getProfile(), &quor::app::miniLab3Profile());
+    EXPECT_EQ (plain->getProfile(), nullptr) << "no profile: everything falls through";
+    EXPECT_EQ (controller->getFallThrough(), &master->keyboardCollector());
+    const auto firstNumber = controller->getDeviceIndex();
+    EXPECT_EQ (plain->getDeviceIndex(), firstNumber + 1);
+
+    std::vector<quor::app::ControllerRouter::Action> received;
+    engine.setControllerAction ([&received] (const auto& action) { received.push_back (action); });
+    quor::app::ControllerRouter::Action action;
+    action.value = 99;
+    controller->enqueue (action, true);
+    controller->flush();
+    plain->enqueue (action, true);
+    plain->flush();
+    EXPECT_EQ (received.size(), 2u) << "every router got the handler";
+
+    // Switched to the sequencer role: its router goes, the other input is routed afresh.
+    engine.setDeviceRoleLookup ([] (const std::string& id) { return id == "test:minilab"; });
+    engine.applyDeviceRoles();
+    EXPECT_EQ (engine.routerFor ("test:minilab"), nullptr);
+    ASSERT_NE (engine.routerFor ("test:keys"), nullptr);
+    EXPECT_GT (engine.routerFor ("test:keys")->getDeviceIndex(), plain->getDeviceIndex());
+
+    // Unplugged and plugged in again: forgotten, then known and routed by its role again.
+    engine.setDeviceRoleLookup ({});
+    engine.refreshMidiInputs ({ keys });
+    EXPECT_EQ (engine.midiInputList(), (List{ { "Plain Keys", "test:keys" } }));
+    EXPECT_EQ (engine.routerFor ("test:minilab"), nullptr);
+    engine.refreshMidiInputs ({ keys, miniLab });
+    EXPECT_EQ (engine.midiInputList().size(), 2u);
+    auto again = engine.routerFor ("test:minilab");
+    ASSERT_NE (again, nullptr);
+    EXPECT_GT (again->getDeviceIndex(), firstNumber + 1) << "a new router number";
+    EXPECT_EQ (again->getProfile(), &quor::app::miniLab3Profile());
+}
+
+TEST (AudioEngineInputPairs, PairsTheChannelsAndEndsOddCountsInMono)
+{
+    using Pairs = std::vector<std::pair<std::string, int>>;
+    const auto pairsOf = [] (int count)
+    {
+        Pairs result;
+        for (const auto& p : JuceAudioEngine::pairsForChannelCount (count))
+            result.emplace_back (p.label, p.baseChannel);
+        return result;
+    };
+    EXPECT_EQ (pairsOf (0), Pairs{});
+    EXPECT_EQ (pairsOf (1), (Pairs{ { "In 1 (mono)", 0 } }));
+    EXPECT_EQ (pairsOf (2), (Pairs{ { "In 1/2", 0 } }));
+    EXPECT_EQ (pairsOf (5), (Pairs{ { "In 1/2", 0 }, { "In 3/4", 2 }, { "In 5 (mono)", 4 } }));
+}
+
+TEST_F (AudioEngineOnJack, TheRackCanBeEditedWhileTheDevicePlaysIt)
+{
+    // The message thread rebuilds, retunes and re-routes while the audio thread renders; run
+    // under ThreadSanitizer this checks the hand-over of graphs and settings.
+    JuceAudioEngine engine;
+    engine.start();
+    JucePluginHost host;
+    quor::core::Rack rack;
+    for (int t = 0; t < 4; ++t)
+    {
+        loadVoice (host, rack, t);
+        std::string name;
+        std::vector<quor::core::ParameterDescriptor> descriptors;
+        rack.track (t).fx.push_back (quor::core::Slot{});
+        rack.track (t).fx.back().kind = SlotKind::Fx;
+        ASSERT_TRUE (
+            host.loadSlotVst3 (t, { SlotKind::Fx, 0 }, testplugins::gain(), name, descriptors));
+    }
+    engine.rebuildGraph (host, rack);
+    const auto start = engine.masterProcessor()->blockCount();
+
+    for (int i = 0; i < 200; ++i)
+    {
+        auto& track = rack.track (i % 4);
+        track.fx[0].bypassed = !track.fx[0].bypassed;
+        track.muted = i % 3 == 0;
+        engine.setMuteSolo (rack);
+        engine.setMidiKeyboardTarget (i % 5);
+        engine.setTempo (100.0 + i);
+        host.setParameterValue (i % 4, { SlotKind::Voice, 0 }, "p0", (float) (i % 10) / 10.0f);
+        if (i % 20 == 0)
+            engine.playTestNote();
+        if (i % 50 == 0)
+            engine.panic();
+        engine.rebuildGraph (host, rack);
+        juce::Thread::sleep (1);
+    }
+    EXPECT_TRUE (waitForBlocks (engine, start + 20));
+    engine.releaseGraph();
 }

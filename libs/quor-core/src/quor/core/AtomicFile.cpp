@@ -1,6 +1,9 @@
 #include "quor/core/AtomicFile.h"
 
+#include <atomic>
 #include <cstdio>
+#include <random>
+#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -22,11 +25,20 @@ bool writeAndSync (const fs::path& path, std::string_view bytes)
 }
 } // namespace
 
+fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
+{
+    static const auto processTag = std::random_device{}();
+    static std::atomic<unsigned> counter{ 0 };
+
+    std::ostringstream name;
+    name << '.' << target.filename().string() << ".tmp-" << std::hex << processTag << '-'
+         << counter.fetch_add (1) << suffix;
+    return target.parent_path() / name.str();
+}
+
 bool writeFileAtomically (const fs::path& target, std::string_view bytes)
 {
-    fs::path temporary = target;
-    temporary += ".tmp";
-
+    const auto temporary = temporaryPathBeside (target);
     std::error_code ec;
     if (!writeAndSync (temporary, bytes))
     {

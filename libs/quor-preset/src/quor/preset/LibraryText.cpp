@@ -15,31 +15,7 @@ std::string dumpWith (const nlohmann::json& value, int indent)
     return value.dump (indent, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
-bool writeAll (const std::filesystem::path& file, std::string_view bytes)
-{
-    std::ofstream out (file, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
-        return false;
-
-    out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
-    out.flush();
-    const bool written = out.good();
-    out.close();
-    return written && !out.fail();
-}
 } // namespace
-
-std::filesystem::path temporaryPathBeside (const std::filesystem::path& target,
-                                           std::string_view suffix)
-{
-    static const auto processTag = std::random_device{}();
-    static std::atomic<unsigned> counter{ 0 };
-
-    std::ostringstream name;
-    name << '.' << target.filename().string() << ".tmp-" << std::hex << processTag << '-'
-         << counter.fetch_add (1) << suffix;
-    return target.parent_path() / name.str();
-}
 
 std::string toLibraryText (const nlohmann::json& value)
 {
@@ -83,27 +59,6 @@ std::optional<std::string> readWholeFile (const std::filesystem::path& file)
     if (in.bad())
         return std::nullopt;
     return content;
-}
-
-bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes)
-{
-    const auto temporary = temporaryPathBeside (target);
-    std::error_code ignored;
-
-    if (!writeAll (temporary, bytes))
-    {
-        std::filesystem::remove (temporary, ignored);
-        return false;
-    }
-
-    std::error_code renameError;
-    std::filesystem::rename (temporary, target, renameError);
-    if (renameError)
-    {
-        std::filesystem::remove (temporary, ignored);
-        return false;
-    }
-    return true;
 }
 
 } // namespace quor::preset

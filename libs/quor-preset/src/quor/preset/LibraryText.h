@@ -1,6 +1,8 @@
 #pragma once
 
+#include "quor/core/AtomicFile.h"
 #include <filesystem>
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -32,16 +34,8 @@ std::string toCompactText (const nlohmann::json& value);
 // The whole content of a file, or nothing when it cannot be opened or read.
 std::optional<std::string> readWholeFile (const std::filesystem::path& file);
 
-// A path in the target's folder that no other writer picks: "." + the target's name + ".tmp-"
-// + a per-process tag and counter + suffix (a suffix such as ".png" keeps writers that choose
-// a format by extension happy).
-std::filesystem::path temporaryPathBeside (const std::filesystem::path& target,
-                                           std::string_view suffix = {});
-
-// Writes the bytes to a temporary file in the target's folder and renames it over the target.
-// Returns false, leaving any earlier target untouched and no temporary file behind, when any
-// step fails. Creates no folder.
-[[nodiscard]] bool writeFileAtomically (const std::filesystem::path& target,
-                                        std::string_view bytes);
+// Temporary paths and atomic replacement are shared with the set format.
+using core::temporaryPathBeside;
+using core::writeFileAtomically;
 
 } // namespace quor::preset

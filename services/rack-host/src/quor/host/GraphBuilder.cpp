@@ -69,6 +69,28 @@ TrackRender renderFor (const JucePluginHost& host, const quor::core::Track& trac
     return render;
 }
 
+} // namespace
+
+std::vector<juce::AudioPluginInstance*> instancesOf (const GraphConfig* graph)
+{
+    std::vector<juce::AudioPluginInstance*> instances;
+    if (graph == nullptr)
+        return instances;
+    for (const auto& track : graph->tracks)
+        for (const auto& instance : track.chain)
+            instances.push_back (instance.get());
+    return instances;
+}
+
+std::shared_ptr<GraphConfig> assembleGraph (const JucePluginHost& host,
+                                            const quor::core::Rack& rack)
+{
+    auto graph = std::make_shared<GraphConfig>();
+    for (int i = 0; i < GraphConfig::kNumTracks; ++i)
+        graph->tracks[(size_t) i] = renderFor (host, rack.track (i));
+    return graph;
+}
+
 void prepareNewcomers (const GraphConfig& graph, const GraphConfig* previous,
                        const GraphPreparation& preparation)
 {
@@ -84,25 +106,10 @@ void prepareNewcomers (const GraphConfig& graph, const GraphConfig* previous,
     }
 }
 
-} // namespace
-
-std::vector<juce::AudioPluginInstance*> instancesOf (const GraphConfig* graph)
-{
-    std::vector<juce::AudioPluginInstance*> instances;
-    if (graph == nullptr)
-        return instances;
-    for (const auto& track : graph->tracks)
-        for (const auto& instance : track.chain)
-            instances.push_back (instance.get());
-    return instances;
-}
-
 GraphPtr buildGraph (const JucePluginHost& host, const quor::core::Rack& rack,
                      const GraphConfig* previous, const GraphPreparation& preparation)
 {
-    auto graph = std::make_shared<GraphConfig>();
-    for (int i = 0; i < GraphConfig::kNumTracks; ++i)
-        graph->tracks[(size_t) i] = renderFor (host, rack.track (i));
+    auto graph = assembleGraph (host, rack);
     prepareNewcomers (*graph, previous, preparation);
     return graph;
 }

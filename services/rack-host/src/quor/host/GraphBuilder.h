@@ -29,6 +29,13 @@ struct GraphPreparation
 GraphPtr buildGraph (const JucePluginHost& host, const quor::core::Rack& rack,
                      const GraphConfig* previous, const GraphPreparation& preparation);
 
+// The two steps of buildGraph, for callers that must act between them: the picture alone, and
+// the preparation of the instances that `previous` does not contain.
+std::shared_ptr<GraphConfig> assembleGraph (const JucePluginHost& host,
+                                            const quor::core::Rack& rack);
+void prepareNewcomers (const GraphConfig& graph, const GraphConfig* previous,
+                       const GraphPreparation& preparation);
+
 // Every instance named by a graph, in track and chain order.
 std::vector<juce::AudioPluginInstance*> instancesOf (const GraphConfig* graph);
 
