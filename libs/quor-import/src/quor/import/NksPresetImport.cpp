@@ -147,7 +147,7 @@ bool holdsExactly (const fs::path& file, std::string_view bytes)
 
 // Writes the state and points the preset at it; false when the state file is not on disk.
 bool storeState (const PchkChunk& chunk, const fs::path& libraryRoot,
-                 quor::preset::PresetFile& preset)
+                 quor::preset::PresetFile& preset, StateWriter write)
 {
     const std::string_view bytes (reinterpret_cast<const char*> (chunk.bytes.data()),
                                   chunk.bytes.size());
@@ -156,7 +156,7 @@ bool storeState (const PchkChunk& chunk, const fs::path& libraryRoot,
 
     std::error_code ignored;
     fs::create_directories (target.parent_path(), ignored);
-    if (!holdsExactly (target, bytes) && !quor::preset::writeFileAtomically (target, bytes))
+    if (!holdsExactly (target, bytes) && !write (target, bytes))
         return false;
 
     preset.definition.load = { "quor_state", rel, false };
@@ -258,7 +258,8 @@ quor::preset::PresetFile importNksBytes (const unsigned char* data, size_t lengt
 quor::preset::PresetFile importNksBytesWithState (const unsigned char* data, size_t length,
                                                   const std::string& sourcePath,
                                                   const fs::path& libraryRoot,
-                                                  const std::string& now, bool& ok)
+                                                  const std::string& now, bool& ok,
+                                                  StateWriter write)
 {
     auto preset = importNksBytes (data, length, sourcePath, now, ok);
     if (!ok)
@@ -266,7 +267,8 @@ quor::preset::PresetFile importNksBytesWithState (const unsigned char* data, siz
 
     bool stateFound = false;
     const auto chunk = readPchkFromBytes (data, length, stateFound);
-    if (stateFound && !storeState (chunk, libraryRoot, preset))
+    if (stateFound && !storeState (chunk, libraryRoot, preset,
+                                   write != nullptr ? write : &quor::preset::writeFileAtomically))
         ok = false;
     return preset;
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace quor::import
 {
@@ -51,9 +52,14 @@ quor::preset::PresetFile importNksFileWithState (const std::filesystem::path& fi
 quor::preset::PresetFile importNksBytes (const unsigned char* data, size_t length,
                                          const std::string& sourcePath, const std::string& now,
                                          bool& ok);
+//
+// `write` stores the state file; it defaults to the library's own atomic writer, and the
+// refresh run passes its batch writer (BatchWriter.h).
+using StateWriter = bool (*) (const std::filesystem::path& target, std::string_view bytes);
 quor::preset::PresetFile importNksBytesWithState (const unsigned char* data, size_t length,
                                                   const std::string& sourcePath,
                                                   const std::filesystem::path& libraryRoot,
-                                                  const std::string& now, bool& ok);
+                                                  const std::string& now, bool& ok,
+                                                  StateWriter write = nullptr);
 
 } // namespace quor::import

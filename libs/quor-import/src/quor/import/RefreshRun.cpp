@@ -2,6 +2,7 @@
 
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/ContentHash.h"
+#include "quor/import/BatchWriter.h"
 #include "quor/import/NksDiscovery.h"
 #include "quor/import/NksPresetImport.h"
 #include "quor/import/NksReader.h"
@@ -112,6 +113,11 @@ private:
             for (const auto& outcome : outcomes)
                 count_ (outcome);
         }
+
+        // The import writes without a flush per file (BatchWriter.h): one flush for all.
+        if (total > 0 && !flushToDisk (paths_.root))
+            throw RunFailure ("could not flush the library at " + paths_.root.string() +
+                              " to disk");
     }
 
     struct FileOutcome
@@ -174,7 +180,7 @@ private:
 
         bool ok = false;
         auto preset = importNksBytesWithState (bytes.data(), bytes.size(), file.string(),
-                                               paths_.root, now_, ok);
+                                               paths_.root, now_, ok, &writeFileReplacing);
         if (!ok)
             return { FileOutcome::skipped };
 
@@ -198,8 +204,7 @@ private:
         const bool templateExisted = templateOk && fs::exists (templateFile, ignored);
         try
         {
-            quor::library::addPreset (paths_, std::move (preset),
-                                      templateOk ? &presetTemplate : nullptr);
+            storePreset (paths_, std::move (preset), templateOk ? &presetTemplate : nullptr);
         }
         catch (...)
         {
