@@ -14,7 +14,9 @@ namespace
 {
 juce::File toJuceFile (const fs::path& path)
 {
-    return juce::File (juce::String::fromUTF8 (fs::absolute (path).string().c_str()));
+    std::error_code error;
+    auto absolute = fs::absolute (path, error);
+    return juce::File (juce::String::fromUTF8 ((error ? path : absolute).string().c_str()));
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)
