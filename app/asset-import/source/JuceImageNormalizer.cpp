@@ -1,0 +1,69 @@
+#include "JuceImageNormalizer.h"
+
+#include "quor/preset/LibraryText.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+
+namespace quor::assetimport
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+juce::File toJuceFile (const fs::path& path)
+{
+    std::error_code error;
+    auto absolute = fs::absolute (path, error);
+    return juce::File (juce::String::fromUTF8 ((error ? path : absolute).string().c_str()));
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    juce::FileOutputStream stream (file, 32768);
+    if (!stream.openedOk())
+        return false;
+    juce::PNGImageFormat png;
+    if (!png.writeImageToStream (image, stream))
+        return false;
+    stream.flush();
+    return stream.getStatus().wasOk();
+}
+} // namespace
+
+ImageSize fittedSize (int width, int height, int maxEdge)
+{
+    if (width <= maxEdge && height <= maxEdge)
+        return { width, height };
+
+    const double scale = static_cast<double> (maxEdge) / std::max (width, height);
+    return { std::max (1, juce::roundToInt (scale * width)),
+             std::max (1, juce::roundToInt (scale * height)) };
+}
+
+bool JuceImageNormalizer::normalize (const fs::path& source, const fs::path& destination,
+                                     int maxEdge)
+{
+    auto image = juce::ImageFileFormat::loadFrom (toJuceFile (source));
+    if (!image.isValid())
+        return false;
+
+    const auto size = fittedSize (image.getWidth(), image.getHeight(), std::max (1, maxEdge));
+    if (size.width != image.getWidth() || size.height != image.getHeight())
+        image = image.rescaled (size.width, size.height, juce::Graphics::highResamplingQuality);
+
+    const auto temporary = quor::preset::temporaryPathBeside (destination, ".png");
+    const auto temporaryFile = toJuceFile (temporary);
+    std::error_code error;
+    if (writePng (image, temporaryFile))
+    {
+        fs::rename (temporary, destination, error);
+        if (!error)
+            return true;
+    }
+    fs::remove (temporary, error);
+    return false;
+}
+
+} // namespace quor::assetimport

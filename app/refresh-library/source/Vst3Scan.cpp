@@ -1,0 +1,144 @@
+#include "Vst3Scan.h"
+
+#include "quor/preset/LibraryText.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace quor::scan
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+juce::File toJuceFile (const fs::path& path)
+{
+    std::error_code error;
+    auto absolute = fs::absolute (path, error);
+    return juce::File (juce::String::fromUTF8 ((error ? path : absolute).string().c_str()));
+}
+
+std::string utf8 (const juce::String& text)
+{
+    return text.toStdString();
+}
+
+std::vector<quor::registry::PluginRegistryEntry> toEntries (const juce::KnownPluginList& list,
+                                                            const std::string& now)
+{
+    std::vector<quor::registry::PluginRegistryEntry> entries;
+    for (const auto& description : list.getTypes())
+    {
+        quor::registry::PluginRegistryEntry entry;
+        entry.uniqueId =
+            utf8 (juce::String::toHexString (static_cast<juce::uint32> (description.uniqueId)));
+        entry.registryId = "vst3-" + entry.uniqueId;
+        entry.format = "vst3";
+        entry.path = utf8 (description.fileOrIdentifier);
+        entry.vendor = utf8 (description.manufacturerName);
+        entry.product = utf8 (description.name);
+        entry.version = utf8 (description.version);
+        entry.kind = description.isInstrument ? "instrument" : "fx";
+        entry.architecture = runningArchitecture();
+        entry.category = utf8 (description.category);
+        entry.discoveredAt = now;
+        entry.updatedAt = now;
+        entry.resolved = true;
+        entry.source = "vst3_scan";
+        entries.push_back (std::move (entry));
+    }
+    return entries;
+}
+
+// Files blacklisted on earlier runs that are still installed.
+juce::StringArray readBlacklist (const juce::File& file)
+{
+    juce::StringArray lines, kept;
+    file.readLines (lines);
+    for (const auto& line : lines)
+        if (line.isNotEmpty() && juce::File::isAbsolutePath (line) && juce::File (line).exists())
+            kept.addIfNotAlreadyThere (line);
+    return kept;
+}
+
+void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted)
+{
+    std::error_code ignored;
+    if (blacklisted.isEmpty())
+    {
+        fs::remove (file, ignored);
+        return;
+    }
+    (void) quor::preset::writeFileAtomically (file,
+                                              utf8 (blacklisted.joinIntoString ("\n") + "\n"));
+}
+
+juce::AudioPluginFormat* findVst3 (juce::AudioPluginFormatManager& formats)
+{
+    for (int i = 0; i < formats.getNumFormats(); ++i)
+        if (formats.getFormat (i)->getName().containsIgnoreCase ("VST3"))
+            return formats.getFormat (i);
+    return nullptr;
+}
+} // namespace
+
+std::string runningArchitecture()
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return "arm64";
+#elif defined(__i386__) || defined(_M_IX86)
+    return "x86";
+#elif defined(__arm__)
+    return "arm";
+#else
+    return "unknown";
+#endif
+}
+
+std::vector<quor::registry::PluginRegistryEntry>
+    scanVst3 (const fs::path& registryFile, const std::string& now,
+              std::vector<std::string>& failedFiles, const quor::import::ScanProgress& progress)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    auto* format = findVst3 (formats);
+    if (format == nullptr)
+        return {};
+
+    const auto folder = registryFile.parent_path();
+    const auto blacklistFile = folder / ".scan-blacklist";
+    juce::KnownPluginList list;
+    for (const auto& file : readBlacklist (toJuceFile (blacklistFile)))
+        list.addToBlacklist (file);
+
+    std::vector<quor::registry::PluginRegistryEntry> entries;
+    {
+        juce::PluginDirectoryScanner scanner (list, *format, format->getDefaultLocationsToSearch(),
+                                              true, toJuceFile (folder / ".scan-pedal"), false);
+        juce::String name;
+        while (scanner.scanNextFile (true, name))
+        {
+            if (progress)
+                progress (scanner.getProgress(), utf8 (name));
+            entries = toEntries (list, now);
+            (void) quor::registry::writeRegistry (entries, registryFile);
+        }
+        entries = toEntries (list, now);
+        (void) quor::registry::writeRegistry (entries, registryFile);
+
+        for (const auto& failed : scanner.getFailedFiles())
+            failedFiles.push_back (utf8 (failed));
+    }
+
+    // JUCE forgets a crashed plug-in once it has skipped it; keep it blacklisted.
+    const auto blacklisted = list.getBlacklistedFiles();
+    writeBlacklist (blacklistFile, blacklisted);
+    for (const auto& file : blacklisted)
+        failedFiles.push_back (utf8 (file));
+    return entries;
+}
+
+} // namespace quor::scan

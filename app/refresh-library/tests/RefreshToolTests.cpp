@@ -1,0 +1,385 @@
+// The real quor-refresh, run as a separate process with HOME pointing at a temporary folder
+// that holds generated NKS files (good and broken) and, for the scan, the test plug-ins.
+
+#include "ToolRunner.h"
+#include "quor/asset/ContentHash.h"
+#include "quor/import/testing/NksFixture.h"
+#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/registry/PluginRegistry.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+using namespace quor::import::testing;
+using refreshtest::runTool;
+using refreshtest::ToolRun;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string contentOf (const fs::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+nlohmann::json jsonOf (const fs::path& file)
+{
+    return nlohmann::json::parse (contentOf (file));
+}
+
+std::set<std::string> namesIn (const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator (folder))
+        names.insert (entry.path().filename().string());
+    return names;
+}
+
+std::string joined (const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class RefreshTool : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        nks = home.path() / "Documents" / "Native Instruments" / "Kavra Tests";
+        fs::create_directories (nks);
+        root = home.path() / "Library";
+    }
+
+    fs::path write (const std::string& name, const Bytes& bytes)
+    {
+        const auto file = nks / name;
+        std::ofstream (file, std::ios::binary)
+            .write (reinterpret_cast<const char*> (bytes.data()),
+                    static_cast<std::streamsize> (bytes.size()));
+        return file;
+    }
+
+    // Four good presets of three plug-ins, and two broken files.
+    void writePresets()
+    {
+        NksPresetSpec warm;
+        warmFile = write ("Warm Pad.nksf", presetFile (warm));
+
+        NksPresetSpec cold;
+        cold.name = "Cold Lead";
+        cold.state = { 'C', 'O', 'L', 'D' };
+        coldState = cold.state;
+        write ("Cold Lead.nksf", presetFile (cold));
+
+        NksPresetSpec verb;
+        verb.name = "Room Verb";
+        verb.deviceType = "FX";
+        verb.vst3Uid.clear();
+        verb.vstMagic = 0x4B767262; // "Kvrb"
+        verb.pluginName = "Fixture Verb";
+        write ("Room Verb.nksfx", presetFile (verb));
+
+        NksPresetSpec bare;
+        bare.name = "Bare";
+        bare.withPlid = bare.withState = bare.withNica = false;
+        write ("Bare.nksf", presetFile (bare));
+
+        write ("broken.nksf", { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'N', 'O', 'P', 'E' });
+        NksPresetSpec badText;
+        badText.name = "Bad \xFF\xFE Text";
+        write ("bad-text.nksf", presetFile (badText));
+        write ("notes.txt", { 'n', 'o' });
+    }
+
+    std::string summary (int imported, int templates, int updated, int enriched, int skipped,
+                         int cards, const std::string& pluginLine, const std::string& scanned,
+                         int scanFailed = 0, int registryEntries = 0) const
+    {
+        const auto n = [] (int value) { return std::to_string (value); };
+        const auto r = root.string();
+        return "Refresh Library — " + r + "\n" + "  Imported          " + n (imported) +
+               " presets, " + n (templates) + " templates, 0 assets\n" +
+               "  Curated art       0 (bundled)\n" + "  Updated           " + n (updated) + "\n" +
+               "  With Enrichment   " + n (enriched) + "\n" + "  Skipped           " + n (skipped) +
+               "\n" + "  Warnings          0\n" + "  VST3 scanned      " + scanned + "\n" +
+               "  Scan failed       " + n (scanFailed) + " (blacklisted)\n" +
+               "  Registry          " + r + "/registry/plugins.json (" + n (registryEntries) +
+               " entries)\n" + "  Browser Index     " + r + "/index/browser-index.json (" +
+               n (cards) + " cards)\n" + "  Plugin Index      " + r + "/index/plugin-index.json (" +
+               pluginLine + ")\n";
+    }
+
+    TemporaryFolder home;
+    fs::path nks, root, warmFile;
+    Bytes coldState;
+};
+
+TEST_F (RefreshTool, ImportsPresetsTemplatesAndStatesAndPrintsTheProtocol)
+{
+    writePresets();
+    const auto run = runTool (home.path(), { root.string() });
+    ASSERT_TRUE (run.exitedNormally);
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.err, "");
+    EXPECT_EQ (run.out, "@PROGRESS 0 Scanning for presets\n"
+                        "@PROGRESS 0 Importing presets 0/6\n"
+                        "@PROGRESS 52 Importing art\n"
+                        "@PROGRESS 55 Scanning plugins\n"
+                        "@PROGRESS 96 Building browser index\n"
+                        "@PROGRESS 100 Done\n" +
+                            summary (4, 3, 0, 3, 2, 4, "2 plugins: 2 nks, 0 both, 0 vst3-only",
+                                     "0 (0 inst, 0 fx, 0 unknown)") +
+                            "@RESULT Imported 4 presets · 4 cards · 2 plugins · 2 skipped\n");
+
+    // The stored files: ids from the source path, the state under its content hash.
+    const auto key = quor::asset::contentHash (warmFile.string());
+    const auto preset = jsonOf (root / "presets" / ("nks-" + key + ".json"));
+    const NksPresetSpec spec;
+    const std::string stateBytes (spec.state.begin(), spec.state.end());
+    const auto stateRef =
+        "plugin-states/preset-" + quor::asset::contentHash (stateBytes) + ".state";
+    EXPECT_EQ (preset["preset_id"], "nks-" + key);
+    EXPECT_EQ (preset["name"], "Warm Pad");
+    EXPECT_EQ (preset["load"]["mechanism"], "quor_state");
+    EXPECT_EQ (preset["load"]["ref"], stateRef);
+    EXPECT_EQ (preset["template_ref"], "tmpl-" + key);
+    EXPECT_EQ (preset["plugin_identity"]["format"], "vst3");
+    EXPECT_EQ (preset["plugin_identity"]["unique_id"], "123456780ABCDEF0111111117FFFFFFF");
+    EXPECT_EQ (preset["raw_source"]["pchk"]["state_ref"], stateRef);
+    EXPECT_TRUE (preset["raw_source"].contains ("nisi"));
+    EXPECT_TRUE (preset["raw_source"].contains ("plid"));
+    EXPECT_EQ (contentOf (root / stateRef), stateBytes);
+
+    const auto presetTemplate = jsonOf (root / "templates" / ("tmpl-" + key + ".json"));
+    EXPECT_EQ (presetTemplate["template_id"], "tmpl-" + key);
+    EXPECT_EQ (presetTemplate["public_name"], "Fixture Synth");
+    const auto& page = presetTemplate["control_mapping"]["voice_pages"].at (0);
+    EXPECT_EQ (page["name"], "Filter");
+    EXPECT_EQ (page["encoders"].size(), 3u);
+
+    EXPECT_EQ (namesIn (root / "presets").size(), 4u);
+    EXPECT_EQ (namesIn (root / "templates").size(), 3u) << "a skipped file leaves no template";
+    // Warm Pad and Room Verb carry the same state: one file serves both.
+    EXPECT_EQ (namesIn (root / "plugin-states").size(), 2u);
+    EXPECT_EQ (jsonOf (root / "index" / "browser-index.json")["cards"].size(), 4u);
+    EXPECT_EQ (jsonOf (root / "index" / "plugin-index.json")["plugins"].size(), 2u);
+    EXPECT_TRUE (jsonOf (root / "registry" / "plugins.json")["plugins"].empty());
+}
+
+TEST_F (RefreshTool, ASecondRunRewritesTheSameFilesAndCountsThemAsUpdated)
+{
+    writePresets();
+    ASSERT_EQ (runTool (home.path(), { root.string() }).exitCode, 0);
+    std::vector<std::set<std::string>> before;
+    for (const auto* folder : { "presets", "templates", "plugin-states" })
+        before.push_back (namesIn (root / folder));
+
+    // A relative root is taken against the current folder (the tool runs in HOME).
+    const auto run = runTool (home.path(), { "Library" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.resultLine(),
+               "@RESULT Imported 0 presets · 4 cards · 2 plugins · 4 updated · 2 skipped");
+    EXPECT_NE (run.out.find ("  Updated           4\n"), std::string::npos);
+    size_t i = 0;
+    for (const auto* folder : { "presets", "templates", "plugin-states" })
+        EXPECT_EQ (namesIn (root / folder), before[i++]) << folder;
+}
+
+TEST_F (RefreshTool, AnAssetsOnlyRunImportsNothingAndScansNothing)
+{
+    writePresets();
+    const auto other = home.path() / "Other Library";
+    const auto run = runTool (home.path(), { "--assets-only", other.string(), "ignored" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (
+        run.progressLines(),
+        (std::vector<std::string>{ "@PROGRESS 0 Refreshing assets", "@PROGRESS 52 Importing art",
+                                   "@PROGRESS 96 Building browser index", "@PROGRESS 100 Done" }));
+    EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 0 plugins");
+    EXPECT_NE (run.out.find ("  VST3 scanned      0 (0 inst, 0 fx, 0 unknown)\n"),
+               std::string::npos);
+    EXPECT_TRUE (namesIn (other / "presets").empty());
+    EXPECT_TRUE (namesIn (other / "plugin-states").empty());
+    EXPECT_FALSE (fs::exists (other / "registry" / "plugins.json"));
+    EXPECT_TRUE (fs::exists (other / "index" / "browser-index.json"));
+    EXPECT_FALSE (fs::exists (home.path() / "ignored"));
+}
+
+TEST_F (RefreshTool, ARootThatCannotBeCreatedEndsWithExitCodeOne)
+{
+    const auto aFile = home.path() / "a-file";
+    std::ofstream (aFile) << "not a folder";
+    for (const auto& badRoot : { aFile / "Library", aFile })
+    {
+        SCOPED_TRACE (badRoot.string());
+        const auto run = runTool (home.path(), { badRoot.string() });
+        ASSERT_TRUE (run.exitedNormally);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_EQ (run.err, "quor-refresh: could not create the library at " + badRoot.string() +
+                                " (check the path is valid + writable)\n");
+        EXPECT_EQ (run.out, "@RESULT Could not create the library at " + badRoot.string() +
+                                " — check it is valid and writable.\n");
+    }
+    EXPECT_EQ (contentOf (aFile), "not a folder");
+}
+
+TEST_F (RefreshTool, APresetWhoseStateCannotBeWrittenIsSkippedAndTheRunGoesOn)
+{
+    writePresets();
+    // A folder where the state file must go: the write fails, the preset must not point at it.
+    const std::string state (coldState.begin(), coldState.end());
+    fs::create_directories (root / "plugin-states" /
+                            ("preset-" + quor::asset::contentHash (state) + ".state") / "blocker");
+
+    const auto run = runTool (home.path(), { root.string() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.resultLine(), "@RESULT Imported 3 presets · 3 cards · 2 plugins · 3 skipped");
+    const auto coldKey = quor::asset::contentHash ((nks / "Cold Lead.nksf").string());
+    EXPECT_FALSE (fs::exists (root / "presets" / ("nks-" + coldKey + ".json")));
+}
+
+TEST_F (RefreshTool, AManifestOrRegistryThatDoesNotParseFailsTheRun)
+{
+    writePresets();
+    ASSERT_EQ (runTool (home.path(), { root.string() }).exitCode, 0);
+    std::ofstream (root / "registry" / "plugins.json") << "{ not json";
+
+    const auto run = runTool (home.path(), { root.string(), "--assets-only" });
+    ASSERT_TRUE (run.exitedNormally);
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_EQ (run.resultLine().rfind ("@RESULT Refresh failed — ", 0), 0u) << run.resultLine();
+    EXPECT_EQ (run.outLines().back(), run.resultLine());
+}
+
+TEST_F (RefreshTool, ShrinksArtworkIntoTheLibraryAndCountsBadPicturesAsWarnings)
+{
+    const auto images = home.path() / "Documents" / "Native Instruments" / "NI Resources" / "image";
+    fs::create_directories (images / "Fixture Audio" / "Fixture Synth");
+    {
+        juce::Image picture (juce::Image::RGB, 2048, 1024, true);
+        juce::FileOutputStream stream (juce::File (juce::String (
+            (images / "Fixture Audio" / "Fixture Synth" / "MST_plugin.png").string())));
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, stream));
+    }
+    fs::create_directories (images / "Broken");
+    std::ofstream (images / "Broken" / "MST_plugin.png") << "not a picture";
+    writePresets();
+
+    const auto run = runTool (home.path(), { root.string() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_NE (run.out.find ("  Imported          4 presets, 3 templates, 1 assets\n"),
+               std::string::npos);
+    EXPECT_NE (run.out.find ("  Warnings          1\n"), std::string::npos);
+    // The art (a vendor folder holding a product folder) belongs to the plug-in of the Bare
+    // preset too, which has no other enrichment.
+    EXPECT_NE (run.out.find ("  With Enrichment   4\n"), std::string::npos) << run.out;
+    EXPECT_EQ (run.resultLine(),
+               "@RESULT Imported 4 presets · 4 cards · 2 plugins · 2 skipped · 1 warnings");
+
+    const auto art = root / "assets" / "plugins" / "fixture-audio__fixture-synth.png";
+    const auto stored = juce::ImageFileFormat::loadFrom (juce::File (juce::String (art.string())));
+    EXPECT_EQ (stored.getWidth(), 512);
+    EXPECT_EQ (stored.getHeight(), 256);
+    EXPECT_EQ (namesIn (root / "assets" / "plugins"),
+               (std::set<std::string>{ "fixture-audio__fixture-synth.png" }));
+}
+
+#if defined(KAVRA_TEST_PLUGIN_KAVRATESTSYNTH) && defined(KAVRA_TEST_PLUGIN_KAVRATESTCRASH)
+class RefreshToolScan : public RefreshTool
+{
+protected:
+    void install (const char* bundle)
+    {
+        const fs::path source (bundle);
+        fs::create_directories (home.path() / ".vst3");
+        fs::copy (source, home.path() / ".vst3" / source.filename(), fs::copy_options::recursive);
+    }
+
+    std::vector<quor::registry::PluginRegistryEntry> registry() const
+    {
+        return quor::registry::readRegistry (root / "registry" / "plugins.json");
+    }
+};
+
+TEST_F (RefreshToolScan, ListsTheInstalledPlugInsByKind)
+{
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    install (KAVRA_TEST_PLUGIN_KAVRATESTGAIN);
+    const auto run = runTool (home.path(), { root.string() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_NE (run.out.find ("  VST3 scanned      2 (1 inst, 1 fx, 0 unknown)\n"),
+               std::string::npos);
+    EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 2 plugins");
+
+    const auto entries = registry();
+    ASSERT_EQ (entries.size(), 2u);
+    std::map<std::string, quor::registry::PluginRegistryEntry> byProduct;
+    for (const auto& entry : entries)
+        byProduct[entry.product] = entry;
+    EXPECT_EQ (byProduct.at ("KavraTestSynth").kind, "instrument");
+    EXPECT_EQ (byProduct.at ("KavraTestGain").kind, "fx");
+    for (const auto& entry : entries)
+    {
+        EXPECT_EQ (entry.vendor, "Kavra Tests");
+        EXPECT_EQ (entry.architecture, "x86_64");
+        EXPECT_EQ (entry.registryId, "vst3-" + entry.uniqueId);
+        EXPECT_EQ (entry.format, "vst3");
+        EXPECT_TRUE (fs::exists (entry.path)) << entry.path;
+    }
+
+    // The scan's progress runs from 55 towards 95 and names each file.
+    const auto lines = run.progressLines();
+    EXPECT_NE (std::find_if (lines.begin(), lines.end(),
+                             [] (const std::string& line)
+                             {
+                                 return line.rfind ("@PROGRESS 75 Scanning plugins: ", 0) == 0 &&
+                                        line.find (".vst3") != std::string::npos;
+                             }),
+               lines.end());
+}
+
+TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLaterRun)
+{
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    install (KAVRA_TEST_PLUGIN_KAVRATESTCRASH);
+
+    const auto crashed = runTool (home.path(), { root.string() });
+    EXPECT_FALSE (crashed.exitedNormally && crashed.exitCode == 0);
+    EXPECT_NE (crashed.signal, 0);
+    EXPECT_EQ (crashed.resultLine(), "");
+
+    for (int later = 1; later <= 2; ++later)
+    {
+        SCOPED_TRACE ("later run " + std::to_string (later));
+        const auto run = runTool (home.path(), { root.string() });
+        ASSERT_TRUE (run.exitedNormally);
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_NE (run.out.find ("  VST3 scanned      1 (1 inst, 0 fx, 0 unknown)\n"),
+                   std::string::npos)
+            << run.out;
+        EXPECT_NE (run.out.find ("  Scan failed       1 (blacklisted)\n"), std::string::npos);
+        EXPECT_EQ (run.resultLine(),
+                   "@RESULT Imported 0 presets · 0 cards · 1 plugins · 1 scan-failed");
+        ASSERT_EQ (registry().size(), 1u);
+        EXPECT_EQ (registry().front().product, "KavraTestSynth");
+    }
+
+    // Once the plug-in is gone, it is no longer reported.
+    fs::remove_all (home.path() / ".vst3" / fs::path (KAVRA_TEST_PLUGIN_KAVRATESTCRASH).filename());
+    const auto run = runTool (home.path(), { root.string() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos);
+    EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins");
+}
+#endif
+} // namespace

@@ -1,0 +1,104 @@
+#include "ToolRunner.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace refreshtest
+{
+namespace
+{
+std::string contentOf (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+std::vector<std::string> linesOf (const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in (text);
+    for (std::string line; std::getline (in, line);)
+        lines.push_back (line);
+    return lines;
+}
+} // namespace
+
+std::vector<std::string> ToolRun::outLines() const
+{
+    return linesOf (out);
+}
+
+std::vector<std::string> ToolRun::progressLines() const
+{
+    std::vector<std::string> lines;
+    for (const auto& line : outLines())
+        if (line.rfind ("@PROGRESS ", 0) == 0)
+            lines.push_back (line);
+    return lines;
+}
+
+std::string ToolRun::resultLine() const
+{
+    std::string result;
+    for (const auto& line : outLines())
+        if (line.rfind ("@RESULT ", 0) == 0)
+            result = line;
+    return result;
+}
+
+ToolRun runTool (const std::filesystem::path& home, const std::vector<std::string>& arguments)
+{
+    const auto outFile = home / ".tool-out";
+    const auto errFile = home / ".tool-err";
+
+    std::vector<std::string> texts{ KAVRA_QUOR_REFRESH_TOOL };
+    texts.insert (texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : texts)
+        argv.push_back (text.data());
+    argv.push_back (nullptr);
+
+    std::vector<std::string> environment{ "HOME=" + home.string() };
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp (*e, "HOME=", 5) != 0)
+            environment.emplace_back (*e);
+    std::vector<char*> envp;
+    for (auto& text : environment)
+        envp.push_back (text.data());
+    envp.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                      0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                      0644);
+    // Run from the test HOME so that relative roots land there.
+    posix_spawn_file_actions_addchdir_np (&actions, home.c_str());
+
+    ToolRun run;
+    pid_t pid = -1;
+    const int error = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    if (error != 0)
+        return run;
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    run.exitedNormally = WIFEXITED (status);
+    run.exitCode = run.exitedNormally ? WEXITSTATUS (status) : -1;
+    run.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+    run.out = contentOf (outFile);
+    for (const auto& line : linesOf (contentOf (errFile)))
+        if (line.rfind ("JUCE v", 0) != 0)
+            run.err += line + "\n";
+    return run;
+}
+
+} // namespace refreshtest

@@ -1,0 +1,28 @@
+#pragma once
+
+// Runs the real quor-refresh with HOME pointing at a test folder and collects what it printed
+// and how it ended.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace refreshtest
+{
+
+struct ToolRun
+{
+    std::string out;
+    std::string err; // without JUCE's version banner that debug builds print
+    bool exitedNormally = false;
+    int exitCode = -1;
+    int signal = 0;
+
+    std::vector<std::string> outLines() const;
+    std::vector<std::string> progressLines() const;
+    std::string resultLine() const; // the last "@RESULT " line, or empty
+};
+
+ToolRun runTool (const std::filesystem::path& home, const std::vector<std::string>& arguments);
+
+} // namespace refreshtest

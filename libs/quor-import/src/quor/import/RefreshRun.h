@@ -1,0 +1,91 @@
+#pragma once
+
+// One run of the library refresh: the NKS import, the artwork import, the plug-in scan and the
+// two indexes, in that order, with the progress lines, the summary block and the result line
+// that the application follows (see the protocol below). Plain C++: the refresh tool supplies
+// the parts that need JUCE (the image normaliser and the VST3 scan) and its command line.
+//
+// Standard output protocol, flushed line by line:
+//   "@PROGRESS <percent> <text>"  0, then 0..49 during the import, 52, 55..95 during the scan,
+//                                 96 and 100
+//   twelve summary lines (plain text, ignored by the application)
+//   "@RESULT <text>"              once, last
+//
+// Exit codes: 0 after a completed run, whatever was skipped inside it; 1 when the library
+// folder cannot be created (two messages, no progress line); 2 when the run cannot complete
+// (an index or manifest that cannot be written, a manifest or registry that does not parse):
+// its result line then begins "Refresh failed". A single NKS file that cannot be read,
+// decoded or stored is only counted as skipped.
+//
+// The NKS files are imported in groups of 64 (one progress line each) on worker threads; the
+// lines, the counts and the files written are those of a one-by-one run.
+
+#include "quor/asset/ArtworkImport.h"
+#include "quor/registry/PluginRegistry.h"
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace quor::import
+{
+
+inline constexpr int kRefreshExitOk = 0;
+inline constexpr int kRefreshExitNoLibrary = 1;
+inline constexpr int kRefreshExitFailed = 2;
+
+struct RefreshOptions
+{
+    std::filesystem::path root;       // the library root, absolute
+    bool assetsOnly = false;          // artwork and indexes only: no NKS import, no scan
+    std::filesystem::path curatedArt; // the curated-art folder, or empty for none
+};
+
+// What the command line asks for. The first argument that is neither "--assets-only" nor
+// empty is the root (made absolute against currentDir when relative); later ones are ignored.
+// Without one, the root is defaultRoot.
+RefreshOptions parseRefreshArguments (const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& currentDir,
+                                      const std::filesystem::path& defaultRoot);
+
+// The scanner's progress: a fraction 0..1 and the name of the plug-in file being scanned.
+using ScanProgress = std::function<void (float fraction, const std::string& name)>;
+
+// Scans the installed plug-ins into registryFile and returns the entries; appends the files
+// that failed (or that an earlier crash blacklisted) to failedFiles.
+using PluginScanner = std::function<std::vector<quor::registry::PluginRegistryEntry> (
+    const std::filesystem::path& registryFile, const std::string& now,
+    std::vector<std::string>& failedFiles, const ScanProgress& progress)>;
+
+// Runs one refresh and returns the exit code. Progress, summary and result go to out; the
+// library-check failure line goes to err.
+int runRefresh (const RefreshOptions& options, quor::asset::IImageNormalizer& normalizer,
+                const PluginScanner& scanner, std::ostream& out, std::ostream& err);
+
+// The result text of a completed run (without "@RESULT ").
+struct RefreshCounts
+{
+    int imported = 0;
+    int templates = 0;
+    int updated = 0;
+    int skipped = 0;
+    int assets = 0;
+    int curated = 0;
+    int warnings = 0;
+    int enriched = 0;
+    int scanned = 0;
+    int instruments = 0;
+    int effects = 0;
+    int unknownKinds = 0;
+    int scanFailed = 0;
+    int cards = 0;
+    int plugins = 0;
+    int pluginsNks = 0;
+    int pluginsBoth = 0;
+    int pluginsVst3Only = 0;
+};
+std::string resultText (const RefreshCounts& counts);
+
+} // namespace quor::import

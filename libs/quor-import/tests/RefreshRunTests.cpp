@@ -1,0 +1,117 @@
+#include "quor/import/RefreshRun.h"
+#include "quor/import/testing/NksFixture.h"
+#include "quor/import/testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace quor::import;
+using namespace quor::import::testing;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Copies the picture as it is: enough for runs that need no real images.
+struct CopyingNormalizer : quor::asset::IImageNormalizer
+{
+    bool normalize (const fs::path& source, const fs::path& destination, int) override
+    {
+        std::error_code error;
+        fs::copy_file (source, destination, fs::copy_options::overwrite_existing, error);
+        return !error;
+    }
+};
+
+TEST (RefreshRun, ParsesTheCommandLine)
+{
+    const fs::path cwd = "/work/here", fallback = "/default/Library";
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        fs::path root;
+        bool assetsOnly;
+    };
+    const std::vector<Case> cases{
+        { {}, fallback, false },
+        { { "--assets-only" }, fallback, true },
+        { { "/lib", "--assets-only" }, "/lib", true },
+        { { "--assets-only", "/lib" }, "/lib", true },
+        { { "/first", "/second" }, "/first", false },
+        { { "", "relative/lib" }, "/work/here/relative/lib", false },
+        { { "--ASSETS-ONLY" }, "/work/here/--ASSETS-ONLY", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto options = parseRefreshArguments (c.arguments, cwd, fallback);
+        EXPECT_EQ (options.root, c.root);
+        EXPECT_EQ (options.assetsOnly, c.assetsOnly);
+    }
+}
+
+TEST (RefreshRun, TheResultNamesOnlyCountsAboveZero)
+{
+    RefreshCounts counts;
+    counts.cards = 5;
+    EXPECT_EQ (resultText (counts), "Imported 0 presets · 5 cards · 0 plugins");
+    counts.updated = 3;
+    counts.warnings = 2;
+    EXPECT_EQ (resultText (counts),
+               "Imported 0 presets · 5 cards · 0 plugins · 3 updated · 2 warnings");
+    counts.skipped = 1;
+    counts.scanFailed = 4;
+    EXPECT_EQ (resultText (counts), "Imported 0 presets · 5 cards · 0 plugins · 3 updated · "
+                                    "1 skipped · 4 scan-failed · 2 warnings");
+}
+
+TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
+{
+    TemporaryFolder home;
+    ScopedEnvironmentVariable homeVariable ("HOME", home.path().string());
+    const auto folder = home.path() / "Documents" / "Native Instruments" / "Many";
+    fs::create_directories (folder);
+    const auto bytes = presetFile (NksPresetSpec{});
+    for (int i = 0; i < 65; ++i)
+        std::ofstream (folder / ("p" + std::to_string (i) + ".nksf"), std::ios::binary)
+            .write (reinterpret_cast<const char*> (bytes.data()),
+                    static_cast<std::streamsize> (bytes.size()));
+
+    CopyingNormalizer normalizer;
+    std::vector<std::string> scanned;
+    const PluginScanner scanner = [&] (const fs::path& registryFile, const std::string&,
+                                       std::vector<std::string>& failed,
+                                       const ScanProgress& progress)
+    {
+        progress (0.5f, "One.vst3");
+        progress (0.999f, "Two.vst3");
+        failed.push_back ("/crashed.vst3");
+        quor::registry::PluginRegistryEntry entry;
+        entry.kind = "instrument";
+        entry.vendor = "V";
+        entry.product = "P";
+        EXPECT_TRUE (quor::registry::writeRegistry ({ entry }, registryFile));
+        return std::vector<quor::registry::PluginRegistryEntry>{ entry };
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ (runRefresh ({ home.path() / "lib", false, {} }, normalizer, scanner, out, err), 0);
+    EXPECT_EQ (err.str(), "");
+
+    std::vector<std::string> progress;
+    std::istringstream lines (out.str());
+    for (std::string line; std::getline (lines, line);)
+        if (line.rfind ("@PROGRESS ", 0) == 0)
+            progress.push_back (line);
+    EXPECT_EQ (progress,
+               (std::vector<std::string>{
+                   "@PROGRESS 0 Scanning for presets", "@PROGRESS 0 Importing presets 0/65",
+                   "@PROGRESS 49 Importing presets 64/65", "@PROGRESS 52 Importing art",
+                   "@PROGRESS 55 Scanning plugins", "@PROGRESS 75 Scanning plugins: One.vst3",
+                   "@PROGRESS 94 Scanning plugins: Two.vst3", "@PROGRESS 96 Building browser index",
+                   "@PROGRESS 100 Done" }));
+    EXPECT_NE (out.str().find ("  VST3 scanned      1 (1 inst, 0 fx, 0 unknown)\n"),
+               std::string::npos);
+    EXPECT_NE (out.str().find ("  Scan failed       1 (blacklisted)\n"), std::string::npos);
+    EXPECT_NE (out.str().find (" · 1 scan-failed\n"), std::string::npos);
+}
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+// Runs the library refresh tool quor-refresh as a child process on a thread of its own,
+// turns its "@PROGRESS " lines into progress reports and reports one final message with a
+// success flag. Both callbacks run on the message thread (posted with callAsync), in the order
+// they were made; a run reports any number of progress calls and exactly one finish.
+//
+// A run succeeds only when the tool exited by itself with code 0 and printed a "@RESULT " line:
+// a tool killed by a signal (a crashing plug-in during the scan) or one that ended without a
+// result line has failed. Output is read as it arrives and decoded line by line, so a UTF-8
+// character split between two reads survives. Cancelling (destroying the refresher, or
+// stopThread) kills the child at once; no tool process outlives a run.
+//
+// The owner installs the callbacks once, sets assetsOnly and libraryDir before each start and
+// never starts a second run while one is running. A cancelled run still posts its finish, which
+// may then run after the owner is gone: callbacks must check that their target still exists.
+class LibraryRefresher : private juce::Thread
+{
+public:
+    LibraryRefresher();
+    ~LibraryRefresher() override; // stops the thread, waiting at most 5000 ms
+
+    std::function<void (double fraction, const juce::String& text)> onProgress;
+    std::function<void (const juce::String& message, bool ok)> onFinished;
+    bool assetsOnly = false;
+    juce::File libraryDir;
+
+    // When set, the tool run instead of the one findRefreshExe finds (tests use stand-in tools).
+    juce::File toolOverride;
+
+    using juce::Thread::isThreadRunning;
+    using juce::Thread::startThread;
+    using juce::Thread::stopThread;
+
+    // quor-refresh beside the running executable; in development builds also, walking up from
+    // there, under the build tree's app/refresh-library output folder. A file with no path when
+    // it is found nowhere.
+    static juce::File findRefreshExe();
+
+    // Handles one complete output line (no line feed): progress lines are posted to onProgress,
+    // a result line replaces lastResult, anything else is ignored. Called on the refresher's
+    // thread during a run.
+    void emitLine (const juce::String& line, juce::String& lastResult);
+
+private:
+    void run() override;
+    void finish_ (const juce::String& message, bool ok);
+};

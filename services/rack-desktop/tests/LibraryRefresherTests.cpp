@@ -1,0 +1,273 @@
+#include "TestSupport.h"
+#include "hosting/LibraryRefresher.h"
+#include "quor/import/testing/NksFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+
+namespace
+{
+using namespace testsupport;
+
+struct Outcome
+{
+    std::vector<std::pair<double, juce::String>> progress;
+    juce::String message;
+    bool ok = false;
+    bool finished = false;
+};
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+// Processes whose command line names the folder: a tool left running would show up here.
+int processesMentioning (const juce::String& text)
+{
+    int count = 0;
+    for (const auto& dir : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        juce::MemoryBlock block;
+        if (dir.getChildFile ("cmdline").loadFileAsData (block) && block.getSize() > 0)
+            if (juce::String::fromUTF8 (static_cast<const char*> (block.getData()),
+                                        static_cast<int> (block.getSize()))
+                    .replaceCharacter (0, ' ')
+                    .contains (text))
+                ++count;
+    }
+    return count;
+}
+
+class RefresherTest : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        refresher = std::make_unique<LibraryRefresher>();
+        refresher->libraryDir = home.getChildFile ("Library");
+        refresher->onProgress = [o = outcome] (double fraction, const juce::String& text)
+        { o->progress.emplace_back (fraction, text); };
+        refresher->onFinished = [o = outcome] (const juce::String& message, bool ok)
+        {
+            o->message = message;
+            o->ok = ok;
+            o->finished = true;
+        };
+    }
+
+    void TearDown() override
+    {
+        refresher.reset();
+        pumpPendingMessages();
+        TempHome::TearDown();
+    }
+
+    // A stand-in tool: a shell script.
+    juce::File standIn (const juce::String& body)
+    {
+        const auto file = home.getChildFile ("tool.sh");
+        EXPECT_TRUE (writeRaw (file, "#!/bin/sh\n" + body + "\n"));
+        EXPECT_TRUE (file.setExecutePermission (true));
+        return file;
+    }
+
+    void runToTheEnd()
+    {
+        refresher->startThread();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }, 120000));
+        ASSERT_TRUE (refresher->stopThread (1000));
+    }
+
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    std::unique_ptr<LibraryRefresher> refresher;
+};
+
+struct StandInCase
+{
+    const char* name;
+    const char* script;
+    const char* message; // UTF-8
+    bool ok;
+};
+
+const StandInCase kStandInCases[] = {
+    { "result and exit 0", "printf '@RESULT Imported 3 presets \\302\\267 2 cards\\n'",
+      "Imported 3 presets · 2 cards", true },
+    { "the second result wins", "printf '@RESULT first\\n@RESULT second\\n'", "second", true },
+    { "a result line after blanks is ignored", "printf '@RESULT real\\n  @RESULT indented\\n'",
+      "real", true },
+    { "a last line without a line feed", "printf 'summary\\n@RESULT  last  '", "last", true },
+    { "a carriage return is trimmed", "printf '@RESULT crlf\\r\\n'", "crlf", true },
+    { "a character split between two writes",
+      "printf '@RESULT a \\342\\200'; sleep 0.2; printf '\\224 b\\n'", "a — b", true },
+    { "exit 0 without a result line", "echo working",
+      "Refresh failed — see the terminal for details.", false },
+    { "a result and a non-zero exit", "printf '@RESULT Could not create the library\\n'; exit 1",
+      "Could not create the library", false },
+    { "killed by a signal", "printf '@PROGRESS 10 Scanning\\n'; kill -KILL $$",
+      "Refresh failed — see the terminal for details.", false },
+    { "a background process keeps the output open",
+      "printf '@RESULT finished\\n'; (exec sleep 2 ) & exit 0", "finished", true },
+    { "a result, then killed by a signal", "printf '@RESULT almost\\n'; kill -TERM $$", "almost",
+      false },
+};
+
+TEST_F (RefresherTest, ReportsTheOutcomeOfEveryKindOfEnding)
+{
+    for (const auto& c : kStandInCases)
+    {
+        SCOPED_TRACE (c.name);
+        *outcome = {};
+        refresher->toolOverride = standIn (c.script);
+        runToTheEnd();
+        EXPECT_EQ (outcome->message, utf8 (c.message));
+        EXPECT_EQ (outcome->ok, c.ok);
+    }
+}
+
+TEST_F (RefresherTest, TurnsProgressLinesIntoFractionsAndTexts)
+{
+    refresher->toolOverride = standIn (
+        "printf '@PROGRESS 52 Importing art\\n@PROGRESS 150 Over\\n@PROGRESS -5 Under\\n'\n"
+        "printf '@PROGRESS 7\\n@PROGRESS   30 Scanning plugins: Synth \\302\\267 One\\n'\n"
+        "printf ' @PROGRESS 40 ignored\\n@PROGRESS x Not a number\\n@RESULT done\\n'");
+    runToTheEnd();
+
+    const std::vector<std::pair<double, juce::String>> expected{
+        { 0.52, "Importing art" },
+        { 1.0, "Over" },
+        { 0.0, "Under" },
+        { 0.07, "" },
+        { 0.30, utf8 ("Scanning plugins: Synth · One") },
+        { 0.0, "Not a number" }
+    };
+    ASSERT_EQ (outcome->progress.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_DOUBLE_EQ (outcome->progress[i].first, expected[i].first) << i;
+        EXPECT_EQ (outcome->progress[i].second, expected[i].second) << i;
+    }
+    EXPECT_TRUE (outcome->ok);
+}
+
+TEST_F (RefresherTest, AMissingOrUnstartableToolIsReported)
+{
+    refresher->toolOverride = home.getChildFile ("no-such-tool");
+    runToTheEnd();
+    EXPECT_EQ (outcome->message, "Could not find the library refresh tool next to the app.");
+    EXPECT_FALSE (outcome->ok);
+
+    *outcome = {};
+    const auto notExecutable = home.getChildFile ("plain.txt");
+    ASSERT_TRUE (writeRaw (notExecutable, "not a program"));
+    refresher->toolOverride = notExecutable;
+    runToTheEnd();
+    EXPECT_EQ (outcome->message, "Failed to launch the library refresh tool.");
+    EXPECT_FALSE (outcome->ok);
+}
+
+TEST_F (RefresherTest, ProgressArrivesWhileTheToolRunsAndCancelEndsItPromptly)
+{
+    const auto pidFile = home.getChildFile ("pid");
+    refresher->toolOverride = standIn ("echo $$ > '" + pidFile.getFullPathName() +
+                                       "'\nprintf '@PROGRESS 10 Working\\n'\nexec sleep 60");
+    refresher->startThread();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !outcome->progress.empty(); }));
+    EXPECT_FALSE (outcome->finished);
+
+    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (pid, 0);
+    ASSERT_EQ (::kill (pid, 0), 0) << "the tool runs until it is cancelled";
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (refresher->stopThread (5000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+
+    EXPECT_EQ (::kill (pid, 0), -1) << "the tool is killed and reaped";
+    EXPECT_EQ (errno, ESRCH);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
+    EXPECT_EQ (outcome->message, "Refresh cancelled.");
+    EXPECT_FALSE (outcome->ok);
+}
+
+TEST_F (RefresherTest, DestroyingTheRefresherEndsARunningTool)
+{
+    refresher->toolOverride = standIn ("printf '@PROGRESS 1 Working\\n'\nexec sleep 60 '" +
+                                       refresher->libraryDir.getFullPathName() + "'");
+    refresher->startThread();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !outcome->progress.empty(); }));
+    refresher.reset();
+    EXPECT_EQ (processesMentioning (home.getFullPathName()), 0);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
+    EXPECT_EQ (outcome->message, "Refresh cancelled.");
+}
+
+#ifdef KAVRA_QUOR_REFRESH_TOOL
+TEST_F (RefresherTest, DevelopmentBuildsFindTheToolInTheBuildTree)
+{
+    EXPECT_EQ (LibraryRefresher::findRefreshExe(), juce::File (KAVRA_QUOR_REFRESH_TOOL));
+}
+#endif
+
+TEST_F (RefresherTest, RunsTheRealToolAndReportsItsProgressAndResult)
+{
+    using namespace quor::import::testing;
+    const auto nks =
+        std::filesystem::path (home.getChildFile ("Documents/Native Instruments/Refresher")
+                                   .getFullPathName()
+                                   .toStdString());
+    for (const auto* name : { "Warm Pad", "Cold Lead", "Bright Keys" })
+    {
+        NksPresetSpec spec;
+        spec.name = name;
+        const auto bytes = presetFile (spec);
+        std::filesystem::create_directories (nks);
+        juce::File (juce::String ((nks / (std::string (name) + ".nksf")).string()))
+            .replaceWithData (bytes.data(), bytes.size());
+    }
+    juce::File (juce::String ((nks / "broken.nksf").string())).replaceWithText ("RIFF....NIKS");
+
+    ASSERT_TRUE (LibraryRefresher::findRefreshExe().existsAsFile());
+    runToTheEnd();
+
+    EXPECT_TRUE (outcome->ok) << outcome->message;
+    EXPECT_EQ (outcome->message, utf8 ("Imported 3 presets · 3 cards · 1 plugins · 1 skipped"));
+    ASSERT_GE (outcome->progress.size(), 5u);
+    EXPECT_EQ (outcome->progress.front(),
+               std::make_pair (0.0, juce::String ("Scanning for presets")));
+    EXPECT_EQ (outcome->progress.back(), std::make_pair (1.0, juce::String ("Done")));
+    EXPECT_TRUE (refresher->libraryDir.getChildFile ("index/browser-index.json").existsAsFile());
+    EXPECT_EQ (processesMentioning (refresher->libraryDir.getFullPathName()), 0);
+
+    *outcome = {};
+    refresher->assetsOnly = true;
+    runToTheEnd();
+    EXPECT_TRUE (outcome->ok);
+    EXPECT_EQ (outcome->progress.front().second, "Refreshing assets");
+}
+
+#ifdef KAVRA_TEST_PLUGIN_KAVRATESTCRASH
+TEST_F (RefresherTest, ARealToolThatCrashesMidRunIsReportedAsFailed)
+{
+    const auto vst3 = home.getChildFile (".vst3");
+    ASSERT_TRUE (juce::File (KAVRA_TEST_PLUGIN_KAVRATESTCRASH)
+                     .copyDirectoryTo (vst3.getChildFile ("KavraTestCrash.vst3")));
+    runToTheEnd();
+    EXPECT_FALSE (outcome->ok);
+    EXPECT_EQ (outcome->message, utf8 ("Refresh failed — see the terminal for details."));
+    EXPECT_FALSE (outcome->progress.empty());
+    EXPECT_EQ (processesMentioning (refresher->libraryDir.getFullPathName()), 0);
+
+    // The next run skips the plug-in that crashed and completes.
+    *outcome = {};
+    runToTheEnd();
+    EXPECT_TRUE (outcome->ok) << outcome->message;
+    EXPECT_TRUE (outcome->message.contains ("1 scan-failed")) << outcome->message;
+}
+#endif
+} // namespace
