@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -13,13 +14,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool writeAndSync (const fs::path& path, std::string_view bytes)
+bool writeAndSync (const fs::path& path, std::string_view bytes, Durability durability)
 {
     std::FILE* f = std::fopen (path.c_str(), "wb");
     if (f == nullptr)
         return false;
     const bool written = std::fwrite (bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed = std::fflush (f) == 0 && ::fsync (::fileno (f)) == 0;
+    const bool flushed =
+        std::fflush (f) == 0 && (durability == Durability::Deferred || ::fsync (::fileno (f)) == 0);
     const bool closed = std::fclose (f) == 0;
     return written && flushed && closed;
 }
@@ -36,11 +38,11 @@ fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
     return target.parent_path() / name.str();
 }
 
-bool writeFileAtomically (const fs::path& target, std::string_view bytes)
+bool writeFileAtomically (const fs::path& target, std::string_view bytes, Durability durability)
 {
     const auto temporary = temporaryPathBeside (target);
     std::error_code ec;
-    if (!writeAndSync (temporary, bytes))
+    if (!writeAndSync (temporary, bytes, durability))
     {
         fs::remove (temporary, ec);
         return false;
@@ -52,6 +54,16 @@ bool writeFileAtomically (const fs::path& target, std::string_view bytes)
         return false;
     }
     return true;
+}
+
+bool flushFileSystem (const fs::path& folder)
+{
+    const int fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::syncfs (fd) == 0;
+    ::close (fd);
+    return flushed;
 }
 
 } // namespace quor::core

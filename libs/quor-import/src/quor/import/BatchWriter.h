@@ -1,8 +1,8 @@
 #pragma once
 
-// How a refresh run stores its many small files. Like the library's own writers, every file goes
-// to a temporary file beside its target and is renamed into place, so a reader sees the old file
-// or the new one whole; unlike them, no file is flushed to disk on its own. The run flushes the
+// How a refresh run stores its many small files: through the library's own writers, every file
+// going to a temporary file beside its target that is renamed into place, so a reader sees the
+// old file or the new one whole; but no file is flushed to disk on its own. The run flushes the
 // library once after its import instead (flushToDisk): ten thousand presets cost one flush, not
 // thirty thousand. Until then a power cut may lose files of this run, never older ones, and the
 // next refresh writes them again. Safe from any thread.

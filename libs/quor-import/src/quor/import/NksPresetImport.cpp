@@ -16,6 +16,11 @@ using nlohmann::json;
 
 namespace
 {
+bool writeStateFlushed (const fs::path& target, std::string_view bytes)
+{
+    return quor::core::writeFileAtomically (target, bytes);
+}
+
 const std::string kEmpty;
 
 const std::string& strOf (const MsgValue& map, const std::string& key)
@@ -267,8 +272,8 @@ quor::preset::PresetFile importNksBytesWithState (const unsigned char* data, siz
 
     bool stateFound = false;
     const auto chunk = readPchkFromBytes (data, length, stateFound);
-    if (stateFound && !storeState (chunk, libraryRoot, preset,
-                                   write != nullptr ? write : &quor::preset::writeFileAtomically))
+    if (stateFound &&
+        !storeState (chunk, libraryRoot, preset, write != nullptr ? write : &writeStateFlushed))
         ok = false;
     return preset;
 }

@@ -34,7 +34,7 @@ void initLibrary (const fs::path& root)
 }
 
 void addPreset (const LibraryPaths& paths, quor::preset::PresetFile preset,
-                const quor::tmpl::QuorTemplate* presetTemplate)
+                const quor::tmpl::QuorTemplate* presetTemplate, core::Durability durability)
 {
     const auto presetPath = paths.presets / (preset.definition.presetId + ".json");
     if (!quor::preset::isPlainName (preset.definition.presetId))
@@ -49,10 +49,10 @@ void addPreset (const LibraryPaths& paths, quor::preset::PresetFile preset,
             throw std::runtime_error ("cannot write template " + templatePath.string() +
                                       ": the template id is not a plain file name");
 
-        quor::tmpl::save ({ *presetTemplate, {} }, templatePath);
+        quor::tmpl::save ({ *presetTemplate, {} }, templatePath, durability);
         preset.definition.templateRef = id;
     }
-    quor::preset::save (preset, presetPath);
+    quor::preset::save (preset, presetPath, durability);
 }
 
 std::vector<std::string> listPresetIds (const LibraryPaths& paths)

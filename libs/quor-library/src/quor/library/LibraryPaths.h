@@ -59,7 +59,8 @@ void initLibrary (const std::filesystem::path& root);
 // preset is not written either. An id that is not a plain file name is refused with the same
 // error before anything is written. Creates no folder.
 void addPreset (const LibraryPaths& paths, quor::preset::PresetFile preset,
-                const quor::tmpl::QuorTemplate* presetTemplate = nullptr);
+                const quor::tmpl::QuorTemplate* presetTemplate = nullptr,
+                core::Durability durability = core::Durability::Flushed);
 
 // The stems of presets/*.json (extension exactly ".json"), in file-name order. A missing or
 // unreadable folder gives none; an error while listing ends the list there.

@@ -206,14 +206,14 @@ const std::set<std::string>& knownTopLevelKeys()
 }
 } // namespace detail
 
-void save (const PresetFile& file, const std::filesystem::path& path)
+void save (const PresetFile& file, const std::filesystem::path& path, core::Durability durability)
 {
     auto j = detail::toJson (file.definition);
     for (const auto& [key, value] : file.extras)
         j[key] = value;
 
     const auto text = toLibraryText (j);
-    if (!writeFileAtomically (path, text))
+    if (!writeFileAtomically (path, text, durability))
         throw std::runtime_error ("cannot write preset " + path.string());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quor/core/AtomicFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -133,7 +135,8 @@ std::string generatePresetId();
 // valid UTF-8 throws the JSON library's type error 316 and nothing is written. A file that
 // cannot be written throws std::runtime_error "cannot write preset <path>" and the old file, if
 // any, stays whole. Creates no folder.
-void save (const PresetFile& file, const std::filesystem::path& path);
+void save (const PresetFile& file, const std::filesystem::path& path,
+           core::Durability durability = core::Durability::Flushed);
 
 // Reads a preset file. Throws std::runtime_error "no preset at <path>" when it cannot be
 // opened, the JSON library's errors for bad JSON or wrongly typed or out-of-range members, and

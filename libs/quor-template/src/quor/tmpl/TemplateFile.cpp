@@ -353,14 +353,14 @@ std::string generateTemplateId()
     return quor::preset::generateIdentifier();
 }
 
-void save (const TemplateFile& file, const std::filesystem::path& path)
+void save (const TemplateFile& file, const std::filesystem::path& path, core::Durability durability)
 {
     auto j = detail::toJson (file.definition);
     for (const auto& [key, value] : file.extras)
         j[key] = value;
 
     const auto text = quor::preset::toLibraryText (j);
-    if (!quor::preset::writeFileAtomically (path, text))
+    if (!quor::preset::writeFileAtomically (path, text, durability))
         throw std::runtime_error ("cannot write template " + path.string());
 }
 

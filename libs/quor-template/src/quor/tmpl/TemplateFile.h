@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quor/core/AtomicFile.h"
+
 #include "quor/core/ParameterDescriptor.h"
 
 #include <cstdint>
@@ -167,7 +169,8 @@ std::string generateTemplateId();
 // Writes the file, replacing an existing one. Text that is not valid UTF-8 throws the JSON
 // library's type error 316 before anything is written; a file that cannot be written throws
 // std::runtime_error "cannot write template <path>" and leaves the old file whole.
-void save (const TemplateFile& file, const std::filesystem::path& path);
+void save (const TemplateFile& file, const std::filesystem::path& path,
+           core::Durability durability = core::Durability::Flushed);
 
 // Reads a template file. Throws std::runtime_error "no template at <path>" when it cannot be
 // opened, the JSON library's errors for bad JSON or wrongly typed or out-of-range members, and
