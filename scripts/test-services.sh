@@ -7,9 +7,18 @@ kavra_jack_pid=""
 start_test_services()
 {
     if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-        Xvfb :97 -screen 0 1400x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        # -displayfd picks a free display number and writes it once the server is ready.
+        local display_file
+        display_file=$(mktemp)
+        Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$display_file" \
+            >/dev/null 2>&1 &
         kavra_xvfb_pid=$!
-        export DISPLAY=:97
+        for _ in $(seq 1 50); do
+            [ -s "$display_file" ] && break
+            sleep 0.1
+        done
+        export DISPLAY=":$(head -n 1 "$display_file")"
+        rm -f "$display_file"
     fi
     if command -v jackd >/dev/null && ! jack_lsp >/dev/null 2>&1; then
         export JACK_NO_AUDIO_RESERVATION=1
