@@ -1,18 +1,18 @@
 // A small effect for the hosting tests: the output is the input times "gain" (0..2, at 1 by
 // default), with its polarity flipped while "invert" is on. Allocation-free while processing.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestProcessorBase.h"
 
 namespace
 {
 
-class TestGain final : public juce::AudioProcessor
+class TestGain final : public TestProcessorBase
 {
 public:
     TestGain()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo())
-                              .withOutput ("Output", juce::AudioChannelSet::stereo()))
+        : TestProcessorBase (BusesProperties()
+                                 .withInput ("Input", juce::AudioChannelSet::stereo())
+                                 .withOutput ("Output", juce::AudioChannelSet::stereo()))
     {
         addParameter (gain = new juce::AudioParameterFloat (
                           juce::ParameterID{ "gain", 1 }, "Gain",
@@ -37,19 +37,12 @@ public:
         buffer.applyGain (gain->get() * (invert->get() ? -1.0f : 1.0f));
     }
 
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override
     {
         return new juce::GenericAudioProcessorEditor (*this);
     }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& dest) override
     {

@@ -1,16 +1,16 @@
 // An instrument whose only output bus is four discrete channels and that accepts no other
 // layout: a stereo chain cannot take it, so the host must refuse it.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestProcessorBase.h"
 
 namespace
 {
 
-class TestQuad final : public juce::AudioProcessor
+class TestQuad final : public TestProcessorBase
 {
 public:
     TestQuad()
-        : AudioProcessor (
+        : TestProcessorBase (
               BusesProperties().withOutput ("Output", juce::AudioChannelSet::discreteChannels (4)))
     {
         addParameter (new juce::AudioParameterFloat (juce::ParameterID{ "level", 1 }, "Level",
@@ -19,8 +19,6 @@ public:
     }
 
     const juce::String getName() const override { return "KavraTestQuad"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
@@ -32,19 +30,6 @@ public:
     {
         buffer.clear();
     }
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestQuad)
 };

@@ -2,7 +2,7 @@
 // "level" parameter scales the output, "octave" is a choice, and the state round-trips through
 // getStateInformation / setStateInformation. It allocates nothing while processing.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestProcessorBase.h"
 
 #include <array>
 #include <cmath>
@@ -31,11 +31,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     return layout;
 }
 
-class TestSynth final : public juce::AudioProcessor
+class TestSynth final : public TestProcessorBase
 {
 public:
     TestSynth()
-        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo()))
+        : TestProcessorBase (
+              BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo()))
         , state (*this, nullptr, "KavraTestSynth", makeLayout())
     {
         level = state.getRawParameterValue ("level");
@@ -73,19 +74,11 @@ public:
         render (buffer, position, buffer.getNumSamples());
     }
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override
     {
         return new juce::GenericAudioProcessorEditor (*this);
     }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& dest) override
     {
