@@ -481,7 +481,7 @@ bool applyVoiceVariation (TrackState& track, int v)
     };
     constexpr Nudge kNudges[] = { { param::Vel, 10 },    { param::Gate, 18 },
                                   { param::Spread, 24 }, { param::RndTime, 18 },
-                                  { param::Tone, 18 },   { 17, 22 },
+                                  { param::Tone, 18 },   { param::Sound2, 22 },
                                   { param::Decay, 320 } };
     const auto* role = findRole (track.role);
     for (int i = 0; i < role->defaultCount; ++i)
