@@ -10,8 +10,8 @@ namespace
 const std::string dot = "\xc2\xb7";
 const std::string sep = " " + dot + " ";
 
-BrowserCard preset (std::string kind, std::string category, std::string vendor,
-                    std::string product, std::string character)
+BrowserCard preset (std::string kind, std::string category, std::string vendor, std::string product,
+                    std::string character)
 {
     BrowserCard card;
     card.kind = std::move (kind);
@@ -61,13 +61,20 @@ TEST (SplitChars, SplitsOnlyAtTheFullSeparatorAndDropsEmptyPieces)
 TEST (IsWrapperPlugin, JudgesTheProductNameWithAsciiCaseFolded)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "Maschine 2", true },        { "Komplete Kontrol", true },
-        { "KOMPLETE KONTROL FX", true }, { "Analog Lab V", true },
-        { "Reason Rack Plugin", true }, { "MPC", true },
-        { "mpc", true },               { "Mpc Beats", true },
-        { "MPC Plugin", true },        { "MPC Studio", false },
-        { "MPC2", false },             { "Diva", false },
-        { "", false },                 { "Massive X", false },
+        { "Maschine 2", true },
+        { "Komplete Kontrol", true },
+        { "KOMPLETE KONTROL FX", true },
+        { "Analog Lab V", true },
+        { "Reason Rack Plugin", true },
+        { "MPC", true },
+        { "mpc", true },
+        { "Mpc Beats", true },
+        { "MPC Plugin", true },
+        { "MPC Studio", false },
+        { "MPC2", false },
+        { "Diva", false },
+        { "", false },
+        { "Massive X", false },
     };
     for (const auto& [product, wrapper] : cases)
     {
@@ -154,9 +161,8 @@ TEST (LoadZone, TheRightHand76PixelsOfAPaintedRowLoad)
         bool loads;
     };
     const Case cases[] = {
-        { 924, 1000, true },  { 923, 1000, false }, { 999, 1000, true },
-        { 0, 1000, false },   { 500, 0, false },    { 0, 0, false },
-        { 10, 50, true },     { 0, 1, true },
+        { 924, 1000, true }, { 923, 1000, false }, { 999, 1000, true }, { 0, 1000, false },
+        { 500, 0, false },   { 0, 0, false },      { 10, 50, true },    { 0, 1, true },
     };
     for (const auto& c : cases)
     {

@@ -80,9 +80,8 @@ inline void click (juce::Component& target, int x, int y,
 {
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> at{ static_cast<float> (x), static_cast<float> (y) };
-    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, at, now,
-                                  1, false);
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f,
+                                  0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, at, now, 1, false);
     target.mouseDown (event);
     target.mouseUp (event);
 }
@@ -91,7 +90,11 @@ inline void click (juce::Component& target, int x, int y,
 inline void tapRow (juce::ListBox& list, int row, int x, int y = 10,
                     juce::ModifierKeys mods = juce::ModifierKeys())
 {
-    auto* rowComponent = list.getComponentForRowNumber (row);
+    juce::Component* rowComponent = nullptr;
+    if (auto* content = list.getViewport()->getViewedComponent())
+        for (auto* child : content->getChildren())
+            if (list.getRowNumberOfComponent (child) == row)
+                rowComponent = child;
     ASSERT_NE (rowComponent, nullptr) << "row " << row << " is not on screen";
     click (*rowComponent, x, y, mods);
 }
@@ -124,11 +127,11 @@ inline void chooseItem (juce::ComboBox& box, const juce::String& text)
     FAIL() << "no item " << text;
 }
 
-inline juce::StringArray itemTexts (const juce::ComboBox& box)
+inline std::vector<std::string> itemTexts (const juce::ComboBox& box)
 {
-    juce::StringArray texts;
+    std::vector<std::string> texts;
     for (int i = 0; i < box.getNumItems(); ++i)
-        texts.add (box.getItemText (i));
+        texts.push_back (box.getItemText (i).toStdString());
     return texts;
 }
 

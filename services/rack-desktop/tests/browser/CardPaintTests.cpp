@@ -30,8 +30,8 @@ protected:
         root = home.getChildFile ("Library");
         writePng (root.getChildFile ("assets/plugins/a.png"), colour);
         writePng (home.getChildFile ("outside.png"), colour);
-        ASSERT_TRUE (testsupport::writeRaw (root.getChildFile ("assets/plugins/text.png"),
-                                            "not a picture"));
+        ASSERT_TRUE (
+            testsupport::writeRaw (root.getChildFile ("assets/plugins/text.png"), "not a picture"));
     }
 
     juce::File root;
@@ -50,20 +50,19 @@ TEST (PlaceholderColour, IsFnv1aHueOfTheKeysBytes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.key);
-        EXPECT_EQ (cardpaint::placeholderColour (c.key),
-                   juce::Colour::fromHSV (static_cast<float> (c.hueDegrees) / 360.0f, 0.45f, 0.34f,
-                                          1.0f));
+        EXPECT_EQ (
+            cardpaint::placeholderColour (c.key),
+            juce::Colour::fromHSV (static_cast<float> (c.hueDegrees) / 360.0f, 0.45f, 0.34f, 1.0f));
     }
     EXPECT_EQ (cardpaint::placeholderColour ("Organ"), cardpaint::placeholderColour ("Organ"));
     EXPECT_NE (cardpaint::placeholderColour ("Organ"), cardpaint::placeholderColour ("organ"));
     // Non-ASCII keys hash their UTF-8 bytes, not UTF-16 or code points.
     EXPECT_EQ (cardpaint::placeholderColour (juce::String::fromUTF8 ("\xc3\xa9")),
-               juce::Colour::fromHSV (static_cast<float> (((((0x811C9DC5u ^ 0xc3u) * 0x01000193u)
-                                                             ^ 0xa9u)
-                                                            * 0x01000193u)
-                                                           % 360u)
-                                          / 360.0f,
-                                      0.45f, 0.34f, 1.0f));
+               juce::Colour::fromHSV (
+                   static_cast<float> (
+                       ((((0x811C9DC5u ^ 0xc3u) * 0x01000193u) ^ 0xa9u) * 0x01000193u) % 360u) /
+                       360.0f,
+                   0.45f, 0.34f, 1.0f));
 }
 
 TEST (CardAreas, SplitTheCellAndNeverGoNegative)
@@ -118,7 +117,9 @@ TEST_F (CardImageTest, OnlyReferencesInsideTheLibraryAreRead)
         const auto image = cardpaint::loadCardImage (root, c.ref);
         EXPECT_EQ (image.isValid(), c.valid);
         if (c.valid)
+        {
             EXPECT_EQ (image.getPixelAt (10, 10), colour);
+        }
     }
 }
 
@@ -143,8 +144,10 @@ TEST (PaintImageOrPlaceholder, PlaceholderCarriesItsLabelOrADash)
     {
         SCOPED_TRACE (c.key);
         const juce::Rectangle<int> area{ 10, 10, 120, 80 };
-        const auto image = paintWith (140, 100, [&] (juce::Graphics& g)
-                                      { cardpaint::paintImageOrPlaceholder (g, area, {}, c.label, c.key); });
+        const auto image =
+            paintWith (140, 100,
+                       [&] (juce::Graphics& g)
+                       { cardpaint::paintImageOrPlaceholder (g, area, {}, c.label, c.key); });
         const auto fill = cardpaint::placeholderColour (c.key);
         EXPECT_EQ (image.getPixelAt (12, 12), fill);
         EXPECT_EQ (image.getPixelAt (127, 87), fill);
@@ -160,8 +163,10 @@ TEST (PaintImageOrPlaceholder, AnImageIsFittedCentredWithItsAspectKept)
     juce::Image wide (juce::Image::ARGB, 100, 50, true);
     juce::Graphics (wide).fillAll (juce::Colour (0xffff0000u));
     const juce::Rectangle<int> square{ 0, 0, 100, 100 };
-    const auto image = paintWith (100, 100, [&] (juce::Graphics& g)
-                                  { cardpaint::paintImageOrPlaceholder (g, square, wide, "x", "k"); });
+    const auto image =
+        paintWith (100, 100,
+                   [&] (juce::Graphics& g)
+                   { cardpaint::paintImageOrPlaceholder (g, square, wide, "x", "k"); });
     EXPECT_EQ (image.getPixelAt (50, 50), juce::Colour (0xffff0000u));
     EXPECT_EQ (image.getPixelAt (50, 10), quor::ui::theme::backgroundColour); // above the image
     EXPECT_EQ (image.getPixelAt (50, 90), quor::ui::theme::backgroundColour); // below it
@@ -173,9 +178,11 @@ TEST (PaintCardFrame, FillsTheCardAndOutlinesItOnlyWhenSelected)
     {
         SCOPED_TRACE (selected);
         juce::Rectangle<int> imageArea, textArea;
-        const auto image = paintWith (200, 230, [&] (juce::Graphics& g)
-                                      { cardpaint::paintCardFrame (g, { 0, 0, 200, 230 }, selected,
-                                                                   imageArea, textArea); });
+        const auto image = paintWith (
+            200, 230,
+            [&] (juce::Graphics& g) {
+                cardpaint::paintCardFrame (g, { 0, 0, 200, 230 }, selected, imageArea, textArea);
+            });
         EXPECT_EQ (imageArea, cardpaint::cardAreas ({ 0, 0, 200, 230 }).image);
         EXPECT_EQ (image.getPixelAt (100, 200), quor::ui::theme::surfaceColour);
         EXPECT_EQ (image.getPixelAt (3, 100), quor::ui::theme::backgroundColour);
@@ -194,14 +201,34 @@ TEST (EmptyStateLayout, CentresItsBlockWithOrWithoutTheButton)
         juce::Rectangle<int> block, heading, body, buttonArea;
     };
     const Case cases[] = {
-        { "without button", { 0, 0, 600, 400 }, false, { 70, 159, 460, 82 }, { 70, 159, 460, 34 },
-          { 70, 201, 460, 40 }, {} },
-        { "with button", { 0, 0, 600, 400 }, true, { 70, 132, 460, 136 }, { 70, 132, 460, 34 },
-          { 70, 174, 460, 40 }, { 220, 228, 160, 40 } },
-        { "offset panel", { 10, 100, 300, 200 }, false, { 30, 159, 260, 82 }, { 30, 159, 260, 34 },
-          { 30, 201, 260, 40 }, {} },
-        { "tiny panel", { 0, 0, 100, 70 }, true, { 20, 20, 60, 30 }, { 20, 20, 60, 30 },
-          { 20, 50, 60, 0 }, { -30, 50, 160, 40 } },
+        { "without button",
+          { 0, 0, 600, 400 },
+          false,
+          { 70, 159, 460, 82 },
+          { 70, 159, 460, 34 },
+          { 70, 201, 460, 40 },
+          {} },
+        { "with button",
+          { 0, 0, 600, 400 },
+          true,
+          { 70, 132, 460, 136 },
+          { 70, 132, 460, 34 },
+          { 70, 174, 460, 40 },
+          { 220, 228, 160, 40 } },
+        { "offset panel",
+          { 10, 100, 300, 200 },
+          false,
+          { 30, 159, 260, 82 },
+          { 30, 159, 260, 34 },
+          { 30, 201, 260, 40 },
+          {} },
+        { "tiny panel",
+          { 0, 0, 100, 70 },
+          true,
+          { 20, 20, 60, 30 },
+          { 20, 20, 60, 30 },
+          { 20, 50, 60, 0 },
+          { -30, 50, 160, 40 } },
     };
     for (const auto& c : cases)
     {
@@ -242,8 +269,8 @@ TEST (EmptyState, DrawsHeadingAndBodyInTheInterfacesFont)
 
     quor::ui::EmptyState state;
     state.setSize (600, 400);
-    state.setContent ("No sounds yet", "Run Refresh Library in Setup to scan your installed plugins.",
-                      {});
+    state.setContent ("No sounds yet",
+                      "Run Refresh Library in Setup to scan your installed plugins.", {});
     const auto image = quor::ui::testing::render (state);
     const auto layout = quor::ui::EmptyState::layoutFor (state.getLocalBounds(), false);
     EXPECT_TRUE (containsColour (image, layout.heading, quor::ui::theme::textColour, 24));

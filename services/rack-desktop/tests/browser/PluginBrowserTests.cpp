@@ -80,7 +80,7 @@ TEST_F (PluginBrowserTest, WrappersAreHiddenUntilShowWrappersIsOn)
 {
     auto browser = open (mixedCards());
     const std::vector<std::string> withoutWrappers{ "MPC Studio", "Pigments", "Rev Plate",
-                                                    "Delay Tape", "Chorus", "Unknown Thing" };
+                                                    "Delay Tape", "Chorus",   "Unknown Thing" };
     EXPECT_EQ (shownProducts (*browser), withoutWrappers);
 
     pressButton (childWithId<juce::Button> (*browser, "showWrappers"));
@@ -102,8 +102,8 @@ TEST_F (PluginBrowserTest, VendorAndKindChipsNarrowExactly)
     pressButton (childWithId<juce::Button> (*browser, "kindAll"));
     EXPECT_EQ (browser->getCountText(), "2 / 10 plugins");
     EXPECT_EQ (itemTexts (childWithId<juce::ComboBox> (*browser, "vendor")),
-               juce::StringArray ({ "All vendors", "Akai", "Arturia", "Native Instruments",
-                                    "Zeta", "arturia" }));
+               (std::vector<std::string>{ "All vendors", "Akai", "Arturia", "Native Instruments",
+                                          "Zeta", "arturia" }));
 }
 
 TEST_F (PluginBrowserTest, AKindLockHidesTheChipsAndSurvivesClearFilters)
@@ -115,7 +115,8 @@ TEST_F (PluginBrowserTest, AKindLockHidesTheChipsAndSurvivesClearFilters)
         bool chipsVisible;
     };
     const Case cases[] = {
-        { "", { "MPC Studio", "Pigments", "Rev Plate", "Delay Tape", "Chorus", "Unknown Thing" },
+        { "",
+          { "MPC Studio", "Pigments", "Rev Plate", "Delay Tape", "Chorus", "Unknown Thing" },
           true },
         { "fx", { "Rev Plate", "Delay Tape", "Chorus" }, false },
         { "instrument", { "MPC Studio", "Pigments" }, false },
@@ -159,8 +160,10 @@ TEST_F (PluginBrowserTest, EmptyStatesSayWhyNothingIsShown)
         library.deleteRecursively();
         quor::library::initLibrary (library.getFullPathName().toStdString());
         if (c.indexText != nullptr)
+        {
             ASSERT_TRUE (testsupport::writeRaw (library.getChildFile ("index/plugin-index.json"),
                                                 c.indexText));
+        }
         PluginBrowser browser;
         browser.setSize (pageWidth, pageHeight);
         browser.setKindFilter (c.kind);
@@ -170,9 +173,10 @@ TEST_F (PluginBrowserTest, EmptyStatesSayWhyNothingIsShown)
         EXPECT_FALSE (browser.getList().isVisible());
         EXPECT_EQ (empty.getHeading(), c.heading);
         EXPECT_EQ (empty.getButtonText(), c.button);
-        EXPECT_EQ (empty.getBody(), juce::String (c.button).isEmpty()
-                                        ? "Run Refresh Library in Setup to scan your installed plugins."
-                                        : "Adjust or clear your filters to see more plugins.");
+        EXPECT_EQ (empty.getBody(),
+                   juce::String (c.button).isEmpty()
+                       ? "Run Refresh Library in Setup to scan your installed plugins."
+                       : "Adjust or clear your filters to see more plugins.");
     }
 }
 
@@ -184,7 +188,10 @@ TEST_F (PluginBrowserTest, TheGridFollowsThePageWidth)
         int columns;
         int rowHeight;
     };
-    const Case cases[] = { { 1020, 5, 230 }, { 1100, 5, 248 }, { 420, 2, 230 }, { 410, 1, 448 },
+    const Case cases[] = { { 1020, 5, 230 },
+                           { 1100, 5, 248 },
+                           { 420, 2, 230 },
+                           { 410, 1, 448 },
                            { 100, 1, 92 } };
     for (const auto& c : cases)
     {
@@ -221,8 +228,8 @@ TEST_F (PluginBrowserTest, ATapLandsOnTheCardDrawnUnderItAlsoBesideAScrollBar)
         const char* product; // nullptr: no load
     };
     const Case cases[] = {
-        { 0, 4 * cell + 2, "Plugin 104" },     // just right of the fifth card's left edge
-        { 0, 4 * cell - 1, "Plugin 103" },     // the fourth card's last pixel
+        { 0, 4 * cell + 2, "Plugin 104" }, // just right of the fifth card's left edge
+        { 0, 4 * cell - 1, "Plugin 103" }, // the fourth card's last pixel
         { 1, 0, "Plugin 105" },
         { 0, 5 * cell - 1, "Plugin 104" },
     };

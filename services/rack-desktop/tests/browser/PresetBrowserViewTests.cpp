@@ -94,8 +94,7 @@ TEST_F (PresetBrowserTest, EmptyStatesSayWhyNothingIsShown)
     const Case cases[] = {
         { "no index", nullptr, "", "No sounds yet", noSounds, "" },
         { "not JSON", "{ \"cards\": [", "", "No sounds yet", noSounds, "" },
-        { "wrongly typed member", R"({"cards":[{"title":7}]})", "", "No sounds yet", noSounds,
-          "" },
+        { "wrongly typed member", R"({"cards":[{"title":7}]})", "", "No sounds yet", noSounds, "" },
         { "no card of the kind", R"({"cards":[{"title":"A","kind":"instrument"}]})", "fx",
           "No sounds match these filters", noMatch, "Clear filters" },
     };
@@ -105,8 +104,10 @@ TEST_F (PresetBrowserTest, EmptyStatesSayWhyNothingIsShown)
         library.deleteRecursively();
         quor::library::initLibrary (library.getFullPathName().toStdString());
         if (c.indexText != nullptr)
-            ASSERT_TRUE (testsupport::writeRaw (
-                library.getChildFile ("index/browser-index.json"), c.indexText));
+        {
+            ASSERT_TRUE (testsupport::writeRaw (library.getChildFile ("index/browser-index.json"),
+                                                c.indexText));
+        }
         PresetBrowserView view;
         view.setSize (pageWidth, pageHeight);
         view.openLibrary (library);
@@ -129,11 +130,11 @@ TEST_F (PresetBrowserTest, KindFilterOffersOnlyThatKindWhileTheCountReadsAgainst
     view->setKindFilter ("fx");
     EXPECT_EQ (view->getCountText(), "7 / 120 presets");
     EXPECT_EQ (itemTexts (box (*view, "vendor")),
-               juce::StringArray ({ "All vendors", "FxVendor0", "FxVendor1" }));
+               (std::vector<std::string>{ "All vendors", "FxVendor0", "FxVendor1" }));
     EXPECT_EQ (itemTexts (box (*view, "category")),
-               juce::StringArray ({ "All categories", "Delay" }));
+               (std::vector<std::string>{ "All categories", "Delay" }));
     EXPECT_EQ (itemTexts (box (*view, "character")),
-               juce::StringArray ({ "All character", "Dark" }));
+               (std::vector<std::string>{ "All character", "Dark" }));
     for (auto index : view->getShown())
         EXPECT_EQ (view->getAllCards()[static_cast<std::size_t> (index)].kind, "fx");
 
@@ -154,8 +155,8 @@ TEST_F (PresetBrowserTest, CharacterWordsAreOfferedOneByOneAndFilterByWord)
     auto view = open ({ pad, lead });
 
     EXPECT_EQ (itemTexts (box (*view, "character")),
-               juce::StringArray ({ "All character", "Bright", "Dark " + dot + "Bright", "Warm",
-                                    "Wide" }));
+               (std::vector<std::string>{ "All character", "Bright", "Dark " + dot + "Bright",
+                                          "Warm", "Wide" }));
     chooseItem (box (*view, "character"), "Bright");
     EXPECT_EQ (view->getShown(), std::vector<int> ({ 0 }));
     EXPECT_EQ (view->getCountText(), "1 / 2 presets");
@@ -168,8 +169,8 @@ TEST_F (PresetBrowserTest, ClearFiltersEmptiesTheBoxesButKeepsTheKind)
     view->setKindFilter ("instrument");
     chooseItem (box (*view, "product"), "Synth 1");
     chooseItem (box (*view, "character"), "Bright");
-    const auto expected = std::count_if (cards.begin(), cards.end(), [] (const auto& card)
-                                         { return card.product == "Synth 1"; });
+    const auto expected = std::count_if (
+        cards.begin(), cards.end(), [] (const auto& card) { return card.product == "Synth 1"; });
     EXPECT_EQ (view->getShown().size(), static_cast<std::size_t> (expected));
 
     view->clearFilters();
@@ -209,10 +210,9 @@ TEST_F (PresetBrowserTest, TapsLeftOfTheLoadZoneShowDetailsAndInItLoad)
         ++loads;
         EXPECT_EQ (loaded.title, "Glass Pad");
     };
-    const auto details = juce::String::fromUTF8 (("Glass Pad  " + dot + "  Pad  " + dot
-                                                  + "  Acme  " + dot + "  Synth  " + dot
-                                                  + "  Ann")
-                                                     .c_str());
+    const auto details = juce::String::fromUTF8 (
+        ("Glass Pad  " + dot + "  Pad  " + dot + "  Acme  " + dot + "  Synth  " + dot + "  Ann")
+            .c_str());
 
     // Before any paint the browser does not know where the zone is: a tap shows details.
     const auto rowWidth = view->getList().getVisibleRowWidth();
@@ -227,8 +227,10 @@ TEST_F (PresetBrowserTest, TapsLeftOfTheLoadZoneShowDetailsAndInItLoad)
         int x;
         bool loads;
     };
-    const Case cases[] = { { rowWidth - 76, true }, { rowWidth - 77, false },
-                           { rowWidth - 1, true }, { 5, false } };
+    const Case cases[] = { { rowWidth - 76, true },
+                           { rowWidth - 77, false },
+                           { rowWidth - 1, true },
+                           { 5, false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.x);
@@ -285,10 +287,9 @@ TEST_F (PresetBrowserTest, TheStateFileIsOnlyEverInsideTheLibrary)
         handed = library.getChildFile ("sentinel");
         tapRow (view->getList(), row, rowWidth - 30);
         EXPECT_EQ (loads, row + 1);
-        if (c.expected != nullptr)
-            EXPECT_EQ (handed, library.getChildFile (c.expected));
-        else
-            EXPECT_EQ (handed, juce::File());
+        const auto expected =
+            c.expected != nullptr ? library.getChildFile (c.expected) : juce::File();
+        EXPECT_EQ (handed, expected);
     }
 }
 
@@ -300,8 +301,8 @@ TEST_F (PresetBrowserTest, TheModifierKeysOfTheTapReachTheOwner)
     view->onLoad = [&] (const BrowserCard&, const juce::File&, const juce::ModifierKeys& mods)
     { seen = mods; };
     tapRow (view->getList(), 0, view->getList().getVisibleRowWidth() - 20, 10,
-            juce::ModifierKeys (juce::ModifierKeys::shiftModifier
-                                | juce::ModifierKeys::leftButtonModifier));
+            juce::ModifierKeys (juce::ModifierKeys::shiftModifier |
+                                juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (seen.isShiftDown());
 }
 
@@ -397,8 +398,9 @@ TEST_F (PresetBrowserTest, ScreenshotOfTheFixtureLibrary)
     const char* const products[] = { "Synth", "Organ", "Echo" };
     for (int i = 0; i < 12; ++i)
     {
-        auto card = presetCard ("Preset " + std::to_string (i + 1), i % 3 == 2 ? "fx" : "instrument",
-                                i % 2 ? "Zeta" : "Acme", products[i % 3]);
+        auto card =
+            presetCard ("Preset " + std::to_string (i + 1), i % 3 == 2 ? "fx" : "instrument",
+                        i % 2 ? "Zeta" : "Acme", products[i % 3]);
         card.category = i % 3 == 2 ? "Delay" : "Pad";
         card.character = i % 2 ? "Warm" + sep + "Wide" : "Dark";
         card.bank = "Factory";
@@ -414,7 +416,7 @@ TEST_F (PresetBrowserTest, ScreenshotOfTheFixtureLibrary)
 
     view->setKindFilter ("fx");
     chooseItem (box (*view, "vendor"), "Acme");
-    chooseItem (box (*view, "product"), "Organ");
+    chooseItem (box (*view, "character"), "Warm");
     quor::ui::testing::writeScreenshot (*view, "preset-browser-no-match");
     SUCCEED();
 }

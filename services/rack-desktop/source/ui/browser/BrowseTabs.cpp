@@ -43,7 +43,8 @@ void BrowseTabs::paint (juce::Graphics& g)
         {
             g.setColour (theme::accentTintColour);
             g.fillRoundedRectangle (half.getX() + 2.0f, 2.0f, juce::jmax (0.0f, w / 2.0f - 4.0f),
-                                    juce::jmax (0.0f, h - 4.0f), juce::jmax (0.0f, h / 2.0f - 2.0f));
+                                    juce::jmax (0.0f, h - 4.0f),
+                                    juce::jmax (0.0f, h / 2.0f - 2.0f));
             g.setColour (theme::accentLightColour);
             g.setFont (theme::medium (labelHeight));
         }

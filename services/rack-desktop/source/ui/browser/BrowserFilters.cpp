@@ -68,18 +68,18 @@ bool isWrapperPlugin (std::string_view product)
 {
     const auto lower = asciiLower (product);
     static constexpr std::array<std::string_view, 4> hosts{ "komplete kontrol", "analog lab",
-                                                             "maschine", "reason rack" };
+                                                            "maschine", "reason rack" };
     static constexpr std::array<std::string_view, 3> mpc{ "mpc", "mpc beats", "mpc plugin" };
     return std::any_of (hosts.begin(), hosts.end(),
-                        [&] (auto host) { return lower.find (host) != std::string::npos; })
-           || std::find (mpc.begin(), mpc.end(), lower) != mpc.end();
+                        [&] (auto host) { return lower.find (host) != std::string::npos; }) ||
+           std::find (mpc.begin(), mpc.end(), lower) != mpc.end();
 }
 
 bool passesFilters (const quor::library::BrowserCard& card, const PresetFilters& filters)
 {
-    return matches (filters.kind, card.kind) && matches (filters.category, card.category)
-           && matches (filters.vendor, card.vendor) && matches (filters.product, card.product)
-           && (filters.character.empty() || hasCharacter (card.character, filters.character));
+    return matches (filters.kind, card.kind) && matches (filters.category, card.category) &&
+           matches (filters.vendor, card.vendor) && matches (filters.product, card.product) &&
+           (filters.character.empty() || hasCharacter (card.character, filters.character));
 }
 
 std::vector<int> filterPresets (const std::vector<quor::library::BrowserCard>& cards,
@@ -135,8 +135,8 @@ bool isLoadZoneTap (int x, int rowWidth)
 
 bool passesFilters (const quor::library::PluginCard& card, const PluginFilters& filters)
 {
-    return (filters.showWrappers || !isWrapperPlugin (card.product))
-           && matches (filters.kind, card.type) && matches (filters.vendor, card.vendor);
+    return (filters.showWrappers || !isWrapperPlugin (card.product)) &&
+           matches (filters.kind, card.type) && matches (filters.vendor, card.vendor);
 }
 
 std::vector<int> filterPlugins (const std::vector<quor::library::PluginCard>& cards,

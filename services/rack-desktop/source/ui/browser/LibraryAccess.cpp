@@ -22,10 +22,10 @@ auto readOrNothing (const juce::File& root, const char* fileName, Read&& read)
     }
     catch (const std::exception& error)
     {
-        juce::Logger::writeToLog ("Library index could not be read: "
-                                  + root.getChildFile ("index").getChildFile (fileName)
-                                        .getFullPathName()
-                                  + ": " + error.what());
+        juce::Logger::writeToLog (
+            "Library index could not be read: " +
+            root.getChildFile ("index").getChildFile (fileName).getFullPathName() + ": " +
+            error.what());
         return {};
     }
 }
@@ -44,7 +44,8 @@ std::vector<quor::library::BrowserCard> readPresetCards (const juce::File& root)
 
 std::vector<quor::library::PluginCard> readPluginCards (const juce::File& root)
 {
-    return readOrNothing (root, "plugin-index.json", [] (const auto& paths)
+    return readOrNothing (root, "plugin-index.json",
+                          [] (const auto& paths)
                           { return quor::library::readPluginIndex (paths); });
 }
 
@@ -66,8 +67,8 @@ void chooseLibraryFolder (juce::Component& owner, std::unique_ptr<juce::FileChoo
                            : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     chooser = std::make_unique<juce::FileChooser> ("Select a Quor Library folder", start,
                                                    juce::String(), true);
-    const auto flags = juce::FileBrowserComponent::openMode
-                       | juce::FileBrowserComponent::canSelectDirectories;
+    const auto flags =
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
     chooser->launchAsync (flags,
                           [safeOwner = juce::Component::SafePointer<juce::Component> (&owner),
                            onChosen = std::move (onChosen)] (const juce::FileChooser& fc)

@@ -44,8 +44,8 @@ void paintWrapperBadge (juce::Graphics& g, juce::Rectangle<int> imageArea)
     g.drawText ("WRAPPER", badge, juce::Justification::centred, false);
 }
 
-void paintLine (juce::Graphics& g, juce::Rectangle<int>& area, int height,
-                const juce::String& text, juce::Font font, juce::Colour colour)
+void paintLine (juce::Graphics& g, juce::Rectangle<int>& area, int height, const juce::String& text,
+                juce::Font font, juce::Colour colour)
 {
     const auto line = area.removeFromTop (juce::jmin (height, area.getHeight()));
     g.setColour (colour);
@@ -60,9 +60,9 @@ void paintCardText (juce::Graphics& g, juce::Rectangle<int> area,
                productColour);
     paintLine (g, area, 16, fromUtf8 (card.vendor), juce::Font (12.0f), vendorColour);
     paintLine (g, area, 15,
-               juce::String (card.presetCount)
-                   + juce::String (juce::CharPointer_UTF8 (" presets \xc2\xb7 "))
-                   + fromUtf8 (card.type),
+               juce::String (card.presetCount) +
+                   juce::String (juce::CharPointer_UTF8 (" presets \xc2\xb7 ")) +
+                   fromUtf8 (card.type),
                juce::Font (11.5f), theme::textDimColour);
 }
 } // namespace
@@ -142,9 +142,10 @@ void PluginBrowser::wire()
 
 void PluginBrowser::wireKindChips()
 {
-    const std::pair<juce::TextButton*, const char*> chips[] = {
-        { &allKindButton, "" }, { &instrumentKindButton, "instrument" }, { &fxKindButton, "fx" }
-    };
+    const std::pair<juce::TextButton*, const char*> chips[] = { { &allKindButton, "" },
+                                                                { &instrumentKindButton,
+                                                                  "instrument" },
+                                                                { &fxKindButton, "fx" } };
     allKindButton.setButtonText ("All");
     allKindButton.setComponentID ("kindAll");
     instrumentKindButton.setButtonText ("Instrument");
@@ -278,7 +279,8 @@ void PluginBrowser::listBoxItemClicked (int row, const juce::MouseEvent& event)
     if (position < 0 || !onLoad)
         return;
     // Copied: loading may reopen the library and replace the cards.
-    const auto card = allCards[static_cast<std::size_t> (shown[static_cast<std::size_t> (position)])];
+    const auto card =
+        allCards[static_cast<std::size_t> (shown[static_cast<std::size_t> (position)])];
     onLoad (card, event.mods);
 }
 

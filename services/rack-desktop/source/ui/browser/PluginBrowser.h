@@ -25,7 +25,8 @@
 namespace quor::ui
 {
 
-class PluginBrowser : public juce::Component
+class PluginBrowser
+    : public juce::Component
     , public juce::ListBoxModel
 {
 public:
@@ -33,8 +34,7 @@ public:
     std::function<void()> onClose;
     std::function<void()> onShowPresets;
     std::function<void()> onLoadFile;
-    std::function<void (const quor::library::PluginCard& card,
-                        const juce::ModifierKeys& modifiers)>
+    std::function<void (const quor::library::PluginCard& card, const juce::ModifierKeys& modifiers)>
         onLoad;
 
     /** Opens the application's own library when its plug-in index exists. */

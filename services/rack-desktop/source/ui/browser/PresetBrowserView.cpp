@@ -86,8 +86,8 @@ void PresetBrowserView::wire()
     emptyState.onAction = [this] { clearFilters(); };
 
     for (auto* child : std::initializer_list<juce::Component*>{
-             &backButton, &tabs, &openLibraryButton, &countLabel, &boxes[0], &boxes[1],
-             &boxes[2], &boxes[3], &list, &statusLabel })
+             &backButton, &tabs, &openLibraryButton, &countLabel, &boxes[0], &boxes[1], &boxes[2],
+             &boxes[3], &list, &statusLabel })
         addAndMakeVisible (child);
     addChildComponent (emptyState);
 }
@@ -178,8 +178,7 @@ void PresetBrowserView::showEmptyStateIfNeeded()
                                "Run Refresh Library in Setup to scan your installed plugins.", {});
     else
         emptyState.setContent ("No sounds match these filters",
-                               "Adjust or clear your filters to see more sounds.",
-                               "Clear filters");
+                               "Adjust or clear your filters to see more sounds.", "Clear filters");
 }
 
 bool PresetBrowserView::isShownRow (int row) const
@@ -192,8 +191,7 @@ int PresetBrowserView::getNumRows()
     return static_cast<int> (shown.size());
 }
 
-void PresetBrowserView::paintListBoxItem (int row, juce::Graphics& g, int width, int height,
-                                          bool)
+void PresetBrowserView::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool)
 {
     if (!isShownRow (row))
         return;

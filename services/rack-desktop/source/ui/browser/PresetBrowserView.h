@@ -27,7 +27,8 @@
 namespace quor::ui
 {
 
-class PresetBrowserView : public juce::Component
+class PresetBrowserView
+    : public juce::Component
     , public juce::ListBoxModel
 {
 public:

@@ -70,8 +70,7 @@ void paintText (juce::Graphics& g, const PresetRowLayout& layout,
                theme::textColour);
     paintLine (g, column, 17, presetRowSecondLine (card), juce::Font (12.5f),
                theme::textMutedColour);
-    paintLine (g, column, 16, presetRowThirdLine (card), juce::Font (11.5f),
-               theme::textDimColour);
+    paintLine (g, column, 16, presetRowThirdLine (card), juce::Font (11.5f), theme::textDimColour);
 }
 } // namespace
 

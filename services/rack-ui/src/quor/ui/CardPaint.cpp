@@ -37,8 +37,7 @@ juce::Rectangle<float> frameRectangle (juce::Rectangle<int> cell)
 juce::Colour placeholderColour (const juce::String& key)
 {
     const auto hue =
-        key.isEmpty() ? emptyKeyHue
-                      : static_cast<float> (fnv1a (key.toRawUTF8()) % 360u) / 360.0f;
+        key.isEmpty() ? emptyKeyHue : static_cast<float> (fnv1a (key.toRawUTF8()) % 360u) / 360.0f;
     return juce::Colour::fromHSV (hue, 0.45f, 0.34f, 1.0f);
 }
 

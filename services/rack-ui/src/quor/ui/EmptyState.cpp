@@ -59,8 +59,7 @@ EmptyState::Layout EmptyState::layoutFor (juce::Rectangle<int> bounds, bool with
                     juce::jmin (bodyHeight, blockHeight - bodyOffset) };
     if (withButton)
         layout.button = { columnX + (columnWidth - buttonWidth) / 2,
-                          blockY + juce::jmin (blockHeight, buttonTop), buttonWidth,
-                          buttonHeight };
+                          blockY + juce::jmin (blockHeight, buttonTop), buttonWidth, buttonHeight };
     return layout;
 }
 
