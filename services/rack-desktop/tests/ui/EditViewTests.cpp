@@ -57,7 +57,10 @@ TEST_F (EditViewWithSynth, ShowsEveryParameterOnPagesOfEightColumns)
 {
     showAll();
     auto& page = view.getPage();
-    ASSERT_EQ (page.getNumControls(), 15) << "fourteen parameters and the wrapper's bypass";
+    const auto* loaded = rack.host.loaded (0, kVoice);
+    ASSERT_EQ (page.getNumControls(), (int) loaded->paramsByIndexId.size())
+        << "every parameter, beyond the eight the host describes for rows";
+    ASSERT_GT (page.getNumControls(), 8);
     EXPECT_EQ (page.getControl (0)->label.getText(), "Level");
     EXPECT_EQ (page.getControl (3)->label.getText(), "Octave");
 
