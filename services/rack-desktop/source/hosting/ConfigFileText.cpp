@@ -1,5 +1,7 @@
 #include "hosting/ConfigFileText.h"
 
+#include "quor/core/JsonText.h"
+
 namespace quor::app::configtext
 {
 
@@ -53,7 +55,13 @@ std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& 
 {
     std::vector<std::pair<juce::String, juce::String>> pairs;
 
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    // JUCE's parser recurses once per level: a file nested deeper than any real one could
+    // overflow the stack, so it is refused like any other file that does not parse.
+    const auto text = file.loadFileAsString();
+    if (quor::core::findJsonNestingBeyond (text.toStdString()) != std::string_view::npos)
+        return pairs;
+
+    const auto parsed = juce::JSON::parse (text);
     const auto* list = parsed.getProperty (listName, {}).getArray();
     if (list == nullptr)
         return pairs;
