@@ -81,12 +81,12 @@ TEST (AtomicFile, TemporaryNamesAreRecognisedAndNothingElse)
         { ".hidden", false },
         { "project.json.tmp-1234-9f3a-0", false }, // not hidden
         { ".project.json.tmp-", false },
-        { ".tmp-1-a-1", false },                    // no target name
-        { ".project.json.tmp-12-zz-1", false },     // not hexadecimal
-        { ".project.json.tmp-1-a-1-2", false },     // too many fields
-        { ".project.json.tmp-1-a-1.txt", false },   // another extension
-        { ".project.json.tmp-1a-b-1", false },      // a process id that is not decimal
-        { ".project.json.tmp-1-A-1", false },       // upper-case hexadecimal
+        { ".tmp-1-a-1", false },                  // no target name
+        { ".project.json.tmp-12-zz-1", false },   // not hexadecimal
+        { ".project.json.tmp-1-a-1-2", false },   // too many fields
+        { ".project.json.tmp-1-a-1.txt", false }, // another extension
+        { ".project.json.tmp-1a-b-1", false },    // a process id that is not decimal
+        { ".project.json.tmp-1-A-1", false },     // upper-case hexadecimal
     };
     for (const auto& c : cases)
     {
@@ -107,8 +107,7 @@ TEST (AtomicFile, RemovesOnlyTheTemporaryFilesOfEndedProcesses)
                                           ".project.json.tmp-2a-3", // older form
                                           ".art.png.tmp-" + ended + "-1f-1.png" };
     const std::set<std::string> kept{ ".project.json.tmp-" + parent + "-1f-0",
-                                      ".project.json.tmp-" + self + "-1f-0",
-                                      "project.json",
+                                      ".project.json.tmp-" + self + "-1f-0", "project.json",
                                       ".project.json.tmp-" + ended + "-1f-0.txt",
                                       "notes.tmp-" + ended + "-1f-0" };
     for (const auto& name : stale)

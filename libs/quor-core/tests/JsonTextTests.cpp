@@ -6,10 +6,10 @@
 
 namespace
 {
+using nlohmann::json;
 using quor::core::findJsonNestingBeyond;
 using quor::core::kMaxJsonNesting;
 using quor::core::parseJsonText;
-using nlohmann::json;
 
 std::string nestedArrays (int depth, const std::string& inner = "")
 {
@@ -43,17 +43,15 @@ TEST (JsonText, FindsTheFirstBracketPastTheLimitOutsideStrings)
         { "arrays at the limit", nestedArrays (kMaxJsonNesting), npos },
         { "arrays one past", nestedArrays (kMaxJsonNesting + 1), size_t (kMaxJsonNesting) },
         { "objects at the limit", nestedObjects (kMaxJsonNesting), npos },
-        { "objects one past", nestedObjects (kMaxJsonNesting + 1),
-          size_t (kMaxJsonNesting) * 5 },
+        { "objects one past", nestedObjects (kMaxJsonNesting + 1), size_t (kMaxJsonNesting) * 5 },
         { "brackets inside a string", "[" + quotedBrackets + "]", npos },
-        { "an escaped quote does not end the string",
-          R"(["\")" + std::string (600, '[') + "\"]", npos },
-        { "an escaped backslash does end it",
-          R"(["\\", )" + nestedArrays (kMaxJsonNesting) + "]", size_t (kMaxJsonNesting) + 6 },
+        { "an escaped quote does not end the string", R"(["\")" + std::string (600, '[') + "\"]",
+          npos },
+        { "an escaped backslash does end it", R"(["\\", )" + nestedArrays (kMaxJsonNesting) + "]",
+          size_t (kMaxJsonNesting) + 6 },
         { "closed levels make room again",
           nestedArrays (kMaxJsonNesting) + nestedArrays (kMaxJsonNesting), npos },
-        { "stray closers do not count below zero", "]]]]" + nestedArrays (kMaxJsonNesting),
-          npos },
+        { "stray closers do not count below zero", "]]]]" + nestedArrays (kMaxJsonNesting), npos },
     };
     for (const auto& c : cases)
     {
@@ -86,8 +84,8 @@ TEST (JsonText, TooDeepTextIsAParseErrorAtItsByte)
 
 TEST (JsonText, NumbersTooLargeForADoubleAreParseErrors)
 {
-    for (const char* text : { R"({"selected_track": 1e400})", "[-1e400]", "1E+999",
-                              R"({"a": {"b": [0.5, 2e308]}})" })
+    for (const char* text :
+         { R"({"selected_track": 1e400})", "[-1e400]", "1E+999", R"({"a": {"b": [0.5, 2e308]}})" })
     {
         SCOPED_TRACE (text);
         try

@@ -109,12 +109,14 @@ TEST_F (ProjectRead, HostileTextIsAParseErrorAndChangesNothing)
         { "nested arrays left open", R"({"kept": )" + deep, "nesting deeper than 512 levels" },
         { "nested objects in a track",
           R"({"tracks": [{"index": 0, "voice": )" +
-              [] {
+              []
+              {
                   std::string t;
                   for (int i = 0; i < 600; ++i)
                       t += R"({"p": )";
                   return t + "0" + std::string (600, '}');
-              }() + "}]}",
+              }() +
+              "}]}",
           "nesting deeper than 512 levels" },
         { "an overflowing selected track", R"({"selected_track": 1e400})",
           "number overflow parsing '1e400'" },

@@ -5,7 +5,6 @@
 #include "quor/core/JsonText.h"
 #include "quor/library/ParallelFor.h"
 #include "quor/library/PresetListing.h"
-#include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
 #include "quor/preset/PrettyJsonWriter.h"
