@@ -6,6 +6,7 @@
 #include "studio/SeqTrackAux.h"
 #include "ui/SeqInfoPanel.h"
 
+#include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,21 @@ protected:
         runBlocks (40);
         aux.sessionWorkspace().tapCell (4, 0); // queued while playing: a ring
         aux.selectedTrackChanged (0);
+        aux.panel().onSelectStep (4);
         runBlocks (3);
         aux.poll();
     }
+
+    // The panel as the perform page shows it: on the track panel's colour.
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (quor::ui::theme::panelColour); }
+        void resized() override
+        {
+            if (auto* child = getChildComponent (0))
+                child->setBounds (getLocalBounds().reduced (12));
+        }
+    };
 
     void shoot (juce::Component& c, int w, int h, const char* name)
     {
@@ -57,7 +70,9 @@ protected:
         aux.poll();
         const auto file = quor::ui::testing::writeScreenshot (c, name);
         if (quor::ui::testing::screenshotDir() != juce::File())
+        {
             EXPECT_TRUE (file.existsAsFile()) << name;
+        }
     }
 
     SeqTrackAux aux { bridge, controller, nullptr };
@@ -66,13 +81,16 @@ protected:
 TEST_F (StudioScreenshots, PanelAndWorkspaces)
 {
     buildSong();
-    shoot (aux.panel(), 640, 300, "seq-panel");
+    Backdrop backdrop;
+    backdrop.addAndMakeVisible (aux.panel());
+    shoot (backdrop, 664, 324, "seq-panel");
     shoot (aux.sequenceWorkspace(), 1100, 720, "sequence-workspace");
     shoot (aux.sessionWorkspace(), 1100, 560, "session-workspace");
 
     aux.selectedTrackChanged (1); // a Euclid track: machine buttons, variations and the hint
     runBlock();
-    shoot (aux.panel(), 640, 300, "seq-panel-euclid");
+    shoot (backdrop, 664, 324, "seq-panel-euclid");
+    backdrop.removeChildComponent (&aux.panel());
 }
 
 TEST_F (StudioScreenshots, InfoPanel)
@@ -81,6 +99,8 @@ TEST_F (StudioScreenshots, InfoPanel)
     panel.setSize (900, 600);
     const auto file = quor::ui::testing::writeScreenshot (panel, "seq-info-panel");
     if (quor::ui::testing::screenshotDir() != juce::File())
+    {
         EXPECT_TRUE (file.existsAsFile());
+    }
 }
 } // namespace kavra::studio
