@@ -8,8 +8,8 @@ namespace th = quor::ui::theme;
 
 namespace
 {
-const char* const kindNames[] = { "add", "duplicate", "clear", "remove", "shift earlier",
-                                  "shift later" };
+const char* const kindNames[] = { "add",    "duplicate",     "clear",
+                                  "remove", "shift earlier", "shift later" };
 
 juce::PathStrokeType glyphStroke (float thickness)
 {
@@ -89,13 +89,26 @@ void PageIconButton::paintGlyph (juce::Graphics& g, int kind, juce::Point<float>
     const float cx = centre.x, cy = centre.y;
     switch (kind)
     {
-        case Add: paintPlus (g, cx, cy); break;
-        case Duplicate: paintDuplicate (g, cx, cy); break;
-        case Clear: paintClear (g, cx, cy); break;
-        case Remove: paintBin (g, cx, cy); break;
-        case ShiftEarlier: paintTriangle (g, cx, cy, true); break;
-        case ShiftLater: paintTriangle (g, cx, cy, false); break;
-        default: break;
+        case Add:
+            paintPlus (g, cx, cy);
+            break;
+        case Duplicate:
+            paintDuplicate (g, cx, cy);
+            break;
+        case Clear:
+            paintClear (g, cx, cy);
+            break;
+        case Remove:
+            paintBin (g, cx, cy);
+            break;
+        case ShiftEarlier:
+            paintTriangle (g, cx, cy, true);
+            break;
+        case ShiftLater:
+            paintTriangle (g, cx, cy, false);
+            break;
+        default:
+            break;
     }
 }
 } // namespace kavra::studio

@@ -35,7 +35,8 @@ PageStrip::PageStrip()
 
 void PageStrip::wireButtons()
 {
-    auto call = [] (const std::function<void()>& f) {
+    auto call = [] (const std::function<void()>& f)
+    {
         if (f)
             f();
     };
@@ -43,11 +44,13 @@ void PageStrip::wireButtons()
     icons_[PageIconButton::Duplicate]->onClick = [this, call] { call (onDuplicate); };
     icons_[PageIconButton::Clear]->onClick = [this, call] { call (onClear); };
     icons_[PageIconButton::Remove]->onClick = [this, call] { call (onRemove); };
-    icons_[PageIconButton::ShiftEarlier]->onClick = [this] {
+    icons_[PageIconButton::ShiftEarlier]->onClick = [this]
+    {
         if (onShift)
             onShift (-1);
     };
-    icons_[PageIconButton::ShiftLater]->onClick = [this] {
+    icons_[PageIconButton::ShiftLater]->onClick = [this]
+    {
         if (onShift)
             onShift (1);
     };
@@ -93,7 +96,8 @@ void PageStrip::resized()
     int right = getWidth();
     follow_.setBounds (right - 63, y, 62, 22);
     right -= 64 + 8;
-    auto placeIcon = [&] (int kind) {
+    auto placeIcon = [&] (int kind)
+    {
         icons_[(size_t) kind]->setBounds (right - 23, y, 22, 22);
         right -= 24;
     };
@@ -118,7 +122,7 @@ void PageStrip::paintTab (juce::Graphics& g, int i) const
     const bool playingTab = state_.playingHere && i == state_.playingPage;
     const bool edited = i == state_.editPage;
     const bool hasSteps = i < 8 && state_.masks[(size_t) i] != 0;
-    g.setColour (playingTab ? th::accentColour
+    g.setColour (playingTab             ? th::accentColour
                  : (edited || hasSteps) ? th::raisedColour
                                         : th::surfaceColour);
     g.fillRoundedRectangle (tab, 10.0f);

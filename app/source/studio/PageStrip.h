@@ -16,7 +16,9 @@
 
 namespace kavra::studio
 {
-class PageStrip : public juce::Component, public juce::SettableTooltipClient
+class PageStrip
+    : public juce::Component
+    , public juce::SettableTooltipClient
 {
 public:
     static constexpr int kTabGap = 5;
@@ -62,6 +64,6 @@ private:
     State state_{};
     int tabWidth_ = 12;
     std::array<std::unique_ptr<PageIconButton>, 6> icons_;
-    juce::TextButton follow_ { "FOLLOW" };
+    juce::TextButton follow_{ "FOLLOW" };
 };
 } // namespace kavra::studio

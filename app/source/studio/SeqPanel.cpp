@@ -52,7 +52,8 @@ void SeqPanel::wireVariationStrip()
 
 void SeqPanel::wirePageStrip()
 {
-    pages.onSelectPage = [this] (int page) {
+    pages.onSelectPage = [this] (int page)
+    {
         if (follow && onToggleFollow)
             onToggleFollow();
         post (quor::event::SelectPage, page, 0);
@@ -62,7 +63,8 @@ void SeqPanel::wirePageStrip()
     pages.onClear = [this] { post (quor::event::ClearPage, 0, 0); };
     pages.onRemove = [this] { post (quor::event::RemovePage, 0, 0); };
     pages.onShift = [this] (int direction) { post (quor::event::RotatePage, 0, direction); };
-    pages.onFollow = [this] {
+    pages.onFollow = [this]
+    {
         if (onToggleFollow)
             onToggleFollow();
     };
@@ -70,7 +72,8 @@ void SeqPanel::wirePageStrip()
 
 void SeqPanel::wireStepEditor()
 {
-    grid.onSelectStep = [this] (int step) {
+    grid.onSelectStep = [this] (int step)
+    {
         if (onSelectStep)
             onSelectStep (step);
     };
@@ -79,12 +82,15 @@ void SeqPanel::wireStepEditor()
     stepInspector.onReset = [this] (int prop) { postStepProperty (prop, -1); };
 }
 
-void SeqPanel::postMachine (int machine) { post (quor::event::SequencerMachine, track_, machine); }
+void SeqPanel::postMachine (int machine)
+{
+    post (quor::event::SequencerMachine, track_, machine);
+}
 
 void SeqPanel::postStepProperty (int prop, int value)
 {
     const int type = prop >= 0 && prop < StepInspector::kPropCount ? quor::event::StepPitch + prop
-                                                                    : quor::event::StepPitch;
+                                                                   : quor::event::StepPitch;
     post (type, selectedStep, value);
 }
 
@@ -103,9 +109,9 @@ void SeqPanel::update (const quor::EngineSnapshot& snapshot, const SeqUiState& u
                            : snapshot.tracks[(size_t) juce::jlimit (0, 15, track_)].machineIndex;
     selectedStep = juce::jlimit (0, 15, ui.selectedStep);
     for (int i = 0; i < 3; ++i)
-        machineButtons[(size_t) i]->setColour (
-            juce::TextButton::textColourOffId,
-            machine_ == i + 1 ? th::accentColour : th::textMutedColour);
+        machineButtons[(size_t) i]->setColour (juce::TextButton::textColourOffId,
+                                               machine_ == i + 1 ? th::accentColour
+                                                                 : th::textMutedColour);
 
     const bool layoutChanged = engineTrack != isEngineTrack_;
     isEngineTrack_ = engineTrack;
@@ -158,7 +164,10 @@ void SeqPanel::updateStepEditor (const quor::EngineSnapshot& s, bool show)
     stepInspector.setStep (p.steps[(size_t) selectedStep], selectedStep);
 }
 
-int SeqPanel::tabWidthFor (int w) { return (w - 303 < 96) ? 12 : juce::jmin ((w - 303) / 8, 40); }
+int SeqPanel::tabWidthFor (int w)
+{
+    return (w - 303 < 96) ? 12 : juce::jmin ((w - 303) / 8, 40);
+}
 
 int SeqPanel::inspectorHeightFor (int room)
 {

@@ -13,12 +13,15 @@ bool authorsAnyValue (const quor::StepView& s)
     return s.hasPitch || s.hasVelocity || s.hasGate || s.hasProbability || s.hasRepeats;
 }
 
-SeqStepGrid::SeqStepGrid() { setOpaque (false); }
+SeqStepGrid::SeqStepGrid()
+{
+    setOpaque (false);
+}
 
 bool SeqStepGrid::set (const Steps& steps, bool showPlayhead, int selectedStep)
 {
-    const bool changed = std::memcmp (steps.data(), steps_.data(), sizeof (Steps)) != 0
-                         || showPlayhead != showPlayhead_ || selectedStep != selected_;
+    const bool changed = std::memcmp (steps.data(), steps_.data(), sizeof (Steps)) != 0 ||
+                         showPlayhead != showPlayhead_ || selectedStep != selected_;
     if (!changed)
         return false;
     steps_ = steps;
@@ -89,7 +92,8 @@ void SeqStepGrid::paintCell (juce::Graphics& g, int i) const
     if (authorsAnyValue (step))
     {
         g.setColour (on ? th::backgroundColour : th::accentColour);
-        g.fillRect (juce::Rectangle<float> (cell.getRight() - 9.0f, cell.getY() + 5.0f, 4.0f, 4.0f));
+        g.fillRect (
+            juce::Rectangle<float> (cell.getRight() - 9.0f, cell.getY() + 5.0f, 4.0f, 4.0f));
     }
 }
 

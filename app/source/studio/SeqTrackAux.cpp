@@ -86,7 +86,8 @@ void SeqTrackAux::followPlayingPage()
 {
     if (!ui.follow || snapshot.playing == 0 || snapshot.selectedTrack != rackTrack_)
         return;
-    const auto engineTrack = (size_t) juce::jlimit (0, quor::kTrackCount - 1, snapshot.selectedTrack);
+    const auto engineTrack =
+        (size_t) juce::jlimit (0, quor::kTrackCount - 1, snapshot.selectedTrack);
     if (snapshot.tracks[engineTrack].machineIndex != 1)
         return;
     if (snapshot.panel.counterPage != snapshot.panel.activePage)

@@ -35,7 +35,9 @@
 
 namespace kavra::studio
 {
-class SeqTrackAux : public kavra::rack::ui::TrackAuxSource, private juce::Timer
+class SeqTrackAux
+    : public kavra::rack::ui::TrackAuxSource
+    , private juce::Timer
 {
 public:
     static constexpr int kPollHz = 30;

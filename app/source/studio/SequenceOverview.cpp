@@ -92,10 +92,11 @@ void SequenceOverview::paintRow (juce::Graphics& g, int i) const
 
     auto rest = area.withTrimmedLeft (10);
     const int textHeight = juce::jmax (0, h - 4);
-    auto column = [&rest, &area, textHeight] (int width) {
+    auto column = [&rest, &area, textHeight] (int width)
+    {
         auto c = rest.removeFromLeft (juce::jmin (width, rest.getWidth()));
-        return c.withSizeKeepingCentre (c.getWidth(), textHeight).withY (
-            area.getY() + (area.getHeight() - textHeight) / 2);
+        return c.withSizeKeepingCentre (c.getWidth(), textHeight)
+            .withY (area.getY() + (area.getHeight() - textHeight) / 2);
     };
 
     g.setFont (th::plain (11.0f));
@@ -121,8 +122,8 @@ void SequenceOverview::paintRow (juce::Graphics& g, int i) const
     paintStrip (g, row, rest, shown);
 }
 
-void SequenceOverview::paintStrip (juce::Graphics& g, const Row& row,
-                                   juce::Rectangle<int> strip, bool shown) const
+void SequenceOverview::paintStrip (juce::Graphics& g, const Row& row, juce::Rectangle<int> strip,
+                                   bool shown) const
 {
     const int w = strip.getWidth();
     const int cell = juce::jmax (6, (w - (w < 45 ? 30 : 45)) >> 4);

@@ -26,7 +26,7 @@ SequenceWorkspace::SequenceWorkspace (quor::core::RackController& r, SeqToRackSo
 
 void SequenceWorkspace::rowTapped (int row)
 {
-    rack.apply (quor::core::SelectTrack { row });
+    rack.apply (quor::core::SelectTrack{ row });
     if (onSelectTrack)
         onSelectTrack (row);
     if (onRackChanged)

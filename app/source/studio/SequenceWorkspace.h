@@ -22,7 +22,8 @@ class SequenceWorkspace : public juce::Component
 {
 public:
     SequenceWorkspace (quor::core::RackController& rack, SeqToRackSource& bridge,
-                       std::function<void (double)> onTempo, std::function<void (int)> onSelectTrack,
+                       std::function<void (double)> onTempo,
+                       std::function<void (int)> onSelectTrack,
                        std::function<void()> onToggleTransport);
 
     void setTrack (int track);

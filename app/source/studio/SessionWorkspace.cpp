@@ -25,8 +25,8 @@ SessionWorkspace::SessionWorkspace (quor::core::RackController& r, SeqToRackSour
     {
         auto& button = mutes[(size_t) i];
         button = std::make_unique<juce::TextButton> ("M");
-        button->setTooltip ("Mute track " + juce::String (i + 1)
-                            + " - the pattern keeps playing, you stop hearing it");
+        button->setTooltip ("Mute track " + juce::String (i + 1) +
+                            " - the pattern keeps playing, you stop hearing it");
         button->onClick = [this, i] { toggleMute (i); };
         addAndMakeVisible (*button);
     }
@@ -35,7 +35,7 @@ SessionWorkspace::SessionWorkspace (quor::core::RackController& r, SeqToRackSour
 
 void SessionWorkspace::tapCell (int track, int variation)
 {
-    rack.apply (quor::core::SelectTrack { track });
+    rack.apply (quor::core::SelectTrack{ track });
     if (onSelectTrack)
         onSelectTrack (track);
     bridge.post ({ quor::event::SelectVariation, variation, 0.0f });
@@ -46,7 +46,7 @@ void SessionWorkspace::tapCell (int track, int variation)
 
 void SessionWorkspace::toggleMute (int track)
 {
-    rack.apply (quor::core::ToggleMuteTrack { track });
+    rack.apply (quor::core::ToggleMuteTrack{ track });
     if (onRackChanged)
         onRackChanged();
 }
@@ -88,5 +88,8 @@ void SessionWorkspace::resized()
                                       juce::jmax (0, matrix_.columnWidth()), muteHeight);
 }
 
-void SessionWorkspace::paint (juce::Graphics& g) { g.fillAll (th::backgroundColour); }
+void SessionWorkspace::paint (juce::Graphics& g)
+{
+    g.fillAll (th::backgroundColour);
+}
 } // namespace kavra::studio

@@ -17,12 +17,18 @@ int StepInspector::valueOf (const quor::StepView& s, int prop)
 {
     switch (prop)
     {
-        case Pitch: return s.pitch;
-        case Velocity: return s.velocity;
-        case Gate: return s.gate;
-        case Probability: return s.probability;
-        case Repeats: return s.repeats;
-        default: return 0;
+        case Pitch:
+            return s.pitch;
+        case Velocity:
+            return s.velocity;
+        case Gate:
+            return s.gate;
+        case Probability:
+            return s.probability;
+        case Repeats:
+            return s.repeats;
+        default:
+            return 0;
     }
 }
 
@@ -30,12 +36,18 @@ bool StepInspector::isAuthored (const quor::StepView& s, int prop)
 {
     switch (prop)
     {
-        case Pitch: return s.hasPitch != 0;
-        case Velocity: return s.hasVelocity != 0;
-        case Gate: return s.hasGate != 0;
-        case Probability: return s.hasProbability != 0;
-        case Repeats: return s.hasRepeats != 0;
-        default: return false;
+        case Pitch:
+            return s.hasPitch != 0;
+        case Velocity:
+            return s.hasVelocity != 0;
+        case Gate:
+            return s.hasGate != 0;
+        case Probability:
+            return s.hasProbability != 0;
+        case Repeats:
+            return s.hasRepeats != 0;
+        default:
+            return false;
     }
 }
 
@@ -50,11 +62,16 @@ juce::String StepInspector::valueText (const quor::StepView& s, int prop)
     const int v = valueOf (s, prop);
     switch (prop)
     {
-        case Pitch: return noteName (v) + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ")) + juce::String (v);
+        case Pitch:
+            return noteName (v) + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ")) +
+                   juce::String (v);
         case Gate:
-        case Probability: return juce::String (v) + "%";
-        case Repeats: return juce::String (v) + (v > 1 ? "x" : "");
-        default: return juce::String (v);
+        case Probability:
+            return juce::String (v) + "%";
+        case Repeats:
+            return juce::String (v) + (v > 1 ? "x" : "");
+        default:
+            return juce::String (v);
     }
 }
 
@@ -117,7 +134,8 @@ void StepInspector::paintCard (juce::Graphics& g, int prop) const
     const auto valueRow = inner.withTrimmedTop (labelRow.getHeight());
     g.setFont (th::medium (16.0f));
     g.setColour (th::textColour);
-    g.drawText (valueText (step_, prop), valueRow.withHeight (juce::jmin (22, valueRow.getHeight())),
+    g.drawText (valueText (step_, prop),
+                valueRow.withHeight (juce::jmin (22, valueRow.getHeight())),
                 juce::Justification::centredLeft, true);
 
     if (authored)
@@ -160,5 +178,8 @@ void StepInspector::mouseDrag (const juce::MouseEvent& e)
         onChange (dragProp_, value);
 }
 
-void StepInspector::mouseUp (const juce::MouseEvent&) { dragProp_ = -1; }
+void StepInspector::mouseUp (const juce::MouseEvent&)
+{
+    dragProp_ = -1;
+}
 } // namespace kavra::studio

@@ -30,8 +30,8 @@ public:
     static constexpr int kPropCount = 5;
     static constexpr int kCardGap = 8;
     static constexpr int kCardTop = 14;
-    static constexpr const char* labels[kPropCount] = { "PITCH", "VELOCITY", "GATE",
-                                                        "PROBABILITY", "REPEATS" };
+    static constexpr const char* labels[kPropCount] = { "PITCH", "VELOCITY", "GATE", "PROBABILITY",
+                                                        "REPEATS" };
     static constexpr const char* names[12] = { "C",  "C#", "D",  "D#", "E",  "F",
                                                "F#", "G",  "G#", "A",  "A#", "B" };
 

@@ -20,15 +20,18 @@ TransportStrip::TransportStrip (SeqToRackSource& b, std::function<void (double)>
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, th::textColour);
     label.setFont (th::medium (14.0f));
-    label.setTooltip (juce::String (juce::CharPointer_UTF8 (
-        "Tempo \xe2\x80\x94 drag vertically to change")));
+    label.setTooltip (
+        juce::String (juce::CharPointer_UTF8 ("Tempo \xe2\x80\x94 drag vertically to change")));
     label.setInterceptsMouseClicks (true, false);
     label.setText (juce::String (tempo) + " BPM", juce::dontSendNotification);
     label.addMouseListener (&tempoDrag, false);
     addAndMakeVisible (label);
 }
 
-TransportStrip::~TransportStrip() { label.removeMouseListener (&tempoDrag); }
+TransportStrip::~TransportStrip()
+{
+    label.removeMouseListener (&tempoDrag);
+}
 
 void TransportStrip::buttonClicked()
 {

@@ -49,7 +49,10 @@ public:
 private:
     struct TempoDrag : juce::MouseListener
     {
-        explicit TempoDrag (TransportStrip& s) : strip (s) {}
+        explicit TempoDrag (TransportStrip& s)
+            : strip (s)
+        {
+        }
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         TransportStrip& strip;
@@ -58,11 +61,11 @@ private:
     void buttonClicked();
 
     SeqToRackSource& bridge;
-    juce::TextButton button { "PLAY" };
+    juce::TextButton button{ "PLAY" };
     juce::Label label;
     bool playing = false;
     int tempo = 120;
     int dragStartTempo = 120;
-    TempoDrag tempoDrag { *this };
+    TempoDrag tempoDrag{ *this };
 };
 } // namespace kavra::studio

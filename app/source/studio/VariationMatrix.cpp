@@ -21,10 +21,11 @@ void VariationMatrix::set (const quor::EngineSnapshot& snapshot, const Names& na
     for (int t = 0; t < kTracks; ++t)
     {
         const auto& track = snapshot.tracks[(size_t) t];
-        const Column c { track.activeVariation, track.selectedVariation, track.pendingVariation,
-                         track.usedMask,        track.dirtyMask,         track.contentMask };
+        const Column c{ track.activeVariation, track.selectedVariation, track.pendingVariation,
+                        track.usedMask,        track.dirtyMask,         track.contentMask };
         pending = pending || c.pending != kNone;
-        changed = changed || !(c == columns_[(size_t) t]) || names[(size_t) t] != names_[(size_t) t];
+        changed =
+            changed || !(c == columns_[(size_t) t]) || names[(size_t) t] != names_[(size_t) t];
         columns_[(size_t) t] = c;
         names_[(size_t) t] = names[(size_t) t];
     }
@@ -121,7 +122,8 @@ void VariationMatrix::paintCell (juce::Graphics& g, int t, int v) const
     if ((c.dirtyMask >> v) & 1)
     {
         g.setColour (solid ? th::backgroundColour : th::accentColour);
-        g.fillRect (juce::Rectangle<float> (cell.getRight() - 9.0f, cell.getY() + 5.0f, 4.0f, 4.0f));
+        g.fillRect (
+            juce::Rectangle<float> (cell.getRight() - 9.0f, cell.getY() + 5.0f, 4.0f, 4.0f));
     }
 }
 

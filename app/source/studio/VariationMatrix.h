@@ -15,7 +15,9 @@
 
 namespace kavra::studio
 {
-class VariationMatrix : public juce::Component, public juce::SettableTooltipClient
+class VariationMatrix
+    : public juce::Component
+    , public juce::SettableTooltipClient
 {
 public:
     static constexpr int kTracks = 16;

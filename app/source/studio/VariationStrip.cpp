@@ -21,7 +21,8 @@ VariationStrip::VariationStrip()
     launch_.setColour (juce::TextButton::textColourOffId, th::accentColour);
     launch_.setTooltip ("Play the selected variation: immediately when stopped, otherwise at the "
                         "next page boundary");
-    launch_.onClick = [this] {
+    launch_.onClick = [this]
+    {
         if (onLaunch)
             onLaunch();
     };

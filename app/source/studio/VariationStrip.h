@@ -13,7 +13,9 @@
 
 namespace kavra::studio
 {
-class VariationStrip : public juce::Component, public juce::SettableTooltipClient
+class VariationStrip
+    : public juce::Component
+    , public juce::SettableTooltipClient
 {
 public:
     static constexpr std::uint8_t kNone = 255;
@@ -56,7 +58,7 @@ private:
     State state_{};
     int phase_ = 0;
     int tabStart_ = 8, tabWidth_ = 12, tabGap_ = 5;
-    juce::TextButton launch_ { "LAUNCH" };
+    juce::TextButton launch_{ "LAUNCH" };
 };
 
 // Alpha of a pending ring at pulse phase (0..29).

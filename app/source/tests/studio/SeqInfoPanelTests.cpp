@@ -39,14 +39,15 @@ TEST_P (SeqInfoPanelClicks, OutsideTheBoxCloses)
 // In 1000 x 700 the box spans (280, 190) to (720, 510).
 INSTANTIATE_TEST_SUITE_P (
     Clicks, SeqInfoPanelClicks,
-    ::testing::Values (InfoPanelCase { "dimmed corner", { 1000, 700 }, { 5, 5 }, true },
-                       InfoPanelCase { "just left of the box", { 1000, 700 }, { 279, 300 }, true },
-                       InfoPanelCase { "just below the box", { 1000, 700 }, { 500, 510 }, true },
-                       InfoPanelCase { "title text", { 1000, 700 }, { 320, 230 }, false },
-                       InfoPanelCase { "box corner", { 1000, 700 }, { 280, 190 }, false },
-                       InfoPanelCase { "feature lines", { 1000, 700 }, { 400, 300 }, false },
-                       InfoPanelCase { "small panel, inside", { 300, 200 }, { 10, 10 }, false }),
-    [] (const auto& info) {
+    ::testing::Values (InfoPanelCase{ "dimmed corner", { 1000, 700 }, { 5, 5 }, true },
+                       InfoPanelCase{ "just left of the box", { 1000, 700 }, { 279, 300 }, true },
+                       InfoPanelCase{ "just below the box", { 1000, 700 }, { 500, 510 }, true },
+                       InfoPanelCase{ "title text", { 1000, 700 }, { 320, 230 }, false },
+                       InfoPanelCase{ "box corner", { 1000, 700 }, { 280, 190 }, false },
+                       InfoPanelCase{ "feature lines", { 1000, 700 }, { 400, 300 }, false },
+                       InfoPanelCase{ "small panel, inside", { 300, 200 }, { 10, 10 }, false }),
+    [] (const auto& info)
+    {
         auto name = juce::String (info.param.name).replaceCharacters (" ,", "__");
         return name.toStdString();
     });
@@ -79,8 +80,8 @@ TEST (SeqInfoPanel, ButtonsKeepTheirPlaceInTheBox)
         int w, h;
         juce::Point<int> box;
     };
-    for (const auto& c : { Case { 1000, 700, { 280, 190 } }, Case { 300, 200, { -70, -60 } },
-                           Case { 441, 321, { 0, 0 } } })
+    for (const auto& c : { Case{ 1000, 700, { 280, 190 } }, Case{ 300, 200, { -70, -60 } },
+                           Case{ 441, 321, { 0, 0 } } })
     {
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
         panel.setSize (c.w, c.h);
@@ -101,9 +102,9 @@ TEST (SeqInfoPanel, PaintsTheDimmedPageTheBoxAndItsText)
     EXPECT_EQ (image.getPixelAt (box.getCentreX(), box.getY() + 240).getARGB(),
                quor::ui::theme::panelColour.getARGB());
     // Title and feature lines are drawn: many colours where text is.
-    EXPECT_GT (quor::ui::testing::distinctColours (
-                   image, { box.getX() + 28, box.getY() + 24, 384, 30 }),
-               8);
+    EXPECT_GT (
+        quor::ui::testing::distinctColours (image, { box.getX() + 28, box.getY() + 24, 384, 30 }),
+        8);
     EXPECT_TRUE (quor::ui::testing::containsColour (
         image, { box.getX() + 28, box.getY() + 66, 22, 130 }, quor::ui::theme::accentColour, 30));
     EXPECT_EQ (SeqInfoPanel::featureLines().size(), 5);

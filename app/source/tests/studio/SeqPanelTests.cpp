@@ -33,7 +33,7 @@ protected:
     }
 
     SeqUiState ui;
-    SeqPanel panel { bridge };
+    SeqPanel panel{ bridge };
 };
 
 TEST_F (SeqPanelTest, WhatShowsForEachMachineAndTrack)
@@ -46,11 +46,11 @@ TEST_F (SeqPanelTest, WhatShowsForEachMachineAndTrack)
         bool variations, editor;
         int litButton; // -1 none
     };
-    for (const auto& c : { Case { "step", 2, true, true, true, 0 },
-                           Case { "euclid", 1, true, true, false, -1 },
-                           Case { "generator", 3, true, true, false, 1 },
-                           Case { "arpeggiator", 4, true, true, false, 2 },
-                           Case { "step, not the engine's track", 2, false, false, false, 0 } })
+    for (const auto& c :
+         { Case{ "step", 2, true, true, true, 0 }, Case{ "euclid", 1, true, true, false, -1 },
+           Case{ "generator", 3, true, true, false, 1 },
+           Case{ "arpeggiator", 4, true, true, false, 2 },
+           Case{ "step, not the engine's track", 2, false, false, false, 0 } })
     {
         SCOPED_TRACE (c.name);
         const int track = 3;
@@ -152,7 +152,7 @@ TEST_F (SeqPanelTest, LayoutTabWidthsAndInspectorShare)
     {
         int panelWidth, tab;
     };
-    for (const auto& c : { Case { 406, 12 }, Case { 407, 12 }, Case { 700, 40 }, Case { 500, 23 } })
+    for (const auto& c : { Case{ 406, 12 }, Case{ 407, 12 }, Case{ 700, 40 }, Case{ 500, 23 } })
     {
         SCOPED_TRACE (c.panelWidth);
         panel.setSize (c.panelWidth, 300);

@@ -50,7 +50,7 @@ TEST (StepInspector, DragPostsEachNewValueOnceUpRaisesDownLowers)
     inspector.setStep (step, 4);
 
     EXPECT_EQ (dragCard (inspector, StepInspector::Repeats, -48),
-               (std::vector<Call> { { 4, 2 }, { 4, 3 } }));
+               (std::vector<Call>{ { 4, 2 }, { 4, 3 } }));
 
     std::vector<Call> gate;
     for (int v = 51; v <= 60; ++v)
@@ -59,7 +59,7 @@ TEST (StepInspector, DragPostsEachNewValueOnceUpRaisesDownLowers)
 
     // Down from pitch 1 goes below 0: the engine takes a negative pitch as "use the track's".
     EXPECT_EQ (dragCard (inspector, StepInspector::Pitch, 7),
-               (std::vector<Call> { { 0, 0 }, { 0, -1 } }));
+               (std::vector<Call>{ { 0, 0 }, { 0, -1 } }));
 
     // A drag that never reaches the next value reports nothing.
     EXPECT_TRUE (dragCard (inspector, StepInspector::Velocity, -2).empty());
@@ -81,8 +81,9 @@ TEST (StepInspector, ResetOnlyInsideTheResetBoxOfAnAuthoredCard)
     ASSERT_FALSE (gateBox.isEmpty());
     inspector.mouseDown (mouseAt (inspector, gateBox.getCentre()));
     // The same place on an inherited card starts a drag instead.
-    inspector.mouseDown (mouseAt (inspector, inspector.resetBounds (StepInspector::Velocity).getCentre()));
-    EXPECT_EQ (resets, std::vector<int> { StepInspector::Gate });
+    inspector.mouseDown (
+        mouseAt (inspector, inspector.resetBounds (StepInspector::Velocity).getCentre()));
+    EXPECT_EQ (resets, std::vector<int>{ StepInspector::Gate });
     EXPECT_TRUE (changes.empty());
 }
 
@@ -95,10 +96,9 @@ TEST (StepInspector, PropAtFindsCardsAndNothingBetweenOrAbove)
         juce::Point<int> p;
         int prop;
     };
-    for (const auto& c : { Case { { 0, 14 }, 0 }, Case { { 99, 91 }, 0 }, Case { { 100, 50 }, -1 },
-                           Case { { 108, 50 }, 1 }, Case { { 432, 50 }, 4 },
-                           Case { { 531, 50 }, 4 }, Case { { 50, 13 }, -1 },
-                           Case { { 50, 92 }, -1 } })
+    for (const auto& c : { Case{ { 0, 14 }, 0 }, Case{ { 99, 91 }, 0 }, Case{ { 100, 50 }, -1 },
+                           Case{ { 108, 50 }, 1 }, Case{ { 432, 50 }, 4 }, Case{ { 531, 50 }, 4 },
+                           Case{ { 50, 13 }, -1 }, Case{ { 50, 92 }, -1 } })
     {
         SCOPED_TRACE (c.p.toString());
         EXPECT_EQ (inspector.propAt (c.p), c.prop);
@@ -113,20 +113,20 @@ TEST (StepInspector, ValueTexts)
         int value;
         const char* text;
     };
-    for (const auto& c : { Case { StepInspector::Pitch, 60, "C4  \xc2\xb7  60" },
-                           Case { StepInspector::Pitch, 61, "C#4  \xc2\xb7  61" },
-                           Case { StepInspector::Pitch, 0, "C-1  \xc2\xb7  0" },
-                           Case { StepInspector::Pitch, 127, "G9  \xc2\xb7  127" },
-                           Case { StepInspector::Velocity, 100, "100" },
-                           Case { StepInspector::Gate, 50, "50%" },
-                           Case { StepInspector::Probability, 7, "7%" },
-                           Case { StepInspector::Repeats, 1, "1" },
-                           Case { StepInspector::Repeats, 3, "3x" } })
+    for (const auto& c :
+         { Case{ StepInspector::Pitch, 60, "C4  \xc2\xb7  60" },
+           Case{ StepInspector::Pitch, 61, "C#4  \xc2\xb7  61" },
+           Case{ StepInspector::Pitch, 0, "C-1  \xc2\xb7  0" },
+           Case{ StepInspector::Pitch, 127, "G9  \xc2\xb7  127" },
+           Case{ StepInspector::Velocity, 100, "100" }, Case{ StepInspector::Gate, 50, "50%" },
+           Case{ StepInspector::Probability, 7, "7%" }, Case{ StepInspector::Repeats, 1, "1" },
+           Case{ StepInspector::Repeats, 3, "3x" } })
     {
         quor::StepView s;
         s.pitch = s.velocity = s.gate = s.probability = s.repeats = (std::uint8_t) c.value;
         SCOPED_TRACE (c.text);
-        EXPECT_EQ (StepInspector::valueText (s, c.prop), juce::String (juce::CharPointer_UTF8 (c.text)));
+        EXPECT_EQ (StepInspector::valueText (s, c.prop),
+                   juce::String (juce::CharPointer_UTF8 (c.text)));
     }
 }
 
@@ -136,8 +136,8 @@ TEST (SeqStepGrid, CellGeometry)
     {
         int width, cell;
     };
-    for (const auto& c : { Case { 60, 6 }, Case { 89, 6 }, Case { 90, 6 }, Case { 410, 20 },
-                           Case { 1000, 56 } })
+    for (const auto& c :
+         { Case{ 60, 6 }, Case{ 89, 6 }, Case{ 90, 6 }, Case{ 410, 20 }, Case{ 1000, 56 } })
     {
         SCOPED_TRACE (c.width);
         EXPECT_EQ (SeqStepGrid::cellWidth (c.width), c.cell);
@@ -160,13 +160,13 @@ TEST (SeqStepGrid, FirstTapSelectsSecondTapToggles)
     grid.set ({}, false, 0);
 
     grid.mouseDown (mouseAt (grid, grid.cellBounds (4).getCentre()));
-    EXPECT_EQ (selected, std::vector<int> { 4 });
+    EXPECT_EQ (selected, std::vector<int>{ 4 });
     EXPECT_TRUE (toggled.empty());
     EXPECT_EQ (grid.selectedStep(), 0) << "the grid shows only what it is given";
 
     EXPECT_TRUE (grid.set ({}, false, 4));
     EXPECT_FALSE (grid.set ({}, false, 4)) << "nothing changed";
     grid.mouseDown (mouseAt (grid, grid.cellBounds (4).getCentre()));
-    EXPECT_EQ (toggled, std::vector<int> { 4 });
+    EXPECT_EQ (toggled, std::vector<int>{ 4 });
 }
 } // namespace kavra::studio

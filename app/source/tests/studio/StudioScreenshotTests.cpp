@@ -75,7 +75,7 @@ protected:
         }
     }
 
-    SeqTrackAux aux { bridge, controller, nullptr };
+    SeqTrackAux aux{ bridge, controller, nullptr };
 };
 
 TEST_F (StudioScreenshots, PanelAndWorkspaces)

@@ -74,7 +74,7 @@ protected:
     }
 
     quor::core::Rack rack;
-    quor::core::RackController controller { rack, nullptr };
+    quor::core::RackController controller{ rack, nullptr };
     SeqToRackSource bridge;
 };
 } // namespace kavra::studio::testing

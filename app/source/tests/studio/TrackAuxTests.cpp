@@ -24,13 +24,13 @@ protected:
     }
 
     std::vector<double> tempos;
-    SeqTrackAux aux { bridge, controller, [this] (double bpm) { tempos.push_back (bpm); } };
+    SeqTrackAux aux{ bridge, controller, [this] (double bpm) { tempos.push_back (bpm); } };
 };
 
 TEST_F (TrackAuxTest, BadgeByMachineAndSteps)
 {
     // Track 1 Euclid, 2 Step without steps, 3 Step with a step, 4 Generator, 5 Arpeggiator.
-    for (auto [track, machine] : { std::pair { 1, 1 }, { 4, 3 }, { 5, 4 } })
+    for (auto [track, machine] : { std::pair{ 1, 1 }, { 4, 3 }, { 5, 4 } })
     {
         selectEngineTrack (track);
         post (quor::event::SequencerMachine, track, machine);
@@ -44,8 +44,8 @@ TEST_F (TrackAuxTest, BadgeByMachineAndSteps)
         int track;
         const char* text;
     };
-    for (const auto& c : { Case { 1, "EUC" }, Case { 2, "" }, Case { 3, "STEP" }, Case { 4, "GEN" },
-                           Case { 5, "ARP" }, Case { -1, "" }, Case { 16, "" } })
+    for (const auto& c : { Case{ 1, "EUC" }, Case{ 2, "" }, Case{ 3, "STEP" }, Case{ 4, "GEN" },
+                           Case{ 5, "ARP" }, Case{ -1, "" }, Case{ 16, "" } })
     {
         SCOPED_TRACE (c.track);
         const auto badge = aux.trackBadge (c.track);
@@ -86,7 +86,7 @@ TEST_F (TrackAuxTest, FollowTurnsTheEditedPageWithPlayback)
         if (edited.empty() || edited.back() != page)
             edited.push_back (page);
     }
-    EXPECT_EQ (edited, (std::vector<int> { 0, 1, 2, 3, 0 }));
+    EXPECT_EQ (edited, (std::vector<int>{ 0, 1, 2, 3, 0 }));
 
     // Without follow the edited page stays where it is.
     aux.panel().onToggleFollow();
@@ -141,18 +141,18 @@ TEST_F (TrackAuxTest, TempoDragOneBpmPerFourPixelsClamped)
         int dy; // pixels, down positive
         int bpm;
     };
-    for (const auto& c : { Case { -40, 130 }, Case { 3, 120 }, Case { -3, 120 }, Case { 4, 119 },
-                           Case { -7, 121 }, Case { 10000, 30 }, Case { -10000, 300 } })
+    for (const auto& c : { Case{ -40, 130 }, Case{ 3, 120 }, Case{ -3, 120 }, Case{ 4, 119 },
+                           Case{ -7, 121 }, Case{ 10000, 30 }, Case{ -10000, 300 } })
     {
         SCOPED_TRACE (c.dy);
         strip.applyTempo (120);
         tempos.clear();
-        const juce::Point<int> start { 10, 10 };
+        const juce::Point<int> start{ 10, 10 };
         drag.mouseDown (mouseAt (label, start));
         drag.mouseDrag (mouseAt (label, start, start.translated (0, c.dy)));
         EXPECT_EQ (strip.currentTempo(), c.bpm);
         EXPECT_EQ (label.getText(), juce::String (c.bpm) + " BPM");
-        EXPECT_EQ (tempos, std::vector<double> { (double) c.bpm });
+        EXPECT_EQ (tempos, std::vector<double>{ (double) c.bpm });
         EXPECT_EQ (settle().tempo, (double) c.bpm) << "the engine runs at the dragged tempo";
     }
     EXPECT_EQ (TransportStrip::draggedTempo (29, 0), 30);
@@ -176,8 +176,8 @@ TEST_F (TrackAuxTest, StripLayout)
         int width;
         juce::Rectangle<int> button, label;
     };
-    for (const auto& c : { Case { 300, { 1, 1, 64, 26 }, { 75, 1, 84, 26 } },
-                           Case { 150, { 1, 1, 64, 26 }, { 70, 1, 84, 26 } } })
+    for (const auto& c : { Case{ 300, { 1, 1, 64, 26 }, { 75, 1, 84, 26 } },
+                           Case{ 150, { 1, 1, 64, 26 }, { 70, 1, 84, 26 } } })
     {
         SCOPED_TRACE (c.width);
         strip.setBounds (0, 0, c.width, 28);

@@ -34,7 +34,7 @@ protected:
     }
 
     int rackChanges = 0;
-    SeqTrackAux aux { bridge, controller, nullptr };
+    SeqTrackAux aux{ bridge, controller, nullptr };
 };
 
 TEST_F (WorkspaceTest, CellTapWhileStoppedLaunchesAfterOneBlockAndSelectsTheTrack)
@@ -43,7 +43,7 @@ TEST_F (WorkspaceTest, CellTapWhileStoppedLaunchesAfterOneBlockAndSelectsTheTrac
     {
         int track, variation;
     };
-    for (const auto& c : { Case { 4, 2 }, Case { 0, 0 }, Case { 15, 7 }, Case { 9, 1 } })
+    for (const auto& c : { Case{ 4, 2 }, Case{ 0, 0 }, Case{ 15, 7 }, Case{ 9, 1 } })
     {
         SCOPED_TRACE (juce::String (c.track) + "/" + juce::String (c.variation));
         rackChanges = 0;
@@ -169,17 +169,17 @@ TEST_F (WorkspaceTest, OverviewCellColours)
         int cell;
         juce::Colour colour;
     };
-    for (const auto& c : { Case { "on", step, 0, th::accentColour },
-                           Case { "on and fired", step, 1, th::accentLightColour },
-                           Case { "off, every fourth", step, 4, th::raisedColour },
-                           Case { "off", step, 2, th::surfaceColour },
-                           Case { "muted on", muted, 0, th::textDimColour },
-                           Case { "muted fired", muted, 1, th::textDimColour },
-                           Case { "muted off", muted, 2, th::surfaceColour },
-                           Case { "euclid fired", euclid, 5, th::accentLightColour },
-                           Case { "euclid playhead", euclid, 6, th::textDimColour },
-                           Case { "euclid", euclid, 7, th::surfaceColour },
-                           Case { "counter past the page", late, 1, th::accentColour } })
+    for (const auto& c : { Case{ "on", step, 0, th::accentColour },
+                           Case{ "on and fired", step, 1, th::accentLightColour },
+                           Case{ "off, every fourth", step, 4, th::raisedColour },
+                           Case{ "off", step, 2, th::surfaceColour },
+                           Case{ "muted on", muted, 0, th::textDimColour },
+                           Case{ "muted fired", muted, 1, th::textDimColour },
+                           Case{ "muted off", muted, 2, th::surfaceColour },
+                           Case{ "euclid fired", euclid, 5, th::accentLightColour },
+                           Case{ "euclid playhead", euclid, 6, th::textDimColour },
+                           Case{ "euclid", euclid, 7, th::surfaceColour },
+                           Case{ "counter past the page", late, 1, th::accentColour } })
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (SequenceOverview::cellColour (c.row, c.cell), c.colour);
@@ -193,7 +193,8 @@ TEST_F (WorkspaceTest, SequencePanelFrameHeight)
     {
         int height, frame;
     };
-    for (const auto& c : { Case { 400, 233 }, Case { 600, 270 }, Case { 1000, 313 }, Case { 200, 140 } })
+    for (const auto& c :
+         { Case{ 400, 233 }, Case{ 600, 270 }, Case{ 1000, 313 }, Case{ 200, 140 } })
     {
         SCOPED_TRACE (c.height);
         sequence().setSize (800, c.height);

@@ -8,9 +8,9 @@ namespace th = quor::ui::theme;
 
 const juce::StringArray& SeqInfoPanel::featureLines()
 {
-    static const juce::StringArray lines { "Step Sequencer", "Generative (Euclid, Turing...)",
-                                           "Arpeggiator", "Scenes & Variations",
-                                           "Hardware controller integration" };
+    static const juce::StringArray lines{ "Step Sequencer", "Generative (Euclid, Turing...)",
+                                          "Arpeggiator", "Scenes & Variations",
+                                          "Hardware controller integration" };
     return lines;
 }
 
@@ -20,11 +20,13 @@ SeqInfoPanel::SeqInfoPanel()
     openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     learnMore.setColour (juce::TextButton::textColourOffId, th::accentColour);
     continueUsing.setColour (juce::TextButton::textColourOffId, th::textMutedColour);
-    learnMore.onClick = [this] {
+    learnMore.onClick = [this]
+    {
         if (openUrl)
             openUrl (juce::URL (kLearnMoreUrl));
     };
-    continueUsing.onClick = [this] {
+    continueUsing.onClick = [this]
+    {
         if (onClose)
             onClose();
     };
@@ -48,8 +50,8 @@ void SeqInfoPanel::paint (juce::Graphics& g)
 
     g.setColour (th::textColour);
     g.setFont (th::medium (19.0f));
-    g.drawText (kTitle, box.getX() + 28, box.getY() + 24, 384, 30,
-                juce::Justification::centredLeft, true);
+    g.drawText (kTitle, box.getX() + 28, box.getY() + 24, 384, 30, juce::Justification::centredLeft,
+                true);
 
     g.setFont (th::plain (13.5f));
     const auto tick = juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93"));

@@ -41,6 +41,6 @@ public:
 
 private:
     juce::TextButton learnMore;
-    juce::TextButton continueUsing { "Continue using Rack" };
+    juce::TextButton continueUsing{ "Continue using Rack" };
 };
 } // namespace kavra::rack::ui
