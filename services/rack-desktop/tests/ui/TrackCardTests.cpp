@@ -3,6 +3,7 @@
 #include "ViewInput.h"
 #include "ui/TrackCard.h"
 
+#include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"
 
@@ -96,4 +97,24 @@ TEST (TrackCard, APressCallsOnTap)
     card.onTap = [&] { ++taps; };
     viewinput::pressAt (card, { 30, 30 });
     EXPECT_EQ (taps, 1);
+}
+
+TEST (TrackCard, TheSourceNameTintsTheCardWithItsPlaceholderColour)
+{
+    const auto tintAt = [] (const juce::String& name)
+    {
+        TrackCard card;
+        card.setSize (kWidth, kHeight);
+        card.hasSource = true;
+        card.sourceName = name;
+        return snap::render (card).getPixelAt (kWidth / 2, kHeight - 8);
+    };
+    const auto expected = theme::surfaceColour.overlaidWith (
+        quor::ui::cardpaint::placeholderColour ("Synth").withAlpha (0.22f));
+    const auto synth = tintAt ("Synth");
+    EXPECT_NEAR (synth.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR (synth.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR (synth.getBlue(), expected.getBlue(), 2);
+    EXPECT_EQ (tintAt ("Synth"), synth) << "the same name, the same colour";
+    EXPECT_NE (tintAt ("Organ"), synth);
 }
