@@ -51,13 +51,14 @@ TEST_F (SavedSetsFolder, ListsTheSetsByNameWithoutRegardToCase)
     makeSet ("beta.quorrack");
     const auto alpha = makeSet ("Alpha.quorrack");
     makeSet ("gamma.QuorRack"); // the extension in any case
+    makeSet ("Zeta.quorrack");  // after the lower-case names, not before them
     makeSet ("not a set");
     ASSERT_TRUE (sets.getChildFile ("notes.txt").replaceWithText ("hello"));
     ASSERT_TRUE (sets.getChildFile ("delta.quorrack.bak").replaceWithText ("old"));
     makeSet ("inner.quorrack").getChildFile ("nested.quorrack").createDirectory();
 
     const auto found = SetPanel::savedSetsIn (sets);
-    EXPECT_EQ (namesOf (found), juce::StringArray ({ "Alpha", "beta", "gamma", "inner" }));
+    EXPECT_EQ (namesOf (found), juce::StringArray ({ "Alpha", "beta", "gamma", "inner", "Zeta" }));
     ASSERT_FALSE (found.empty());
     EXPECT_EQ (found[0].file, alpha);
 }
