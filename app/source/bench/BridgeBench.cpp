@@ -24,7 +24,7 @@ namespace
 
 constexpr int kBlock = 64;
 constexpr int kSongBlocks = 1200; // two loops of sixteen steps at 300 bpm
-constexpr int kRepetitions = 30;
+constexpr int kRepetitions = 50;
 constexpr double kBudgetMicros = 1.0e6 * kBlock / bridgetest::BridgeRack::kRate;
 
 using Clock = std::chrono::steady_clock;
@@ -34,33 +34,32 @@ double microsSince (Clock::time_point start)
     return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
 }
 
-void makeBusy (kavra::studio::SeqToRackSource& bridge)
+// Runs a block of no samples: applies waiting events and publishes, moving no time.
+void applyWaiting (kavra::studio::SeqToRackSource& bridge)
 {
-    for (int t = 0; t < quor::kTrackCount; ++t)
-    {
-        bridge.post ({ quor::event::Button, t, 0.0f });
-        for (int s = 0; s < quor::kStepsPerPage; ++s)
-        {
-            bridge.post ({ quor::event::ToggleStep, s, 0.0f });
-            bridge.post ({ quor::event::StepRepeats, s, 8.0f });
-        }
-        // Applied in slices before the ring fills: 33 events a track.
-        if (t % 2 == 1)
-        {
-            juce::MidiBuffer none;
-            none.ensureSize ((size_t) kavra::studio::SeqToRackSource::kMidiBytesPerBlock);
-            bridge.produceBlock (none, 0, bridgetest::BridgeRack::kRate);
-        }
-    }
-    bridge.requestTempo (300);
-    bridge.post ({ quor::event::Play, 0, 0.0f });
+    juce::MidiBuffer none;
+    none.ensureSize ((size_t) kavra::studio::SeqToRackSource::kMidiBytesPerBlock);
+    bridge.produceBlock (none, 0, bridgetest::BridgeRack::kRate);
 }
 
-// A fresh bridge set up for the song; it starts playing in its first block.
+// A fresh bridge set up for the song and already playing from sample 0. The set-up runs here,
+// not in the first timed block, and leaves the bridge's memory warm as a running one's is.
 std::unique_ptr<kavra::studio::SeqToRackSource> freshBridge()
 {
     auto bridge = std::make_unique<kavra::studio::SeqToRackSource>();
-    makeBusy (*bridge);
+    for (int t = 0; t < quor::kTrackCount; ++t)
+    {
+        bridge->post ({ quor::event::Button, t, 0.0f });
+        for (int s = 0; s < quor::kStepsPerPage; ++s)
+        {
+            bridge->post ({ quor::event::ToggleStep, s, 0.0f });
+            bridge->post ({ quor::event::StepRepeats, s, 8.0f });
+        }
+        applyWaiting (*bridge); // 33 events a track
+    }
+    bridge->requestTempo (300);
+    bridge->post ({ quor::event::Play, 0, 0.0f });
+    applyWaiting (*bridge);
     return bridge;
 }
 
@@ -141,6 +140,15 @@ double worstDifference (const Floor& a, const Floor& b)
     return worst;
 }
 
+double medianDifference (const Floor& a, const Floor& b)
+{
+    std::vector<double> d (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        d[i] = a[i] - b[i];
+    std::nth_element (d.begin(), d.begin() + (long) d.size() / 2, d.end());
+    return d[d.size() / 2];
+}
+
 double worst (const Floor& a)
 {
     return *std::max_element (a.begin(), a.end());
@@ -148,7 +156,8 @@ double worst (const Floor& a)
 
 struct Figures
 {
-    double extraWorst = 0, aloneWorst = 0, versusSilentWorst = 0, rackWorst = 0;
+    double extraWorst = 0, extraMedian = 0, aloneWorst = 0, aloneMedian = 0, versusSilentWorst = 0,
+           rackWorst = 0;
 };
 Figures figures;
 
@@ -188,11 +197,18 @@ void BM_BridgeExtraWorstBlock (benchmark::State& state)
         }
     }
 
-    figures = { worstDifference (withBridge, replayed), worst (alone),
-                worstDifference (withBridge, silent), worst (withBridge) };
+    const Floor zero ((size_t) kSongBlocks, 0.0);
+    figures = { worstDifference (withBridge, replayed),
+                medianDifference (withBridge, replayed),
+                worst (alone),
+                medianDifference (alone, zero),
+                worstDifference (withBridge, silent),
+                worst (withBridge) };
     state.counters["extra_worst_us"] = figures.extraWorst;
     state.counters["extra_worst_pct_budget"] = 100.0 * figures.extraWorst / kBudgetMicros;
+    state.counters["extra_median_us"] = figures.extraMedian;
     state.counters["bridge_alone_worst_us"] = figures.aloneWorst;
+    state.counters["bridge_alone_median_us"] = figures.aloneMedian;
     state.counters["versus_silent_worst_us"] = figures.versusSilentWorst;
     state.counters["rack_with_bridge_worst_us"] = figures.rackWorst;
 }
@@ -223,8 +239,10 @@ int main (int argc, char** argv)
         kBudgetMicros, kRepetitions);
     std::printf ("  the bridge's extra over the replayed song: %8.2f us (%.3f %% of the budget)\n",
                  figures.extraWorst, 100.0 * figures.extraWorst / kBudgetMicros);
-    std::printf ("  the bridge alone (produceBlock):           %8.2f us (%.3f %%)\n",
-                 figures.aloneWorst, 100.0 * figures.aloneWorst / kBudgetMicros);
+    std::printf ("  the bridge's extra, median block:           %8.2f us\n", figures.extraMedian);
+    std::printf (
+        "  the bridge alone (produceBlock):           %8.2f us (%.3f %%), median %.2f us\n",
+        figures.aloneWorst, 100.0 * figures.aloneWorst / kBudgetMicros, figures.aloneMedian);
     std::printf ("  rack with the bridge over a silent rack:   %8.2f us\n",
                  figures.versusSilentWorst);
     std::printf ("  rack with the bridge, worst block:         %8.2f us\n", figures.rackWorst);
