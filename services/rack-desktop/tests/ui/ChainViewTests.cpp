@@ -313,3 +313,17 @@ TEST_F (Chain, ALiveInputSourceShowsItsPairLabel)
     chain.set (track);
     EXPECT_EQ (chain.getBlock (0)->getButtonText(), "Input");
 }
+
+TEST (ChainViewScreenshots, ALongChainScrolledToItsLastEffect)
+{
+    struct Backdrop final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (theme::panelColour); }
+    } backdrop;
+    ChainView chain;
+    backdrop.setSize (600, 54);
+    backdrop.addAndMakeVisible (chain);
+    chain.setBounds (backdrop.getLocalBounds());
+    chain.set (trackWith (true, 12, fx (11)));
+    quor::ui::testing::writeScreenshot (backdrop, "chain-strip-long-scrolled");
+}
