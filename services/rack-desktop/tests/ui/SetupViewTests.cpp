@@ -280,11 +280,11 @@ protected:
         view.setSize (1022, 680);
         // The owner's answer to a role change: store it and push the whole list again, as the
         // main component does, from inside the combo's change callback.
-        view.onMidiRole = [this] (const juce::String& identifier, int role)
+        view.onMidiRole = [this] (const std::string& identifier, int role)
         {
             changes.push_back ({ identifier, role });
             for (auto& input : inputs)
-                if (input.identifier == identifier)
+                if (input.identifier.toStdString() == identifier)
                     input.sequencer = role == MidiInputsCard::sequencerRole;
             view.setMidiInputs (inputs);
         };
@@ -294,7 +294,7 @@ protected:
     SetupView view;
     std::vector<MidiInputsCard::Input> inputs{ { "Keystation", "hw:1,0", false },
                                                { "Digitakt", "hw:2,0", false } };
-    std::vector<std::pair<juce::String, int>> changes;
+    std::vector<std::pair<std::string, int>> changes;
 };
 
 TEST_F (MidiInputsCardTest, RoleCombosShowTheStoredRoles)
@@ -319,7 +319,7 @@ TEST_F (MidiInputsCardTest, AComboThatChangesTheRoleOutlivesItsOwnCallback)
     chosen->setSelectedId (2, juce::sendNotificationSync); // "Sequencer / 16-track"
 
     ASSERT_EQ (changes.size(), 1u);
-    EXPECT_EQ (changes[0], std::make_pair (juce::String ("hw:2,0"), 1));
+    EXPECT_EQ (changes[0], std::make_pair (std::string ("hw:2,0"), 1));
     // The list was rebuilt inside the callback, but the combo that ran it still exists ...
     ASSERT_NE (chosen, nullptr);
     EXPECT_FALSE (card.isParentOf (chosen));
@@ -333,7 +333,7 @@ TEST_F (MidiInputsCardTest, AComboThatChangesTheRoleOutlivesItsOwnCallback)
 
     card.roleCombo (1)->setSelectedId (1, juce::sendNotificationSync);
     ASSERT_EQ (changes.size(), 2u);
-    EXPECT_EQ (changes[1], std::make_pair (juce::String ("hw:2,0"), 0));
+    EXPECT_EQ (changes[1], std::make_pair (std::string ("hw:2,0"), 0));
     EXPECT_FALSE (card.getInputs()[1].sequencer);
 }
 
