@@ -1,0 +1,34 @@
+#include "KavraApplication.h"
+
+#include "MainWindow.h"
+
+KavraApplication::KavraApplication() = default;
+
+KavraApplication::~KavraApplication()
+{
+    window.reset();
+}
+
+void KavraApplication::initialise (const juce::String&)
+{
+    window = std::make_unique<MainWindow> (getApplicationName(), model, nullptr, nullptr, nullptr);
+    juce::Desktop::getInstance().addGlobalMouseListener (&hygiene);
+}
+
+void KavraApplication::shutdown()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (&hygiene);
+    window.reset();
+}
+
+void KavraApplication::ButtonFocusHygiene::mouseUp (const juce::MouseEvent&)
+{
+    // One message later, so that the button's own click handling has finished first.
+    juce::MessageManager::callAsync (
+        []
+        {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (dynamic_cast<juce::Button*> (focused) != nullptr)
+                focused->giveAwayKeyboardFocus();
+        });
+}
