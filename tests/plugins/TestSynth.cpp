@@ -1,5 +1,6 @@
 // A small instrument for the hosting tests: every MIDI note plays its own sine voice, the
-// "level" parameter scales the output, "octave" is a choice, and the state round-trips through
+// "level" parameter scales the output, "octave" is a choice, fifteen "macro" parameters do
+// nothing (they make the list long enough for macro rows), and the state round-trips through
 // getStateInformation / setStateInformation. It allocates nothing while processing.
 
 #include "TestProcessorBase.h"
@@ -24,7 +25,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
         juce::ParameterID{ "octave", 1 }, "Octave", juce::StringArray{ "-1", "0", "+1" }, 1));
     layout.add (std::make_unique<Float> (juce::ParameterID{ "pan", 1 }, "Pan",
                                          juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= 15; ++i)
         layout.add (std::make_unique<Float> (juce::ParameterID{ "macro" + juce::String (i), 1 },
                                              "Macro " + juce::String (i),
                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));

@@ -25,6 +25,34 @@ ParameterDescriptor descriptorFor (const juce::AudioProcessorParameter& paramete
     return d;
 }
 
+juce::AudioProcessorParameter* findIn (const JucePluginHost::ParameterMap& map,
+                                       const std::string& id)
+{
+    const auto it = map.find (id);
+    return it != map.end() ? it->second : nullptr;
+}
+
+// A macro control names a parameter by the plug-in's own id or, failing that, by position.
+juce::AudioProcessorParameter* resolve (const JucePluginHost::Loaded& l,
+                                        const quor::hosting::MacroControl& control)
+{
+    const auto text = std::to_string (control.paramId);
+    if (auto* parameter = findIn (l.paramsByPluginId, text))
+        return parameter;
+    return findIn (l.paramsByIndexId, "p" + text);
+}
+
+ParameterDescriptor macroDescriptor (const juce::AudioProcessorParameter& parameter,
+                                     const std::string& label)
+{
+    ParameterDescriptor d;
+    d.id = "p" + std::to_string (parameter.getParameterIndex());
+    d.displayName = label.empty() ? d.id : label;
+    d.shortName = d.displayName;
+    d.defaultValue = parameter.getValue();
+    return d;
+}
+
 } // namespace
 
 JucePluginHost::JucePluginHost()
@@ -222,4 +250,51 @@ void JucePluginHost::moveFxSlot (int track, int from, int to, int chainLength)
     };
     for (auto& [d, l] : takeFxInstances (track))
         slots[{ track, 1, moved (d) }] = std::move (l);
+}
+
+void JucePluginHost::setMacroPage (int track, SlotSelection slot, quor::hosting::MacroPage page)
+{
+    if (const auto it = slots.find (keyFor (track, slot)); it != slots.end())
+        it->second.macroPage = std::move (page);
+}
+
+std::vector<ParameterDescriptor> JucePluginHost::pageRow (const Loaded& l)
+{
+    std::vector<ParameterDescriptor> row;
+    for (const auto& control : l.macroPage)
+    {
+        if (row.size() >= quor::hosting::kMacroRowLength)
+            break;
+        if (const auto* parameter = resolve (l, control))
+            row.push_back (macroDescriptor (*parameter, control.label));
+    }
+    return row;
+}
+
+std::vector<ParameterDescriptor> JucePluginHost::firstParametersRow (const Loaded& l)
+{
+    auto row = l.descriptors;
+    for (auto& d : row)
+        if (const auto* parameter = findIn (l.paramsByIndexId, d.id))
+            d.defaultValue = parameter->getValue();
+    return row;
+}
+
+std::vector<ParameterDescriptor> JucePluginHost::macroRow (int track, SlotSelection slot)
+{
+    const auto* l = loaded (track, slot);
+    if (l == nullptr)
+        return describe (track, slot);
+    auto row = pageRow (*l);
+    return row.empty() ? firstParametersRow (*l) : row;
+}
+
+std::map<std::string, float> JucePluginHost::currentRowValues (int track, SlotSelection slot)
+{
+    std::map<std::string, float> values;
+    if (!hasPlugin (track, slot))
+        return values;
+    for (const auto& d : macroRow (track, slot))
+        values[d.id] = d.defaultValue;
+    return values;
 }

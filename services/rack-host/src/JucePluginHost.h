@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MacroRows.h"
 #include "quor/core/DummyPluginHost.h"
 #include "quor/core/IParameterSink.h"
 #include "quor/core/ParameterDescriptor.h"
@@ -32,6 +33,7 @@ public:
         ParameterMap paramsByIndexId;  // "p0", "p1", ... for every parameter
         ParameterMap paramsByPluginId; // the plug-in's own parameter id
         std::vector<quor::core::ParameterDescriptor> descriptors; // positions 0..7
+        quor::hosting::MacroPage macroPage; // the applied preset's controls; empty after a load
     };
 
     static constexpr double kLoadSampleRate = 44100.0;
@@ -81,6 +83,17 @@ public:
     void moveFxSlot (int track, int from, int to, int chainLength = kUnknownChainLength);
     std::map<int, Loaded> takeFxInstances (int track);
 
+    // Macro rows (MacroRows.h). The page is kept only while the slot holds an instance; a new
+    // load into the slot clears it.
+    void setMacroPage (int track, quor::core::SlotSelection slot, quor::hosting::MacroPage page);
+    // At most eight descriptors whose defaultValue carries the parameter's current value: the
+    // resolvable controls of the macro page, else the first eight parameters; an empty slot gives
+    // the placeholders of its kind.
+    std::vector<quor::core::ParameterDescriptor> macroRow (int track,
+                                                           quor::core::SlotSelection slot);
+    // Id to current value for each descriptor of macroRow; empty when nothing is loaded.
+    std::map<std::string, float> currentRowValues (int track, quor::core::SlotSelection slot);
+
     const Loaded* loaded (int track, quor::core::SlotSelection slot) const;
 
 private:
@@ -94,6 +107,8 @@ private:
 
     static Key keyFor (int track, quor::core::SlotSelection slot);
     static Loaded describeInstance (std::unique_ptr<juce::AudioPluginInstance> instance);
+    static std::vector<quor::core::ParameterDescriptor> pageRow (const Loaded& l);
+    static std::vector<quor::core::ParameterDescriptor> firstParametersRow (const Loaded& l);
     juce::AudioProcessorParameter* findParameter (int track, quor::core::SlotSelection slot,
                                                   const std::string& paramId) const;
 

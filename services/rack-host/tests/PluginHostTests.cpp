@@ -39,14 +39,14 @@ TEST_F (PluginHost, DescribesTheFirstEightParametersAndReachesAllOfThem)
 
     const auto* loaded = host.loaded (0, kVoice);
     ASSERT_NE (loaded, nullptr);
-    // Fourteen of its own and the bypass parameter that JUCE's VST3 wrapper adds.
-    EXPECT_EQ (loaded->paramsByIndexId.size(), 15u);
-    EXPECT_EQ (loaded->paramsByPluginId.size(), 15u);
+    // Twenty of its own and the bypass parameter that JUCE's VST3 wrapper adds.
+    EXPECT_EQ (loaded->paramsByIndexId.size(), 21u);
+    EXPECT_EQ (loaded->paramsByPluginId.size(), 21u);
 
-    auto* last = loaded->paramsByIndexId.at ("p13");
-    host.setParameterValue (0, kVoice, "p13", 0.75f);
+    auto* last = loaded->paramsByIndexId.at ("p19");
+    host.setParameterValue (0, kVoice, "p19", 0.75f);
     EXPECT_FLOAT_EQ (last->getValue(), 0.75f);
-    host.setParameterValue (0, kVoice, "p15", 0.75f); // beyond the plug-in: nothing happens
+    host.setParameterValue (0, kVoice, "p21", 0.75f); // beyond the plug-in: nothing happens
 
     EXPECT_TRUE (host.isDiscreteParameter (0, kVoice, "p3")) << "octave is a choice";
     EXPECT_FALSE (host.isDiscreteParameter (0, kVoice, "p0"));

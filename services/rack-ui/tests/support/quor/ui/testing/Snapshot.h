@@ -1,0 +1,27 @@
+#pragma once
+
+// Rendering components in interface tests: a snapshot to probe pixels of, and the PNGs that
+// scripts/screenshots.sh collects for a person to look at.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quor::ui::testing
+{
+/** The component painted into an image of its own size (no display needed). */
+juce::Image render (juce::Component& component);
+
+/** The folder named by KAVRA_SCREENSHOT_DIR, or a non-existent file when it is not set. */
+juce::File screenshotDir();
+
+/** Writes the component's rendering as <name>.png into screenshotDir() when it is set; returns
+    the file written, or an empty file when screenshots are off. */
+juce::File writeScreenshot (juce::Component& component, const juce::String& name);
+
+/** True when the rectangle holds at least one pixel within `tolerance` (per channel) of the
+    colour: a probe for "this was drawn here". */
+bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                     int tolerance = 8);
+
+/** The number of distinct colours in the rectangle: text drawn on a flat fill gives many. */
+int distinctColours (const juce::Image& image, juce::Rectangle<int> area);
+} // namespace quor::ui::testing
