@@ -11,6 +11,7 @@ KavraApplication::~KavraApplication()
 
 void KavraApplication::initialise (const juce::String&)
 {
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     window = std::make_unique<MainWindow> (getApplicationName(), model, nullptr, nullptr, nullptr);
     juce::Desktop::getInstance().addGlobalMouseListener (&hygiene);
 }
@@ -19,6 +20,7 @@ void KavraApplication::shutdown()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (&hygiene);
     window.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void KavraApplication::ButtonFocusHygiene::mouseUp (const juce::MouseEvent&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel.h"
+#include "quor/ui/AppLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,7 @@ public:
     MainWindow* mainWindow() const noexcept { return window.get(); }
 
 private:
+    quor::ui::AppLookAndFeel lookAndFeel;
     AppModel model;
     ButtonFocusHygiene hygiene;
     std::unique_ptr<MainWindow> window;

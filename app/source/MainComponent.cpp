@@ -17,6 +17,7 @@ MainComponent::MainComponent (AppModel& m, kavra::rack::ui::TrackAuxSource* aux,
     juce::ignoreUnused (aux, globalStrip);
     setWantsKeyboardFocus (true);
 
+    connectModel_();
     connectRail_();
     addPage_ (performView);
     connectPerformView_();
@@ -40,6 +41,7 @@ MainComponent::~MainComponent()
     model.controller.setCaptureSource ({});
     model.engine.setControllerAction ({});
     uiPoll.stopTimer();
+    morphPump.apply = nullptr;
     // The members go in reverse order: the refresher stops its tool and waits for its thread,
     // the configuration stores go without writing, an open editor window closes without
     // copying its values. Rail panels belong to the rail model's owner: only unlink them.

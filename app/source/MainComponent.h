@@ -7,6 +7,7 @@
 #include "hosting/SupportFolders.h"
 #include "quor/controller/Takeover.h"
 #include "ui/Mode.h"
+#include "ui/MorphPump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -143,6 +144,7 @@ public:
     kavra::rack::ui::RailModel* railModel() const noexcept { return rail; }
     MidiRoutingConfig& midiRouting() noexcept { return routing; }
     LibraryRefresher& libraryRefresher() noexcept { return refresher; }
+    MorphPump& morph() noexcept { return morphPump; }
 
 private:
     class UiPoll final : public juce::Timer
@@ -157,6 +159,7 @@ private:
         std::function<void()> callback;
     };
 
+    void connectModel_();
     void connectRail_();
     void connectPerformView_();
     void connectBrowsers_();
@@ -206,6 +209,7 @@ private:
     bool refreshFailed = false;
     juce::String refreshText;
     std::map<std::pair<int, int>, quor::controller::BindingTakeoverState> takeover;
+    MorphPump morphPump;
     UiPoll uiPoll;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

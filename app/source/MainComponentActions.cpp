@@ -10,10 +10,11 @@ void MainComponent::handleControllerAction (const quor::app::ControllerRouter::A
     juce::ignoreUnused (action);
 }
 
-// Not built yet: capturing a snapshot records it without moving the morph.
 void MainComponent::doCaptureSnapshot (quor::core::SnapshotSlot side)
 {
-    emit (quor::core::CaptureSnapshot{ side });
+    model.controller.apply (quor::core::CaptureSnapshot{ side });
+    morphPump.request (side == quor::core::SnapshotSlot::A ? 0.0f : 1.0f);
+    refresh();
 }
 
 // Not built yet.

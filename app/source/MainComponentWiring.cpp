@@ -3,7 +3,20 @@
 // thread; those that other threads post (controller actions, refresh progress and result) hold
 // a SafePointer and do nothing once the component is gone.
 
+#include "MacroRows.h"
 #include "MainComponent.h"
+
+void MainComponent::connectModel_()
+{
+    model.controller.setCaptureSource (
+        [this]
+        { return quor::hosting::captureMacroRows (model.host, model.project.project.rack); });
+    morphPump.apply = [this] (float position)
+    {
+        model.controller.apply (quor::core::SetMorph{ position });
+        pushMorphedRowValues();
+    };
+}
 
 void MainComponent::connectRail_()
 {

@@ -6,13 +6,16 @@ KavraApplication::MainWindow::MainWindow (const juce::String& title, AppModel& m
                                           std::function<void()> toggle,
                                           kavra::rack::ui::RailModel* rail,
                                           juce::Component* globalStrip)
-    : DocumentWindow (title, juce::Colour (0xff17181c), DocumentWindow::allButtons)
+    : DocumentWindow (title, juce::Colour (0xff17181c), DocumentWindow::allButtons, false)
     , toggleTransport (std::move (toggle))
 {
+    // Joins the desktop only once it uses the native title bar: switching afterwards would
+    // replace the native window, briefly showing two windows named "Kavra".
     setUsingNativeTitleBar (true);
     setContentOwned (new MainComponent (model, nullptr, rail, globalStrip), true);
     setResizable (true, true);
     centreWithSize (kWidth, kHeight);
+    addToDesktop (getDesktopWindowStyleFlags());
     setVisible (true);
 }
 

@@ -398,3 +398,22 @@ TEST_F (MainComponentTest, ClosingNeitherSavesNorWritesTheConfiguration)
     EXPECT_EQ (support().getChildFile ("midi-routing.json").loadFileAsString(), routingText);
 }
 } // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, CapturesMoveTheMorphThroughThePump)
+{
+    auto& mc = build();
+    auto& snapshots = model->controller.snapshots;
+    mc.doCaptureSnapshot (quor::core::SnapshotSlot::A);
+    EXPECT_TRUE (snapshots.hasA());
+    EXPECT_EQ (snapshots.morph(), 0.0f); // the first position is applied at once
+    EXPECT_TRUE (mc.morph().isRunning());
+
+    mc.doCaptureSnapshot (quor::core::SnapshotSlot::B);
+    EXPECT_TRUE (snapshots.hasB());
+    EXPECT_EQ (snapshots.morph(), 0.0f); // waits for the pump's next tick
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return snapshots.morph() == 1.0f; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !mc.morph().isRunning(); }, 2000));
+}
+} // namespace
