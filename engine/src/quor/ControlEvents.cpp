@@ -27,10 +27,6 @@ bool inRange (std::int64_t v, std::int64_t lo, std::int64_t hi)
 {
     return v >= lo && v <= hi;
 }
-bool backwardsOf (float value)
-{
-    return value < 0.0f;
-}
 } // namespace
 
 int Engine::selectedTrackIndex() const
@@ -256,221 +252,199 @@ void Engine::cycleGenerator (bool backwards)
 
 // ---- The event table ----------------------------------------------------------------------
 
+void Engine::pressTrackButton (int track)
+{
+    if (state.buttonMode == ButtonMode::Mute ||
+        (state.buttonMode == ButtonMode::Select && shiftHeld))
+        toggleTrackMute (track);
+    else if (state.buttonMode == ButtonMode::Step)
+    {
+        auto& t = state.tracks[static_cast<std::size_t> (selectedTrackIndex())];
+        if (t.machine == SequencerMachineKind::Step)
+        {
+            t.livePage[static_cast<std::size_t> (track)].on ^= 1;
+            writeLivePageIntoActive (t);
+        }
+    }
+    else if (state.buttonMode == ButtonMode::Select)
+        selectTrack (track);
+}
+
+void Engine::setSequencerMachineFromEvent (int track, std::int32_t kind)
+{
+    auto& t = state.tracks[static_cast<std::size_t> (track)];
+    if (t.isLive())
+    {
+        if (setTrackSequencerMachine (track, kind))
+            markDirty (t);
+    }
+    else if (inRange (kind, 1, 4))
+    {
+        t.selected().machine = static_cast<SequencerMachineKind> (kind);
+        markDirty (t);
+    }
+}
+
+void Engine::nextSoundMachine()
+{
+    const int sel = selectedTrackIndex();
+    const auto sound = state.tracks[static_cast<std::size_t> (sel)].soundMachine;
+    const int next = sound == SoundMachineId::Osc1     ? 2
+                     : sound == SoundMachineId::Fm2Op  ? 4
+                     : sound == SoundMachineId::Noise  ? 1
+                     : sound == SoundMachineId::Sample ? 1
+                                                       : 2;
+    setTrackSoundMachine (sel, next);
+}
+
+void Engine::cycleSequencerMachine()
+{
+    const int sel = selectedTrackIndex();
+    const auto m = state.tracks[static_cast<std::size_t> (sel)].machine;
+    const int next = m == SequencerMachineKind::Step        ? 3
+                     : m == SequencerMachineKind::Generator ? 4
+                                                            : 2;
+    setTrackSequencerMachine (sel, next);
+}
+
+void Engine::recallSceneFromEvent (int scene)
+{
+    std::array<std::pair<SequencerMachineKind, GeneratorId>, kTrackCount> before{};
+    for (std::size_t t = 0; t < before.size(); ++t)
+        before[t] = { state.tracks[t].machine, state.tracks[t].generator };
+    if (!recallScene (state, scene))
+        return;
+    for (std::size_t t = 0; t < before.size(); ++t)
+        if (before[t] != std::make_pair (state.tracks[t].machine, state.tracks[t].generator))
+        {
+            resetSequencersAtClock();
+            return;
+        }
+}
+
+// One row per event type: what the event does with its index and value. The table is a member
+// of the engine, so its rows may reach the engine's private editing functions.
+const Engine::ControlEventRow Engine::controlEventRows[] = {
+    { event::EditRoutedParam,
+      [] (Engine& e, EventArgs a) { e.editRoutedParam (a.index, a.value); } },
+    { event::ResetRoutedParam, [] (Engine& e, EventArgs a) { e.resetRoutedParam (a.index); } },
+    { event::Button,
+      [] (Engine& e, EventArgs a)
+      {
+          if (a.indexIsTrack())
+              e.pressTrackButton (a.index);
+      } },
+    { event::PageToggle, [] (Engine& e, EventArgs) { e.cycleParamPage(); } },
+    { event::Play, [] (Engine& e, EventArgs) { e.play(); } },
+    { event::Stop, [] (Engine& e, EventArgs) { e.stop(); } },
+    { event::AuxToggle, [] (Engine& e, EventArgs) { e.auxFlag = !e.auxFlag; } },
+    { event::Shift,
+      [] (Engine& e, EventArgs a) { e.shiftHeld = !std::isnan (a.raw) && a.raw != 0.0f; } },
+    { event::ToggleStep,
+      [] (Engine& e, EventArgs a) { e.applyStepEdit (event::ToggleStep, a.index, 0); } },
+    { event::SequencerMachine,
+      [] (Engine& e, EventArgs a)
+      {
+          if (a.indexIsTrack())
+              e.setSequencerMachineFromEvent (a.index, a.value);
+      } },
+    { event::SoundMachine,
+      [] (Engine& e, EventArgs a) { e.setTrackSoundMachine (a.index, a.value); } },
+    { event::RoleMachine,
+      [] (Engine& e, EventArgs a) { e.setTrackRoleMachine (a.index, a.value); } },
+    { event::VoiceFamily,
+      [] (Engine& e, EventArgs a) { e.setTrackVoiceFamily (a.index, a.value); } },
+    // The whole value is checked, so 256 is no alias of mode 0.
+    { event::ButtonModeSet, [] (Engine& e, EventArgs a) { e.setButtonMode (a.value); } },
+    { event::KnobModeSet, [] (Engine& e, EventArgs a) { e.setKnobMode (a.value); } },
+    { event::NextSoundMachine, [] (Engine& e, EventArgs) { e.nextSoundMachine(); } },
+    { event::CycleRole, [] (Engine& e, EventArgs a)
+      { e.cycleTrackRoleMachine (e.selectedTrackIndex(), a.backwards()); } },
+    { event::CycleFamily, [] (Engine& e, EventArgs a)
+      { e.cycleTrackVoiceFamily (e.selectedTrackIndex(), a.backwards()); } },
+    { event::CycleMachine, [] (Engine& e, EventArgs) { e.cycleSequencerMachine(); } },
+    { event::Style, [] (Engine& e, EventArgs a) { e.setTrackStyleTemplate (a.index, a.value); } },
+    { event::CycleStyle, [] (Engine& e, EventArgs a)
+      { e.cycleTrackStyleTemplate (e.selectedTrackIndex(), a.backwards()); } },
+    { event::VoiceVariation,
+      [] (Engine& e, EventArgs a)
+      {
+          if (a.indexIsTrack() && e.state.tracks[static_cast<std::size_t> (a.index)].role != 0)
+              e.setTrackVoiceVariation (a.index, a.value);
+      } },
+    { event::CycleVoiceVariation, [] (Engine& e, EventArgs a)
+      { e.cycleTrackVoiceVariation (e.selectedTrackIndex(), a.backwards()); } },
+    { event::PatternTemplate,
+      [] (Engine& e, EventArgs a) { e.setTrackPatternTemplate (a.index, a.value); } },
+    { event::CyclePatternTemplate, [] (Engine& e, EventArgs a)
+      { e.cycleTrackPatternTemplate (e.selectedTrackIndex(), a.backwards()); } },
+    { event::PatternVariation,
+      [] (Engine& e, EventArgs a) { e.setTrackPatternVariation (a.index, a.value); } },
+    { event::CyclePatternVariation, [] (Engine& e, EventArgs a)
+      { e.cycleTrackPatternVariation (e.selectedTrackIndex(), a.backwards()); } },
+    { event::SelectVariation,
+      [] (Engine& e, EventArgs a) { setSelectedVariationIndex (e.selectedTrack(), a.index); } },
+    { event::SelectPage, [] (Engine& e, EventArgs a) { e.selectPage (a.index); } },
+    { event::AddPage, [] (Engine& e, EventArgs) { e.addPage(); } },
+    { event::DuplicateVariation, [] (Engine& e, EventArgs)
+      { duplicateSelectedVariationToNextAvailable (e.selectedTrack()); } },
+    { event::ClearVariation,
+      [] (Engine& e, EventArgs)
+      {
+          auto& t = e.selectedTrack();
+          if (clearVariation (t, t.selectedVariationClamped()))
+              e.markDirty (t);
+      } },
+    { event::LaunchVariation, [] (Engine& e, EventArgs) { e.launchSelectedVariation(); } },
+    { event::RecallScene, [] (Engine& e, EventArgs a) { e.recallSceneFromEvent (a.index); } },
+    { event::CaptureScene, [] (Engine& e, EventArgs a) { captureScene (e.state, a.index); } },
+    { event::NoteOn, [] (Engine& e, EventArgs a)
+      { e.handleMusicalNoteOn (a.index, std::clamp (a.value, 1, 127)); } },
+    { event::NoteOff,
+      [] (Engine& e, EventArgs a)
+      {
+          if (inRange (a.index, 0, 127))
+              e.handleMusicalNoteOff (a.index);
+      } },
+    { event::Generator,
+      [] (Engine& e, EventArgs a) { e.setGeneratorFromEvent (a.index, a.value); } },
+    { event::CycleGenerator, [] (Engine& e, EventArgs a) { e.cycleGenerator (a.backwards()); } },
+    { event::LockKeyboard,
+      [] (Engine& e, EventArgs a)
+      {
+          if (a.indexIsTrack())
+              e.lockKeyboardToTrack (static_cast<std::uint8_t> (a.index));
+      } },
+    { event::UnlockKeyboard, [] (Engine& e, EventArgs) { e.unlockKeyboard(); } },
+    { event::ToggleKeyboardLock, [] (Engine& e, EventArgs) { e.toggleKeyboardLock(); } },
+    { event::StepPitch,
+      [] (Engine& e, EventArgs a) { e.applyStepEdit (a.type, a.index, a.value); } },
+    { event::StepVelocity,
+      [] (Engine& e, EventArgs a) { e.applyStepEdit (a.type, a.index, a.value); } },
+    { event::StepGate,
+      [] (Engine& e, EventArgs a) { e.applyStepEdit (a.type, a.index, a.value); } },
+    { event::StepProbability,
+      [] (Engine& e, EventArgs a) { e.applyStepEdit (a.type, a.index, a.value); } },
+    { event::StepRepeats,
+      [] (Engine& e, EventArgs a) { e.applyStepEdit (a.type, a.index, a.value); } },
+    { event::ClearPage, [] (Engine& e, EventArgs a) { e.applyPageOperation (a.type, a.value); } },
+    { event::RotatePage, [] (Engine& e, EventArgs a) { e.applyPageOperation (a.type, a.value); } },
+    { event::DuplicatePage,
+      [] (Engine& e, EventArgs a) { e.applyPageOperation (a.type, a.value); } },
+    { event::RemovePage, [] (Engine& e, EventArgs a) { e.applyPageOperation (a.type, a.value); } },
+};
+
+const Engine::ControlEventHandler* Engine::controlEventHandler (std::int32_t type)
+{
+    for (const auto& row : controlEventRows)
+        if (row.type == type)
+            return &row.handler;
+    return nullptr;
+}
+
 void Engine::applyControlEvent (const ControlEvent& e)
 {
-    const int index = e.index;
-    const std::int32_t value = eventValueAsInt (e.value);
-    const int sel = selectedTrackIndex();
-    const bool indexIsTrack = inRange (index, 0, kTrackCount - 1);
-    auto& selTrack = state.tracks[static_cast<std::size_t> (sel)];
-
-    switch (e.type)
-    {
-        case event::EditRoutedParam:
-            editRoutedParam (index, value);
-            break;
-        case event::ResetRoutedParam:
-            resetRoutedParam (index);
-            break;
-        case event::Button:
-            if (!indexIsTrack)
-                break;
-            if (state.buttonMode == ButtonMode::Mute ||
-                (state.buttonMode == ButtonMode::Select && shiftHeld))
-                toggleTrackMute (index);
-            else if (state.buttonMode == ButtonMode::Step)
-            {
-                if (selTrack.machine == SequencerMachineKind::Step)
-                {
-                    selTrack.livePage[static_cast<std::size_t> (index)].on ^= 1;
-                    writeLivePageIntoActive (selTrack);
-                }
-            }
-            else if (state.buttonMode == ButtonMode::Select)
-                selectTrack (index);
-            break;
-        case event::PageToggle:
-            cycleParamPage();
-            break;
-        case event::Play:
-            play();
-            break;
-        case event::Stop:
-            stop();
-            break;
-        case event::AuxToggle:
-            auxFlag = !auxFlag;
-            break;
-        case event::Shift:
-            shiftHeld = !std::isnan (e.value) && e.value != 0.0f;
-            break;
-        case event::ToggleStep:
-            applyStepEdit (event::ToggleStep, index, 0);
-            break;
-        case event::SequencerMachine:
-            if (!indexIsTrack)
-                break;
-            if (state.tracks[static_cast<std::size_t> (index)].isLive())
-            {
-                if (setTrackSequencerMachine (index, value))
-                    markDirty (state.tracks[static_cast<std::size_t> (index)]);
-            }
-            else if (inRange (value, 1, 4))
-            {
-                auto& t = state.tracks[static_cast<std::size_t> (index)];
-                t.selected().machine = static_cast<SequencerMachineKind> (value);
-                markDirty (t);
-            }
-            break;
-        case event::SoundMachine:
-            setTrackSoundMachine (index, value);
-            break;
-        case event::RoleMachine:
-            setTrackRoleMachine (index, value);
-            break;
-        case event::VoiceFamily:
-            setTrackVoiceFamily (index, value);
-            break;
-        case event::ButtonModeSet:
-            // The whole value is checked, so 256 is no alias of mode 0.
-            setButtonMode (value);
-            break;
-        case event::KnobModeSet:
-            setKnobMode (value);
-            break;
-        case event::NextSoundMachine:
-        {
-            const auto sound = selTrack.soundMachine;
-            const int next = sound == SoundMachineId::Osc1     ? 2
-                             : sound == SoundMachineId::Fm2Op  ? 4
-                             : sound == SoundMachineId::Noise  ? 1
-                             : sound == SoundMachineId::Sample ? 1
-                                                               : 2;
-            setTrackSoundMachine (sel, next);
-            break;
-        }
-        case event::CycleRole:
-            cycleTrackRoleMachine (sel, backwardsOf (e.value));
-            break;
-        case event::CycleFamily:
-            cycleTrackVoiceFamily (sel, backwardsOf (e.value));
-            break;
-        case event::CycleMachine:
-        {
-            const auto m = selTrack.machine;
-            const int next = m == SequencerMachineKind::Step        ? 3
-                             : m == SequencerMachineKind::Generator ? 4
-                                                                    : 2;
-            setTrackSequencerMachine (sel, next);
-            break;
-        }
-        case event::Style:
-            setTrackStyleTemplate (index, value);
-            break;
-        case event::CycleStyle:
-            cycleTrackStyleTemplate (sel, backwardsOf (e.value));
-            break;
-        case event::VoiceVariation:
-            if (indexIsTrack && state.tracks[static_cast<std::size_t> (index)].role != 0)
-                setTrackVoiceVariation (index, value);
-            break;
-        case event::CycleVoiceVariation:
-            cycleTrackVoiceVariation (sel, backwardsOf (e.value));
-            break;
-        case event::PatternTemplate:
-            setTrackPatternTemplate (index, value);
-            break;
-        case event::CyclePatternTemplate:
-            cycleTrackPatternTemplate (sel, backwardsOf (e.value));
-            break;
-        case event::PatternVariation:
-            setTrackPatternVariation (index, value);
-            break;
-        case event::CyclePatternVariation:
-            cycleTrackPatternVariation (sel, backwardsOf (e.value));
-            break;
-        case event::SelectVariation:
-            setSelectedVariationIndex (selTrack, index);
-            break;
-        case event::SelectPage:
-            selectPage (index);
-            break;
-        case event::AddPage:
-            addPage();
-            break;
-        case event::DuplicateVariation:
-            duplicateSelectedVariationToNextAvailable (selTrack);
-            break;
-        case event::ClearVariation:
-            if (clearVariation (selTrack, selTrack.selectedVariationClamped()))
-                markDirty (selTrack);
-            break;
-        case event::LaunchVariation:
-            launchSelectedVariation();
-            break;
-        case event::RecallScene:
-        {
-            std::array<std::pair<SequencerMachineKind, GeneratorId>, kTrackCount> before{};
-            for (int t = 0; t < kTrackCount; ++t)
-                before[static_cast<std::size_t> (t)] = {
-                    state.tracks[static_cast<std::size_t> (t)].machine,
-                    state.tracks[static_cast<std::size_t> (t)].generator
-                };
-            if (!recallScene (state, index))
-                break;
-            for (int t = 0; t < kTrackCount; ++t)
-            {
-                const auto& track = state.tracks[static_cast<std::size_t> (t)];
-                if (before[static_cast<std::size_t> (t)] !=
-                    std::make_pair (track.machine, track.generator))
-                {
-                    resetSequencersAtClock();
-                    break;
-                }
-            }
-            break;
-        }
-        case event::CaptureScene:
-            captureScene (state, index);
-            break;
-        case event::NoteOn:
-            handleMusicalNoteOn (index, std::clamp (value, 1, 127));
-            break;
-        case event::NoteOff:
-            if (inRange (index, 0, 127))
-                handleMusicalNoteOff (index);
-            break;
-        case event::Generator:
-            setGeneratorFromEvent (index, value);
-            break;
-        case event::CycleGenerator:
-            cycleGenerator (backwardsOf (e.value));
-            break;
-        case event::LockKeyboard:
-            if (indexIsTrack)
-                lockKeyboardToTrack (static_cast<std::uint8_t> (index));
-            break;
-        case event::UnlockKeyboard:
-            unlockKeyboard();
-            break;
-        case event::ToggleKeyboardLock:
-            toggleKeyboardLock();
-            break;
-        case event::StepPitch:
-        case event::StepVelocity:
-        case event::StepGate:
-        case event::StepProbability:
-        case event::StepRepeats:
-            applyStepEdit (e.type, index, value);
-            break;
-        case event::ClearPage:
-        case event::RotatePage:
-        case event::DuplicatePage:
-        case event::RemovePage:
-            applyPageOperation (e.type, value);
-            break;
-        default:
-            break;
-    }
+    if (const auto* handler = controlEventHandler (e.type))
+        (*handler) (*this, { e.type, e.index, eventValueAsInt (e.value), e.value });
 }
 } // namespace quor

@@ -204,6 +204,38 @@ public:
     static constexpr int kMaxMachineCallsPerBlock = 128;
 
 private:
+    // What an event handler needs of a control event: its index, its value made safe as an
+    // integer (eventValueAsInt), and the raw value for the few events that read it as a float.
+    struct ControlEventArgs
+    {
+        std::int32_t type;
+        int index;
+        std::int32_t value;
+        float raw;
+
+        bool indexIsTrack() const { return index >= 0 && index < kTrackCount; }
+        bool backwards() const { return raw < 0.0f; } // cycle events step back on a negative value
+    };
+    using EventArgs = const ControlEventArgs&;
+    using ControlEventHandler = void (*) (Engine&, EventArgs);
+    struct ControlEventRow
+    {
+        std::int32_t type;
+        ControlEventHandler handler;
+    };
+    static const ControlEventRow controlEventRows[];
+    // The handler of an event type, or null for a type the engine ignores.
+    static const ControlEventHandler* controlEventHandler (std::int32_t type);
+    void pressTrackButton (int track);
+    void setSequencerMachineFromEvent (int track, std::int32_t kind);
+    void nextSoundMachine();
+    void cycleSequencerMachine();
+    void recallSceneFromEvent (int scene);
+    TrackState& selectedTrack()
+    {
+        return state.tracks[static_cast<std::size_t> (selectedTrackIndex())];
+    }
+
     int selectedTrackIndex() const;
     void resetSequencersAtClock() { resetSequencers (clock.samplePosition); }
     void markDirty (TrackState& track) { track.selected().dirty = 1; }

@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quor::import;
 using namespace quor::import::testing;
@@ -113,5 +115,47 @@ TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
                std::string::npos);
     EXPECT_NE (out.str().find ("  Scan failed       1 (blacklisted)\n"), std::string::npos);
     EXPECT_NE (out.str().find (" · 1 scan-failed\n"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+// Temporary files that killed writes left anywhere in the library are gone after a refresh;
+// the library's own files, and files of other naming, stay.
+TEST (RefreshRun, RemovesTheTemporaryFilesOfKilledWrites)
+{
+    TemporaryFolder home;
+    ScopedEnvironmentVariable homeVariable ("HOME", home.path().string());
+    const auto root = home.path() / "lib";
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    ::waitpid (ended, nullptr, 0);
+    const auto tag = "-" + std::to_string (ended) + "-3e-0";
+
+    const std::vector<fs::path> leftovers{
+        root / (".manifest.json.tmp" + tag), root / "templates" / (".tmpl-1.json.tmp" + tag),
+        root / "presets" / (".p.json.tmp" + tag), root / "registry" / (".plugins.json.tmp" + tag),
+        root / "assets" / "plugins" / (".a.png.tmp" + tag + ".png")
+    };
+    const std::vector<fs::path> kept{ root / "presets" / ".hidden-note", root / "keep.tmp" };
+    for (const auto& files : { leftovers, kept })
+        for (const auto& file : files)
+        {
+            fs::create_directories (file.parent_path());
+            std::ofstream (file) << "";
+        }
+
+    CopyingNormalizer normalizer;
+    const PluginScanner noPlugins =
+        [] (const fs::path&, const std::string&, std::vector<std::string>&, const ScanProgress&)
+    { return std::vector<quor::registry::PluginRegistryEntry>{}; };
+    std::ostringstream out, err;
+    EXPECT_EQ (runRefresh ({ root, false, {} }, normalizer, noPlugins, out, err), 0);
+
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (fs::exists (file)) << file;
+    for (const auto& file : kept)
+        EXPECT_TRUE (fs::exists (file)) << file;
 }
 } // namespace

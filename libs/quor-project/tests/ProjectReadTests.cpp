@@ -91,6 +91,74 @@ TEST_F (ProjectRead, SyntaxAndTypeErrorsAreTheJsonLibrarysOwn)
     EXPECT_THROW (loadText ("[1, 2]"), json::type_error);
 }
 
+// Damaged or hand-edited files: whatever is wrong with the text, the loader raises the JSON
+// library's parse error (as for any other text that is not JSON) and nothing in the folder
+// changes, so the load action reports it and no half-read set is saved over it.
+TEST_F (ProjectRead, HostileTextIsAParseErrorAndChangesNothing)
+{
+    const std::string deep (100000, '[');
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* message; // a part of what() that names the fault
+    } cases[] = {
+        { "100,000 nested arrays in an unknown key",
+          R"({"schema_version": 1, "kept": )" + deep + std::string (100000, ']') + "}",
+          "nesting deeper than 512 levels" },
+        { "nested arrays left open", R"({"kept": )" + deep, "nesting deeper than 512 levels" },
+        { "nested objects in a track",
+          R"({"tracks": [{"index": 0, "voice": )" +
+              []
+              {
+                  std::string t;
+                  for (int i = 0; i < 600; ++i)
+                      t += R"({"p": )";
+                  return t + "0" + std::string (600, '}');
+              }() +
+              "}]}",
+          "nesting deeper than 512 levels" },
+        { "an overflowing selected track", R"({"selected_track": 1e400})",
+          "number overflow parsing '1e400'" },
+        { "an overflowing morph", R"({"snapshots": {"morph": -1e999}})",
+          "number overflow parsing '-1e999'" },
+        { "an overflowing parameter",
+          R"({"tracks": [{"index": 0, "voice": {"parameters": {"3": 2e308}}}]})",
+          "number overflow parsing '2e308'" },
+        { "an overflowing schema version", R"({"schema_version": 1e400})",
+          "number overflow parsing '1e400'" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeFile (tmp.path() / "project.json", c.text);
+        try
+        {
+            load (tmp.path());
+            ADD_FAILURE() << "loaded";
+        }
+        catch (const json::parse_error& e)
+        {
+            EXPECT_NE (std::string (e.what()).find (c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ (readFile (tmp.path() / "project.json"), c.text);
+        EXPECT_EQ (std::distance (std::filesystem::directory_iterator (tmp.path()), {}), 1);
+    }
+}
+
+// An unknown key nested deeply but within the limit survives a load and save unchanged, and
+// the saved text stays small.
+TEST_F (ProjectRead, AnUnknownKeyNestedWithinTheLimitRoundTrips)
+{
+    const int depth = 500;
+    const auto kept = std::string (depth, '[') + std::string (depth, ']');
+    const auto file = loadText (R"({"kept": )" + kept + "}");
+    save (file, tmp.path());
+    const auto saved = readFile (tmp.path() / "project.json");
+    EXPECT_LT (saved.size(), 2'000'000u);
+    EXPECT_EQ (load (tmp.path()).unknownKeys.at ("kept").dump(), kept);
+}
+
 TEST_F (ProjectRead, AnUnversionedFileLoadsAndIsWrittenBackCurrent)
 {
     const auto file = loadJson ({ { "name", "Old" }, { "tracks", { { { "index", 1 } } } } });

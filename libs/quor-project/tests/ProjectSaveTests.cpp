@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quor;
@@ -241,6 +243,46 @@ TEST (ProjectSave, AFailedWriteLeavesTheOldFileWhole)
         EXPECT_EQ (saveError (newSet(), folder), "cannot write project.json in " + folder.string());
         EXPECT_EQ (readFile (folder / "project.json"), before);
     }
+}
+
+// A save killed part-way leaves its temporary file; the next save (in a later process, as
+// after a crash or a forced quit) removes every such leftover, and nothing else.
+TEST (ProjectSave, LeftoversOfFiftyKilledSavesGoWithTheNextSave)
+{
+    TempFolder tmp;
+    const auto folder = tmp.path() / "Killed.quorrack";
+    auto set = newSet();
+    for (int i = 0; i < 20000; ++i) // a set large enough that a save takes a while
+        set.unknownKeys["k" + std::to_string (i)] = "value " + std::to_string (i);
+    save (set, folder);
+    writeFile (folder / "notes.txt", "mine");
+    writeFile (folder / "plugin-states" / ".state.tmp-1-a-1", "not beside project.json");
+
+    int mostLeftBehind = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        const pid_t saver = ::fork();
+        if (saver == 0)
+            for (;;)
+                save (set, folder);
+        // Half are killed as soon as a temporary file shows, half at some moment.
+        if (i % 2 == 0)
+            while (temporaryFilesIn (folder) == 0)
+                ::usleep (100);
+        else
+            ::usleep (static_cast<useconds_t> (1000 + 997 * i % 20000));
+        ::kill (saver, SIGKILL);
+        ::waitpid (saver, nullptr, 0);
+        mostLeftBehind = std::max (mostLeftBehind, temporaryFilesIn (folder));
+    }
+    EXPECT_GT (mostLeftBehind, 0) << "no save was killed mid-write: the test proves nothing";
+
+    set.project.name = "Saved at last";
+    save (set, folder);
+    EXPECT_EQ (temporaryFilesIn (folder), 0);
+    EXPECT_EQ (load (folder).project.name, "Saved at last");
+    EXPECT_EQ (readFile (folder / "notes.txt"), "mine");
+    EXPECT_TRUE (fs::exists (folder / "plugin-states" / ".state.tmp-1-a-1"));
 }
 
 TEST (ProjectSave, AFolderThatCannotBeCreatedThrowsTheFileSystemError)

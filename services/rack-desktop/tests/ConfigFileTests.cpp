@@ -6,7 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <functional>
+
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Role = MidiRoutingConfig::DeviceRole;
 
@@ -281,6 +285,54 @@ TEST_F (ConfigFiles, PluginCacheReadRulesAndARelativePathNeverResolves)
     EXPECT_EQ (cache.resolve ("no__path"), std::nullopt);
     EXPECT_EQ (cache.resolve ("rel__path"), std::nullopt);
     previousCwd.setAsCurrentWorkingDirectory();
+}
+
+// A file nested far deeper than any real one (damaged or edited by hand) reads as empty like
+// any file that does not parse, instead of overflowing the stack of JUCE's recursive parser;
+// the next write replaces it and removes what killed writes left beside it.
+TEST_F (ConfigFiles, DeepFilesReadEmptyAndTheNextWriteReplacesThemAndTheirLeftovers)
+{
+    ASSERT_TRUE (support().createDirectory());
+    const auto deep = std::string (100000, '[') + std::string (100000, ']');
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    ::waitpid (ended, nullptr, 0);
+
+    const struct
+    {
+        const char* fileName;
+        std::string text;
+        std::function<bool()> readsEmpty;
+        std::function<void()> write;
+        const char* golden;
+    } cases[] = {
+        { "midi-routing.json", R"({ "deviceRoles": )" + deep + " }",
+          [] { return MidiRoutingConfig().getRoles().empty(); },
+          [] { MidiRoutingConfig().setDeviceRole ("Minilab3 MIDI 24:0", Role::Sequencer); },
+          "midi-routing-one.json" },
+        { "plugin-paths.json", R"({ "entries": [ { "slug": "a__b", "path": )" + deep + " } ] }",
+          [] { return PluginPathCache().getEntries().empty(); },
+          [] {
+              PluginPathCache().put ("arturia__pigments",
+                                     juce::File ("/usr/lib/vst3/Pigments.vst3"));
+          },
+          "plugin-paths-one.json" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = support().getChildFile (c.fileName);
+        ASSERT_TRUE (testsupport::writeRaw (file, c.text));
+        const auto leftover = support().getChildFile ("." + juce::String (c.fileName) + ".tmp-" +
+                                                      juce::String (ended) + "-1f-0");
+        ASSERT_TRUE (testsupport::writeRaw (leftover, ""));
+
+        EXPECT_TRUE (c.readsEmpty());
+        c.write();
+        expectGolden (file, c.golden);
+        EXPECT_FALSE (leftover.exists());
+    }
 }
 
 TEST_F (ConfigFiles, AFailedWriteLeavesTheOldFileWhole)

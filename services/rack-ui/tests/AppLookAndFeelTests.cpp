@@ -99,8 +99,8 @@ TEST (AppLookAndFeel, ScrollThumbOfSizeZeroDrawsNothing)
 {
     AppLookAndFeel lf;
     juce::ScrollBar bar (true);
-    for (const auto& [size, drawn] : { std::pair { 0, false }, std::pair { -3, false },
-                                       std::pair { 40, true } })
+    for (const auto& [size, drawn] :
+         { std::pair{ 0, false }, std::pair{ -3, false }, std::pair{ 40, true } })
     {
         auto image = blank (12, 100);
         juce::Graphics g (image);
@@ -140,8 +140,8 @@ TEST (Theme, AvenirNextMapsToAnInstalledFamilyAndTextIsDrawn)
 {
     EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (theme::fontFamily()))
         << theme::fontFamily();
-    EXPECT_TRUE (juce::Font::findAllTypefaceStyles (theme::fontFamily())
-                     .contains (theme::mediumStyle()))
+    EXPECT_TRUE (
+        juce::Font::findAllTypefaceStyles (theme::fontFamily()).contains (theme::mediumStyle()))
         << theme::mediumStyle();
 
     for (const auto& font : { theme::plain (16.0f), theme::medium (16.0f) })

@@ -1,5 +1,8 @@
 #include "hosting/ConfigFileText.h"
 
+#include "quor/core/AtomicFile.h"
+#include "quor/core/JsonText.h"
+
 namespace quor::app::configtext
 {
 
@@ -17,23 +20,6 @@ juce::MemoryBlock crlfBytes (const juce::String& text)
     bytes.writeText (text, false, false, "\r\n");
     return bytes.getMemoryBlock();
 }
-
-// Writes the bytes and checks that all of them reached the disk: a short write (disk full,
-// file size limit) sets no error on the stream, so the size is checked as well.
-bool writeWhole (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    {
-        juce::FileOutputStream out (file);
-        if (out.failedToOpen())
-            return false;
-
-        out.write (bytes.getData(), bytes.getSize());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return file.getSize() == (juce::int64) bytes.getSize();
-}
 } // namespace
 
 bool writeCrlf (const juce::File& file, const juce::String& text)
@@ -41,9 +27,12 @@ bool writeCrlf (const juce::File& file, const juce::String& text)
     file.getParentDirectory().createDirectory();
 
     // juce::File::replaceWithText would rename a half-written temporary file over the old one;
-    // here a failed write leaves the old file untouched.
-    const juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    return writeWhole (temp.getFile(), crlfBytes (text)) && temp.overwriteTargetFileWithTemporary();
+    // the shared writer checks every step, flushes the bytes to disk before the rename and
+    // clears the temporary files of writes killed part-way.
+    const auto bytes = crlfBytes (text);
+    return quor::core::writeFileAtomically (
+        file.getFullPathName().toStdString(),
+        std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 }
 
 std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& file,
@@ -53,7 +42,13 @@ std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& 
 {
     std::vector<std::pair<juce::String, juce::String>> pairs;
 
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    // JUCE's parser recurses once per level: a file nested deeper than any real one could
+    // overflow the stack, so it is refused like any other file that does not parse.
+    const auto text = file.loadFileAsString();
+    if (quor::core::findJsonNestingBeyond (text.toStdString()) != std::string_view::npos)
+        return pairs;
+
+    const auto parsed = juce::JSON::parse (text);
     const auto* list = parsed.getProperty (listName, {}).getArray();
     if (list == nullptr)
         return pairs;

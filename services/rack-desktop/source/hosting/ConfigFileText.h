@@ -16,15 +16,14 @@ juce::String quoted (const juce::String& text);
 
 // Writes the text (assembled with "\n") as UTF-8 without a byte-order mark, every line feed
 // turned into CR LF: the bytes of juce::File::replaceWithText (text, false, false, "\r\n").
-// The parent folder is created when missing. The text goes into a temporary file beside the
-// target, which replaces the target only when it was written whole, so a failed write leaves
-// the old file as it was. Returns false on failure.
+// The parent folder is created when missing. The bytes go through quor::core's atomic writer:
+// a failed write leaves the old file as it was. Returns false on failure.
 bool writeCrlf (const juce::File& file, const juce::String& text);
 
 // Reads the array property `listName` of the file's top-level object and returns, for each
 // element, its `keyName` and `valueName` properties as texts (missing ones empty). Elements
-// with an empty key are skipped. A file that does not parse or has no such array gives
-// nothing.
+// with an empty key are skipped. A file that does not parse, nests deeper than
+// quor::core::kMaxJsonNesting or has no such array gives nothing.
 std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& file,
                                                               const char* listName,
                                                               const char* keyName,

@@ -38,8 +38,8 @@ bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::
         for (int x = clipped.getX(); x < clipped.getRight(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            if (near (c.getRed(), colour.getRed()) && near (c.getGreen(), colour.getGreen())
-                && near (c.getBlue(), colour.getBlue()))
+            if (near (c.getRed(), colour.getRed()) && near (c.getGreen(), colour.getGreen()) &&
+                near (c.getBlue(), colour.getBlue()))
                 return true;
         }
     return false;

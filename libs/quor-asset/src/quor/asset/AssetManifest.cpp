@@ -1,5 +1,6 @@
 #include "quor/asset/AssetManifest.h"
 
+#include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
 
@@ -31,7 +32,7 @@ AssetManifest readManifest (const std::filesystem::path& file)
     if (!text)
         return manifest;
 
-    const auto document = json::parse (*text);
+    const auto document = quor::core::parseJsonText (*text);
     manifest.schemaVersion = readInt32 (document, "schema_version", 1);
     if (const auto assets = document.find ("assets"); assets != document.end())
         for (const auto& element : *assets)

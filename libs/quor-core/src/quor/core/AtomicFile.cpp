@@ -1,9 +1,14 @@
 #include "quor/core/AtomicFile.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -14,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+constexpr std::string_view kMarker = ".tmp-";
+constexpr std::string_view kImageSuffix = ".png";
+
 bool writeAndSync (const fs::path& path, std::string_view bytes, Durability durability)
 {
     std::FILE* f = std::fopen (path.c_str(), "wb");
@@ -25,6 +33,105 @@ bool writeAndSync (const fs::path& path, std::string_view bytes, Durability dura
     const bool closed = std::fclose (f) == 0;
     return written && flushed && closed;
 }
+
+bool allOf (std::string_view text, std::string_view allowed)
+{
+    return !text.empty() && text.find_first_not_of (allowed) == std::string_view::npos;
+}
+
+bool isDecimal (std::string_view text)
+{
+    return allOf (text, "0123456789") && text.size() <= 9;
+}
+
+bool isHex (std::string_view text)
+{
+    return allOf (text, "0123456789abcdef") && text.size() <= 16;
+}
+
+// What follows the marker: "<pid>-<tag>-<counter>", or the older "<tag>-<counter>".
+struct TemporaryFields
+{
+    std::optional<pid_t> pid; // none in the older form
+};
+
+std::optional<TemporaryFields> parseTemporaryName (std::string_view name)
+{
+    const auto marker = name.rfind (kMarker);
+    if (name.size() < 2 || name.front() != '.' || marker == std::string_view::npos || marker < 2)
+        return std::nullopt;
+
+    auto rest = name.substr (marker + kMarker.size());
+    if (rest.size() > kImageSuffix.size() && rest.ends_with (kImageSuffix))
+        rest.remove_suffix (kImageSuffix.size());
+
+    std::string_view fields[4];
+    int count = 0;
+    for (size_t start = 0; count < 4;)
+    {
+        const auto dash = rest.find ('-', start);
+        fields[count++] = rest.substr (start, dash == std::string_view::npos ? dash : dash - start);
+        if (dash == std::string_view::npos)
+            break;
+        start = dash + 1;
+    }
+
+    if (count == 2 && isHex (fields[0]) && isHex (fields[1]))
+        return TemporaryFields{};
+    if (count == 3 && isDecimal (fields[0]) && isHex (fields[1]) && isHex (fields[2]))
+        return TemporaryFields{ static_cast<pid_t> (std::stol (std::string (fields[0]))) };
+    return std::nullopt;
+}
+
+// A temporary file is stale when the process that wrote it has ended. Older names carry no
+// process id; no process writes them any more.
+bool isStale (const TemporaryFields& fields)
+{
+    if (!fields.pid)
+        return true;
+    if (*fields.pid == ::getpid() || *fields.pid <= 0)
+        return false;
+    return ::kill (*fields.pid, 0) != 0 && errno == ESRCH;
+}
+
+bool removeIfStale (const fs::directory_entry& entry)
+{
+    std::error_code ec;
+    if (!entry.is_regular_file (ec))
+        return false;
+    const auto fields = parseTemporaryName (entry.path().filename().string());
+    return fields && isStale (*fields) && fs::remove (entry.path(), ec);
+}
+
+template <typename Iterator>
+std::size_t removeStaleWith (Iterator it)
+{
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (; it != Iterator(); it.increment (ec))
+    {
+        if (ec)
+            break;
+        removed += removeIfStale (*it) ? 1 : 0;
+    }
+    return removed;
+}
+
+// A flushed write sweeps its folder every time: one listing costs less than the flush. Deferred
+// writes come in batches of thousands into a few folders, so each folder is swept by the
+// first of them only.
+void sweepFolder (const fs::path& folder, Durability durability)
+{
+    if (durability == Durability::Deferred)
+    {
+        static std::mutex mutex;
+        static std::set<fs::path> swept;
+        const std::lock_guard lock (mutex);
+        if (!swept.insert (folder).second)
+            return;
+    }
+    removeStaleTemporaries (folder);
+}
 } // namespace
 
 fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
@@ -33,13 +140,31 @@ fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
     static std::atomic<unsigned> counter{ 0 };
 
     std::ostringstream name;
-    name << '.' << target.filename().string() << ".tmp-" << std::hex << processTag << '-'
-         << counter.fetch_add (1) << suffix;
+    name << '.' << target.filename().string() << kMarker << std::dec << ::getpid() << '-'
+         << std::hex << processTag << '-' << counter.fetch_add (1) << suffix;
     return target.parent_path() / name.str();
+}
+
+bool isTemporaryName (std::string_view fileName)
+{
+    return parseTemporaryName (fileName).has_value();
+}
+
+std::size_t removeStaleTemporaries (const fs::path& folder, bool recursive)
+{
+    std::error_code ec;
+    const auto folderOrHere = folder.empty() ? fs::path (".") : folder;
+    if (recursive)
+        return removeStaleWith (fs::recursive_directory_iterator (
+            folderOrHere, fs::directory_options::skip_permission_denied, ec));
+    return removeStaleWith (
+        fs::directory_iterator (folderOrHere, fs::directory_options::skip_permission_denied, ec));
 }
 
 bool writeFileAtomically (const fs::path& target, std::string_view bytes, Durability durability)
 {
+    sweepFolder (target.parent_path(), durability);
+
     const auto temporary = temporaryPathBeside (target);
     std::error_code ec;
     if (!writeAndSync (temporary, bytes, durability))

@@ -1,5 +1,18 @@
 #pragma once
 
+// The one safe way to put a file on disk: the bytes go to a hidden temporary file beside the
+// target, which replaces the target only once it was written whole. A reader sees either the
+// old file whole or the new one whole.
+//
+// A process killed during a write leaves its temporary file behind. Temporary names carry the
+// writing process's id, so a later process can tell such leftovers from the files of writes
+// that are still going on: every flushed write into a folder (and the first deferred write of
+// a process into it) removes the leftovers of ended processes there, and
+// removeStaleTemporaries does the same on request (the library refresh sweeps the whole
+// library with it). Nothing but temporary files of this naming whose
+// process has ended is ever removed.
+
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -7,9 +20,20 @@ namespace quor::core
 {
 
 // A fresh path in the target's folder for a temporary file: a hidden name made from the
-// target's, unique within this process and unlikely to clash across processes.
+// target's, the process id and a counter, unique within this process and across processes.
+// `suffix` is appended (".png" for images whose writer wants the extension).
 std::filesystem::path temporaryPathBeside (const std::filesystem::path& target,
                                            std::string_view suffix = {});
+
+// Whether a file name is one temporaryPathBeside makes (also in the older form without a
+// process id).
+bool isTemporaryName (std::string_view fileName);
+
+// Removes, in `folder` (and in its sub-folders when `recursive`), every temporary file of this
+// naming left by a process that no longer runs. Files of running processes, this one included,
+// and every other file stay. Returns how many were removed; errors are skipped. Safe from any
+// thread.
+std::size_t removeStaleTemporaries (const std::filesystem::path& folder, bool recursive = false);
 
 // Whether a write waits until its bytes are on disk. Deferred suits batches of many small
 // files that are flushed together afterwards with flushFileSystem: until then a power cut may
@@ -23,7 +47,8 @@ enum class Durability
 // Writes `bytes` to a temporary file beside `target`, flushes it to disk (unless deferred), and
 // only then renames it over `target`, so that readers see either the old file whole or the new
 // one whole. Returns false (and removes the temporary file) when any step fails; `target` is
-// then as it was before the call. Creates no folder. Safe from any thread.
+// then as it was before the call. Also removes the stale temporary files in the target's
+// folder (see above). Creates no folder. Safe from any thread.
 [[nodiscard]] bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes,
                                         Durability durability = Durability::Flushed);
 

@@ -2,6 +2,7 @@
 
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/ContentHash.h"
+#include "quor/core/AtomicFile.h"
 #include "quor/import/BatchWriter.h"
 #include "quor/import/NksDiscovery.h"
 #include "quor/import/NksPresetImport.h"
@@ -383,6 +384,10 @@ int runRefresh (const RefreshOptions& options, quor::asset::IImageNormalizer& no
             << std::flush;
         return kRefreshExitNoLibrary;
     }
+
+    // Writes of an earlier run or of the application that were killed part-way left their
+    // temporary files behind; nothing else would ever remove them.
+    quor::core::removeStaleTemporaries (options.root, true);
 
     Run run (options, normalizer, scanner, out);
     try

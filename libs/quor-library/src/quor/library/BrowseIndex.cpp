@@ -2,6 +2,7 @@
 
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/AssetSlug.h"
+#include "quor/core/JsonText.h"
 #include "quor/library/ParallelFor.h"
 #include "quor/library/PresetListing.h"
 #include "quor/preset/JsonFields.h"
@@ -81,7 +82,7 @@ std::optional<quor::preset::PresetDefinition> tryLoadPreset (const fs::path& fil
         const auto text = quor::preset::readWholeFile (file);
         if (!text)
             return std::nullopt;
-        return quor::preset::detail::fromJson (json::parse (*text));
+        return quor::preset::detail::fromJson (quor::core::parseJsonText (*text));
     }
     catch (const std::exception&)
     {
@@ -120,7 +121,7 @@ std::vector<BrowserMacro> macrosOf (const LibraryPaths& paths,
         const auto text = quor::preset::readWholeFile (file);
         if (!text)
             return macros;
-        const auto tmpl = quor::tmpl::detail::fromJson (json::parse (*text));
+        const auto tmpl = quor::tmpl::detail::fromJson (quor::core::parseJsonText (*text));
         const auto& pages = preset.kind == quor::preset::PresetKind::Fx
                                 ? tmpl.controlMapping.fxPages
                                 : tmpl.controlMapping.voicePages;
@@ -493,7 +494,7 @@ std::vector<BrowserCard> readIndex (const LibraryPaths& paths)
     if (!text)
         return cards;
 
-    const auto document = json::parse (*text);
+    const auto document = quor::core::parseJsonText (*text);
     requireObject (document);
     if (const auto array = document.find ("cards"); array != document.end())
         for (const auto& element : *array)

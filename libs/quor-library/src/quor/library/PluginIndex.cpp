@@ -1,5 +1,6 @@
 #include "quor/library/PluginIndex.h"
 
+#include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
 #include "quor/preset/PrettyJsonWriter.h"
@@ -88,7 +89,7 @@ std::vector<PluginCard> readPluginIndex (const LibraryPaths& paths)
     if (!text)
         return cards;
 
-    const auto document = json::parse (*text);
+    const auto document = quor::core::parseJsonText (*text);
     requireObject (document);
     if (const auto plugins = document.find ("plugins"); plugins != document.end())
         for (const auto& element : *plugins)

@@ -1,5 +1,6 @@
 #include "quor/preset/PresetFile.h"
 
+#include "quor/core/JsonText.h"
 #include "quor/preset/Identifier.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
@@ -223,7 +224,7 @@ PresetFile load (const std::filesystem::path& path)
     if (!text)
         throw std::runtime_error ("no preset at " + path.string());
 
-    const auto j = json::parse (*text);
+    const auto j = quor::core::parseJsonText (*text);
     PresetFile file;
     file.definition = detail::fromJson (j);
 
@@ -240,7 +241,7 @@ std::string toJsonString (const PresetDefinition& definition)
 
 PresetDefinition fromJsonString (const std::string& text)
 {
-    return detail::fromJson (json::parse (text));
+    return detail::fromJson (quor::core::parseJsonText (text));
 }
 
 } // namespace quor::preset

@@ -46,8 +46,11 @@ constexpr int kCurrentSchemaVersion = 1;
 void save (const ProjectFile& file, const std::filesystem::path& folder);
 
 // Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file
-// cannot be opened, the newer-schema error for a schema above 1, and the JSON library's parse
-// and type errors unchanged. Changes nothing outside the returned record. Message thread.
+// cannot be opened and the newer-schema error for a schema above 1. A file that is malformed in
+// any other way throws a nlohmann::json::exception: its parse_error for text that is not JSON,
+// nests arrays or objects deeper than core::kMaxJsonNesting or holds a number too large for a
+// double, and its type_error for a value of the wrong type. Changes nothing outside the
+// returned record. Message thread.
 ProjectFile load (const std::filesystem::path& folder);
 
 // A new id "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx" from the non-deterministic random device.

@@ -1,6 +1,7 @@
 // Saving and loading set folders, schema migration and project ids.
 
 #include "quor/core/AtomicFile.h"
+#include "quor/core/JsonText.h"
 #include "quor/project/JsonValues.h"
 #include "quor/project/ProjectFile.h"
 
@@ -182,7 +183,7 @@ void save (const ProjectFile& file, const fs::path& folder)
 
 ProjectFile load (const fs::path& folder)
 {
-    auto document = json::parse (readWholeFile (folder / "project.json", folder));
+    auto document = core::parseJsonText (readWholeFile (folder / "project.json", folder));
     if (!document.is_object())
         document.get_ref<const json::object_t&>(); // the library's type error
     detail::migrateToCurrent (document);

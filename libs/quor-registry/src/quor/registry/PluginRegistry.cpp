@@ -1,5 +1,6 @@
 #include "quor/registry/PluginRegistry.h"
 
+#include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
 
@@ -95,7 +96,7 @@ std::vector<PluginRegistryEntry> readRegistry (const std::filesystem::path& file
     if (!text)
         return entries;
 
-    const auto document = json::parse (*text);
+    const auto document = quor::core::parseJsonText (*text);
     requireObject (document);
     if (const auto plugins = document.find ("plugins"); plugins != document.end())
         for (const auto& element : *plugins)

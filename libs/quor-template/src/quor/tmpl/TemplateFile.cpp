@@ -1,5 +1,6 @@
 #include "quor/tmpl/TemplateFile.h"
 
+#include "quor/core/JsonText.h"
 #include "quor/preset/Identifier.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
@@ -107,12 +108,14 @@ std::vector<Page> pagesFromJson (const json& value)
     return pages;
 }
 
-// "raw_source" holds JSON the template was made from; text that is not JSON is kept
-// as a JSON text.
+// "raw_source" holds JSON the template was made from; text that is not JSON, or nests deeper
+// than any file we read, is kept as a JSON text.
 json rawSourceToJson (const std::string& rawSource)
 {
     if (rawSource.empty())
         return nullptr;
+    if (quor::core::findJsonNestingBeyond (rawSource) != std::string::npos)
+        return json (rawSource);
     auto parsed = json::parse (rawSource, nullptr, false);
     return parsed.is_discarded() ? json (rawSource) : parsed;
 }
@@ -370,7 +373,7 @@ TemplateFile load (const std::filesystem::path& path)
     if (!text)
         throw std::runtime_error ("no template at " + path.string());
 
-    const auto j = json::parse (*text);
+    const auto j = quor::core::parseJsonText (*text);
     TemplateFile file;
     file.definition = detail::fromJson (j);
 
@@ -387,7 +390,7 @@ std::string toJsonString (const QuorTemplate& definition)
 
 QuorTemplate fromJsonString (const std::string& text)
 {
-    return detail::fromJson (json::parse (text));
+    return detail::fromJson (quor::core::parseJsonText (text));
 }
 
 } // namespace quor::tmpl

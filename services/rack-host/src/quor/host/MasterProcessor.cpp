@@ -67,7 +67,7 @@ void MasterProcessor::reserveMidi()
 {
     for (auto& midi : trackMidi)
         midi.ensureSize ((size_t) kTrackMidiBytes);
-    sequencerMidi.ensureSize ((size_t) kMidiBytesPerSource);
+    sequencerMidi.ensureSize ((size_t) kSequencerMidiBytes);
     keyboardMidi.ensureSize ((size_t) kMidiBytesPerSource);
     emptyMidi.ensureSize ((size_t) kMidiBytesPerSource);
     panicTemplate.ensureSize ((size_t) kPanicBytes);

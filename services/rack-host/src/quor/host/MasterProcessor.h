@@ -37,8 +37,13 @@ public:
     // The most MIDI one source (sequencer side, keyboard side, a plug-in's output) may carry
     // into one block: about 3600 three-byte messages, far beyond what MIDI hardware delivers.
     static constexpr int kMidiBytesPerSource = 32768;
-    // A track's MIDI holds both sources, and also fits the panic set.
-    static constexpr int kTrackMidiBytes = 2 * kMidiBytesPerSource;
+    // The sequencer side also carries the most the in-process sequencer adds to one block (each
+    // message a 32-bit time, a 16-bit size and three bytes), so that source never meets a full
+    // buffer however busy the devices are.
+    static constexpr int kSequencerMidiBytes =
+        kMidiBytesPerSource + InProcessSequencerSource::kMaxMessagesPerBlock * (4 + 2 + 3);
+    // A track's MIDI holds both sides, and also fits the panic set.
+    static constexpr int kTrackMidiBytes = kSequencerMidiBytes + kMidiBytesPerSource;
     static constexpr int kPanicMessages = 16 * 130;
 
     MasterProcessor();

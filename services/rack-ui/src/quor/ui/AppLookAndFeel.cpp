@@ -67,13 +67,13 @@ void AppLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, 
     if (thumbSize <= 0)
         return;
 
-    const auto thumb = isScrollbarVertical
-                           ? juce::Rectangle<float> ((float) x + (float) width / 2.0f - 3.0f,
-                                                     (float) thumbStartPosition, 6.0f,
-                                                     (float) thumbSize)
-                           : juce::Rectangle<float> ((float) thumbStartPosition,
-                                                     (float) y + (float) height / 2.0f - 3.0f,
-                                                     (float) thumbSize, 6.0f);
+    const auto thumb =
+        isScrollbarVertical
+            ? juce::Rectangle<float> ((float) x + (float) width / 2.0f - 3.0f,
+                                      (float) thumbStartPosition, 6.0f, (float) thumbSize)
+            : juce::Rectangle<float> ((float) thumbStartPosition,
+                                      (float) y + (float) height / 2.0f - 3.0f, (float) thumbSize,
+                                      6.0f);
     g.setColour (isMouseOver ? theme::hairlineHotColour : theme::hairlineColour);
     g.fillRoundedRectangle (thumb, 3.0f);
 }
@@ -153,7 +153,8 @@ void AppLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     const auto h = (float) juce::jmax (height - 12, 0);
     const juce::Point<float> centre ((float) x + 6.0f + w / 2.0f, (float) y + 6.0f + h / 2.0f);
     const auto radius = juce::jmin (w, h) / 2.0f - 2.0f;
-    const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    const auto angle =
+        rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
 
     g.setColour (theme::hairlineColour);
     strokeArc (g, centre, radius, rotaryStartAngle, rotaryEndAngle, 2.0f);

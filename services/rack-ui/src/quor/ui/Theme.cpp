@@ -4,8 +4,8 @@ namespace quor::ui::theme
 {
 namespace
 {
-const juce::String designFamily { "Avenir Next" };
-const juce::String fallbackFamily { "DejaVu Sans" };
+const juce::String designFamily{ "Avenir Next" };
+const juce::String fallbackFamily{ "DejaVu Sans" };
 
 bool isInstalled (const juce::String& family)
 {

@@ -12,22 +12,22 @@
 
 namespace quor::ui::theme
 {
-inline const juce::Colour backgroundColour { 0xff17181cu }; // window and page background
-inline const juce::Colour panelColour { 0xff1b1d22u };      // the perform page's track panel
-inline const juce::Colour surfaceColour { 0xff1f2126u };    // buttons, boxes, cards, rows
-inline const juce::Colour raisedColour { 0xff23252bu };     // selected cards and rows, menus
-inline const juce::Colour hairlineColour { 0x14ffffffu };   // outlines, knob tracks, thumbs
-inline const juce::Colour hairlineHotColour { 0x22ffffffu }; // the same under the mouse
-inline const juce::Colour textColour { 0xffeef0f4u };       // primary text
-inline const juce::Colour textMutedColour { 0xff9298a2u };  // secondary text, labels
-inline const juce::Colour textDimColour { 0xff6b7280u };    // tertiary text, empty states
-inline const juce::Colour accentColour { 0xfff08a6eu };     // selection, value arcs, LOAD
-inline const juce::Colour accentLightColour { 0xfff4a48eu }; // text on tinted accent, thumbs
-inline const juce::Colour accentTintColour { 0x33f08a6eu }; // selected tab pill, selection
-inline const juce::Colour dangerColour { 0xffd06a5au };     // mute, remove, destructive
-inline const juce::Colour badgeColour { 0xff2b2440u };      // the letter badge of a slot
-inline const juce::Colour railColour { 0xff141519u };       // the mode rail
-inline const juce::Colour deepColour { 0xff0e0f12u };       // plug-in browser, editor window
+inline const juce::Colour backgroundColour{ 0xff17181cu };  // window and page background
+inline const juce::Colour panelColour{ 0xff1b1d22u };       // the perform page's track panel
+inline const juce::Colour surfaceColour{ 0xff1f2126u };     // buttons, boxes, cards, rows
+inline const juce::Colour raisedColour{ 0xff23252bu };      // selected cards and rows, menus
+inline const juce::Colour hairlineColour{ 0x14ffffffu };    // outlines, knob tracks, thumbs
+inline const juce::Colour hairlineHotColour{ 0x22ffffffu }; // the same under the mouse
+inline const juce::Colour textColour{ 0xffeef0f4u };        // primary text
+inline const juce::Colour textMutedColour{ 0xff9298a2u };   // secondary text, labels
+inline const juce::Colour textDimColour{ 0xff6b7280u };     // tertiary text, empty states
+inline const juce::Colour accentColour{ 0xfff08a6eu };      // selection, value arcs, LOAD
+inline const juce::Colour accentLightColour{ 0xfff4a48eu }; // text on tinted accent, thumbs
+inline const juce::Colour accentTintColour{ 0x33f08a6eu };  // selected tab pill, selection
+inline const juce::Colour dangerColour{ 0xffd06a5au };      // mute, remove, destructive
+inline const juce::Colour badgeColour{ 0xff2b2440u };       // the letter badge of a slot
+inline const juce::Colour railColour{ 0xff141519u };        // the mode rail
+inline const juce::Colour deepColour{ 0xff0e0f12u };        // plug-in browser, editor window
 
 /** The family that stands for "Avenir Next" on this machine: "Avenir Next" itself when it is
     installed, else "DejaVu Sans". Looked up once. */

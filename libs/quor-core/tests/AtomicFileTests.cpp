@@ -1,0 +1,183 @@
+#include "quor/core/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace quor::core;
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() /
+                ("kavra-atomic-test-" + std::to_string (rd()) + std::to_string (rd()));
+        fs::create_directories (path_);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all (path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::set<std::string> namesIn (const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator (folder))
+        names.insert (entry.path().filename().string());
+    return names;
+}
+
+void touch (const fs::path& file)
+{
+    std::ofstream (file) << "x";
+}
+
+// The id of a process that has certainly ended: a child that exited and was reaped.
+pid_t endedProcessId()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit (0);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    return pid;
+}
+
+TEST (AtomicFile, TemporaryNamesAreRecognisedAndNothingElse)
+{
+    const auto own = temporaryPathBeside ("/x/project.json").filename().string();
+    const auto image = temporaryPathBeside ("/x/art.png", ".png").filename().string();
+    EXPECT_EQ (own.rfind (".project.json.tmp-" + std::to_string (::getpid()) + "-", 0), 0u);
+    EXPECT_NE (own, temporaryPathBeside ("/x/project.json").filename().string());
+
+    struct Case
+    {
+        std::string name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        { own, true },
+        { image, true },
+        { ".project.json.tmp-1234-9f3a-0", true },
+        { ".project.json.tmp-9f3a01-1c", true }, // the older form, without a process id
+        { ".a.png.tmp-77-ab-3.png", true },
+        { "project.json", false },
+        { ".hidden", false },
+        { "project.json.tmp-1234-9f3a-0", false }, // not hidden
+        { ".project.json.tmp-", false },
+        { ".tmp-1-a-1", false },                  // no target name
+        { ".project.json.tmp-12-zz-1", false },   // not hexadecimal
+        { ".project.json.tmp-1-a-1-2", false },   // too many fields
+        { ".project.json.tmp-1-a-1.txt", false }, // another extension
+        { ".project.json.tmp-1a-b-1", false },    // a process id that is not decimal
+        { ".project.json.tmp-1-A-1", false },     // upper-case hexadecimal
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (isTemporaryName (c.name), c.temporary);
+    }
+}
+
+TEST (AtomicFile, RemovesOnlyTheTemporaryFilesOfEndedProcesses)
+{
+    TempFolder folder;
+    const auto& f = folder.path();
+    const auto ended = std::to_string (endedProcessId());
+    const auto parent = std::to_string (::getppid()); // runs while this test runs
+    const auto self = std::to_string (::getpid());
+
+    const std::vector<std::string> stale{ ".project.json.tmp-" + ended + "-1f-0",
+                                          ".project.json.tmp-2a-3", // older form
+                                          ".art.png.tmp-" + ended + "-1f-1.png" };
+    const std::set<std::string> kept{ ".project.json.tmp-" + parent + "-1f-0",
+                                      ".project.json.tmp-" + self + "-1f-0", "project.json",
+                                      ".project.json.tmp-" + ended + "-1f-0.txt",
+                                      "notes.tmp-" + ended + "-1f-0" };
+    for (const auto& name : stale)
+        touch (f / name);
+    for (const auto& name : kept)
+        touch (f / name);
+    fs::create_directories (f / "sub");
+    touch (f / "sub" / stale.front());
+    fs::create_directories (f / (".dir.tmp-" + ended + "-1f-0")); // a folder is never removed
+
+    EXPECT_EQ (removeStaleTemporaries (f), stale.size());
+    auto expected = kept;
+    expected.insert ("sub");
+    expected.insert (".dir.tmp-" + ended + "-1f-0");
+    EXPECT_EQ (namesIn (f), expected);
+    EXPECT_EQ (namesIn (f / "sub").size(), 1u);
+
+    EXPECT_EQ (removeStaleTemporaries (f, true), 1u);
+    EXPECT_TRUE (namesIn (f / "sub").empty());
+    EXPECT_EQ (removeStaleTemporaries (f / "missing", true), 0u);
+}
+
+TEST (AtomicFile, FlushedWritesSweepTheirFolderDeferredOnesOnlyTheFirstTime)
+{
+    TempFolder folder;
+    const auto& f = folder.path();
+    const auto leftover = ".f.json.tmp-" + std::to_string (endedProcessId()) + "-1f-0";
+    for (int write = 0; write < 2; ++write)
+    {
+        touch (f / leftover);
+        ASSERT_TRUE (writeFileAtomically (f / "f.json", "flushed"));
+        EXPECT_EQ (namesIn (f), (std::set<std::string>{ "f.json" }));
+    }
+
+    TempFolder batch;
+    touch (batch.path() / leftover);
+    ASSERT_TRUE (writeFileAtomically (batch.path() / "f.json", "one", Durability::Deferred));
+    EXPECT_EQ (namesIn (batch.path()), (std::set<std::string>{ "f.json" }));
+    touch (batch.path() / leftover); // left for the next refresh's sweep
+    ASSERT_TRUE (writeFileAtomically (batch.path() / "f.json", "two", Durability::Deferred));
+    EXPECT_EQ (namesIn (batch.path()), (std::set<std::string>{ "f.json", leftover }));
+}
+
+// Writers killed at any moment leave temporary files; the next process's first write into
+// the folder removes them all.
+TEST (AtomicFile, LeftoversOfKilledWritersGoWithTheNextWrite)
+{
+    TempFolder folder;
+    const auto target = folder.path() / "big.bin";
+    const std::string bytes (4 << 20, 'k');
+    std::mt19937 random (7);
+    size_t mostLeftBehind = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        const pid_t writer = ::fork();
+        if (writer == 0)
+            for (;;)
+                (void) writeFileAtomically (target, bytes);
+        ::usleep (std::uniform_int_distribution<unsigned> (1000, 20000) (random));
+        ::kill (writer, SIGKILL);
+        ::waitpid (writer, nullptr, 0);
+
+        size_t leftovers = 0;
+        for (const auto& name : namesIn (folder.path()))
+            leftovers += isTemporaryName (name) ? 1 : 0;
+        mostLeftBehind = std::max (mostLeftBehind, leftovers);
+    }
+    EXPECT_GT (mostLeftBehind, 0u) << "no writer was killed mid-write: the test proves nothing";
+
+    ASSERT_TRUE (writeFileAtomically (target, "done"));
+    EXPECT_EQ (namesIn (folder.path()), (std::set<std::string>{ "big.bin" }));
+}
+} // namespace

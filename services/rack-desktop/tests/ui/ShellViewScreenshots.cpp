@@ -1,0 +1,85 @@
+#include "../TestSupport.h"
+#include "ViewTestSupport.h"
+
+#include "quor/ui/testing/Snapshot.h"
+#include "ui/ModeRail.h"
+#include "ui/RackDefaultRailModel.h"
+#include "ui/SetupView.h"
+
+#include <gtest/gtest.h>
+
+// PNGs of the rail and the setup page for a person to look at; written only
+// when KAVRA_SCREENSHOT_DIR is set (scripts/screenshots.sh).
+namespace
+{
+using quor::ui::ModeRail;
+using quor::ui::SetupView;
+namespace snapshot = quor::ui::testing;
+
+constexpr int pageWidth = 1022; // the main window less the rail
+constexpr int pageHeight = 680;
+
+void shoot (juce::Component& component, const juce::String& name)
+{
+    if (snapshot::screenshotDir() == juce::File())
+        GTEST_SKIP() << "KAVRA_SCREENSHOT_DIR is not set";
+    EXPECT_TRUE (snapshot::writeScreenshot (component, name).existsAsFile());
+}
+
+TEST (ShellViewScreenshots, Rail)
+{
+    kavra::rack::ui::RackDefaultRailModel model;
+    ModeRail rail;
+    rail.setEntries (model.entries());
+    rail.setSelectedId ("perform");
+    rail.setSize (78, pageHeight);
+    shoot (rail, "rail-rack-perform");
+}
+
+TEST (ShellViewScreenshots, SetupFirstRun)
+{
+    SetupView view;
+    view.setLibraryPathText ("/home/musician/.config/Kavra/Library");
+    view.setStatusText ("Not built");
+    view.setNotBuilt (true);
+    view.applyRunState();
+    view.setAudioState ({}, "", "", {}, "");
+    view.setMidiInputs ({});
+    view.setSize (pageWidth, pageHeight);
+    shoot (view, "setup-first-run");
+}
+
+TEST (ShellViewScreenshots, SetupRefreshingWithDevices)
+{
+    SetupView view;
+    view.setSize (pageWidth, pageHeight);
+    view.setLibraryPathText ("/home/musician/.config/Kavra/Library");
+    view.setStatusText ("Refreshing");
+    view.setRunning (true);
+    view.setProgress (0.42);
+    view.setProgressBarText ("Importing NKS presets 42%");
+    view.applyRunState();
+    view.setAudioState ({ "Built-in Audio", "Studio 4x4" }, "Studio 4x4",
+                        juce::String::fromUTF8 ("In 1/2 · In 3/4"),
+                        { "Built-in Audio", "Studio 4x4" }, "Studio 4x4");
+    view.setMidiInputs (
+        { { "Keystation 49", "hw:1,0,0", false }, { "Digitakt", "hw:2,0,0", true } });
+    // The bar moves towards its value on its own timer.
+    if (snapshot::screenshotDir() != juce::File())
+        testsupport::pumpMessagesUntil ([] { return false; }, 700);
+    shoot (view, "setup-refreshing");
+}
+
+TEST (ShellViewScreenshots, SetupAfterAFailedRefresh)
+{
+    SetupView view;
+    view.setSize (pageWidth, pageHeight);
+    view.setLibraryPathText ("/home/musician/.config/Kavra/Library");
+    view.setAudioState ({ "Mic" }, "Mic", "", { "Built-in Audio" }, "Built-in Audio");
+    view.setMidiInputs ({ { "Keystation 49", "hw:1,0,0", false } });
+    view.setRefreshDone ("Scanned 2 plug-ins, 1 failed.\nThe library folder could not be written.",
+                         false);
+    shoot (view, "setup-refresh-failed");
+}
+
+} // namespace
