@@ -12,6 +12,7 @@ KavraApplication::~KavraApplication()
 void KavraApplication::initialise (const juce::String&)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    model.engine.setInProcessSequencer (&source);
     window = std::make_unique<MainWindow> (getApplicationName(), model, nullptr, nullptr, nullptr);
     juce::Desktop::getInstance().addGlobalMouseListener (&hygiene);
 }
@@ -19,6 +20,8 @@ void KavraApplication::initialise (const juce::String&)
 void KavraApplication::shutdown()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (&hygiene);
+    // The audio thread lets go of the sequencer before anything it refers to goes.
+    model.engine.setInProcessSequencer (nullptr);
     window.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

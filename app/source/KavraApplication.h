@@ -2,17 +2,18 @@
 
 #include "AppModel.h"
 #include "quor/ui/AppLookAndFeel.h"
+#include "studio/SeqToRackSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
 // The application object. Its members come to life in declaration order and go in reverse:
-// the look and feel, the model (whose construction starts audio, so audio runs before any
-// window exists) and, from initialise() on, the main window. initialise() attaches what the
-// window needs and opens it; shutdown() detaches and closes in the opposite order. Quitting
-// neither saves the set nor asks about unsaved changes: a set is saved only by the explicit
-// save actions.
+// the look and feel, the sequencer bridge, the model (whose construction starts audio, so audio
+// runs before any window exists) and, from initialise() on, the main window. initialise() attaches
+// what the window needs and opens it; shutdown() detaches and closes in the opposite order.
+// Quitting neither saves the set nor asks about unsaved changes: a set is saved only by the
+// explicit save actions.
 //
 // Message thread only. One instance at a time: a second launch hands over to the running one
 // and ends.
@@ -43,6 +44,7 @@ public:
 
 private:
     quor::ui::AppLookAndFeel lookAndFeel;
+    kavra::studio::SeqToRackSource source;
     AppModel model;
     ButtonFocusHygiene hygiene;
     std::unique_ptr<MainWindow> window;

@@ -66,8 +66,9 @@ void MainComponent::resized()
     const int r = railWidthFor (area.getWidth());
     modeRail.setBounds (area.withWidth (r));
     const auto pageArea = area.withTrimmedLeft (r);
-    for (auto* page : { &performView, &presetBrowser, &pluginBrowser, &editView, &setupView,
-                        &sourcePicker, &setPanel, &seqInfoPanel })
+    for (auto* page : std::initializer_list<juce::Component*>{
+             &performView, &presetBrowser, &pluginBrowser, &editView, &setupView, &sourcePicker,
+             &setPanel, &seqInfoPanel })
         page->setBounds (pageArea);
     for (auto& [id, panel] : railPanels)
         panel->setBounds (pageArea);
@@ -126,8 +127,7 @@ void MainComponent::setMode (quor::ui::Mode m)
     mode = m;
     hideOverlays_();
     activeRailPanel = {};
-    railSelectedId = quor::ui::railIdFor (m);
-    modeRail.repaint();
+    modeRail.setSelectedId (quor::ui::railIdFor (m));
 
     performView.setVisible (m == Mode::Perform);
     showBrowseTab();
@@ -228,13 +228,26 @@ void MainComponent::refresh()
     model.engine.setMidiKeyboardTarget (target);
     model.engine.setMuteSolo (rack);
 
-    // The perform view, the morph bar and the edit view take their state here once built.
-    repaint();
+    const auto& track = rack.track (s);
+    const auto selection = track.selection;
+    const auto* slot = track.selectedSlotPtr();
+    const bool hasPlugin = model.host.hasPlugin (s, selection);
+    const auto header = headerText (track);
+
+    // The perform view and its morph bar take their state here once built.
+
+    editView.setState (header, hasPlugin, model.host.describe (s, selection),
+                       slot != nullptr ? slot->parameters : quor::ui::ParameterPage::ValueMap{});
 }
 
 void MainComponent::pushLiveRowValues()
 {
-    // Reads live plug-in values for the visible parameter pages once those pages are built.
+    const auto& rack = model.project.project.rack;
+    const int s = rack.selectedTrack();
+    const auto selection = rack.track (s).selection;
+    // The perform view's two macro rows read their live values here once it is built.
+    if (editView.isVisible())
+        editView.getPage().setValues (model.host.currentSlotValues (s, selection));
 }
 
 void MainComponent::pushMorphedRowValues()
@@ -262,9 +275,42 @@ juce::String MainComponent::libraryStatusText() const
     return libraryIndexExists() ? "Ready" : "Not built";
 }
 
+namespace
+{
+juce::StringArray toStringArray (const std::vector<std::string>& names)
+{
+    juce::StringArray out;
+    for (const auto& name : names)
+        out.add (juce::String::fromUTF8 (name.c_str()));
+    return out;
+}
+} // namespace
+
 void MainComponent::pushSetupState()
 {
-    // The setup view shows the devices, libraryStatusText() and the MIDI inputs once built.
+    auto& engine = model.engine;
+    juce::StringArray pairs;
+    for (const auto& pair : engine.inputPairs())
+        pairs.add (juce::String::fromUTF8 (pair.label.c_str()));
+    setupView.setAudioState (toStringArray (engine.inputDevices()),
+                             juce::String::fromUTF8 (engine.inputDeviceName().c_str()),
+                             pairs.joinIntoString (" " + kMiddleDot + " "),
+                             toStringArray (engine.outputDevices()),
+                             juce::String::fromUTF8 (engine.outputDeviceName().c_str()));
+
+    setupView.setLibraryPathText (libraryRoot().getFullPathName());
+    setupView.setStatusText (libraryStatusText());
+    setupView.setNotBuilt (!libraryIndexExists());
+    setupView.applyRunState();
+
+    std::vector<quor::ui::MidiInputsCard::Input> inputs;
+    for (const auto& [name, identifier] : engine.midiInputList())
+    {
+        const auto id = juce::String::fromUTF8 (identifier.c_str());
+        inputs.push_back ({ juce::String::fromUTF8 (name.c_str()), id,
+                            routing.deviceRole (id) == MidiRoutingConfig::DeviceRole::Sequencer });
+    }
+    setupView.setMidiInputs (std::move (inputs));
 }
 
 void MainComponent::startLibraryRefresh (bool assetsOnly)
@@ -274,6 +320,11 @@ void MainComponent::startLibraryRefresh (bool assetsOnly)
     refreshRunning = true;
     refreshText = assetsOnly ? juce::String::fromUTF8 ("Refreshing assets\xe2\x80\xa6")
                              : juce::String::fromUTF8 ("Starting refresh\xe2\x80\xa6");
+    setupView.setRunning (true);
+    setupView.setProgress (0.0);
+    setupView.setProgressBarText (refreshText);
+    setupView.setStatusText (libraryStatusText());
+    setupView.applyRunState();
     refresher.assetsOnly = assetsOnly;
     refresher.libraryDir = libraryRoot();
     refresher.startThread();
@@ -281,8 +332,11 @@ void MainComponent::startLibraryRefresh (bool assetsOnly)
 
 void MainComponent::refreshProgress_ (double fraction, const juce::String& text)
 {
-    juce::ignoreUnused (fraction);
     refreshText = text;
+    setupView.setRunning (true);
+    setupView.setProgress (juce::jlimit (0.0, 1.0, fraction));
+    setupView.setProgressBarText (text);
+    setupView.applyRunState();
 }
 
 void MainComponent::refreshFinished_ (const juce::String& text, bool ok)
@@ -290,6 +344,8 @@ void MainComponent::refreshFinished_ (const juce::String& text, bool ok)
     refreshRunning = false;
     refreshFailed = !ok;
     refreshText = text;
+    // Both browsers re-read the library here once they are built (only after a success).
+    setupView.setRefreshDone (text, ok);
     pushSetupState();
 }
 

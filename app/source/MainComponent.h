@@ -6,8 +6,12 @@
 #include "hosting/PluginPathCache.h"
 #include "hosting/SupportFolders.h"
 #include "quor/controller/Takeover.h"
+#include "ui/EditView.h"
 #include "ui/Mode.h"
+#include "ui/ModeRail.h"
 #include "ui/MorphPump.h"
+#include "ui/RailModel.h"
+#include "ui/SetupView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +23,6 @@
 namespace kavra::rack::ui
 {
 class TrackAuxSource;
-class RailModel;
 } // namespace kavra::rack::ui
 
 // The content of the main window: every page and overlay of the interface, the two small
@@ -140,7 +143,10 @@ public:
     juce::Component& setPanelComponent() { return setPanel; }
     juce::Component& infoPanelComponent() { return seqInfoPanel; }
     const juce::String& activePanel() const noexcept { return activeRailPanel; }
-    const juce::String& railSelection() const noexcept { return railSelectedId; }
+    const juce::String& railSelection() const noexcept { return modeRail.getSelectedId(); }
+    quor::ui::ModeRail& modeRailView() noexcept { return modeRail; }
+    quor::ui::EditView& editPage() noexcept { return editView; }
+    quor::ui::SetupView& setupPage() noexcept { return setupView; }
     kavra::rack::ui::RailModel* railModel() const noexcept { return rail; }
     MidiRoutingConfig& midiRouting() noexcept { return routing; }
     LibraryRefresher& libraryRefresher() noexcept { return refresher; }
@@ -179,18 +185,17 @@ private:
     quor::ui::Mode mode = quor::ui::Mode::Perform;
     bool pluginTab = false;
     kavra::rack::ui::RailModel* rail = nullptr;
-    // ownedRail: the default rail model, once the rail is built.
+    std::unique_ptr<kavra::rack::ui::RailModel> ownedRail;
     std::map<juce::String, juce::Component*> railPanels;
     juce::String activeRailPanel;
-    juce::String railSelectedId;
 
     // Pages and overlays. Views that have not been built yet stand as plain components.
-    juce::Component modeRail;
+    quor::ui::ModeRail modeRail;
     juce::Component performView;
     juce::Component presetBrowser;
     juce::Component pluginBrowser;
-    juce::Component editView;
-    juce::Component setupView;
+    quor::ui::EditView editView;
+    quor::ui::SetupView setupView;
     juce::Component sourcePicker;
     juce::Component setPanel;
     juce::Component seqInfoPanel;

@@ -5,6 +5,7 @@
 
 #include "MacroRows.h"
 #include "MainComponent.h"
+#include "ui/RackDefaultRailModel.h"
 
 void MainComponent::connectModel_()
 {
@@ -20,7 +21,21 @@ void MainComponent::connectModel_()
 
 void MainComponent::connectRail_()
 {
+    if (rail == nullptr)
+    {
+        ownedRail = std::make_unique<kavra::rack::ui::RackDefaultRailModel>();
+        rail = ownedRail.get();
+    }
     addAndMakeVisible (modeRail);
+    modeRail.setEntries (rail->entries());
+    modeRail.onSelect = [this] (const juce::String& id) { activateRailEntry (id); };
+
+    for (const auto& entry : rail->entries())
+        if (auto* panel = rail->contentFor (entry.id))
+        {
+            addChildComponent (panel);
+            railPanels[entry.id] = panel;
+        }
 }
 
 void MainComponent::connectPerformView_()
@@ -48,11 +63,52 @@ void MainComponent::connectBrowsers_()
 void MainComponent::connectEditView_()
 {
     addPage_ (editView);
+    editView.onParameter = [this] (const std::string& id, float value)
+    {
+        auto& rack = model.project.project.rack;
+        const int s = rack.selectedTrack();
+        model.controller.apply (quor::core::SetParameter{ s, rack.track (s).selection, id, value });
+    };
+    editView.onOpenEditor = [this] { doEditPlugin(); };
 }
 
 void MainComponent::connectSetupView_()
 {
     addPage_ (setupView);
+    setupView.onInputDevice = [this] (const juce::String& name)
+    {
+        model.engine.setInputDevice (name.toStdString(), model.host, model.project.project.rack);
+        refresh();
+        pushSetupState();
+    };
+    setupView.onOutputDevice = [this] (const juce::String& name)
+    {
+        model.engine.setOutputDevice (name.toStdString(), model.host, model.project.project.rack);
+        refresh();
+        pushSetupState();
+    };
+    setupView.onRefresh = [this] (bool assetsOnly) { startLibraryRefresh (assetsOnly); };
+    // Stopping kills the tool at once; the refresher still reports "Refresh cancelled.".
+    setupView.onCancel = [this] { refresher.stopThread (5000); };
+    setupView.onRescanMidi = [this]
+    {
+        model.engine.refreshMidiInputs();
+        pushSetupState();
+    };
+    setupView.onMidiRole = [this] (const juce::String& identifier, int role)
+    {
+        routing.setDeviceRole (identifier, role == 1 ? MidiRoutingConfig::DeviceRole::Sequencer
+                                                     : MidiRoutingConfig::DeviceRole::Keyboard);
+        model.engine.applyDeviceRoles();
+        // The role combo that called is still running its change handler: rebuild the MIDI
+        // card (which replaces that combo) one message later.
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<MainComponent> (this)]
+            {
+                if (auto* self = safe.getComponent())
+                    self->pushSetupState();
+            });
+    };
 }
 
 void MainComponent::connectRefresher_()
@@ -114,14 +170,14 @@ void MainComponent::activateRailEntry (const juce::String& id)
     else if (const auto found = railPanels.find (id);
              found != railPanels.end() && found->second != nullptr)
     {
-        for (auto* page : { &sourcePicker, &setPanel, &performView, &presetBrowser, &pluginBrowser,
-                            &editView, &setupView })
+        for (auto* page : std::initializer_list<juce::Component*>{
+                 &sourcePicker, &setPanel, &performView, &presetBrowser, &pluginBrowser, &editView,
+                 &setupView })
             page->setVisible (false);
         for (auto& [panelId, panel] : railPanels)
             panel->setVisible (panelId == id);
         activeRailPanel = id;
-        railSelectedId = id;
-        modeRail.repaint();
+        modeRail.setSelectedId (id);
     }
 }
 

@@ -83,12 +83,30 @@ TEST_F (MainComponentTest, OpensOnSetupWithoutALibraryIndexAndOnPerformWithOne)
         auto& mc = build();
         EXPECT_EQ (mc.currentMode(), indexed ? Mode::Perform : Mode::Setup);
         EXPECT_EQ (mc.libraryStatusText(), indexed ? "Ready" : "Not built");
+        EXPECT_EQ (mc.railSelection(), indexed ? "perform" : "setup");
         EXPECT_TRUE (mc.pageFor (mc.currentMode()).isVisible());
         EXPECT_EQ (mc.getWidth(), 1100);
         EXPECT_EQ (mc.getHeight(), 680);
         EXPECT_TRUE (mc.getWantsKeyboardFocus());
         main.reset();
     }
+}
+
+TEST_F (MainComponentTest, FreshHomeOpensTheSetupPageReadyForAFirstRefresh)
+{
+    auto& mc = build();
+    auto& setup = mc.setupPage();
+    ASSERT_TRUE (setup.isVisible());
+    EXPECT_EQ (setup.getStatusText(), "Not built");
+    EXPECT_TRUE (setup.isNotBuilt());
+    EXPECT_FALSE (setup.isRunning());
+    EXPECT_EQ (setup.fullRefreshButton().getButtonText(), "Run First Refresh");
+    EXPECT_EQ (setup.statusLine(),
+               utf8 ("Library not built yet \xe2\x80\x94 run your first Refresh to scan plugins, "
+                     "presets, NKS + art."));
+    EXPECT_TRUE (setup.midiCard().getInputs().empty());
+    EXPECT_EQ (setup.getProgressText(), "");
+    EXPECT_FALSE (setup.cancelButton().isVisible());
 }
 
 TEST_F (MainComponentTest, WritesAnEmptyRoutingConfigurationWhenNoneExists)
@@ -310,10 +328,14 @@ TEST_F (MainComponentTest, RefreshCarriesMuteAndSoloToTheAudioThread)
 class LibraryRefreshTest : public MainComponentTest
 {
 protected:
+    // Presses "Full Refresh" (or "Assets only") on the setup page and waits for the end.
     void run (MainComponent& mc, const juce::File& standIn, bool assetsOnly = false)
     {
         mc.libraryRefresher().toolOverride = standIn;
-        mc.startLibraryRefresh (assetsOnly);
+        auto& setup = mc.setupPage();
+        (assetsOnly ? setup.assetsOnlyButton() : setup.fullRefreshButton()).triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&mc] { return mc.isRefreshRunning(); }, 5000));
+        EXPECT_TRUE (setup.isRunning());
         ASSERT_TRUE (pumpMessagesUntil ([&mc] { return !mc.isRefreshRunning(); }, 20000));
     }
 };
@@ -345,9 +367,14 @@ TEST_F (LibraryRefreshTest, StatusFollowsTheOutcomeOfTheLastRefresh)
         if (c.olderIndex)
             writeIndex();
         auto& mc = build();
+        mc.setMode (Mode::Setup);
         run (mc, tool (c.script));
         EXPECT_EQ (mc.libraryStatusText(), c.status);
         EXPECT_EQ (mc.lastRefreshText(), utf8 (c.text));
+        EXPECT_EQ (mc.setupPage().getStatusText(), c.status);
+        EXPECT_EQ (mc.setupPage().getProgressText(), utf8 (c.text));
+        EXPECT_FALSE (mc.setupPage().isRunning());
+        EXPECT_FALSE (mc.setupPage().cancelButton().isVisible());
         main.reset();
         pumpPendingMessages();
     }
@@ -366,6 +393,54 @@ TEST_F (LibraryRefreshTest, RunsOneRefreshAtATimeAndPassesTheLibraryFolder)
     ASSERT_TRUE (pumpMessagesUntil ([&mc] { return !mc.isRefreshRunning(); }, 20000));
     EXPECT_EQ (marker.loadFileAsString().trim(),
                support().getChildFile ("Library").getFullPathName() + " --assets-only");
+}
+
+TEST_F (LibraryRefreshTest, CancelEndsTheToolAndReportsIt)
+{
+    auto& mc = build();
+    mc.libraryRefresher().toolOverride =
+        tool ("echo '@PROGRESS 10 Scanning'; sleep 30; echo '@RESULT late'");
+    mc.startLibraryRefresh (false);
+    auto& setup = mc.setupPage();
+    ASSERT_TRUE (pumpMessagesUntil ([&setup] { return setup.getProgress() > 0.0; }, 5000));
+    EXPECT_DOUBLE_EQ (setup.getProgress(), 0.1);
+    EXPECT_TRUE (setup.cancelButton().isVisible());
+    setup.cancelButton().triggerClick();
+    // Well before the tool's own 30 s: cancelling killed it.
+    ASSERT_TRUE (pumpMessagesUntil ([&mc] { return !mc.isRefreshRunning(); }, 10000));
+    EXPECT_EQ (setup.getProgressText(), "Refresh cancelled.");
+    EXPECT_EQ (setup.getStatusText(), "Failed");
+}
+
+// The real quor-refresh, found in the build tree as a development build of the application
+// finds it, scanning the test plug-ins installed in this HOME's ~/.vst3.
+TEST_F (LibraryRefreshTest, FirstRefreshWithTheRealToolBuildsTheLibrary)
+{
+    const auto vst3 = home.getChildFile (".vst3");
+    for (const char* bundle : { KAVRA_TEST_PLUGIN_KAVRATESTSYNTH, KAVRA_TEST_PLUGIN_KAVRATESTGAIN })
+    {
+        const juce::File source (bundle);
+        ASSERT_TRUE (source.copyDirectoryTo (vst3.getChildFile (source.getFileName())));
+    }
+    ASSERT_TRUE (LibraryRefresher::findRefreshExe().existsAsFile());
+
+    auto& mc = build();
+    auto& setup = mc.setupPage();
+    ASSERT_EQ (setup.fullRefreshButton().getButtonText(), "Run First Refresh");
+    setup.fullRefreshButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&mc] { return mc.isRefreshRunning(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&mc] { return !mc.isRefreshRunning(); }, 120000));
+
+    EXPECT_EQ (setup.getStatusText(), "Ready");
+    EXPECT_FALSE (setup.isNotBuilt());
+    EXPECT_EQ (setup.fullRefreshButton().getButtonText(), "Full Refresh");
+    EXPECT_TRUE (mc.lastRefreshText().isNotEmpty());
+    EXPECT_EQ (setup.getProgressText(), mc.lastRefreshText().replace ("\n", "  ").trim());
+    EXPECT_TRUE (mc.libraryIndexExists());
+    const auto plugins =
+        support().getChildFile ("Library/index/plugin-index.json").loadFileAsString();
+    EXPECT_TRUE (plugins.contains ("KavraTestSynth")) << plugins;
+    EXPECT_TRUE (plugins.contains ("KavraTestGain")) << plugins;
 }
 
 TEST_F (LibraryRefreshTest, FinishAfterTheComponentWentChangesNothing)
@@ -415,5 +490,58 @@ TEST_F (MainComponentTest, CapturesMoveTheMorphThroughThePump)
     EXPECT_EQ (snapshots.morph(), 0.0f); // waits for the pump's next tick
     ASSERT_TRUE (pumpMessagesUntil ([&] { return snapshots.morph() == 1.0f; }, 2000));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !mc.morph().isRunning(); }, 2000));
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, WithoutARailModelTheRackDefaultRailIsUsed)
+{
+    auto& mc = build();
+    ASSERT_NE (mc.railModel(), nullptr);
+    const auto& entries = mc.modeRailView().getEntries();
+    juce::StringArray ids;
+    for (const auto& e : entries)
+        ids.add (e.id);
+    EXPECT_EQ (ids.joinIntoString (","), "perform,browse,edit,seq,set,setup,full,test,panic");
+    EXPECT_EQ (mc.modeRailView().getBounds(), juce::Rectangle<int> (0, 0, 78, 680));
+
+    // The rail's own callback reaches the pages.
+    ASSERT_TRUE (mc.modeRailView().onSelect != nullptr);
+    mc.modeRailView().onSelect ("edit");
+    EXPECT_EQ (mc.currentMode(), Mode::Edit);
+    EXPECT_EQ (mc.modeRailView().getSelectedId(), "edit");
+    mc.modeRailView().onSelect ("set");
+    EXPECT_TRUE (mc.setPanelComponent().isVisible());
+}
+
+TEST_F (MainComponentTest, EditPageShowsTheSelectedSlotAndWritesItsParameters)
+{
+    auto& mc = build();
+    auto& track = rack().track (6);
+    track.fx = { slotOf (TargetType::VstFx, "Chorus") };
+    track.selection = { SlotKind::Fx, 0 };
+    mc.emit (quor::core::SelectTrack{ 6 });
+    mc.setMode (Mode::Edit);
+    EXPECT_EQ (mc.editPage().getHeaderLabel().getText(), utf8 ("Chorus     \xc2\xb7     track 07"));
+
+    ASSERT_TRUE (mc.editPage().onParameter != nullptr);
+    mc.editPage().onParameter ("p2", 0.25f);
+    EXPECT_FLOAT_EQ (rack().track (6).fx[0].parameters.at ("p2"), 0.25f);
+    EXPECT_TRUE (rack().track (6).voice == std::nullopt);
+}
+
+TEST_F (MainComponentTest, MidiRoleChangeIsStoredAndRoutedAgain)
+{
+    auto& mc = build();
+    auto& setup = mc.setupPage();
+    ASSERT_TRUE (setup.onMidiRole != nullptr);
+    setup.onMidiRole ("hw:7,0", 1);
+    EXPECT_EQ (mc.midiRouting().deviceRole ("hw:7,0"), MidiRoutingConfig::DeviceRole::Sequencer);
+    EXPECT_TRUE (
+        support().getChildFile ("midi-routing.json").loadFileAsString().contains ("\"sequencer\""));
+    setup.onMidiRole ("hw:7,0", 0);
+    EXPECT_EQ (mc.midiRouting().deviceRole ("hw:7,0"), MidiRoutingConfig::DeviceRole::Keyboard);
+    pumpPendingMessages();
 }
 } // namespace
