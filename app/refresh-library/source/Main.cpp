@@ -51,6 +51,10 @@ int main (int argc, char* argv[])
     // First made, last destroyed: image loading and plug-in scanning need it.
     const juce::ScopedJuceInitialiser_GUI juce;
 
+    // The scan's check of a plug-in whose load an earlier run did not finish (Vst3Scan.h).
+    if (argc == 3 && std::string (argv[1]) == quor::scan::kProbeArgument)
+        return quor::scan::probePluginLoad (argv[2]);
+
     const std::vector<std::string> arguments (argv + 1, argv + argc);
     auto options = quor::import::parseRefreshArguments (
         arguments, currentDirectory(),

@@ -1,5 +1,6 @@
 #include "Vst3Scan.h"
 
+#include "CrashMarker.h"
 #include "quor/preset/LibraryText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,7 +82,39 @@ juce::AudioPluginFormat* findVst3 (juce::AudioPluginFormatManager& formats)
             return formats.getFormat (i);
     return nullptr;
 }
+
+// An earlier run ended while loading the plug-ins its marker names. Each that is still
+// installed is loaded once more on its own: those whose load crashes are blacklisted (and the
+// blacklist saved before the marker goes, so a run killed here checks them again). The marker
+// is removed, so JUCE's scanner does not blacklist the others.
+void settleUnfinishedLoads (const fs::path& marker, const fs::path& blacklistFile,
+                            juce::KnownPluginList& list)
+{
+    const auto unfinished = readCrashMarker (marker);
+    if (unfinished.empty())
+        return;
+
+    for (const auto& file : unfinished)
+        if (juce::File::isAbsolutePath (file) && juce::File (file).exists() &&
+            loadCrashesAlone (file))
+            list.addToBlacklist (file);
+    writeBlacklist (blacklistFile, list.getBlacklistedFiles());
+    std::error_code ignored;
+    fs::remove (marker, ignored);
+}
 } // namespace
+
+int probePluginLoad (const std::string& file)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    if (auto* format = findVst3 (formats))
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, juce::String::fromUTF8 (file.c_str()));
+    }
+    return 0;
+}
 
 std::string runningArchitecture()
 {
@@ -110,14 +143,17 @@ std::vector<quor::registry::PluginRegistryEntry>
 
     const auto folder = registryFile.parent_path();
     const auto blacklistFile = folder / ".scan-blacklist";
+    const auto marker = folder / ".scan-pedal";
     juce::KnownPluginList list;
     for (const auto& file : readBlacklist (toJuceFile (blacklistFile)))
         list.addToBlacklist (file);
+    settleUnfinishedLoads (marker, blacklistFile, list);
 
     std::vector<quor::registry::PluginRegistryEntry> entries;
     {
+        const ScopedMarkerRemovalOnStop removalOnStop (marker);
         juce::PluginDirectoryScanner scanner (list, *format, format->getDefaultLocationsToSearch(),
-                                              true, toJuceFile (folder / ".scan-pedal"), false);
+                                              true, toJuceFile (marker), false);
         juce::String name;
         while (scanner.scanNextFile (true, name))
         {
@@ -133,7 +169,7 @@ std::vector<quor::registry::PluginRegistryEntry>
             failedFiles.push_back (utf8 (failed));
     }
 
-    // JUCE forgets a crashed plug-in once it has skipped it; keep it blacklisted.
+    // JUCE forgets a blacklisted plug-in once it has skipped it; keep it blacklisted.
     const auto blacklisted = list.getBlacklistedFiles();
     writeBlacklist (blacklistFile, blacklisted);
     for (const auto& file : blacklisted)

@@ -4,11 +4,19 @@
 // VST3 folders, with its crash marker ("dead man's pedal") beside the registry. The registry is
 // rewritten after every scanned file, so a crash keeps what was found so far.
 //
-// A plug-in whose load crashed the scan is blacklisted by JUCE on the next run. The blacklist is
-// kept in registry/.scan-blacklist (one plug-in file per line) so that it holds on every later
-// run too: the plug-in is never loaded again and is always reported among the failed files. A
-// blacklisted file that no longer exists is forgotten, so a removed and reinstalled plug-in is
-// scanned again. Call from the tool's main thread, with a JUCE initialiser in place.
+// A plug-in is blacklisted only when its own load crashed. The crash marker names the plug-in
+// being loaded while it is loaded, so a marker left at the start of a run means that an earlier
+// run ended during that load, for a reason not known: the plug-in may have crashed it, or the
+// tool was killed from outside. Each such plug-in is therefore loaded once more, alone, in a
+// child process (this tool started with kProbeArgument); only when that load crashes is it
+// blacklisted. A tool stopped by SIGTERM, SIGINT or SIGHUP during the scan removes its marker
+// before it ends, so a stop never even needs that check.
+//
+// The blacklist is kept in registry/.scan-blacklist (one plug-in file per line) so that it holds
+// on every later run too: the plug-in is never loaded again and is always reported among the
+// failed files. A blacklisted file that no longer exists is forgotten, so a removed and
+// reinstalled plug-in is scanned again. Call from the tool's main thread, with a JUCE
+// initialiser in place.
 
 #include "quor/import/RefreshRun.h"
 #include "quor/registry/PluginRegistry.h"
@@ -22,6 +30,11 @@ namespace quor::scan
 
 // The architecture this build runs on, as the registry records it ("x86_64", "arm64", ...).
 std::string runningArchitecture();
+
+// The first argument that makes the tool load one plug-in file alone (the second argument) and
+// exit: 0 when the load returned, whatever it found; a crash ends the process by its signal.
+inline constexpr const char* kProbeArgument = "--probe-plugin-load";
+int probePluginLoad (const std::string& file);
 
 std::vector<quor::registry::PluginRegistryEntry>
     scanVst3 (const std::filesystem::path& registryFile, const std::string& now,

@@ -12,9 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quor::import::testing;
 using refreshtest::runTool;
@@ -294,7 +297,8 @@ TEST_F (RefreshTool, ShrinksArtworkIntoTheLibraryAndCountsBadPicturesAsWarnings)
                (std::set<std::string>{ "fixture-audio__fixture-synth.png" }));
 }
 
-#if defined(KAVRA_TEST_PLUGIN_KAVRATESTSYNTH) && defined(KAVRA_TEST_PLUGIN_KAVRATESTCRASH)
+#if defined(KAVRA_TEST_PLUGIN_KAVRATESTSYNTH) && defined(KAVRA_TEST_PLUGIN_KAVRATESTCRASH) &&      \
+    defined(KAVRA_TEST_PLUGIN_KAVRATESTSLOW)
 class RefreshToolScan : public RefreshTool
 {
 protected:
@@ -308,6 +312,63 @@ protected:
     std::vector<quor::registry::PluginRegistryEntry> registry() const
     {
         return quor::registry::readRegistry (root / "registry" / "plugins.json");
+    }
+
+    // Every well-behaved test plug-in, the slow one included.
+    void installGoodPlugIns()
+    {
+        for (const auto* bundle :
+             { KAVRA_TEST_PLUGIN_KAVRATESTSYNTH, KAVRA_TEST_PLUGIN_KAVRATESTGAIN,
+               KAVRA_TEST_PLUGIN_KAVRATESTQUAD, KAVRA_TEST_PLUGIN_KAVRATESTMIDIOUT,
+               KAVRA_TEST_PLUGIN_KAVRATESTSLOW })
+            install (bundle);
+    }
+
+    fs::path marker() const { return root / "registry" / ".scan-pedal"; }
+
+    // The marker's text (JUCE writes it as UTF-16) as UTF-8.
+    std::string markerText() const
+    {
+        juce::StringArray lines;
+        juce::File (marker().string()).readLines (lines);
+        return lines.joinIntoString ("\n").toStdString();
+    }
+
+    // Waits until the scan's crash marker names the slow plug-in, that is, until its 400 ms
+    // load has begun. False when the tool ended first or it took longer than a minute.
+    bool waitUntilTheSlowPlugInLoads (pid_t tool) const
+    {
+        for (int waited = 0; waited < 60000; ++waited)
+        {
+            if (markerText().find ("KavraTestSlow") != std::string::npos)
+                return true;
+            if (::waitpid (tool, nullptr, WNOHANG) != 0)
+                return false;
+            ::usleep (1000);
+        }
+        return false;
+    }
+
+    // A normal run finds every good plug-in and counts no scan failure.
+    void expectACompleteScan()
+    {
+        const auto run = runTool (home.path(), { root.string() });
+        ASSERT_TRUE (run.exitedNormally);
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_NE (run.out.find ("  VST3 scanned      5 (2 inst, 3 fx, 0 unknown)\n"),
+                   std::string::npos)
+            << run.out;
+        EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos);
+        EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 5 plugins");
+
+        std::set<std::string> products;
+        for (const auto& entry : registry())
+            products.insert (entry.product);
+        EXPECT_EQ (products,
+                   (std::set<std::string>{ "KavraTestGain", "KavraTestMidiOut", "KavraTestQuad",
+                                           "KavraTestSlow", "KavraTestSynth" }));
+        EXPECT_FALSE (fs::exists (root / "registry" / ".scan-blacklist"));
+        EXPECT_EQ (markerText(), "") << "the scan left a load unfinished";
     }
 };
 
@@ -346,6 +407,58 @@ TEST_F (RefreshToolScan, ListsTheInstalledPlugInsByKind)
                                         line.find (".vst3") != std::string::npos;
                              }),
                lines.end());
+}
+
+// SIGKILL from outside (a forced quit, a killed session) at several moments of a run: the
+// marker it may leave names a plug-in that never crashed, and the next run, finding that the
+// plug-in loads alone, scans it as usual.
+TEST_F (RefreshToolScan, AToolKilledDuringTheScanOfAGoodPlugInBlacklistsNothing)
+{
+    installGoodPlugIns();
+    const struct
+    {
+        const char* moment;
+        bool whileTheSlowPlugInLoads;
+        int afterMs;
+    } moments[] = {
+        { "as the slow plug-in begins to load", true, 0 },
+        { "halfway through its load", true, 200 },
+        { "late in its load", true, 350 },
+        { "early in the run", false, 150 },
+    };
+    for (const auto& m : moments)
+    {
+        SCOPED_TRACE (m.moment);
+        const auto tool = refreshtest::startTool (home.path(), { root.string() });
+        ASSERT_GT (tool, 0);
+        if (m.whileTheSlowPlugInLoads)
+            ASSERT_TRUE (waitUntilTheSlowPlugInLoads (tool));
+        ::usleep (static_cast<useconds_t> (m.afterMs * 1000));
+        ::kill (tool, SIGKILL);
+        const auto killed = refreshtest::finishTool (home.path(), tool);
+        EXPECT_EQ (killed.signal, SIGKILL);
+        if (m.whileTheSlowPlugInLoads)
+            EXPECT_NE (markerText().find ("KavraTestSlow"), std::string::npos)
+                << "the kill left the marker of an unfinished load";
+
+        expectACompleteScan();
+    }
+}
+
+// SIGTERM (what the application's cancel sends first) ends the tool by that signal without
+// leaving the marker behind.
+TEST_F (RefreshToolScan, AToolStoppedDuringTheScanRemovesItsMarker)
+{
+    installGoodPlugIns();
+    const auto tool = refreshtest::startTool (home.path(), { root.string() });
+    ASSERT_TRUE (waitUntilTheSlowPlugInLoads (tool));
+    ::kill (tool, SIGTERM);
+    const auto stopped = refreshtest::finishTool (home.path(), tool);
+    EXPECT_EQ (stopped.signal, SIGTERM);
+    EXPECT_EQ (stopped.resultLine(), "");
+    EXPECT_FALSE (fs::exists (marker()));
+
+    expectACompleteScan();
 }
 
 TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLaterRun)

@@ -52,7 +52,7 @@ std::string ToolRun::resultLine() const
     return result;
 }
 
-ToolRun runTool (const std::filesystem::path& home, const std::vector<std::string>& arguments)
+pid_t startTool (const std::filesystem::path& home, const std::vector<std::string>& arguments)
 {
     const auto outFile = home / ".tool-out";
     const auto errFile = home / ".tool-err";
@@ -82,11 +82,16 @@ ToolRun runTool (const std::filesystem::path& home, const std::vector<std::strin
     // Run from the test HOME so that relative roots land there.
     posix_spawn_file_actions_addchdir_np (&actions, home.c_str());
 
-    ToolRun run;
     pid_t pid = -1;
     const int error = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
-    if (error != 0)
+    return error == 0 ? pid : -1;
+}
+
+ToolRun finishTool (const std::filesystem::path& home, pid_t pid)
+{
+    ToolRun run;
+    if (pid < 0)
         return run;
 
     int status = 0;
@@ -94,11 +99,16 @@ ToolRun runTool (const std::filesystem::path& home, const std::vector<std::strin
     run.exitedNormally = WIFEXITED (status);
     run.exitCode = run.exitedNormally ? WEXITSTATUS (status) : -1;
     run.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
-    run.out = contentOf (outFile);
-    for (const auto& line : linesOf (contentOf (errFile)))
+    run.out = contentOf (home / ".tool-out");
+    for (const auto& line : linesOf (contentOf (home / ".tool-err")))
         if (line.rfind ("JUCE v", 0) != 0)
             run.err += line + "\n";
     return run;
+}
+
+ToolRun runTool (const std::filesystem::path& home, const std::vector<std::string>& arguments)
+{
+    return finishTool (home, startTool (home, arguments));
 }
 
 } // namespace refreshtest

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace refreshtest
@@ -24,5 +25,10 @@ struct ToolRun
 };
 
 ToolRun runTool (const std::filesystem::path& home, const std::vector<std::string>& arguments);
+
+// The same in two steps, for tests that stop the tool while it runs: startTool returns the
+// tool's process id (-1 when it cannot be started); finishTool waits for it to end.
+pid_t startTool (const std::filesystem::path& home, const std::vector<std::string>& arguments);
+ToolRun finishTool (const std::filesystem::path& home, pid_t pid);
 
 } // namespace refreshtest

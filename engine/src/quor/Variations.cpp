@@ -291,86 +291,121 @@ void turnOn (TrackState& track, int step, int velocity)
     s.velocity = static_cast<std::uint8_t> (velocity);
 }
 
-void applyStepVariationKind (TrackState& track, PatternTemplateId id, int kind)
+// What one step-machine variation changes on top of its pattern template's defaults: a step it
+// clears, steps it turns on (with their velocity) and parameters it sets, applied in that order.
+struct StepEdit
 {
-    auto& p = track.params;
+    std::int8_t step = -1; // -1: none
+    std::uint8_t velocity = 0;
+};
+struct ParamEdit
+{
+    std::int8_t id = -1; // -1: none
+    std::int32_t value = 0;
+};
+struct StepVariation
+{
+    std::int8_t clearStep = -1;
+    std::array<StepEdit, 2> on{};
+    std::array<ParamEdit, 2> params{};
+};
+// The variations of templates that share them, by variation kind 0..3, after the parameters
+// that every variation of those templates sets.
+struct StepVariationGroup
+{
+    std::array<ParamEdit, 2> common{};
+    std::array<StepVariation, 4> kinds{};
+};
+
+using P = ParamEdit;
+using S = StepEdit;
+constexpr StepVariationGroup kStepVariationGroups[] = {
+    // 0: template 1
+    { {},
+      { { { -1, { S{ 14, 58 } }, { P{ param::Pulses, 5 } } },
+          { -1, { S{ 3, 52 }, S{ 11, 52 } }, { P{ param::Pulses, 6 } } },
+          { -1, {}, { P{ param::Prob, 96 }, P{ param::Pulses, 4 } } },
+          { -1, { S{ 15, 50 } }, { P{ param::Repeat, 2 }, P{ param::Pulses, 5 } } } } } },
+    // 1: templates 3 and 6
+    { {},
+      { { { -1, { S{ 12, 72 } }, {} },
+          { -1, { S{ 6, 70 } }, {} },
+          { -1, {}, { P{ param::Prob, 88 } } },
+          { -1, { S{ 14, 58 } }, {} } } } },
+    // 2: template 4
+    { {},
+      { { { -1, { S{ 15, 68 } }, { P{ param::Prob, 92 } } },
+          { 6, { S{ 7, 84 } }, {} },
+          { -1, { S{ 3, 76 } }, { P{ param::Gate, 66 } } },
+          { -1, { S{ 11, 72 } }, { P{ param::Prob, 88 } } } } } },
+    // 3: templates 5, 10 and 12
+    { {},
+      { { { -1, { S{ 15, 64 } }, {} },
+          { -1, { S{ 5, 70 } }, { P{ param::Gate, 82 } } },
+          { -1, {}, { P{ param::Prob, 72 } } },
+          { -1, { S{ 1, 58 } }, {} } } } },
+    // 4: template 11
+    { { P{ param::Div, 2 }, P{ param::Gate, 100 } },
+      { { { -1, { S{ 8, 62 } }, { P{ param::Prob, 92 }, P{ param::Pulses, 2 } } },
+          { -1, { S{ 12, 54 } }, { P{ param::Pulses, 2 } } },
+          { -1, {}, { P{ param::Prob, 86 } } },
+          { -1, { S{ 4, 48 } }, { P{ param::Pulses, 2 } } } } } },
+    // 5: template 13
+    { { P{ param::Pulses, 16 } },
+      { { {},
+          { -1, {}, { P{ param::Gate, 24 } } },
+          { -1, {}, { P{ param::Prob, 92 } } },
+          { -1, {}, { P{ param::Repeat, 2 } } } } } },
+    // 6: templates 2, 7, 8 and 9
+    { {},
+      { { { -1, { S{ 15, 62 } }, {} },
+          { -1, { S{ 3, 70 } }, {} },
+          { 14, { S{ 13, 76 } }, {} },
+          { -1, {}, { P{ param::Prob, 88 } } } } } },
+};
+
+int stepVariationGroup (PatternTemplateId id)
+{
     switch (id)
     {
         case 1:
-            if (kind == 0)
-                turnOn (track, 14, 58), p[param::Pulses] = 5;
-            else if (kind == 1)
-                turnOn (track, 3, 52), turnOn (track, 11, 52), p[param::Pulses] = 6;
-            else if (kind == 2)
-                p[param::Prob] = 96, p[param::Pulses] = 4;
-            else
-                turnOn (track, 15, 50), p[param::Repeat] = 2, p[param::Pulses] = 5;
-            break;
+            return 0;
         case 3:
         case 6:
-            if (kind == 0)
-                turnOn (track, 12, 72);
-            else if (kind == 1)
-                turnOn (track, 6, 70);
-            else if (kind == 2)
-                p[param::Prob] = 88;
-            else
-                turnOn (track, 14, 58);
-            break;
+            return 1;
         case 4:
-            if (kind == 0)
-                turnOn (track, 15, 68), p[param::Prob] = 92;
-            else if (kind == 1)
-                track.livePage[6] = StepState{}, turnOn (track, 7, 84);
-            else if (kind == 2)
-                turnOn (track, 3, 76), p[param::Gate] = 66;
-            else
-                turnOn (track, 11, 72), p[param::Prob] = 88;
-            break;
+            return 2;
         case 5:
         case 10:
         case 12:
-            if (kind == 0)
-                turnOn (track, 15, 64);
-            else if (kind == 1)
-                turnOn (track, 5, 70), p[param::Gate] = 82;
-            else if (kind == 2)
-                p[param::Prob] = 72;
-            else
-                turnOn (track, 1, 58);
-            break;
+            return 3;
         case 11:
-            p[param::Div] = 2;
-            p[param::Gate] = 100;
-            if (kind == 0)
-                turnOn (track, 8, 62), p[param::Prob] = 92, p[param::Pulses] = 2;
-            else if (kind == 1)
-                turnOn (track, 12, 54), p[param::Pulses] = 2;
-            else if (kind == 2)
-                p[param::Prob] = 86;
-            else
-                turnOn (track, 4, 48), p[param::Pulses] = 2;
-            break;
+            return 4;
         case 13:
-            p[param::Pulses] = 16;
-            if (kind == 1)
-                p[param::Gate] = 24;
-            else if (kind == 2)
-                p[param::Prob] = 92;
-            else if (kind == 3)
-                p[param::Repeat] = 2;
-            break;
-        default: // 2, 7, 8, 9
-            if (kind == 0)
-                turnOn (track, 15, 62);
-            else if (kind == 1)
-                turnOn (track, 3, 70);
-            else if (kind == 2)
-                track.livePage[14] = StepState{}, turnOn (track, 13, 76);
-            else
-                p[param::Prob] = 88;
-            break;
+            return 5;
+        default:
+            return 6;
     }
+}
+
+void setParams (TrackParams& params, const std::array<ParamEdit, 2>& edits)
+{
+    for (const auto& e : edits)
+        if (e.id >= 0)
+            params[static_cast<ParamId> (e.id)] = e.value;
+}
+
+void applyStepVariationKind (TrackState& track, PatternTemplateId id, int kind)
+{
+    const auto& group = kStepVariationGroups[stepVariationGroup (id)];
+    const auto& variation = group.kinds[static_cast<std::size_t> (kind)];
+    setParams (track.params, group.common);
+    if (variation.clearStep >= 0)
+        track.livePage[static_cast<std::size_t> (variation.clearStep)] = StepState{};
+    for (const auto& step : variation.on)
+        if (step.step >= 0)
+            turnOn (track, step.step, step.velocity);
+    setParams (track.params, variation.params);
 }
 } // namespace
 
@@ -446,7 +481,7 @@ bool applyVoiceVariation (TrackState& track, int v)
     };
     constexpr Nudge kNudges[] = { { param::Vel, 10 },    { param::Gate, 18 },
                                   { param::Spread, 24 }, { param::RndTime, 18 },
-                                  { param::Tone, 18 },   { 17, 22 },
+                                  { param::Tone, 18 },   { param::Sound2, 22 },
                                   { param::Decay, 320 } };
     const auto* role = findRole (track.role);
     for (int i = 0; i < role->defaultCount; ++i)

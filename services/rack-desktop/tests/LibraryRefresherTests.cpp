@@ -207,6 +207,48 @@ TEST_F (RefresherTest, DestroyingTheRefresherEndsARunningTool)
     EXPECT_EQ (outcome->message, "Refresh cancelled.");
 }
 
+// Cancel first asks the tool to stop, so that it can tidy up; one that does not stop within
+// the grace is killed. Either way no tool process is left.
+TEST_F (RefresherTest, CancelAsksTheToolToStopAndKillsOnlyOneThatDoesNot)
+{
+    const auto stoppedFile = home.getChildFile ("stopped");
+    const auto pidFile = home.getChildFile ("pid");
+    const auto prologue = "echo $$ > '" + pidFile.getFullPathName() + "'\n";
+    const struct
+    {
+        const char* name;
+        juce::String script;
+        const char* stoppedText;
+    } cases[] = {
+        { "a tool that stops when asked",
+          prologue + "trap 'kill $!; echo asked > \"" + stoppedFile.getFullPathName() +
+              "\"; exit 0' TERM\nprintf '@PROGRESS 1 Working\\n'\nsleep 60 &\nwait",
+          "asked" },
+        { "a tool that ignores the request",
+          prologue + "trap '' TERM\nprintf '@PROGRESS 1 Working\\n'\nexec sleep 60", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        *outcome = {};
+        stoppedFile.deleteFile();
+        refresher->toolOverride = standIn (c.script);
+        refresher->startThread();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return !outcome->progress.empty(); }));
+        const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+        ASSERT_GT (pid, 0);
+        ASSERT_EQ (::kill (pid, 0), 0) << "the tool runs until it is cancelled";
+
+        ASSERT_TRUE (refresher->stopThread (5000));
+        EXPECT_EQ (stoppedFile.loadFileAsString().trim(), c.stoppedText);
+        EXPECT_EQ (::kill (pid, 0), -1) << "the tool has ended and was reaped";
+        EXPECT_EQ (errno, ESRCH);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
+        EXPECT_EQ (outcome->message, "Refresh cancelled.");
+        EXPECT_FALSE (outcome->ok);
+    }
+}
+
 #ifdef KAVRA_QUOR_REFRESH_TOOL
 TEST_F (RefresherTest, DevelopmentBuildsFindTheToolInTheBuildTree)
 {
@@ -250,6 +292,38 @@ TEST_F (RefresherTest, RunsTheRealToolAndReportsItsProgressAndResult)
     EXPECT_TRUE (outcome->ok);
     EXPECT_EQ (outcome->progress.front().second, "Refreshing assets");
 }
+
+#if defined(KAVRA_TEST_PLUGIN_KAVRATESTSLOW) && defined(KAVRA_TEST_PLUGIN_KAVRATESTSYNTH)
+// Cancelling while the real tool loads a good plug-in does not make a later run count it as a
+// crashed plug-in: the next run lists both plug-ins and reports no scan failure.
+TEST_F (RefresherTest, CancelDuringTheScanOfAGoodPlugInBlacklistsNothing)
+{
+    const auto vst3 = home.getChildFile (".vst3");
+    for (const auto* bundle : { KAVRA_TEST_PLUGIN_KAVRATESTSLOW, KAVRA_TEST_PLUGIN_KAVRATESTSYNTH })
+        ASSERT_TRUE (juce::File (bundle).copyDirectoryTo (
+            vst3.getChildFile (juce::File (bundle).getFileName())));
+
+    const auto marker = refresher->libraryDir.getChildFile ("registry/.scan-pedal");
+    const auto slowIsLoading = [&marker]
+    {
+        juce::StringArray lines;
+        marker.readLines (lines);
+        return lines.joinIntoString ("\n").contains ("KavraTestSlow");
+    };
+    refresher->startThread();
+    ASSERT_TRUE (pumpMessagesUntil (slowIsLoading, 60000));
+    ASSERT_TRUE (refresher->stopThread (5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
+    EXPECT_EQ (outcome->message, "Refresh cancelled.");
+    EXPECT_FALSE (marker.exists()) << "the stopped tool removed its marker";
+    EXPECT_EQ (processesMentioning (refresher->libraryDir.getFullPathName()), 0);
+
+    *outcome = {};
+    runToTheEnd();
+    EXPECT_TRUE (outcome->ok) << outcome->message;
+    EXPECT_EQ (outcome->message, utf8 ("Imported 0 presets · 0 cards · 2 plugins"));
+}
+#endif
 
 #ifdef KAVRA_TEST_PLUGIN_KAVRATESTCRASH
 TEST_F (RefresherTest, ARealToolThatCrashesMidRunIsReportedAsFailed)

@@ -8,169 +8,16 @@
 // With KAVRA_RT_TRACE set, the first allocation of ours prints its call stack.
 
 #include "RackFixture.h"
+#include "RealtimeHooks.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <pthread.h>
-
-#include <array>
-#include <atomic>
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-    void __libc_free (void*);
-}
+using realtime::hooksReady;
+using realtime::isCollectorLock;
+using realtime::record;
+using realtime::Shielded;
+using realtime::watching;
 
 namespace
 {
-
-thread_local bool watching = false;
-thread_local int insidePlugin = 0;
-
-struct Record
-{
-    std::atomic<long> allocations{ 0 };
-    std::atomic<long> frees{ 0 };
-    std::atomic<long> pluginAllocations{ 0 };
-    std::atomic<int> lockCount{ 0 };
-    std::array<const void*, 1 << 16> locks{};
-};
-Record record;
-
-void noteAllocation()
-{
-    if (!watching)
-        return;
-    if (insidePlugin > 0)
-        record.pluginAllocations.fetch_add (1);
-    else if (record.allocations.fetch_add (1) == 0 && std::getenv ("KAVRA_RT_TRACE") != nullptr)
-    {
-        watching = false;
-        void* frames[32];
-        backtrace_symbols_fd (frames, backtrace (frames, 32), 2);
-        watching = true;
-    }
-}
-
-using LockFn = int (*) (pthread_mutex_t*);
-LockFn realLock = nullptr;
-LockFn realTryLock = nullptr;
-
-void noteLock (const void* mutex)
-{
-    if (!watching || insidePlugin > 0)
-        return;
-    const auto i = record.lockCount.fetch_add (1);
-    if (i < (int) record.locks.size())
-        record.locks[(size_t) i] = mutex;
-}
-
-} // namespace
-
-extern "C"
-{
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-    void* realloc (void* p, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
-    void* memalign (size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-    void* aligned_alloc (size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-    int posix_memalign (void** out, size_t alignment, size_t size)
-    {
-        noteAllocation();
-        *out = __libc_memalign (alignment, size);
-        return *out != nullptr ? 0 : 12;
-    }
-    void free (void* p)
-    {
-        if (p != nullptr && watching && insidePlugin == 0)
-            record.frees.fetch_add (1);
-        __libc_free (p);
-    }
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        noteLock (mutex);
-        return realLock (mutex);
-    }
-    int pthread_mutex_trylock (pthread_mutex_t* mutex)
-    {
-        noteLock (mutex);
-        return realTryLock (mutex);
-    }
-}
-
-namespace
-{
-
-const bool hooksReady = []
-{
-    realLock = (LockFn) dlsym (RTLD_NEXT, "pthread_mutex_lock");
-    realTryLock = (LockFn) dlsym (RTLD_NEXT, "pthread_mutex_trylock");
-    return realLock != nullptr && realTryLock != nullptr;
-}();
-
-// Forwards to a hosted instance and marks the time spent inside it.
-class Shielded final : public juce::AudioPluginInstance
-{
-public:
-    explicit Shielded (std::shared_ptr<juce::AudioPluginInstance> i)
-        : inner (std::move (i))
-    {
-    }
-
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-    {
-        ++insidePlugin;
-        inner->processBlock (buffer, midi);
-        --insidePlugin;
-    }
-
-    void fillInPluginDescription (juce::PluginDescription& d) const override
-    {
-        inner->fillInPluginDescription (d);
-    }
-    const juce::String getName() const override { return inner->getName(); }
-    void prepareToPlay (double rate, int block) override { inner->prepareToPlay (rate, block); }
-    void releaseResources() override { inner->releaseResources(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return inner->acceptsMidi(); }
-    bool producesMidi() const override { return inner->producesMidi(); }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    std::shared_ptr<juce::AudioPluginInstance> inner;
-};
 
 // Notes on and off on all sixteen channels, every block.
 class BusySequencer final : public quor::host::InProcessSequencerSource
@@ -191,22 +38,11 @@ private:
     int note = 48;
 };
 
-bool isCollectorLock (const void* mutex, quor::host::MasterProcessor& master)
-{
-    const auto within = [mutex] (const juce::MidiMessageCollector& c)
-    {
-        const auto* begin = reinterpret_cast<const char*> (&c);
-        const auto* p = static_cast<const char*> (mutex);
-        return p >= begin && p < begin + sizeof (c);
-    };
-    return within (master.sequencerCollector()) || within (master.keyboardCollector());
-}
-
 } // namespace
 
 TEST (RealtimeHooks, SeeAllocationsAndLocksOnTheWatchedThread)
 {
-    ASSERT_TRUE (hooksReady);
+    ASSERT_TRUE (hooksReady());
     const auto before = record.allocations.load();
     const auto locksBefore = record.lockCount.load();
     std::mutex m;

@@ -126,7 +126,7 @@ void LibraryRefresher::run()
 
     const bool cancelled = threadShouldExit();
     if (cancelled)
-        child.kill();
+        child.stop (kStopGraceMs);
 
     if (juce::String::fromUTF8 (pending.data(), static_cast<int> (pending.size()))
             .trim()

@@ -13,7 +13,9 @@
 // a tool killed by a signal (a crashing plug-in during the scan) or one that ended without a
 // result line has failed. Output is read as it arrives and decoded line by line, so a UTF-8
 // character split between two reads survives. Cancelling (destroying the refresher, or
-// stopThread) kills the child at once; no tool process outlives a run.
+// stopThread) asks the tool to stop (SIGTERM, which lets it tidy up: a scan it stops does not
+// count the plug-in it was loading as crashed) and kills it when it has not ended within
+// kStopGraceMs; no tool process outlives a run.
 //
 // The owner installs the callbacks once, sets assetsOnly and libraryDir before each start and
 // never starts a second run while one is running. A cancelled run still posts its finish, which
@@ -23,6 +25,9 @@ class LibraryRefresher : private juce::Thread
 public:
     LibraryRefresher();
     ~LibraryRefresher() override; // stops the thread, waiting at most 5000 ms
+
+    // How long a cancelled tool may take to stop before it is killed.
+    static constexpr int kStopGraceMs = 2000;
 
     std::function<void (double fraction, const juce::String& text)> onProgress;
     std::function<void (const juce::String& message, bool ok)> onFinished;

@@ -96,6 +96,24 @@ void RefreshChildProcess::kill()
     reap_ (true);
 }
 
+bool RefreshChildProcess::stop (int graceMs)
+{
+    if (ended_)
+        return true;
+    ::kill (pid_, SIGTERM);
+    constexpr int pollMs = 10;
+    for (int waited = 0; waited < graceMs; waited += pollMs)
+    {
+        if (!isRunning())
+            return true;
+        ::usleep (pollMs * 1000);
+    }
+    if (!isRunning())
+        return true;
+    kill();
+    return false;
+}
+
 void RefreshChildProcess::reap_ (bool wait)
 {
     if (ended_)

@@ -40,6 +40,10 @@ public:
     // Ends the child at once (SIGKILL) and reaps it.
     void kill();
 
+    // Asks the child to stop (SIGTERM), waits at most graceMs for it to end, kills it when it
+    // has not, and reaps it. Returns true when it ended within the grace.
+    bool stop (int graceMs);
+
     // After the child has ended: whether it exited by itself (not by a signal) and its code.
     bool exitedNormally() const { return exitedNormally_; }
     int exitCode() const { return exitCode_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quor::ui
 {
@@ -156,6 +157,11 @@ const ParameterPage::Control* ParameterPage::getControl (int index) const
 {
     return juce::isPositiveAndBelow (index, getNumControls()) ? controls[(size_t) index].get()
                                                               : nullptr;
+}
+
+ParameterPage::Control* ParameterPage::getControl (int index)
+{
+    return const_cast<Control*> (std::as_const (*this).getControl (index));
 }
 
 void ParameterPage::paint (juce::Graphics& g)

@@ -81,6 +81,7 @@ public:
     const Control* findControl (const std::string& paramId) const;
     Control* findControl (const std::string& paramId);
     const Control* getControl (int index) const;
+    Control* getControl (int index);
     const std::string& getDraggingId() const { return draggingId; }
 
     static Range rangeFor (const core::ParameterDescriptor& descriptor);

@@ -1,5 +1,6 @@
 #include "ui/TrackCard.h"
 
+#include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 
 #include <algorithm>
@@ -27,20 +28,6 @@ constexpr float kLockWidth = 8.0f;
 constexpr float kLockGap = 3.0f;
 constexpr int kBadgeWidth = 44;
 constexpr int kBadgeHeight = 11;
-
-// Stable colour for a card's source name: FNV-1a of its bytes picks the hue.
-// Placeholder until the shared card painting lands.
-juce::Colour placeholderColour (const juce::String& key)
-{
-    std::uint32_t h = 0x811C9DC5u;
-    for (auto* p = key.toRawUTF8(); *p != 0; ++p)
-    {
-        h ^= static_cast<std::uint8_t> (*p);
-        h *= 16777619u;
-    }
-    const float hue = key.isEmpty() ? 61.0f / 360.0f : static_cast<float> (h % 360u) / 360.0f;
-    return juce::Colour::fromHSV (hue, 0.45f, 0.34f, 1.0f);
-}
 } // namespace
 
 juce::Rectangle<float> TrackCard::frameFor (juce::Rectangle<int> bounds)
@@ -85,7 +72,7 @@ void TrackCard::paintFrame (juce::Graphics& g, juce::Rectangle<float> frame) con
     g.fillRoundedRectangle (frame, kCornerRadius);
     if (hasSource)
     {
-        g.setColour (placeholderColour (sourceName).withAlpha (kSourceTint));
+        g.setColour (cardpaint::placeholderColour (sourceName).withAlpha (kSourceTint));
         g.fillRoundedRectangle (frame, kCornerRadius);
     }
     g.setColour (selected ? theme::accentColour : theme::hairlineColour);

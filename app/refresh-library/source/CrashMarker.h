@@ -1,0 +1,38 @@
+#pragma once
+
+// The scan's crash marker (JUCE's "dead man's pedal"): a file naming the plug-in that is being
+// loaded while it loads. What is left of it when a run ends early is the plug-in whose load
+// was going on, not yet a plug-in known to crash: a tool killed from outside leaves it just as
+// a crash does. These helpers tell the two apart. Main thread of the tool, except where noted.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quor::scan
+{
+
+// The plug-in files named in the marker (empty when there is none), as UTF-8.
+std::vector<std::string> readCrashMarker (const std::filesystem::path& marker);
+
+// Loads the plug-in file alone in a child process (this tool started with the probe argument)
+// and says whether that load crashed: the child ended by a signal of a crash (segmentation
+// fault, abort, bus error, illegal instruction, arithmetic error, bad system call or trap).
+// A load that returns, fails or does not end within timeoutMs (the child is then killed) did
+// not crash.
+bool loadCrashesAlone (const std::string& file, int timeoutMs = 60000);
+
+// While it lives, a stop request (SIGTERM, SIGINT or SIGHUP) removes the marker and then ends
+// the process by that same signal, so a tool stopped from outside does not leave a marker that
+// would read as a crash. The previous handlers come back when it is destroyed. At most one
+// lives at a time.
+class ScopedMarkerRemovalOnStop
+{
+public:
+    explicit ScopedMarkerRemovalOnStop (const std::filesystem::path& marker);
+    ~ScopedMarkerRemovalOnStop();
+    ScopedMarkerRemovalOnStop (const ScopedMarkerRemovalOnStop&) = delete;
+    ScopedMarkerRemovalOnStop& operator= (const ScopedMarkerRemovalOnStop&) = delete;
+};
+
+} // namespace quor::scan

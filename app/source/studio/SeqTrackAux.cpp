@@ -1,0 +1,96 @@
+#include "studio/SeqTrackAux.h"
+
+namespace kavra::studio
+{
+namespace
+{
+// Follows every button press; the engine ignores it.
+constexpr std::int32_t kButtonRelease = 4;
+} // namespace
+
+SeqTrackAux::SeqTrackAux (SeqToRackSource& b, quor::core::RackController& rack,
+                          std::function<void (double)> onTempo)
+    : bridge (b)
+    , strip (b, onTempo, [this] { toggleTransport(); })
+    , panel_ (b)
+{
+    auto selectTrack = [this] (int track) { selectedTrackChanged (track); };
+    auto toggle = [this] { toggleTransport(); };
+    sequence = std::make_unique<SequenceWorkspace> (rack, b, onTempo, selectTrack, toggle);
+    session = std::make_unique<SessionWorkspace> (rack, b, onTempo, selectTrack, toggle);
+    sequence->onRackChanged = [this] { rackChanged(); };
+    session->onRackChanged = [this] { rackChanged(); };
+    wirePanel (panel_);
+    wirePanel (sequence->panel());
+    snapshot = bridge.readSnapshot();
+    startTimerHz (kPollHz);
+}
+
+SeqTrackAux::~SeqTrackAux()
+{
+    stopTimer();
+    session.reset();
+    sequence.reset();
+}
+
+void SeqTrackAux::wirePanel (SeqPanel& panel)
+{
+    panel.onSelectStep = [this] (int step) { ui.selectedStep = step; };
+    panel.onToggleFollow = [this] { ui.follow = !ui.follow; };
+}
+
+void SeqTrackAux::rackChanged()
+{
+    if (onRackChanged)
+        onRackChanged();
+}
+
+kavra::rack::ui::TrackBadge SeqTrackAux::trackBadge (int track)
+{
+    if (track < 0 || track >= quor::kTrackCount)
+        return {};
+    const auto& t = snapshot.tracks[(size_t) track];
+    static const char* const texts[] = { "EUC", "STEP", "GEN", "ARP" };
+    if (t.machineIndex > 3 || (t.machineIndex == 1 && (t.isStep == 0 || t.pageOnMask == 0)))
+        return {};
+    const bool playing = snapshot.playing != 0;
+    return { texts[t.machineIndex], playing, playing && t.firingCountdown != 0 };
+}
+
+void SeqTrackAux::selectedTrackChanged (int track)
+{
+    rackTrack_ = track;
+    ui.selectedStep = 0;
+    panel_.setTrack (track);
+    sequence->setTrack (track);
+    bridge.post ({ quor::event::Button, track, 0.0f });
+    bridge.post ({ kButtonRelease, track, 0.0f });
+}
+
+void SeqTrackAux::toggleTransport()
+{
+    bridge.post ({ snapshot.playing != 0 ? quor::event::Stop : quor::event::Play, 0, 0.0f });
+}
+
+void SeqTrackAux::poll()
+{
+    snapshot = bridge.readSnapshot();
+    strip.update (snapshot.playing != 0, snapshot.tempo);
+    followPlayingPage();
+    panel_.update (snapshot, ui);
+    sequence->update (snapshot, ui);
+    session->update (snapshot);
+}
+
+void SeqTrackAux::followPlayingPage()
+{
+    if (!ui.follow || snapshot.playing == 0 || snapshot.selectedTrack != rackTrack_)
+        return;
+    const auto engineTrack =
+        (size_t) juce::jlimit (0, quor::kTrackCount - 1, snapshot.selectedTrack);
+    if (snapshot.tracks[engineTrack].machineIndex != 1)
+        return;
+    if (snapshot.panel.counterPage != snapshot.panel.activePage)
+        bridge.post ({ quor::event::SelectPage, snapshot.panel.counterPage, 0.0f });
+}
+} // namespace kavra::studio

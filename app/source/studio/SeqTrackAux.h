@@ -1,0 +1,90 @@
+#pragma once
+
+// The built-in sequencer as the rack interface's per-track source. It badges the track cards,
+// offers the sequencer panel of the selected track, keeps the interface-only sequencer state,
+// owns the global transport strip and the sequence and session pages, and feeds them all from
+// the engine snapshot 30 times a second (visible or not).
+//
+// What always holds:
+// - The engine is read only through the snapshot copied at each poll, and written only through
+//   the bridge's ring and pending tempo; a post into a full ring is lost without notice.
+// - When a page changes the rack (a track chosen in the overview or a cell, a mute), onRackChanged
+//   runs after the change, so the owner can refresh the audio engine's mutes and keyboard
+//   target at once.
+// - Changing the rack's selected track resets the selected step to 0 and keeps follow.
+//
+// Message thread only. The bridge and the rack controller outlive the track aid.
+//
+// Typical use by the application:
+//     aux = std::make_unique<SeqTrackAux> (bridge, model.controller, forwardTempo);
+//     aux->onRackChanged = [&main] { main.refresh(); };
+//     main.setTrackAux (aux.get());     // badges, the panel, selectedTrackChanged
+//     window.setTransportStrip (aux->transportStrip());
+
+#include "studio/SeqPanel.h"
+#include "studio/SeqUiState.h"
+#include "studio/SequenceWorkspace.h"
+#include "studio/SessionWorkspace.h"
+#include "studio/TransportStrip.h"
+#include "ui/TrackAuxSource.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+namespace kavra::studio
+{
+class SeqTrackAux
+    : public kavra::rack::ui::TrackAuxSource
+    , private juce::Timer
+{
+public:
+    static constexpr int kPollHz = 30;
+
+    SeqTrackAux (SeqToRackSource& bridge, quor::core::RackController& rack,
+                 std::function<void (double)> onTempo);
+    ~SeqTrackAux() override;
+
+    // --- TrackAuxSource
+    juce::String contextLabel() const override { return "SEQ"; }
+    kavra::rack::ui::TrackBadge trackBadge (int track) override;
+    juce::Component* selectedTrackPanel() override { return &panel_; }
+    void selectedTrackChanged (int track) override;
+
+    // The same as selectedTrackChanged.
+    void targetTrack (int track) { selectedTrackChanged (track); }
+
+    // Posts stop while the last snapshot shows the transport playing, else play (the Space key).
+    void toggleTransport();
+
+    // One 30 Hz step: copy the newest snapshot, follow the playing page, update every view.
+    void poll();
+
+    // Called after a page changed the rack model; the owner refreshes from the rack.
+    std::function<void()> onRackChanged;
+
+    TransportStrip& transportStrip() { return strip; }
+    SeqPanel& panel() { return panel_; }
+    SequenceWorkspace& sequenceWorkspace() { return *sequence; }
+    SessionWorkspace& sessionWorkspace() { return *session; }
+    const SeqUiState& uiState() const { return ui; }
+    const quor::EngineSnapshot& lastSnapshot() const { return snapshot; }
+    int rackTrack() const { return rackTrack_; }
+
+private:
+    void timerCallback() override { poll(); }
+    void followPlayingPage();
+    void wirePanel (SeqPanel& panel);
+    void rackChanged();
+
+    SeqToRackSource& bridge;
+    TransportStrip strip;
+    SeqPanel panel_;
+    std::unique_ptr<SequenceWorkspace> sequence;
+    std::unique_ptr<SessionWorkspace> session;
+    quor::EngineSnapshot snapshot{};
+    SeqUiState ui;
+    int rackTrack_ = 0; // the rack's selected track as last reported
+};
+} // namespace kavra::studio

@@ -1,0 +1,153 @@
+#include "studio/SequenceOverview.h"
+
+#include "quor/ui/Theme.h"
+
+namespace kavra::studio
+{
+namespace th = quor::ui::theme;
+
+SequenceOverview::Row SequenceOverview::rowFrom (const quor::TrackSnapshot& t,
+                                                 const juce::String& name, bool playing)
+{
+    Row r;
+    r.name = name;
+    r.muted = t.muted != 0;
+    r.isStep = t.isStep != 0;
+    r.stepMask = t.pageOnMask;
+    r.playheadStep = t.stepCounter;
+    r.firingStep = t.firingStep;
+    r.firing = t.firingCountdown != 0;
+    r.machine = t.machineIndex;
+    r.playing = playing;
+    return r;
+}
+
+bool SequenceOverview::set (const quor::EngineSnapshot& snapshot, const Names& names,
+                            int shownTrack)
+{
+    bool changed = shownTrack != shown_;
+    for (int i = 0; i < kRows; ++i)
+    {
+        auto r = rowFrom (snapshot.tracks[(size_t) i], names[(size_t) i], snapshot.playing != 0);
+        if (!(r == rows_[(size_t) i]))
+        {
+            rows_[(size_t) i] = std::move (r);
+            changed = true;
+        }
+    }
+    shown_ = shownTrack;
+    if (changed)
+        repaint();
+    return changed;
+}
+
+juce::String SequenceOverview::badgeText (const Row& row)
+{
+    if (row.muted)
+        return "off";
+    static const char* const machines[] = { "EUC", "STEP", "GEN", "ARP" };
+    return row.machine >= 0 && row.machine < 4 ? machines[row.machine] : "";
+}
+
+juce::Colour SequenceOverview::cellColour (const Row& row, int i)
+{
+    const bool live = !row.muted && row.playing;
+    const bool playhead = live && i == row.playheadStep;
+    const bool fired = live && row.firing && i == row.firingStep;
+    const bool on = row.isStep && ((row.stepMask >> i) & 1) != 0;
+    if (on && !row.muted)
+        return fired ? th::accentLightColour : th::accentColour;
+    if (!row.isStep && fired)
+        return th::accentLightColour;
+    if ((!row.isStep && playhead) || on)
+        return th::textDimColour;
+    return i % 4 == 0 ? th::raisedColour : th::surfaceColour;
+}
+
+int SequenceOverview::rowAt (int y) const
+{
+    const int row = (y - 2) / rowHeight();
+    return y >= 2 && row < kRows ? row : -1;
+}
+
+void SequenceOverview::paint (juce::Graphics& g)
+{
+    for (int i = 0; i < kRows; ++i)
+        paintRow (g, i);
+}
+
+void SequenceOverview::paintRow (juce::Graphics& g, int i) const
+{
+    const auto& row = rows_[(size_t) i];
+    const int h = rowHeight();
+    juce::Rectangle<int> area (0, 2 + i * h, getWidth(), h);
+    const bool shown = i == shown_;
+    if (shown)
+    {
+        g.setColour (th::raisedColour);
+        g.fillRoundedRectangle (area.toFloat(), 7.0f);
+        g.setColour (th::accentColour);
+        g.drawRoundedRectangle (area.toFloat().reduced (0.6f), 7.0f, 1.2f);
+    }
+
+    auto rest = area.withTrimmedLeft (10);
+    const int textHeight = juce::jmax (0, h - 4);
+    auto column = [&rest, &area, textHeight] (int width)
+    {
+        auto c = rest.removeFromLeft (juce::jmin (width, rest.getWidth()));
+        return c.withSizeKeepingCentre (c.getWidth(), textHeight)
+            .withY (area.getY() + (area.getHeight() - textHeight) / 2);
+    };
+
+    g.setFont (th::plain (11.0f));
+    g.setColour (shown ? th::accentColour : th::textDimColour);
+    g.drawText (rowNumber (i), column (26), juce::Justification::centredLeft, false);
+
+    g.setFont (th::medium (12.5f));
+    if (row.name.isEmpty())
+        g.setColour (th::textDimColour);
+    else
+        g.setColour (row.muted ? th::textMutedColour : th::textColour);
+    g.drawText (row.name.isEmpty() ? juce::String ("empty") : row.name, column (150),
+                juce::Justification::centredLeft, true);
+
+    g.setFont (th::medium (10.0f));
+    if (row.muted)
+        g.setColour (th::textDimColour);
+    else
+        g.setColour (row.playing ? th::accentColour : th::textMutedColour);
+    g.drawText (badgeText (row), column (44), juce::Justification::centredLeft, false);
+
+    rest.removeFromLeft (juce::jmin (8, rest.getWidth()));
+    paintStrip (g, row, rest, shown);
+}
+
+void SequenceOverview::paintStrip (juce::Graphics& g, const Row& row, juce::Rectangle<int> strip,
+                                   bool shown) const
+{
+    const int w = strip.getWidth();
+    const int cell = juce::jmax (6, (w - (w < 45 ? 30 : 45)) >> 4);
+    const int h = strip.getHeight() < 22 ? strip.getHeight() - 6 : 16;
+    const float y = (float) strip.getY() + (float) (strip.getHeight() - h) / 2.0f;
+    const bool live = !row.muted && row.playing;
+    for (int i = 0; i < 16; ++i)
+    {
+        const juce::Rectangle<float> box ((float) (strip.getX() + i * (cell + 3)), y, (float) cell,
+                                          (float) juce::jmax (0, h));
+        g.setColour (cellColour (row, i));
+        g.fillRoundedRectangle (box, 2.5f);
+        if (row.isStep && live && i == row.playheadStep)
+        {
+            g.setColour (shown ? th::textColour : th::textMutedColour);
+            g.drawRoundedRectangle (box.reduced (0.6f), 2.5f, 1.2f);
+        }
+    }
+}
+
+void SequenceOverview::mouseDown (const juce::MouseEvent& e)
+{
+    const int row = rowAt (e.y);
+    if (row >= 0 && onTap)
+        onTap (row);
+}
+} // namespace kavra::studio

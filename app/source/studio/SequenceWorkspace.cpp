@@ -1,0 +1,80 @@
+#include "studio/SequenceWorkspace.h"
+
+#include "studio/TrackNames.h"
+
+#include "quor/ui/Theme.h"
+
+namespace kavra::studio
+{
+namespace th = quor::ui::theme;
+
+SequenceWorkspace::SequenceWorkspace (quor::core::RackController& r, SeqToRackSource& bridge,
+                                      std::function<void (double)> onTempo,
+                                      std::function<void (int)> selectTrack,
+                                      std::function<void()> onToggleTransport)
+    : onSelectTrack (std::move (selectTrack))
+    , rack (r)
+    , strip (bridge, std::move (onTempo), std::move (onToggleTransport))
+    , panel_ (bridge)
+{
+    setOpaque (true);
+    overview_.onTap = [this] (int row) { rowTapped (row); };
+    addAndMakeVisible (strip);
+    addAndMakeVisible (overview_);
+    addAndMakeVisible (panel_);
+}
+
+void SequenceWorkspace::rowTapped (int row)
+{
+    rack.apply (quor::core::SelectTrack{ row });
+    if (onSelectTrack)
+        onSelectTrack (row);
+    if (onRackChanged)
+        onRackChanged();
+}
+
+void SequenceWorkspace::setTrack (int track)
+{
+    track_ = track;
+    panel_.setTrack (track);
+    repaint();
+}
+
+void SequenceWorkspace::update (const quor::EngineSnapshot& snapshot, const SeqUiState& ui)
+{
+    strip.update (snapshot.playing != 0, snapshot.tempo);
+    overview_.set (snapshot, voiceNames (rack.rack), track_);
+    panel_.update (snapshot, ui);
+}
+
+int SequenceWorkspace::frameHeightFor (int room)
+{
+    return juce::jmin (313, juce::jmin (room, juce::jmax (233, room / 2)));
+}
+
+void SequenceWorkspace::resized()
+{
+    const int w = getWidth() - 32;
+    const int stripHeight = juce::jmin (juce::jmax (getHeight() - 24, 0), 28);
+    strip.setBounds (16, 12, w, stripHeight);
+    auto area = juce::Rectangle<int> (16, 12 + stripHeight, w,
+                                      juce::jmax (0, getHeight() - 24 - stripHeight));
+    area.removeFromTop (juce::jmin (8, area.getHeight()));
+    frame = area.removeFromBottom (frameHeightFor (area.getHeight()));
+    area.removeFromBottom (juce::jmin (10, area.getHeight()));
+    overview_.setBounds (area);
+    panel_.setBounds (frame.getX() + 14, frame.getY() + 10, juce::jmax (0, frame.getWidth() - 28),
+                      juce::jmax (0, frame.getHeight() - 20));
+}
+
+void SequenceWorkspace::paint (juce::Graphics& g)
+{
+    g.fillAll (th::backgroundColour);
+    if (frame.isEmpty())
+        return;
+    g.setColour (th::panelColour);
+    g.fillRoundedRectangle (frame.toFloat(), 12.0f);
+    g.setColour (th::hairlineColour);
+    g.drawRoundedRectangle (frame.toFloat().reduced (0.5f), 12.0f, 1.0f);
+}
+} // namespace kavra::studio

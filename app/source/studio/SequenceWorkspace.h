@@ -1,0 +1,57 @@
+#pragma once
+
+// The sequence page: a transport strip, an overview of all sixteen tracks and, in a frame below,
+// the sequencer panel of the shown track. A tap on an overview row selects that track in the
+// rack, tells the owner (onSelectTrack) and then that the rack changed (onRackChanged), so the
+// owner refreshes what follows the rack's selected track at once.
+// Message thread only; the rack controller and the bridge outlive the page.
+
+#include "studio/SeqPanel.h"
+#include "studio/SequenceOverview.h"
+#include "studio/TransportStrip.h"
+
+#include "quor/core/RackController.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace kavra::studio
+{
+class SequenceWorkspace : public juce::Component
+{
+public:
+    SequenceWorkspace (quor::core::RackController& rack, SeqToRackSource& bridge,
+                       std::function<void (double)> onTempo,
+                       std::function<void (int)> onSelectTrack,
+                       std::function<void()> onToggleTransport);
+
+    void setTrack (int track);
+    int track() const { return track_; }
+    void update (const quor::EngineSnapshot& snapshot, const SeqUiState& ui);
+
+    // The height of the panel frame for the room r left below the transport strip.
+    static int frameHeightFor (int room);
+
+    std::function<void (int track)> onSelectTrack;
+    std::function<void()> onRackChanged;
+
+    TransportStrip& transportStrip() { return strip; }
+    SequenceOverview& overview() { return overview_; }
+    SeqPanel& panel() { return panel_; }
+    juce::Rectangle<int> panelFrame() const { return frame; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void rowTapped (int row);
+
+    quor::core::RackController& rack;
+    TransportStrip strip;
+    SequenceOverview overview_;
+    SeqPanel panel_;
+    int track_ = 0;
+    juce::Rectangle<int> frame;
+};
+} // namespace kavra::studio

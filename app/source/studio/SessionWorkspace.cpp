@@ -1,0 +1,95 @@
+#include "studio/SessionWorkspace.h"
+
+#include "studio/TrackNames.h"
+
+#include "quor/ui/Theme.h"
+
+namespace kavra::studio
+{
+namespace th = quor::ui::theme;
+
+SessionWorkspace::SessionWorkspace (quor::core::RackController& r, SeqToRackSource& b,
+                                    std::function<void (double)> onTempo,
+                                    std::function<void (int)> selectTrack,
+                                    std::function<void()> onToggleTransport)
+    : onSelectTrack (std::move (selectTrack))
+    , rack (r)
+    , bridge (b)
+    , strip (b, std::move (onTempo), std::move (onToggleTransport))
+{
+    setOpaque (true);
+    matrix_.onCellTap = [this] (int t, int v) { tapCell (t, v); };
+    addAndMakeVisible (strip);
+    addAndMakeVisible (matrix_);
+    for (int i = 0; i < kTracks; ++i)
+    {
+        auto& button = mutes[(size_t) i];
+        button = std::make_unique<juce::TextButton> ("M");
+        button->setTooltip ("Mute track " + juce::String (i + 1) +
+                            " - the pattern keeps playing, you stop hearing it");
+        button->onClick = [this, i] { toggleMute (i); };
+        addAndMakeVisible (*button);
+    }
+    updateMuteButtons();
+}
+
+void SessionWorkspace::tapCell (int track, int variation)
+{
+    rack.apply (quor::core::SelectTrack{ track });
+    if (onSelectTrack)
+        onSelectTrack (track);
+    bridge.post ({ quor::event::SelectVariation, variation, 0.0f });
+    bridge.post ({ quor::event::LaunchVariation, 0, 0.0f });
+    if (onRackChanged)
+        onRackChanged();
+}
+
+void SessionWorkspace::toggleMute (int track)
+{
+    rack.apply (quor::core::ToggleMuteTrack{ track });
+    if (onRackChanged)
+        onRackChanged();
+}
+
+void SessionWorkspace::updateMuteButtons()
+{
+    for (int i = 0; i < kTracks; ++i)
+    {
+        const bool muted = rack.rack.track (i).muted;
+        auto& button = *mutes[(size_t) i];
+        button.setColour (juce::TextButton::textColourOffId,
+                          muted ? th::dangerColour : th::textDimColour);
+        button.setColour (juce::TextButton::buttonColourId,
+                          muted ? th::raisedColour : th::surfaceColour);
+    }
+}
+
+void SessionWorkspace::update (const quor::EngineSnapshot& snapshot)
+{
+    updateMuteButtons();
+    strip.update (snapshot.playing != 0, snapshot.tempo);
+    matrix_.set (snapshot, voiceNames (rack.rack));
+}
+
+void SessionWorkspace::resized()
+{
+    const int w = getWidth() - 32;
+    const int stripHeight = juce::jmin (juce::jmax (getHeight() - 24, 0), 28);
+    strip.setBounds (16, 12, w, stripHeight);
+    auto area = juce::Rectangle<int> (16, 12 + stripHeight, w,
+                                      juce::jmax (0, getHeight() - 24 - stripHeight));
+    area.removeFromTop (juce::jmin (8, area.getHeight()));
+    const int muteHeight = juce::jmin (area.getHeight(), 26);
+    auto muteRow = area.removeFromBottom (muteHeight);
+    area.removeFromBottom (juce::jmin (6, area.getHeight()));
+    matrix_.setBounds (area);
+    for (int i = 0; i < kTracks; ++i)
+        mutes[(size_t) i]->setBounds (area.getX() + matrix_.columnX (i), muteRow.getY(),
+                                      juce::jmax (0, matrix_.columnWidth()), muteHeight);
+}
+
+void SessionWorkspace::paint (juce::Graphics& g)
+{
+    g.fillAll (th::backgroundColour);
+}
+} // namespace kavra::studio

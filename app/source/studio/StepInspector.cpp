@@ -1,0 +1,185 @@
+#include "studio/StepInspector.h"
+
+#include "quor/ui/Theme.h"
+
+namespace kavra::studio
+{
+namespace th = quor::ui::theme;
+
+void StepInspector::setStep (const quor::StepView& step, int index)
+{
+    step_ = step;
+    index_ = index;
+    repaint();
+}
+
+int StepInspector::valueOf (const quor::StepView& s, int prop)
+{
+    switch (prop)
+    {
+        case Pitch:
+            return s.pitch;
+        case Velocity:
+            return s.velocity;
+        case Gate:
+            return s.gate;
+        case Probability:
+            return s.probability;
+        case Repeats:
+            return s.repeats;
+        default:
+            return 0;
+    }
+}
+
+bool StepInspector::isAuthored (const quor::StepView& s, int prop)
+{
+    switch (prop)
+    {
+        case Pitch:
+            return s.hasPitch != 0;
+        case Velocity:
+            return s.hasVelocity != 0;
+        case Gate:
+            return s.hasGate != 0;
+        case Probability:
+            return s.hasProbability != 0;
+        case Repeats:
+            return s.hasRepeats != 0;
+        default:
+            return false;
+    }
+}
+
+juce::String StepInspector::noteName (int note)
+{
+    const int n = juce::jmax (0, note);
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
+}
+
+juce::String StepInspector::valueText (const quor::StepView& s, int prop)
+{
+    const int v = valueOf (s, prop);
+    switch (prop)
+    {
+        case Pitch:
+            return noteName (v) + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ")) +
+                   juce::String (v);
+        case Gate:
+        case Probability:
+            return juce::String (v) + "%";
+        case Repeats:
+            return juce::String (v) + (v > 1 ? "x" : "");
+        default:
+            return juce::String (v);
+    }
+}
+
+juce::Rectangle<int> StepInspector::cardBounds (int prop) const
+{
+    const int w = cardWidth (getWidth());
+    return { prop * (w + kCardGap), kCardTop, w, juce::jmax (0, getHeight() - kCardTop) };
+}
+
+juce::Rectangle<int> StepInspector::resetBounds (int prop) const
+{
+    const auto card = cardBounds (prop);
+    const int w = juce::jmin (juce::jmax (0, card.getWidth() - 20), 48);
+    const int h = juce::jmin (16, juce::jmax (0, card.getHeight() - 8));
+    return { card.getRight() - 8 - w, card.getBottom() - 6 - h, w, h };
+}
+
+int StepInspector::propAt (juce::Point<int> p) const
+{
+    const int w = cardWidth (getWidth());
+    if (p.y < kCardTop || p.y >= getHeight())
+        return -1;
+    for (int i = 0; i < kPropCount; ++i)
+    {
+        const int x = i * (w + kCardGap);
+        if (p.x >= x && p.x < x + w)
+            return i;
+    }
+    return -1;
+}
+
+void StepInspector::paint (juce::Graphics& g)
+{
+    g.setColour (th::textDimColour);
+    g.setFont (th::plain (10.5f));
+    g.drawText ("STEP " + juce::String (index_ + 1), getLocalBounds().withHeight (12),
+                juce::Justification::centredRight, false);
+    for (int i = 0; i < kPropCount; ++i)
+        paintCard (g, i);
+}
+
+void StepInspector::paintCard (juce::Graphics& g, int prop) const
+{
+    const auto card = cardBounds (prop);
+    g.setColour (th::surfaceColour);
+    g.fillRoundedRectangle (card.toFloat(), 7.0f);
+    g.setColour (th::hairlineColour);
+    g.drawRoundedRectangle (card.toFloat().reduced (0.5f), 7.0f, 1.0f);
+
+    const auto inner = card.reduced (10, 0).withTrimmedTop (6);
+    const auto labelRow = inner.withHeight (juce::jmin (14, inner.getHeight()));
+    const bool authored = isAuthored (step_, prop);
+    g.setFont (th::plain (10.0f));
+    g.setColour (th::textDimColour);
+    g.drawText (labels[prop], labelRow, juce::Justification::centredLeft, true);
+    g.setColour (authored ? th::accentColour : th::textDimColour);
+    g.drawText (authored ? "authored" : "inherited", labelRow, juce::Justification::centredRight,
+                true);
+
+    const auto valueRow = inner.withTrimmedTop (labelRow.getHeight());
+    g.setFont (th::medium (16.0f));
+    g.setColour (th::textColour);
+    g.drawText (valueText (step_, prop),
+                valueRow.withHeight (juce::jmin (22, valueRow.getHeight())),
+                juce::Justification::centredLeft, true);
+
+    if (authored)
+    {
+        const auto box = resetBounds (prop);
+        g.setColour (th::hairlineColour);
+        g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 4.0f, 1.0f);
+        g.setColour (th::textMutedColour);
+        g.setFont (th::plain (10.0f));
+        g.drawText ("RESET", box, juce::Justification::centred, false);
+    }
+}
+
+void StepInspector::mouseDown (const juce::MouseEvent& e)
+{
+    dragProp_ = -1;
+    const int prop = propAt (e.getPosition());
+    if (prop < 0)
+        return;
+    if (isAuthored (step_, prop) && resetBounds (prop).contains (e.getPosition()))
+    {
+        if (onReset)
+            onReset (prop);
+        return;
+    }
+    dragProp_ = prop;
+    dragStartValue_ = valueOf (step_, prop);
+    lastReported_ = dragStartValue_;
+}
+
+void StepInspector::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragProp_ < 0)
+        return;
+    const int value = dragStartValue_ - e.getDistanceFromDragStartY() / pixelsPerUnit (dragProp_);
+    if (value == lastReported_)
+        return;
+    lastReported_ = value;
+    if (onChange)
+        onChange (dragProp_, value);
+}
+
+void StepInspector::mouseUp (const juce::MouseEvent&)
+{
+    dragProp_ = -1;
+}
+} // namespace kavra::studio

@@ -1,0 +1,76 @@
+#pragma once
+
+// The session grid: sixteen track columns by eight variation rows A..H. A cell is filled while
+// its variation holds music, solid while it plays, outlined when it is the variation being
+// edited, ringed while it waits to start, and dotted while it has unsaved changes. A tap on a
+// cell reports it; the owner launches the variation. Message thread only.
+
+#include "quor/EngineSnapshot.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace kavra::studio
+{
+class VariationMatrix
+    : public juce::Component
+    , public juce::SettableTooltipClient
+{
+public:
+    static constexpr int kTracks = 16;
+    static constexpr int kVariations = 8;
+    static constexpr int kGap = 5;
+    static constexpr std::uint8_t kNone = 255;
+
+    struct Column
+    {
+        std::uint8_t active = 0;
+        std::uint8_t selected = 0;
+        std::uint8_t pending = kNone;
+        std::uint8_t usedMask = 0;
+        std::uint8_t dirtyMask = 0;
+        std::uint8_t contentMask = 0;
+        bool operator== (const Column&) const = default;
+    };
+    using Names = std::array<juce::String, kTracks>;
+
+    VariationMatrix();
+
+    // Copies each track's variation bytes and name, the engine's selected track and whether the
+    // transport plays. Repaints when anything changed or a variation is pending; the pulse
+    // phase moves on while any is pending and returns to 0 otherwise.
+    void set (const quor::EngineSnapshot& snapshot, const Names& names);
+
+    const Column& column (int track) const { return columns_[(size_t) track]; }
+    const juce::String& name (int track) const { return names_[(size_t) track]; }
+    int pulsePhase() const { return phase_; }
+
+    // Geometry.
+    int headerHeight() const { return juce::jmin (getHeight(), 30); }
+    int labelWidth() const { return juce::jmin (getWidth(), 26); }
+    int columnWidth() const { return (getWidth() - labelWidth() - 75) / kTracks; }
+    int rowHeight() const { return (getHeight() - headerHeight() - 35) / kVariations; }
+    int columnX (int track) const { return labelWidth() + track * (columnWidth() + kGap); }
+    juce::Rectangle<int> cellBounds (int track, int variation) const;
+    // The cell under p as {track, variation}, or {-1, -1}.
+    std::pair<int, int> cellAt (juce::Point<int> p) const;
+
+    std::function<void (int track, int variation)> onCellTap;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+private:
+    void paintHeader (juce::Graphics& g, int track) const;
+    void paintCell (juce::Graphics& g, int track, int variation) const;
+
+    std::array<Column, kTracks> columns_{};
+    Names names_;
+    int selectedTrack_ = 0;
+    bool playing_ = false;
+    int phase_ = 0;
+};
+} // namespace kavra::studio

@@ -1,0 +1,106 @@
+// The transport strip in a real window (under Xvfb): the pointer on the tempo keeps the
+// snapshot's tempo from replacing it, and a real drag changes the tempo.
+
+#include "StudioViewFixture.h"
+
+#include "studio/TransportStrip.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+namespace
+{
+// On a bare X server (Xvfb without a window manager) the window-manager atoms do not exist, and
+// JUCE looks them up once, without creating them, when it first meets the display: a window then
+// fails with BadAtom. Create them before main() starts JUCE, as a window manager would have.
+bool createWindowManagerAtoms()
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    for (const char* name :
+         { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE",
+           "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_NAME", "UTF8_STRING" })
+        XInternAtom (display, name, False);
+    XCloseDisplay (display);
+    return true;
+}
+
+[[maybe_unused]] const bool windowManagerAtoms = createWindowManagerAtoms();
+} // namespace
+
+namespace kavra::studio
+{
+class TransportStripWindow : public testing::StudioViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs a display (scripts/test-services.sh starts Xvfb)";
+        window.setBounds (100, 100, 300, 28);
+        window.addAndMakeVisible (strip);
+        strip.setBounds (window.getLocalBounds());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        ASSERT_NE (window.getPeer(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (window.isOnDesktop())
+        {
+            pointer ({ 290, 2 }, {});
+            window.removeFromDesktop();
+        }
+    }
+
+    // The pointer at p (window coordinates) with the given buttons held, as the window hears it.
+    void pointer (juce::Point<int> p, juce::ModifierKeys buttons)
+    {
+        window.getPeer()->handleMouseEvent (
+            juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), buttons,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::Time::currentTimeMillis());
+    }
+
+    juce::Point<int> tempoCentre() { return strip.tempoLabel().getBounds().getCentre(); }
+
+    std::vector<double> tempos;
+    juce::Component window;
+    TransportStrip strip{ bridge, [this] (double bpm) { tempos.push_back (bpm); }, nullptr };
+};
+
+TEST_F (TransportStripWindow, PointerOnTheTempoKeepsItFromTheSnapshot)
+{
+    strip.update (false, 120.0);
+    pointer (tempoCentre(), {});
+    ASSERT_TRUE (strip.tempoLabel().isMouseOverOrDragging());
+    strip.update (true, 90.0);
+    EXPECT_EQ (strip.tempoLabel().getText(), "120 BPM");
+    EXPECT_EQ (strip.playButton().getButtonText(), "STOP") << "the transport still follows";
+
+    pointer ({ 5, 5 }, {});
+    strip.update (true, 90.7);
+    EXPECT_EQ (strip.tempoLabel().getText(), "90 BPM");
+    EXPECT_EQ (strip.currentTempo(), 90);
+}
+
+TEST_F (TransportStripWindow, DragUpFortyPixelsAddsTenBpm)
+{
+    strip.update (false, 120.0);
+    const auto start = tempoCentre();
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    pointer (start, {});
+    pointer (start, left);
+    for (int dy = 1; dy <= 40; ++dy)
+        pointer (start.translated (0, -dy), left);
+    pointer (start.translated (0, -40), {});
+    EXPECT_EQ (strip.currentTempo(), 130);
+    EXPECT_EQ (strip.tempoLabel().getText(), "130 BPM");
+    ASSERT_FALSE (tempos.empty());
+    EXPECT_EQ (tempos.back(), 130.0);
+    EXPECT_EQ (runBlock().tempo, 130.0);
+}
+} // namespace kavra::studio

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "ui/ChainView.h"
+#include "ui/MorphBar.h"
+#include "ui/ParameterPage.h"
+#include "ui/StatusBar.h"
+#include "ui/TrackAuxSource.h"
+#include "ui/TrackCard.h"
+
+#include "quor/core/Rack.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quor::ui
+{
+
+/*  The perform page: the status bar, the sixteen track cards, the morph bar, and the panel of
+    the selected track: its header (letter badge, title, mute, solo, MIDI lock, editor), its
+    chain strip and two rows of up to eight knobs, the source's and one effect's.
+
+    The view holds no model. Its owner calls setState after every change and pushes live and
+    morphed values straight into getVoicePage() and getFxPage() with ParameterPage::setValues;
+    every gesture leaves through one of the callbacks below, each called only when set. A
+    callback may lead the owner to call setState again from inside it (which rebuilds the chain
+    and the knob rows): the view copies a callback before calling it and touches nothing after.
+
+    An auxiliary per-track source (the sequencer) may be installed with setTrackAux: a context
+    button in the header then swaps the knob rows for the source's panel, and every card shows
+    the source's badge, polled at 4 Hz. The source, its panel and the global strip belong to
+    their owners and must outlive the view.
+
+    Message thread only.
+*/
+class PerformView final
+    : public juce::Component
+    , private juce::Timer
+{
+public:
+    using ValueMap = ParameterPage::ValueMap;
+    using Descriptors = std::vector<core::ParameterDescriptor>;
+
+    static constexpr int kMaxRowControls = 8;
+    static constexpr int kBadgePollHz = 4;
+
+    PerformView();
+    ~PerformView() override;
+
+    std::function<void (int track)> onSelectTrack;
+    std::function<void()> onSelectVoice;
+    std::function<void()> onAddSource;
+    std::function<void (int index)> onSelectFx;
+    std::function<void()> onAddFx;
+    std::function<void()> onToggleBypass;
+    std::function<void()> onToggleMute;
+    std::function<void()> onToggleSolo;
+    std::function<void()> onToggleMidiLock;
+    std::function<void()> onMoveFxEarlier;
+    std::function<void()> onMoveFxLater;
+    std::function<void()> onRemoveFx;
+    std::function<void()> onRemoveSource;
+    std::function<void()> onOpenEditor;
+    std::function<void (const std::string& paramId, float value)> onVoiceParameter;
+    std::function<void (const std::string& paramId, float value)> onFxParameter;
+    std::function<void (core::SnapshotSlot)> onCapture;
+    std::function<void (core::SnapshotSlot)> onRecall;
+    std::function<void (float)> onMorph;
+
+    // The whole page from the model. `midiLockTrack` is -1 when no track is locked; `voiceRow`
+    // and `fxRow` are the macro rows of the source and of the shown effect (at most eight of
+    // each are shown); the value maps give their starting values.
+    void setState (const core::Rack& rack, int selectedTrack, int midiLockTrack,
+                   juce::String setName, juce::String header, bool fxSelected, bool slotHasPlugin,
+                   bool hasSource, Descriptors voiceRow, const ValueMap& voiceValues,
+                   Descriptors fxRow, const ValueMap& fxValues, juce::String fxName, bool hasFxRow);
+
+    void setTrackAux (kavra::rack::ui::TrackAuxSource* source);
+    void setGlobalStrip (juce::Component* strip);
+    void setStatusSources (std::function<double()> cpu, std::function<bool()> midi,
+                           std::function<double()> tempo);
+    void leaveAuxContext();
+
+    ParameterPage& getVoicePage() { return voicePage; }
+    ParameterPage& getFxPage() { return fxPage; }
+    ChainView& getChain() { return chain; }
+    TrackCard& getCard (int track) { return *cards[(size_t) track]; }
+    MorphBar& getMorphBar() { return morphBar; }
+    StatusBar& getStatusBar() { return statusBar; }
+    const juce::Label& getHeaderLabel() const { return headerLabel; }
+    const juce::Label& getVoiceLabel() const { return voiceLabel; }
+    const juce::Label& getFxLabel() const { return fxLabel; }
+    const juce::Label& getNoSourceLabel() const { return noSourceLabel; }
+    const juce::Label& getNoEffectLabel() const { return noEffectLabel; }
+    juce::TextButton& getOpenEditorButton() { return openEditorButton; }
+    juce::TextButton& getMuteButton() { return muteButton; }
+    juce::TextButton& getSoloButton() { return soloButton; }
+    juce::TextButton& getMidiLockButton() { return midiLockButton; }
+    juce::TextButton* getAuxButton() { return auxButton.get(); }
+    const juce::String& getLetter() const { return letter; }
+    bool isAuxContextInForce() const { return auxContextOn && trackAux != nullptr; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void timerCallback() override;
+    void buildHeader();
+    void buildRows();
+    void wireChain();
+    void updateCards (const core::Rack& rack, int selectedTrack, int midiLockTrack);
+    bool updateBadge (TrackCard& card);
+    void updateHeaderButtons (const core::Track& track, int selectedTrack, int midiLockTrack);
+    void updateRowLabels (bool fxSelected, const juce::String& fxName, bool hasFxRow);
+    void applyAuxVisibility();
+    void layOutPanel (juce::Rectangle<int> inner);
+
+    juce::Label headerLabel;
+    juce::Label voiceLabel;
+    juce::Label fxLabel;
+    juce::Label noSourceLabel;
+    juce::Label noEffectLabel;
+    juce::TextButton openEditorButton{ "Open editor" };
+    juce::TextButton muteButton{ "M" };
+    juce::TextButton soloButton{ "S" };
+    juce::TextButton midiLockButton{ "LOCK MIDI" };
+    StatusBar statusBar;
+    MorphBar morphBar;
+    std::array<std::unique_ptr<TrackCard>, core::Rack::kTrackCount> cards;
+    ChainView chain;
+    ParameterPage voicePage;
+    ParameterPage fxPage;
+    juce::String letter;
+    kavra::rack::ui::TrackAuxSource* trackAux = nullptr;
+    juce::Component* globalStrip = nullptr;
+    std::unique_ptr<juce::TextButton> auxButton;
+    bool auxContextOn = false;
+    bool voiceRowVisible = false;
+    bool fxRowVisible = false;
+    int lastAuxTrack = -1;
+    juce::Rectangle<int> panelBounds;
+    juce::Rectangle<int> letterBounds;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformView)
+};
+
+// Which effect the perform page's lower knob row shows for a track: the selected effect when
+// the selection is an effect (-1 when its index is negative), else effect 0 when the chain is
+// not empty, else -1 (no effect row).
+int effectRowIndex (const core::Track& track);
+
+} // namespace quor::ui

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "quor/library/PluginIndex.h"
+#include "quor/ui/EmptyState.h"
+#include "ui/browser/BrowseTabs.h"
+#include "ui/browser/BrowserFilters.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The "Plugins" tab of the browse page: a grid of cards, one per plug-in of a library's plug-in
+// index, in the index's order, narrowed by kind chips, a vendor box and a switch that shows
+// wrapper plug-ins (hosts such as Komplete Kontrol, hidden by default).
+//
+// A tap anywhere on a card hands that card and the tap's modifier keys to onLoad. Taps are
+// placed on the grid exactly as it was painted (the rows' width, which a scroll bar narrows),
+// so a tap always lands on the card drawn under it. The owner may lock the kind
+// (setKindFilter with "fx" or "instrument"): the chips are hidden and clearing the filters keeps
+// it. When nothing is shown, an empty state says why.
+//
+// Message thread only. Built once by the owner; the index is read when a library is opened.
+namespace quor::ui
+{
+
+class PluginBrowser
+    : public juce::Component
+    , public juce::ListBoxModel
+{
+public:
+    // Each is called only when set.
+    std::function<void()> onClose;
+    std::function<void()> onShowPresets;
+    std::function<void()> onLoadFile;
+    std::function<void (const quor::library::PluginCard& card, const juce::ModifierKeys& modifiers)>
+        onLoad;
+
+    /** Opens the application's own library when its plug-in index exists. */
+    PluginBrowser();
+    ~PluginBrowser() override;
+
+    /** Reads the plug-in index under root (a damaged or missing one gives no cards), refills the
+        vendor box and shows the cards that pass the kind and wrapper filters. */
+    void openLibrary (const juce::File& root);
+
+    /** Asks for another library folder and opens it; a cancelled choice changes nothing. */
+    void chooseLibrary();
+
+    /** Locks the kind to a card type ("fx", "instrument"); an empty kind unlocks it and shows the
+        chips again. */
+    void setKindFilter (const juce::String& kind);
+
+    /** Clears the vendor, and the kind unless it is locked. */
+    void clearFilters();
+
+    /** Shows a load result in the status line. */
+    void setStatus (const juce::String& text);
+
+    // What the browser shows, for its owner and tests.
+    const juce::File& getLibraryRoot() const noexcept { return libraryRoot; }
+    const std::vector<quor::library::PluginCard>& getAllCards() const noexcept { return allCards; }
+    const std::vector<int>& getShown() const noexcept { return shown; }
+    juce::String getCountText() const { return countLabel.getText(); }
+    juce::String getStatusText() const { return statusLabel.getText(); }
+    const EmptyState& getEmptyState() const noexcept { return emptyState; }
+    juce::ListBox& getList() noexcept { return list; }
+    int getColumns() const noexcept { return columns; }
+    int getGridRowHeight() const noexcept { return rowHeight; }
+
+    /** Where the parts of the page go within bounds. */
+    struct Layout
+    {
+        juce::Rectangle<int> back, tabs, openLibrary, loadFile, vendor, count;
+        juce::Rectangle<int> allKind, instrumentKind, fxKind, showWrappers;
+        juce::Rectangle<int> list, status;
+        int columns = 1;
+        int rowHeight = 0;
+    };
+    static Layout layoutFor (juce::Rectangle<int> bounds, bool chipsVisible);
+
+    /** Paints one card in a grid cell: frame, artwork or placeholder, wrapper badge, texts. */
+    void drawCard (juce::Graphics& g, juce::Rectangle<int> cell,
+                   const quor::library::PluginCard& card, bool selected);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // The list's model: one list row holds `columns` cards. A tap's x is in row coordinates.
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height,
+                           bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+
+private:
+    void wire();
+    void wireKindChips();
+    void rebuildFilters();
+    void applyFilters();
+    void showEmptyStateIfNeeded();
+    void setKindFromChip (const juce::String& kind);
+
+    juce::File libraryRoot;
+    std::vector<quor::library::PluginCard> allCards;
+    std::vector<int> shown;
+    PluginFilters filters;
+    bool kindLocked = false;
+
+    BrowseTabs tabs{ "Presets", "Plugins", BrowseTabs::pluginsTab };
+    juce::TextButton backButton;
+    juce::TextButton openLibraryButton;
+    juce::TextButton loadFileButton;
+    juce::TextButton allKindButton;
+    juce::TextButton instrumentKindButton;
+    juce::TextButton fxKindButton;
+    juce::TextButton showWrappersButton;
+    juce::Label countLabel;
+    juce::Label statusLabel;
+    juce::ComboBox vendorBox;
+    juce::ListBox list;
+    EmptyState emptyState;
+    int columns = 4;
+    int rowHeight = 200;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBrowser)
+};
+
+} // namespace quor::ui
