@@ -124,19 +124,27 @@ void StepInspector::paintCard (juce::Graphics& g, int prop) const
     const auto inner = card.reduced (10, 0).withTrimmedTop (6);
     const auto labelRow = inner.withHeight (juce::jmin (14, inner.getHeight()));
     const bool authored = isAuthored (step_, prop);
-    g.setFont (th::plain (10.0f));
-    g.setColour (th::textDimColour);
-    g.drawText (labels[prop], labelRow, juce::Justification::centredLeft, true);
+    // In a narrow card the label gives way to the status, so the two never overlap.
+    const auto font = th::plain (10.0f);
+    const juce::String status = authored ? "authored" : "inherited";
+    const int statusWidth = juce::roundToInt (font.getStringWidthFloat (status)) + 1;
+    g.setFont (font);
     g.setColour (authored ? th::accentColour : th::textDimColour);
-    g.drawText (authored ? "authored" : "inherited", labelRow, juce::Justification::centredRight,
-                true);
+    g.drawText (status, labelRow, juce::Justification::centredRight, false);
+    g.setColour (th::textDimColour);
+    g.drawText (labels[prop], labelRow.withTrimmedRight (statusWidth + 4),
+                juce::Justification::centredLeft, true);
 
-    const auto valueRow = inner.withTrimmedTop (labelRow.getHeight());
+    auto valueRow = inner.withTrimmedTop (labelRow.getHeight());
+    valueRow = valueRow.withHeight (juce::jmin (22, valueRow.getHeight()));
+    // In a short card the RESET box reaches up beside the value: the value stops before it
+    // while that leaves it room enough to read.
+    const int besideReset = resetBounds (prop).getX() - 4 - valueRow.getX();
+    if (authored && resetBounds (prop).getY() < valueRow.getBottom() && besideReset >= 40)
+        valueRow.setWidth (besideReset);
     g.setFont (th::medium (16.0f));
     g.setColour (th::textColour);
-    g.drawText (valueText (step_, prop),
-                valueRow.withHeight (juce::jmin (22, valueRow.getHeight())),
-                juce::Justification::centredLeft, true);
+    g.drawFittedText (valueText (step_, prop), valueRow, juce::Justification::centredLeft, 1, 0.7f);
 
     if (authored)
     {

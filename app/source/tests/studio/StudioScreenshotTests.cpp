@@ -84,6 +84,7 @@ TEST_F (StudioScreenshots, PanelAndWorkspaces)
     Backdrop backdrop;
     backdrop.addAndMakeVisible (aux.panel());
     shoot (backdrop, 664, 324, "seq-panel");
+    shoot (backdrop, 430, 324, "seq-panel-narrow");
     shoot (aux.sequenceWorkspace(), 1100, 720, "sequence-workspace");
     shoot (aux.sessionWorkspace(), 1100, 560, "session-workspace");
 

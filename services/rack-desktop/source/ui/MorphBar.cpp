@@ -66,6 +66,8 @@ MorphBar::~MorphBar()
 
 bool MorphBar::setSnapshotState (bool newHasA, bool newHasB, float newMorph)
 {
+    if (!std::isfinite (newMorph))
+        newMorph = morph; // a position that is no number cannot be drawn: keep the one shown
     if (newHasA == hasA && newHasB == hasB && newMorph == morph)
         return false;
     hasA = newHasA;

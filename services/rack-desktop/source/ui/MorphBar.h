@@ -52,6 +52,7 @@ public:
     std::function<void (float)> onMorph;
 
     // Copies the snapshot pair's state; repaints and returns true only when something changed.
+    // A morph position that is not finite keeps the position shown.
     bool setSnapshotState (bool hasA, bool hasB, float morph);
 
     bool hasSide (Side side) const { return side == Side::A ? hasA : hasB; }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,10 @@ TEST_F (MorphBarTest, SnapshotStateChangesOnlyWhenAValueDiffers)
     EXPECT_TRUE (bar.setSnapshotState (true, true, 0.3f));
     EXPECT_FALSE (bar.setSnapshotState (true, true, 0.3f));
     EXPECT_TRUE (bar.isSliderActive());
+    EXPECT_FALSE (bar.setSnapshotState (true, true, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_FLOAT_EQ (bar.morphPosition(), 0.3f);
+    EXPECT_TRUE (bar.setSnapshotState (true, false, std::numeric_limits<float>::infinity()));
+    EXPECT_FLOAT_EQ (bar.morphPosition(), 0.3f);
 }
 
 TEST_F (MorphBarTest, DraggingDrivesThePumpAtItsRate)
