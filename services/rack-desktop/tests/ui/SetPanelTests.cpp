@@ -116,6 +116,8 @@ TEST_F (SetPanelTest, SavedSetsListAsRowsWithLoad)
     openWithThreeSets();
     EXPECT_TRUE (panel.list().isVisible());
     EXPECT_EQ (panel.getNumRows(), 3);
+    EXPECT_EQ (panel.list().getViewport()->getScrollOnDragMode(),
+               juce::Viewport::ScrollOnDragMode::all);
     EXPECT_EQ (namesOf (panel.getSavedSets()), juce::StringArray ({ "Alpha", "beta", "gamma" }));
     EXPECT_EQ (panel.titleText(), juce::String::fromUTF8 ("Set  ·  Night Drive"));
 
