@@ -1,12 +1,8 @@
-// What the perform page costs the message thread with a full rack: sixteen tracks, each the
-// test instrument and two test effects hosted for real, track 5 selected.
-//
-// - Row values onto the knobs: the selected track's voice and effect rows set on the two knob
-//   pages, as every morph step and every 15 Hz poll ends (the values themselves are measured by
-//   rack_host_macro_bench).
-// - The 15 Hz poll whole: the rows' live values read from the plug-ins and set on the knobs.
-// - A full refresh: PerformView::setState with the rack and both macro rows, as the main
-//   component calls it after every change.
+// What a full refresh of the perform page costs the message thread with a full rack: sixteen
+// tracks, each the test instrument and two test effects hosted for real, track 5 selected.
+// PerformView::setState with the rack and both macro rows, as the main component calls it after
+// every change (the cards, the chain strip and both knob rows rebuilt). Morph steps and the
+// 15 Hz row poll, which only set values on the knobs, are in rack_desktop_morph_benchmark.
 // Run a Release build for the real figures (scripts/run-benchmarks.sh).
 
 #include "JucePluginHost.h"
@@ -67,33 +63,6 @@ struct Page
 
 Page* shared = nullptr;
 
-void BM_RowValuesOntoKnobs (benchmark::State& state)
-{
-    auto& page = *shared;
-    auto voice = page.host.currentRowValues (kSelected, kVoice);
-    auto fx = page.host.currentRowValues (kSelected, kFirstFx);
-    float v = 0.0f;
-    for (auto _ : state)
-    {
-        v = v > 0.99f ? 0.0f : v + 0.01f; // every knob moves every step
-        for (auto* row : { &voice, &fx })
-            for (auto& [id, value] : *row)
-                value = v;
-        page.view.getVoicePage().setValues (voice);
-        page.view.getFxPage().setValues (fx);
-    }
-}
-
-void BM_RowPollOntoKnobs (benchmark::State& state)
-{
-    auto& page = *shared;
-    for (auto _ : state)
-    {
-        page.view.getVoicePage().setValues (page.host.currentRowValues (kSelected, kVoice));
-        page.view.getFxPage().setValues (page.host.currentRowValues (kSelected, kFirstFx));
-    }
-}
-
 void BM_FullRefresh (benchmark::State& state)
 {
     auto& page = *shared;
@@ -101,8 +70,6 @@ void BM_FullRefresh (benchmark::State& state)
         page.refresh();
 }
 
-BENCHMARK (BM_RowValuesOntoKnobs)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_RowPollOntoKnobs)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FullRefresh)->Unit (benchmark::kMicrosecond);
 
 } // namespace
