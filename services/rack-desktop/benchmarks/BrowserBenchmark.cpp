@@ -97,6 +97,36 @@ void OpenLibrary (benchmark::State& state)
 }
 BENCHMARK (OpenLibrary)->Unit (benchmark::kMillisecond)->Iterations (5);
 
+// The part of opening that belongs to the library: reading and parsing the index file.
+void ReadIndex (benchmark::State& state)
+{
+    const auto paths =
+        quor::library::LibraryPaths::under (library().root.getFullPathName().toStdString());
+    for (auto _ : state)
+    {
+        auto cards = quor::library::readIndex (paths);
+        benchmark::DoNotOptimize (cards.data());
+    }
+    state.counters["MB"] =
+        static_cast<double> (library().root.getChildFile ("index/browser-index.json").getSize()) /
+        1.0e6;
+}
+BENCHMARK (ReadIndex)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// The part that belongs to the browser: the filter boxes' values and the shown list.
+void RebuildFilters (benchmark::State& state)
+{
+    const auto cards = quor::library::readIndex (
+        quor::library::LibraryPaths::under (library().root.getFullPathName().toStdString()));
+    for (auto _ : state)
+    {
+        auto values = quor::ui::collectFilterValues (cards, {});
+        auto shown = quor::ui::filterPresets (cards, {});
+        benchmark::DoNotOptimize (values.products.size() + shown.size());
+    }
+}
+BENCHMARK (RebuildFilters)->Unit (benchmark::kMillisecond);
+
 void ChangeFilter (benchmark::State& state)
 {
     auto view = openView();

@@ -206,65 +206,68 @@ ChainView::RowLayout ChainView::planRow() const
     row.blockHeight = std::max (0, std::min (row.rowHeight, kMaxBlockHeight));
     row.blockTop = (row.rowHeight - row.blockHeight) / 2;
 
+    // The last two blocks ("+ FX", "out") are pinned; the ones before them flow.
     const int pinnedCount = std::min (n, 2);
-    const int c = n - pinnedCount;
-    row.flowCount = c;
+    row.flowCount = n - pinnedCount;
+    std::vector<int> flowPreferred;
+    for (int i = 0; i < n; ++i)
+        (i < row.flowCount ? flowPreferred : row.pinnedWidths)
+            .push_back (preferredWidth (*blocks[(size_t) i]));
 
-    int pinnedTotal = 0;
-    for (int i = c; i < n; ++i)
-    {
-        row.pinnedWidths.push_back (preferredWidth (*blocks[(size_t) i]));
-        pinnedTotal += row.pinnedWidths.back();
-    }
-    if (pinnedCount == 2)
-        pinnedTotal += kTightGap;
-
-    double flowTotal = 0.0;
-    for (int i = 0; i < c; ++i)
-        flowTotal += preferredWidth (*blocks[(size_t) i]);
-    const int flowGaps = std::max (0, c - 1);
-    const double needed = pinnedTotal + (c >= 1 ? kGap : 0) + flowTotal + kGap * flowGaps;
+    const int pinnedTotal = std::accumulate (row.pinnedWidths.begin(), row.pinnedWidths.end(), 0) +
+                            (pinnedCount == 2 ? kTightGap : 0);
+    const double flowTotal = std::accumulate (flowPreferred.begin(), flowPreferred.end(), 0.0);
+    const int flowGaps = std::max (0, row.flowCount - 1);
+    const double needed =
+        pinnedTotal + (row.flowCount >= 1 ? kGap : 0) + flowTotal + kGap * flowGaps;
 
     double scale = 1.0;
     row.fits = needed <= W;
     if (row.fits)
-    {
         row.viewport = W;
-    }
     else
-    {
-        if (pinnedTotal > W && pinnedTotal > 0)
-            for (auto& w : row.pinnedWidths)
-                w = std::max (1, juce::roundToInt (w * (double) W / pinnedTotal));
-        int group = std::accumulate (row.pinnedWidths.begin(), row.pinnedWidths.end(), 0);
-        if (pinnedCount == 2)
-            group += kTightGap;
-        group = std::min (W, group);
-        row.pinnedGroupX = W - group;
-        const int rest = W - group;
-        row.viewport = rest >= 20 ? rest - kGap : std::max (0, rest);
-
-        double flowAtLeastMin = kGap * flowGaps;
-        for (int i = 0; i < c; ++i)
-            flowAtLeastMin += std::max (kMinFlowWidth, preferredWidth (*blocks[(size_t) i]));
-        if (row.viewport < flowAtLeastMin)
-        {
-            row.gap = kTightGap;
-            scale = flowTotal > 0.0
-                        ? std::clamp ((row.viewport - kTightGap * flowGaps) / flowTotal, 0.0, 1.0)
-                        : 1.0;
-        }
-    }
+        scale = squeeze (row, W, pinnedTotal, flowPreferred);
 
     double sum = 0.0;
-    for (int i = 0; i < c; ++i)
+    for (const int preferred : flowPreferred)
     {
-        row.flowWidths.push_back (
-            std::max ((double) kMinFlowWidth, preferredWidth (*blocks[(size_t) i]) * scale));
+        row.flowWidths.push_back (std::max ((double) kMinFlowWidth, preferred * scale));
         sum += row.flowWidths.back();
     }
     row.contentWidth = juce::roundToInt (sum) + row.gap * flowGaps;
     return row;
+}
+
+double ChainView::squeeze (RowLayout& row, int width, int pinnedTotal,
+                           const std::vector<int>& flowPreferred)
+{
+    // The pinned group keeps its widths while it fits and sits at the right end.
+    if (pinnedTotal > width && pinnedTotal > 0)
+        for (auto& w : row.pinnedWidths)
+            w = std::max (1, juce::roundToInt (w * (double) width / pinnedTotal));
+    int group = std::accumulate (row.pinnedWidths.begin(), row.pinnedWidths.end(), 0);
+    if (row.pinnedWidths.size() == 2)
+        group += kTightGap;
+    group = std::min (width, group);
+    row.pinnedGroupX = width - group;
+    const int rest = width - group;
+    row.viewport = rest >= 20 ? rest - kGap : std::max (0, rest);
+
+    // The flow keeps its widths when they fit the viewport, else it shrinks with tight gaps.
+    const int flowGaps = std::max (0, (int) flowPreferred.size() - 1);
+    double atLeastMinimum = kGap * flowGaps;
+    double flowTotal = 0.0;
+    for (const int preferred : flowPreferred)
+    {
+        atLeastMinimum += std::max (kMinFlowWidth, preferred);
+        flowTotal += preferred;
+    }
+    if (row.viewport >= atLeastMinimum)
+        return 1.0;
+    row.gap = kTightGap;
+    if (flowTotal <= 0.0)
+        return 1.0;
+    return std::clamp ((row.viewport - kTightGap * flowGaps) / flowTotal, 0.0, 1.0);
 }
 
 void ChainView::resized()

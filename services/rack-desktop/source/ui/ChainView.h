@@ -93,6 +93,10 @@ private:
     struct RowLayout;
     int preferredWidth (const juce::TextButton& block) const;
     RowLayout planRow() const;
+    // Fits an overflowing row: pinned group right-aligned, flow viewport, flow gap; returns the
+    // scale for the flow blocks' preferred widths.
+    static double squeeze (RowLayout& row, int width, int pinnedTotal,
+                           const std::vector<int>& flowPreferred);
     void placeBlocks (const RowLayout& row);
     void scrollSelectionIntoView (const RowLayout& row);
     void placeActionButtons (int rowHeight);

@@ -69,7 +69,7 @@ std::unique_ptr<juce::ComboBox> MidiInputsCard::makeRoleCombo (const Input& inpu
     combo->addItem ("Sequencer / 16-track", sequencerRole + 1);
     combo->setSelectedId (input.sequencer ? sequencerRole + 1 : keyboardRole + 1,
                           juce::dontSendNotification);
-    combo->onChange = [this, box = combo.get(), identifier = input.identifier]
+    combo->onChange = [this, box = combo.get(), identifier = input.identifier.toStdString()]
     {
         const int id = box->getSelectedId();
         if (!onRoleChanged || id <= 0)

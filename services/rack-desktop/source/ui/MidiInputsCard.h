@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quor::ui
@@ -43,7 +44,7 @@ public:
     MidiInputsCard();
     ~MidiInputsCard() override;
 
-    std::function<void (const juce::String& identifier, int role)> onRoleChanged;
+    std::function<void (const std::string& identifier, int role)> onRoleChanged;
     std::function<void()> onRescan;
 
     /** Replaces the inputs and their role combos, lays out and repaints. */

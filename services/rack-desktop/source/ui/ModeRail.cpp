@@ -142,7 +142,8 @@ void ModeRail::setSelectedId (const juce::String& id)
 juce::Rectangle<int> ModeRail::rowBounds (const std::vector<RailEntry>& list, int index, int width,
                                           int height)
 {
-    jassert (index >= 0 && index < (int) list.size());
+    if (index < 0 || index >= (int) list.size())
+        return {};
     const bool bottom = list[(size_t) index].bottom;
     int y = 0;
     if (bottom)

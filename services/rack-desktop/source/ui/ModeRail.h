@@ -42,7 +42,8 @@ public:
     void setSelectedId (const juce::String& id);
     const juce::String& getSelectedId() const { return selectedId; }
 
-    /** The row of entry index in a rail of the given size: (0, y, width, rowHeight). */
+    /** The row of entry index in a rail of the given size: (0, y, width, rowHeight); empty for
+        an index outside the list. */
     static juce::Rectangle<int> rowBounds (const std::vector<kavra::rack::ui::RailEntry>& list,
                                            int index, int width, int height);
 

@@ -24,9 +24,11 @@ namespace quor::ui
     safe display range and a disabled knob: it is shown, but it never writes a value the
     parameter cannot hold.
 
-    Message thread only. A value-change callback may rebuild the page (the owner refreshes and
-    calls setParameters): the knob's callback copies what it needs before calling out and touches
-    nothing after.
+    Message thread only. The knob's callback copies what it needs before calling out and touches
+    nothing after, so a value set from code or typed into a knob's box may lead its owner to
+    rebuild the page from inside onParameterChanged. A mouse drag may not: JUCE's slider goes on
+    writing to itself after reporting a dragged value, so an owner applies a knob movement and
+    leaves rebuilding to its next refresh.
 */
 class ParameterPage final : public juce::Component
 {

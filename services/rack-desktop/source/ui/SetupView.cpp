@@ -115,7 +115,7 @@ void SetupView::wireCallbacks()
         if (onRescanMidi)
             onRescanMidi();
     };
-    midi.onRoleChanged = [this] (const juce::String& identifier, int role)
+    midi.onRoleChanged = [this] (const std::string& identifier, int role)
     {
         if (onMidiRole)
             onMidiRole (identifier, role);

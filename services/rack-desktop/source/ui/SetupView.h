@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace quor::ui
@@ -30,7 +31,7 @@ public:
     std::function<void (bool assetsOnly)> onRefresh;
     std::function<void()> onCancel;
     std::function<void()> onRescanMidi;
-    std::function<void (const juce::String& identifier, int role)> onMidiRole;
+    std::function<void (const std::string& identifier, int role)> onMidiRole;
 
     /** Refills both device combos and the pairs line; pairs is the input's pairs as one text. */
     void setAudioState (const juce::StringArray& inputs, const juce::String& currentInput,

@@ -269,6 +269,18 @@ TEST_F (Chain, ASqueezedChainShrinksItsFlowBlocksButNotBelowTheMinimum)
         EXPECT_GE (chain.getBlock (i)->getWidth(), 46) << i;
     // Squeezed flow blocks sit 7 apart.
     EXPECT_EQ (chain.getBlock (2)->getX() - chain.getBlock (1)->getRight(), 7);
+
+    // Narrower than the pinned pair: "+ FX" and "out" shrink to fit, the flow has no room.
+    chain.setSize (100, 54);
+    chain.set (trackWith (true, 2));
+    const auto addFx = inStrip (chain, 3);
+    const auto out = inStrip (chain, 4);
+    EXPECT_EQ (addFx.getWidth(), 47);
+    EXPECT_EQ (out.getWidth(), 47);
+    EXPECT_EQ (out.getX(), addFx.getRight() + 7);
+    EXPECT_EQ (addFx.getX(), 0);
+    EXPECT_EQ (chain.getFlow().getWidth(), 0);
+    EXPECT_GE (chain.getMaxScroll(), 0);
 }
 
 TEST_F (Chain, BypassedAndSelectedEffectsAreColouredByTheirState)

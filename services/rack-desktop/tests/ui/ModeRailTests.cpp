@@ -66,6 +66,8 @@ TEST (ModeRailGeometry, TopGroupRunsDownAndBottomGroupEndsAboveTheEdge)
     EXPECT_EQ (ModeRail::rowBounds (rack, 5, 78, 680).getY(), 16 + 5 * 62);
     EXPECT_EQ (ModeRail::rowBounds (rack, 6, 78, 680).getY(), 680 - 74 - 2 * 62);
     EXPECT_EQ (ModeRail::rowBounds (rack, 8, 78, 680).getBottom(), 680 - 14);
+    EXPECT_TRUE (ModeRail::rowBounds (rack, 9, 78, 680).isEmpty());
+    EXPECT_TRUE (ModeRail::rowBounds (rack, -1, 78, 680).isEmpty());
 }
 
 TEST (ModeRailGeometry, APressFindsTheFirstRowUnderThePointer)

@@ -110,6 +110,26 @@ TEST_F (SetupViewTest, ChoosingADeviceReportsItsName)
     EXPECT_EQ (outputs, juce::StringArray ("Speakers"));
 }
 
+TEST_F (SetupViewTest, TheOwnerMayRefillTheCombosFromTheChoice)
+{
+    // As the main component does: switch the device, then push the devices again.
+    juce::String current = "Built-in";
+    const auto push = [&] {
+        view.setAudioState ({ "Built-in", "Studio" }, current, "In 1/2", { "Out" }, "Out");
+    };
+    view.onInputDevice = [&] (const juce::String& name)
+    {
+        current = name;
+        push();
+    };
+    push();
+    view.inputCombo().setSelectedId (2, juce::sendNotificationAsync);
+    testsupport::pumpPendingMessages();
+    EXPECT_EQ (current, "Studio");
+    EXPECT_EQ (view.inputCombo().getText(), "Studio");
+    EXPECT_EQ (view.inputCombo().getNumItems(), 2);
+}
+
 TEST_F (SetupViewTest, RunStateNamesTheButtonAndShowsTheRunningControls)
 {
     struct Case
@@ -280,11 +300,11 @@ protected:
         view.setSize (1022, 680);
         // The owner's answer to a role change: store it and push the whole list again, as the
         // main component does, from inside the combo's change callback.
-        view.onMidiRole = [this] (const juce::String& identifier, int role)
+        view.onMidiRole = [this] (const std::string& identifier, int role)
         {
             changes.push_back ({ identifier, role });
             for (auto& input : inputs)
-                if (input.identifier == identifier)
+                if (input.identifier.toStdString() == identifier)
                     input.sequencer = role == MidiInputsCard::sequencerRole;
             view.setMidiInputs (inputs);
         };
@@ -294,7 +314,7 @@ protected:
     SetupView view;
     std::vector<MidiInputsCard::Input> inputs{ { "Keystation", "hw:1,0", false },
                                                { "Digitakt", "hw:2,0", false } };
-    std::vector<std::pair<juce::String, int>> changes;
+    std::vector<std::pair<std::string, int>> changes;
 };
 
 TEST_F (MidiInputsCardTest, RoleCombosShowTheStoredRoles)
@@ -310,32 +330,65 @@ TEST_F (MidiInputsCardTest, RoleCombosShowTheStoredRoles)
     EXPECT_TRUE (changes.empty()) << "pushing the roles is not a change";
 }
 
-TEST_F (MidiInputsCardTest, AComboThatChangesTheRoleOutlivesItsOwnCallback)
+// A choice from the combo's menu arrives on a later message; a choice made in code may arrive
+// at once. Either way the owner rebuilds the list inside the combo's callback.
+class MidiRoleChoice
+    : public MidiInputsCardTest
+    , public testing::WithParamInterface<juce::NotificationType>
+{
+protected:
+    void SetUp() override
+    {
+        MidiInputsCardTest::SetUp();
+        // Before rebuilding, the owner posts a look at the chosen combo: that message runs
+        // once the combo's callback has returned, before anything the rebuild posts.
+        view.onMidiRole = [this, rebuild = view.onMidiRole] (const std::string& id, int role)
+        {
+            juce::MessageManager::callAsync (
+                [this, watched = chosen] { aliveAfterCallback.push_back (watched != nullptr); });
+            rebuild (id, role);
+        };
+    }
+
+    // Chooses the item and runs messages until the change was reported and nothing is pending.
+    void choose (juce::ComboBox& combo, int itemId)
+    {
+        chosen = &combo;
+        const auto before = changes.size();
+        combo.setSelectedId (itemId, GetParam());
+        ASSERT_TRUE (
+            testsupport::pumpMessagesUntil ([&] { return changes.size() > before; }, 2000));
+        testsupport::pumpPendingMessages();
+    }
+
+    juce::Component::SafePointer<juce::ComboBox> chosen;
+    std::vector<bool> aliveAfterCallback;
+};
+
+TEST_P (MidiRoleChoice, AComboThatChangesTheRoleOutlivesItsOwnCallback)
 {
     auto& card = view.midiCard();
-    juce::Component::SafePointer<juce::ComboBox> chosen (card.roleCombo (1));
-    ASSERT_NE (chosen, nullptr);
-
-    chosen->setSelectedId (2, juce::sendNotificationSync); // "Sequencer / 16-track"
+    choose (*card.roleCombo (1), 2); // "Sequencer / 16-track"
 
     ASSERT_EQ (changes.size(), 1u);
-    EXPECT_EQ (changes[0], std::make_pair (juce::String ("hw:2,0"), 1));
-    // The list was rebuilt inside the callback, but the combo that ran it still exists ...
-    ASSERT_NE (chosen, nullptr);
-    EXPECT_FALSE (card.isParentOf (chosen));
-    // ... and the new combos show the new roles.
+    EXPECT_EQ (changes[0], std::make_pair (std::string ("hw:2,0"), 1));
+    // The list was rebuilt inside the callback, but the combo that ran it outlived the call ...
+    EXPECT_EQ (aliveAfterCallback, std::vector<bool>{ true });
+    // ... and went on a later message, while the new combos show the new roles.
+    EXPECT_EQ (chosen, nullptr);
     EXPECT_EQ (card.roleCombo (1)->getText(), "Sequencer / 16-track");
     EXPECT_TRUE (card.getInputs()[1].sequencer);
 
-    // The replaced combo goes on a later message.
-    testsupport::pumpPendingMessages();
-    EXPECT_EQ (chosen, nullptr);
-
-    card.roleCombo (1)->setSelectedId (1, juce::sendNotificationSync);
+    choose (*card.roleCombo (1), 1);
     ASSERT_EQ (changes.size(), 2u);
-    EXPECT_EQ (changes[1], std::make_pair (juce::String ("hw:2,0"), 0));
+    EXPECT_EQ (changes[1], std::make_pair (std::string ("hw:2,0"), 0));
+    EXPECT_EQ (aliveAfterCallback, (std::vector<bool>{ true, true }));
     EXPECT_FALSE (card.getInputs()[1].sequencer);
 }
+
+INSTANTIATE_TEST_SUITE_P (SyncAndAsync, MidiRoleChoice,
+                          testing::Values (juce::sendNotificationSync,
+                                           juce::sendNotificationAsync));
 
 TEST_F (MidiInputsCardTest, TheHintFollowsThePushedRole)
 {

@@ -3,21 +3,23 @@
 // through the macro rows so that every row parameter differs between them.
 //
 // - One morph step: the SetMorph command (the snapshot pair's writes, the model's remembered
-//   values and the writes into the plug-ins) and the rows updated from the model as the main
-//   component's pushMorphedRowValues does (the selected track's voice and effect values).
-// - One row poll: the selected track's voice and effect row values read from the plug-ins, as
-//   the 15 Hz interface poll does.
+//   values and the writes into the plug-ins) and the perform page's two knob rows updated from
+//   the model, as the main component's pushMorphedRowValues does.
+// - One row poll: the selected track's voice and effect row values read from the plug-ins onto
+//   the same knob rows, as the 15 Hz interface poll does.
 // Prints microseconds per step (median, p99, max). Run a Release build for the real figures:
-// rack_host_macro_bench [--benchmark_repetitions=...].
+// rack_desktop_morph_benchmark [--benchmark_repetitions=...].
 
 #include "JucePluginHost.h"
 #include "MacroRows.h"
 #include "quor/core/RackController.h"
+#include "ui/PerformView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,6 +34,7 @@ namespace
 const SlotSelection kVoice{ SlotKind::Voice, 0 };
 constexpr int kMacros = 8;
 constexpr int kFirstMacroPosition = 5; // the instrument's "macro" parameters
+constexpr int kSelected = 5;
 
 struct Figures
 {
@@ -61,7 +64,11 @@ struct MorphRack
         controller.apply (quor::core::CaptureSnapshot{ quor::core::SnapshotSlot::A });
         setAll (0.9f);
         controller.apply (quor::core::CaptureSnapshot{ quor::core::SnapshotSlot::B });
-        rack.setSelectedTrack (5);
+        rack.setSelectedTrack (kSelected);
+        view.setSize (1280, 800);
+        view.setState (rack, kSelected, -1, "Bench", "KavraTestSynth", false, true, true,
+                       host.macroRow (kSelected, kVoice), {},
+                       host.macroRow (kSelected, { SlotKind::Fx, 0 }), {}, "KavraTestGain", true);
     }
 
     void loadTrack (int t)
@@ -100,28 +107,32 @@ struct MorphRack
         }
     }
 
-    // What pushMorphedRowValues hands the two rows: the model's values of the selected track.
-    size_t pushMorphedRowValues()
+    // pushMorphedRowValues: the model's values of the selected track onto the two rows.
+    void pushMorphedRowValues()
     {
         const auto& track = rack.track (rack.selectedTrack());
-        voiceRow = track.voice ? track.voice->parameters : std::map<std::string, float>{};
-        fxRow = track.fx.empty() ? std::map<std::string, float>{} : track.fx[0].parameters;
-        return voiceRow.size() + fxRow.size();
+        view.getVoicePage().setValues (track.voice->parameters);
+        view.getFxPage().setValues (track.fx[0].parameters);
     }
 
-    // What the 15 Hz poll hands the two rows: the live values of the selected track's rows.
-    size_t pushLiveRowValues()
+    // The 15 Hz poll: the live values of the selected track's rows onto the two rows.
+    void pushLiveRowValues()
     {
         const auto s = rack.selectedTrack();
-        voiceRow = host.currentRowValues (s, kVoice);
-        fxRow = host.currentRowValues (s, { SlotKind::Fx, 0 });
-        return voiceRow.size() + fxRow.size();
+        view.getVoicePage().setValues (host.currentRowValues (s, kVoice));
+        view.getFxPage().setValues (host.currentRowValues (s, { SlotKind::Fx, 0 }));
+    }
+
+    // The knob the rows show for parameter `id` of the voice.
+    double voiceKnob (const std::string& id)
+    {
+        return view.getVoicePage().findControl (id)->slider.getValue();
     }
 
     JucePluginHost host;
     quor::core::Rack rack;
     quor::core::RackController controller{ rack, &host };
-    std::map<std::string, float> voiceRow, fxRow;
+    quor::ui::PerformView view;
 };
 
 MorphRack* shared = nullptr;
@@ -156,7 +167,6 @@ void BM_MorphStep (benchmark::State& state)
     std::vector<double> micros;
     micros.reserve (100000);
     int step = 0;
-    size_t writes = 0;
     for (auto _ : state)
     {
         // A slider sweeping back and forth in steps of 1/100: every delta writes each step.
@@ -166,12 +176,15 @@ void BM_MorphStep (benchmark::State& state)
             [&]
             {
                 r.controller.apply (quor::core::SetMorph{ p });
-                writes += r.pushMorphedRowValues();
+                r.pushMorphedRowValues();
             });
         micros.push_back (us);
         state.SetIterationTime (us / 1e6);
     }
-    benchmark::DoNotOptimize (writes);
+    const auto firstMacro = "p" + std::to_string (kFirstMacroPosition);
+    if (std::abs (r.voiceKnob (firstMacro) -
+                  r.rack.track (kSelected).voice->parameters.at (firstMacro)) > 1e-6)
+        state.SkipWithError ("the knobs do not show the morphed values");
     state.counters["deltas"] = (double) r.controller.snapshots.deltas().size();
     report (state, "morph step", std::move (micros));
 }
@@ -181,15 +194,14 @@ void BM_RowPoll (benchmark::State& state)
     auto& r = *shared;
     std::vector<double> micros;
     micros.reserve (100000);
-    size_t values = 0;
     for (auto _ : state)
     {
-        const auto us = timeMicros ([&] { values += r.pushLiveRowValues(); });
+        const auto us = timeMicros ([&] { r.pushLiveRowValues(); });
         micros.push_back (us);
         state.SetIterationTime (us / 1e6);
     }
-    if (values == 0)
-        state.SkipWithError ("the rows are empty");
+    if (r.view.getVoicePage().getNumControls() != kMacros)
+        state.SkipWithError ("the voice row is not the macro page");
     report (state, "row poll", std::move (micros));
 }
 

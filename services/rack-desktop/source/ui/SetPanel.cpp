@@ -1,0 +1,251 @@
+#include "ui/SetPanel.h"
+
+#include "quor/ui/CardPaint.h"
+#include "quor/ui/Theme.h"
+
+#include <algorithm>
+
+namespace quor::ui
+{
+namespace
+{
+constexpr int margin = 40;
+constexpr int titleHeight = 44;
+constexpr int titleGap = 8;
+constexpr int actionRowHeight = 118;
+constexpr int actionGap = 12;
+constexpr int labelGap = 16;
+constexpr int labelHeight = 18;
+constexpr int listGap = 6;
+constexpr int emptyHeadingOffset = 26;
+constexpr int emptyHeadingHeight = 26;
+constexpr int emptyBodyGap = 4;
+constexpr int emptyBodyHeight = 22;
+constexpr const char* setExtension = ".quorrack";
+} // namespace
+
+SetPanel::SetPanel()
+{
+    setVisible (false);
+    listBox.setModel (this);
+    listBox.setRowHeight (rowHeight);
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    listBox.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    listBox.getViewport()->setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
+    addChildComponent (listBox);
+    rebuildActions();
+}
+
+SetPanel::~SetPanel()
+{
+    listBox.setModel (nullptr);
+}
+
+std::vector<SetPanel::SavedSet> SetPanel::savedSetsIn (const juce::File& dir)
+{
+    std::vector<SavedSet> sets;
+    if (!dir.isDirectory())
+        return sets;
+    for (const auto& child : dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (child.getFileName().endsWithIgnoreCase (setExtension))
+            sets.push_back ({ child.getFileNameWithoutExtension(), child });
+    std::stable_sort (sets.begin(), sets.end(),
+                      [] (const SavedSet& a, const SavedSet& b)
+                      { return a.name.compareIgnoreCase (b.name) < 0; });
+    return sets;
+}
+
+void SetPanel::setState (const juce::String& name, std::vector<SavedSet> sets)
+{
+    projectName = name;
+    savedSets = std::move (sets);
+    rebuildActions();
+    listBox.updateContent();
+    listBox.setVisible (!savedSets.empty());
+    resized();
+    repaint();
+}
+
+void SetPanel::rebuildActions()
+{
+    actions = {
+        { "New set", "empty 16-track rack", "NEW", newAction, {} },
+        { juce::String::fromUTF8 ("Load set…"), "open a .quorrack", "LOAD", loadAction, {} },
+        { "Save set", "write the current set", "SAVE", saveAction, {} },
+        { juce::String::fromUTF8 ("Save set as…"),
+          "write a new .quorrack",
+          "SAVE AS",
+          saveAsAction,
+          {} },
+    };
+    hover = -1;
+    layout();
+}
+
+juce::String SetPanel::titleText() const
+{
+    return juce::String::fromUTF8 ("Set  ·  ") +
+           (projectName.isEmpty() ? juce::String ("Untitled set") : projectName);
+}
+
+void SetPanel::layout()
+{
+    auto area = getLocalBounds().reduced (margin);
+    titleArea = area.removeFromTop (titleHeight);
+    area.removeFromTop (titleGap);
+    const auto row = area.removeFromTop (actionRowHeight);
+    const int n = (int) actions.size();
+    const int width = std::max ((row.getWidth() - actionGap * (n - 1)) / n, 0);
+    for (int i = 0; i < n; ++i)
+        actions[(size_t) i].bounds = { row.getX() + i * (width + actionGap), row.getY(), width,
+                                       row.getHeight() };
+    area.removeFromTop (labelGap);
+    labelArea = area.removeFromTop (labelHeight);
+    separator = labelArea.getBottom();
+    area.removeFromTop (listGap);
+    listArea = area;
+    listBox.setBounds (listArea);
+}
+
+void SetPanel::resized()
+{
+    layout();
+}
+
+void SetPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (theme::backgroundColour.withAlpha (0.94f));
+
+    g.setColour (theme::textColour);
+    g.setFont (theme::medium (18.0f));
+    g.drawText (titleText(), titleArea, juce::Justification::centredLeft);
+    g.setColour (theme::textDimColour);
+    g.setFont (theme::plain (11.5f));
+    g.drawText ("tap outside to cancel", titleArea, juce::Justification::centredRight);
+
+    for (int i = 0; i < (int) actions.size(); ++i)
+        paintAction (g, actions[(size_t) i], hover == i);
+
+    g.setColour (theme::hairlineColour);
+    g.fillRect (labelArea.getX(), separator, labelArea.getWidth(), 1);
+    g.setColour (theme::textMutedColour);
+    g.setFont (theme::plain (11.0f));
+    g.drawText ("SAVED SETS", labelArea, juce::Justification::centredLeft);
+
+    if (savedSets.empty())
+        paintEmptyState (g);
+}
+
+void SetPanel::paintAction (juce::Graphics& g, const Option& option, bool hovered) const
+{
+    juce::Rectangle<int> image, text;
+    cardpaint::paintCardFrame (g, option.bounds, hovered, image, text);
+
+    g.setColour (cardpaint::placeholderColour (option.title));
+    g.fillRect (image.reduced (1));
+    g.setColour (juce::Colours::white.withAlpha (0.92f));
+    g.setFont (theme::medium (15.0f));
+    g.drawText (option.badge, image, juce::Justification::centred);
+
+    juce::Rectangle<int> lines (text.getX() + 10, text.getY() + 6,
+                                std::max (text.getWidth() - 20, 0),
+                                std::max (text.getHeight() - 6, 0));
+    g.setColour (theme::textColour);
+    g.setFont (theme::medium (13.0f));
+    g.drawText (option.title, lines.removeFromTop (18), juce::Justification::centredLeft);
+    g.setColour (theme::textDimColour);
+    g.setFont (theme::plain (10.5f));
+    g.drawText (option.subtitle, lines, juce::Justification::topLeft);
+}
+
+void SetPanel::paintEmptyState (juce::Graphics& g) const
+{
+    auto area = listArea.withTrimmedTop (emptyHeadingOffset);
+    g.setColour (theme::textMutedColour);
+    g.setFont (theme::medium (15.0f));
+    g.drawText ("No saved sets yet", area.removeFromTop (emptyHeadingHeight),
+                juce::Justification::centred);
+    area.removeFromTop (emptyBodyGap);
+    g.setColour (theme::textDimColour);
+    g.setFont (theme::plain (12.5f));
+    g.drawText (juce::String::fromUTF8 ("Build a rack, then tap “Save set as…” to keep it here."),
+                area.removeFromTop (emptyBodyHeight), juce::Justification::centred);
+}
+
+int SetPanel::getNumRows()
+{
+    return (int) savedSets.size();
+}
+
+void SetPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool)
+{
+    if (row < 0 || row >= (int) savedSets.size())
+        return;
+    const juce::Rectangle<float> frame (2.0f, 3.0f, (float) width - 4.0f, (float) height - 6.0f);
+    g.setColour (theme::surfaceColour);
+    g.fillRoundedRectangle (frame, 8.0f);
+    g.setColour (theme::hairlineColour);
+    g.drawRoundedRectangle (frame.reduced (0.5f), 8.0f, 1.0f);
+
+    const int loadWidth = std::max (std::min (width - 4, loadColumnWidth), 0);
+    g.setColour (theme::textColour);
+    g.setFont (theme::medium (14.0f));
+    g.drawText (savedSets[(size_t) row].name, 16, 0, std::max (width - loadWidth - 28, 0), height,
+                juce::Justification::centredLeft);
+    g.setColour (theme::accentLightColour);
+    g.setFont (theme::plain (11.0f));
+    g.drawText ("LOAD", width - loadWidth, 0, loadWidth, height, juce::Justification::centred);
+}
+
+void SetPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
+{
+    if (row < 0 || row >= (int) savedSets.size() || !onOpenSet)
+        return;
+    const auto folder = savedSets[(size_t) row].file; // the callback may reset the list
+    const auto callback = onOpenSet;
+    callback (folder);
+}
+
+int SetPanel::actionAt (juce::Point<int> position) const
+{
+    for (int i = 0; i < (int) actions.size(); ++i)
+        if (actions[(size_t) i].bounds.contains (position))
+            return i;
+    return -1;
+}
+
+void SetPanel::setHover (int index)
+{
+    if (index == hover)
+        return;
+    hover = index;
+    repaint();
+}
+
+void SetPanel::mouseMove (const juce::MouseEvent& event)
+{
+    setHover (actionAt (event.getPosition()));
+}
+
+void SetPanel::mouseExit (const juce::MouseEvent&)
+{
+    setHover (-1);
+}
+
+void SetPanel::mouseUp (const juce::MouseEvent& event)
+{
+    const int index = actionAt (event.getPosition());
+    if (index >= 0)
+    {
+        const std::function<void()>* callbacks[] = { &onNew, &onLoad, &onSave, &onSaveAs };
+        const auto callback = *callbacks[actions[(size_t) index].action];
+        if (callback)
+            callback();
+        return;
+    }
+    if (listArea.contains (event.getPosition()))
+        return;
+    if (onCancel)
+        onCancel();
+}
+} // namespace quor::ui
