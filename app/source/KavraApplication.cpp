@@ -8,6 +8,7 @@ KavraApplication::KavraApplication() = default;
 KavraApplication::~KavraApplication()
 {
     window.reset();
+    rail.reset();
     trackAux.reset();
 }
 
@@ -25,6 +26,7 @@ void KavraApplication::shutdown()
     // The audio thread lets go of the sequencer before anything it refers to goes.
     model.engine.setInProcessSequencer (nullptr);
     window.reset();
+    rail.reset();
     trackAux.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

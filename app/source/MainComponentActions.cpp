@@ -52,3 +52,17 @@ bool MainComponent::loadSlotFromFile (int track, quor::core::SlotSelection targe
     juce::ignoreUnused (track, target, file);
     return false;
 }
+
+// Not built yet: a plug-in card's tap reaches this.
+void MainComponent::doLoadPluginCard (const quor::library::PluginCard& card,
+                                      juce::ModifierKeys modifiers)
+{
+    juce::ignoreUnused (card, modifiers);
+}
+
+// Not built yet: a preset card's LOAD reaches this.
+void MainComponent::doLoadPreset (const quor::library::BrowserCard& card,
+                                  const juce::File& stateFile, juce::ModifierKeys modifiers)
+{
+    juce::ignoreUnused (card, stateFile, modifiers);
+}
