@@ -4,6 +4,7 @@
 #include "quor/asset/AssetSlug.h"
 #include "quor/core/JsonText.h"
 #include "quor/library/IndexCards.h"
+#include "quor/library/LargeFileText.h"
 #include "quor/library/ParallelFor.h"
 #include "quor/library/PresetListing.h"
 #include "quor/preset/JsonFields.h"
@@ -449,10 +450,10 @@ bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& path
 
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths)
 {
-    const auto text = quor::preset::readWholeFile (browserIndexFile (paths));
+    const auto text = LargeFileText::read (browserIndexFile (paths));
     if (!text)
         return {};
-    return readIndexCards (*text);
+    return readIndexCards (text->text());
 }
 
 } // namespace quor::library

@@ -10,12 +10,12 @@
 // Turning the text of the browse index (index/browser-index.json) into cards.
 //
 // The index is the library's largest file (about 1.3 kB per card: 130 MB for 100,000 cards), so
-// it is read as a stream of parser events that fill the cards directly, with no document in
-// between. The rules are those of reading the document whole (readIndexCardsWhole), which stays
-// the reference: the stream reader only takes the ordinary shape of an index (an object whose
-// "cards" member, given once, is an array of objects with members of the right kinds) and hands
-// every other text to the whole-document reader, so that both give the same cards, or the same
-// error, for any text.
+// its card array is cut into elements (see MemberArraySplit.h) and each card is filled straight
+// from the parser's events on worker threads, with no document in between. Reading the document
+// whole (readIndexCardsWhole) stays the reference: the stream takes only the ordinary shape of an
+// index (an object whose "cards" member, given once, is an array of objects with members of the
+// right kinds) and hands every other text to the document reader, so that both give the same
+// cards, or the same error, for any text.
 //
 // The rules: missing members take their defaults, unknown members are ignored, the schema
 // version is not checked, the last of two members of one name wins. A text that is not valid
@@ -34,7 +34,7 @@ namespace quor::library
 // is not an ordinary index.
 std::vector<BrowserCard> readIndexCards (std::string_view text);
 
-// The stream reader alone: nothing when the text is not an ordinary, valid index.
+// The stream alone: nothing when the text is not an ordinary, valid index.
 std::optional<std::vector<BrowserCard>> streamIndexCards (std::string_view text);
 
 // The cards of an index text read through the JSON library's document.
