@@ -11,7 +11,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
-    xvfb xauth jackd2
+    xvfb xauth jackd2 xdotool imagemagick x11-utils
 )
 
 missing=()

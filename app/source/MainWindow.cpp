@@ -1,15 +1,48 @@
 #include "MainWindow.h"
 
-MainWindow::MainWindow (const juce::String& title)
-    : DocumentWindow (title, juce::Colour (0xff202124), DocumentWindow::allButtons)
+#include "MainComponent.h"
+
+KavraApplication::MainWindow::MainWindow (const juce::String& title, AppModel& model,
+                                          std::function<void()> toggle,
+                                          kavra::rack::ui::RailModel* rail,
+                                          juce::Component* globalStrip)
+    : DocumentWindow (title, juce::Colour (0xff17181c), DocumentWindow::allButtons, false)
+    , toggleTransport (std::move (toggle))
 {
+    // Joins the desktop only once it uses the native title bar: switching afterwards would
+    // replace the native window, briefly showing two windows named "Kavra".
     setUsingNativeTitleBar (true);
-    setResizable (true, false);
+    setContentOwned (new MainComponent (model, nullptr, rail, globalStrip), true);
+    setResizable (true, true);
     centreWithSize (kWidth, kHeight);
+    addToDesktop (getDesktopWindowStyleFlags());
     setVisible (true);
 }
 
-void MainWindow::closeButtonPressed()
+bool KavraApplication::MainWindow::isTransportKey (const juce::KeyPress& key)
+{
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() != 0)
+        return false;
+    if (key != juce::KeyPress (juce::KeyPress::spaceKey))
+        return false;
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr;
+         c = c->getParentComponent())
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+            return false;
+    return true;
+}
+
+bool KavraApplication::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (toggleTransport && isTransportKey (key))
+    {
+        toggleTransport();
+        return true;
+    }
+    return DocumentWindow::keyPressed (key);
+}
+
+void KavraApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }

@@ -1,19 +1,39 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "KavraApplication.h"
 
-// The application's one document window: 1100 by 680, titled "Kavra". Closing it quits the
-// application. Message thread only.
-class MainWindow : public juce::DocumentWindow
+#include <functional>
+
+namespace kavra::rack::ui
+{
+class RailModel;
+} // namespace kavra::rack::ui
+
+// The application's one document window, titled "Kavra" and centred at 1100 x 680, with the
+// main component as its content. Closing it quits the application (nothing is saved, nothing
+// asks). With nothing focused inside it, keys come here: Space without modifiers toggles the
+// sequencer transport unless a modal component is up or a text editor holds the focus.
+//
+// Message thread only.
+class KavraApplication::MainWindow final : public juce::DocumentWindow
 {
 public:
     static constexpr int kWidth = 1100;
     static constexpr int kHeight = 680;
 
-    explicit MainWindow (const juce::String& title);
+    // toggleTransport may be empty (no sequencer): Space then does nothing here.
+    MainWindow (const juce::String& title, AppModel& model, std::function<void()> toggleTransport,
+                kavra::rack::ui::RailModel* rail, juce::Component* globalStrip);
 
+    bool keyPressed (const juce::KeyPress& key) override;
     void closeButtonPressed() override;
 
+    // True when the key is a bare Space that should toggle the transport now: no modal
+    // component is up and no text editor holds the focus (directly or around the focus).
+    static bool isTransportKey (const juce::KeyPress& key);
+
 private:
+    std::function<void()> toggleTransport;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

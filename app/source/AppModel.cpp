@@ -1,0 +1,17 @@
+#include "AppModel.h"
+
+AppModel::AppModel()
+    : project (emptySet())
+    , controller (project.project.rack, &host)
+{
+    project.project.projectId = quor::project::generateProjectId();
+    engine.start();
+}
+
+quor::project::ProjectFile AppModel::emptySet()
+{
+    quor::project::ProjectFile set;
+    set.project.name = "Untitled set";
+    set.project.origin = "quor-rack";
+    return set;
+}

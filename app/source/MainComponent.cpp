@@ -1,0 +1,370 @@
+#include "MainComponent.h"
+
+namespace
+{
+const juce::Colour kBackground{ 0xff17181c };
+
+// A middle dot and an em dash, written as UTF-8 so the source stays ASCII.
+const juce::String kMiddleDot = juce::String::fromUTF8 ("\xc2\xb7");
+const juce::String kEmDash = juce::String::fromUTF8 ("\xe2\x80\x94");
+} // namespace
+
+MainComponent::MainComponent (AppModel& m, kavra::rack::ui::TrackAuxSource* aux,
+                              kavra::rack::ui::RailModel* railModel, juce::Component* globalStrip)
+    : model (m)
+    , rail (railModel)
+{
+    juce::ignoreUnused (aux, globalStrip);
+    setWantsKeyboardFocus (true);
+
+    connectModel_();
+    connectRail_();
+    addPage_ (performView);
+    connectPerformView_();
+    connectEngine_();
+    connectBrowsers_();
+    connectEditView_();
+    connectSetupView_();
+    connectRefresher_();
+    connectOverlays_();
+
+    setSize (kWidth, kHeight);
+    setMode (libraryIndexExists() ? quor::ui::Mode::Perform : quor::ui::Mode::Setup);
+
+    uiPoll.callback = [this] { pushLiveRowValues(); };
+    uiPoll.startTimerHz (kUiPollHz);
+}
+
+MainComponent::~MainComponent()
+{
+    model.engine.setDeviceRoleLookup ({});
+    model.controller.setCaptureSource ({});
+    model.engine.setControllerAction ({});
+    uiPoll.stopTimer();
+    morphPump.apply = nullptr;
+    // The members go in reverse order: the refresher stops its tool and waits for its thread,
+    // the configuration stores go without writing, an open editor window closes without
+    // copying its values. Rail panels belong to the rail model's owner: only unlink them.
+    for (auto& [id, panel] : railPanels)
+        removeChildComponent (panel);
+}
+
+void MainComponent::addPage_ (juce::Component& page)
+{
+    addChildComponent (page);
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (kBackground);
+}
+
+void MainComponent::resized()
+{
+    const auto area = getLocalBounds();
+    const int r = railWidthFor (area.getWidth());
+    modeRail.setBounds (area.withWidth (r));
+    const auto pageArea = area.withTrimmedLeft (r);
+    for (auto* page : std::initializer_list<juce::Component*>{
+             &performView, &presetBrowser, &pluginBrowser, &editView, &setupView, &sourcePicker,
+             &setPanel, &seqInfoPanel })
+        page->setBounds (pageArea);
+    for (auto& [id, panel] : railPanels)
+        panel->setBounds (pageArea);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    using juce::KeyPress;
+    using juce::ModifierKeys;
+    const auto command = ModifierKeys::commandModifier;
+
+    if (key == KeyPress ('s', command, 0))
+        doSave();
+    else if (key == KeyPress ('o', command, 0))
+        doLoad();
+    else if (key == KeyPress ('p', command, 0))
+        doLoadPluginFile();
+    else if (key == KeyPress (KeyPress::F11Key))
+        toggleFullScreen();
+    else if (key == KeyPress (KeyPress::escapeKey))
+        doPanic();
+    else
+        return false;
+    return true;
+}
+
+//==============================================================================
+juce::Component& MainComponent::pageFor (quor::ui::Mode m)
+{
+    switch (m)
+    {
+        case quor::ui::Mode::Perform:
+            return performView;
+        case quor::ui::Mode::Browse:
+            return pluginTab ? pluginBrowser : presetBrowser;
+        case quor::ui::Mode::Edit:
+            return editView;
+        case quor::ui::Mode::Setup:
+        default:
+            return setupView;
+    }
+}
+
+void MainComponent::hideOverlays_()
+{
+    sourcePicker.setVisible (false);
+    setPanel.setVisible (false);
+    seqInfoPanel.setVisible (false);
+    for (auto& [id, panel] : railPanels)
+        panel->setVisible (false);
+}
+
+void MainComponent::setMode (quor::ui::Mode m)
+{
+    using quor::ui::Mode;
+    mode = m;
+    hideOverlays_();
+    activeRailPanel = {};
+    modeRail.setSelectedId (quor::ui::railIdFor (m));
+
+    performView.setVisible (m == Mode::Perform);
+    showBrowseTab();
+    editView.setVisible (m == Mode::Edit);
+    setupView.setVisible (m == Mode::Setup);
+
+    if (m == Mode::Setup)
+        pushSetupState();
+    refresh();
+}
+
+void MainComponent::showBrowseTab()
+{
+    const bool browsing = mode == quor::ui::Mode::Browse;
+    presetBrowser.setVisible (browsing && !pluginTab);
+    pluginBrowser.setVisible (browsing && pluginTab);
+}
+
+void MainComponent::openBrowse (const juce::String& kind)
+{
+    juce::ignoreUnused (kind); // both browsers' kind filter, once the browsers are built
+    pluginTab = false;
+    setMode (quor::ui::Mode::Browse);
+}
+
+//==============================================================================
+bool MainComponent::hasInstrumentVoice (const quor::core::Track& track)
+{
+    using quor::core::TargetType;
+    return track.voice && (track.voice->targetType == TargetType::VstInstrument ||
+                           track.voice->targetType == TargetType::AuInstrument);
+}
+
+int MainComponent::effectRowIndex (const quor::core::Track& track)
+{
+    if (track.selection.kind == quor::core::SlotKind::Fx)
+        return track.selection.fxIndex;
+    return track.fx.empty() ? -1 : 0;
+}
+
+juce::String MainComponent::headerText (const quor::core::Track& track)
+{
+    const auto* slot = track.selectedSlotPtr();
+    juce::String header;
+    if (slot != nullptr && !slot->name.empty())
+        header = juce::String::fromUTF8 (slot->name.c_str());
+    else if (track.selection.kind == quor::core::SlotKind::Fx)
+        header = "FX " + juce::String (track.selection.fxIndex + 1) + " " + kEmDash + " empty";
+    else
+        header = "Voice " + kEmDash + " empty";
+    return header + "     " + kMiddleDot + "     track " +
+           juce::String (track.index + 1).paddedLeft ('0', 2);
+}
+
+quor::core::Track& MainComponent::selectedTrack_()
+{
+    auto& rack = model.project.project.rack;
+    return rack.track (rack.selectedTrack());
+}
+
+int MainComponent::keyboardTarget() const
+{
+    const auto& rack = model.project.project.rack;
+    return midiLockTrack >= 0 ? midiLockTrack : rack.selectedTrack();
+}
+
+void MainComponent::doToggleMidiLock()
+{
+    const auto& rack = model.project.project.rack;
+    const int s = rack.selectedTrack();
+    if (midiLockTrack == s)
+        midiLockTrack = -1;
+    else if (hasInstrumentVoice (rack.track (s)))
+        midiLockTrack = s;
+    refresh();
+}
+
+void MainComponent::emit (const quor::core::RackCommand& command)
+{
+    model.controller.apply (command);
+    refresh();
+}
+
+void MainComponent::refresh()
+{
+    auto& rack = model.project.project.rack;
+    const int s = rack.selectedTrack();
+
+    int target = s;
+    if (midiLockTrack >= 0)
+    {
+        if (midiLockTrack < quor::core::Rack::kTrackCount &&
+            hasInstrumentVoice (rack.track (midiLockTrack)))
+            target = midiLockTrack;
+        else
+            midiLockTrack = -1;
+    }
+    model.engine.setMidiKeyboardTarget (target);
+    model.engine.setMuteSolo (rack);
+
+    const auto& track = rack.track (s);
+    const auto selection = track.selection;
+    const auto* slot = track.selectedSlotPtr();
+    const bool hasPlugin = model.host.hasPlugin (s, selection);
+    const auto header = headerText (track);
+
+    // The perform view and its morph bar take their state here once built.
+
+    editView.setState (header, hasPlugin, model.host.describe (s, selection),
+                       slot != nullptr ? slot->parameters : quor::ui::ParameterPage::ValueMap{});
+}
+
+void MainComponent::pushLiveRowValues()
+{
+    const auto& rack = model.project.project.rack;
+    const int s = rack.selectedTrack();
+    const auto selection = rack.track (s).selection;
+    // The perform view's two macro rows read their live values here once it is built.
+    if (editView.isVisible())
+        editView.getPage().setValues (model.host.currentSlotValues (s, selection));
+}
+
+void MainComponent::pushMorphedRowValues()
+{
+    // Hands the model's remembered values to the macro rows once the perform view is built.
+}
+
+//==============================================================================
+juce::File MainComponent::libraryRoot() const
+{
+    return quor::app::supportDir().getChildFile ("Library");
+}
+
+bool MainComponent::libraryIndexExists() const
+{
+    return libraryRoot().getChildFile ("index/browser-index.json").existsAsFile();
+}
+
+juce::String MainComponent::libraryStatusText() const
+{
+    if (refreshRunning)
+        return "Refreshing";
+    if (refreshFailed)
+        return "Failed";
+    return libraryIndexExists() ? "Ready" : "Not built";
+}
+
+namespace
+{
+juce::StringArray toStringArray (const std::vector<std::string>& names)
+{
+    juce::StringArray out;
+    for (const auto& name : names)
+        out.add (juce::String::fromUTF8 (name.c_str()));
+    return out;
+}
+} // namespace
+
+void MainComponent::pushSetupState()
+{
+    auto& engine = model.engine;
+    juce::StringArray pairs;
+    for (const auto& pair : engine.inputPairs())
+        pairs.add (juce::String::fromUTF8 (pair.label.c_str()));
+    setupView.setAudioState (toStringArray (engine.inputDevices()),
+                             juce::String::fromUTF8 (engine.inputDeviceName().c_str()),
+                             pairs.joinIntoString (" " + kMiddleDot + " "),
+                             toStringArray (engine.outputDevices()),
+                             juce::String::fromUTF8 (engine.outputDeviceName().c_str()));
+
+    setupView.setLibraryPathText (libraryRoot().getFullPathName());
+    setupView.setStatusText (libraryStatusText());
+    setupView.setNotBuilt (!libraryIndexExists());
+    setupView.applyRunState();
+
+    std::vector<quor::ui::MidiInputsCard::Input> inputs;
+    for (const auto& [name, identifier] : engine.midiInputList())
+    {
+        const auto id = juce::String::fromUTF8 (identifier.c_str());
+        inputs.push_back ({ juce::String::fromUTF8 (name.c_str()), id,
+                            routing.deviceRole (id) == MidiRoutingConfig::DeviceRole::Sequencer });
+    }
+    setupView.setMidiInputs (std::move (inputs));
+}
+
+void MainComponent::startLibraryRefresh (bool assetsOnly)
+{
+    if (refreshRunning || refresher.isThreadRunning())
+        return;
+    refreshRunning = true;
+    refreshText = assetsOnly ? juce::String::fromUTF8 ("Refreshing assets\xe2\x80\xa6")
+                             : juce::String::fromUTF8 ("Starting refresh\xe2\x80\xa6");
+    setupView.setRunning (true);
+    setupView.setProgress (0.0);
+    setupView.setProgressBarText (refreshText);
+    setupView.setStatusText (libraryStatusText());
+    setupView.applyRunState();
+    refresher.assetsOnly = assetsOnly;
+    refresher.libraryDir = libraryRoot();
+    refresher.startThread();
+}
+
+void MainComponent::refreshProgress_ (double fraction, const juce::String& text)
+{
+    refreshText = text;
+    setupView.setRunning (true);
+    setupView.setProgress (juce::jlimit (0.0, 1.0, fraction));
+    setupView.setProgressBarText (text);
+    setupView.applyRunState();
+}
+
+void MainComponent::refreshFinished_ (const juce::String& text, bool ok)
+{
+    refreshRunning = false;
+    refreshFailed = !ok;
+    refreshText = text;
+    // Both browsers re-read the library here once they are built (only after a success).
+    setupView.setRefreshDone (text, ok);
+    pushSetupState();
+}
+
+//==============================================================================
+void MainComponent::toggleFullScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    if (desktop.getKioskModeComponent() != nullptr)
+        desktop.setKioskModeComponent (nullptr, false);
+    else if (auto* top = getTopLevelComponent())
+        desktop.setKioskModeComponent (top, false);
+}
+
+void MainComponent::doTestNote()
+{
+    model.engine.playTestNote();
+}
+
+void MainComponent::doPanic()
+{
+    model.engine.panic();
+}

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "AppModel.h"
+#include "hosting/LibraryRefresher.h"
+#include "hosting/MidiRoutingConfig.h"
+#include "hosting/PluginPathCache.h"
+#include "hosting/SupportFolders.h"
+#include "quor/controller/Takeover.h"
+#include "ui/EditView.h"
+#include "ui/Mode.h"
+#include "ui/ModeRail.h"
+#include "ui/MorphPump.h"
+#include "ui/RailModel.h"
+#include "ui/SetupView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace kavra::rack::ui
+{
+class TrackAuxSource;
+} // namespace kavra::rack::ui
+
+// The content of the main window: every page and overlay of the interface, the two small
+// configuration stores, the library refresher and the 15 Hz poll of live plug-in values.
+//
+// It holds no model of its own. Every gesture arrives through a view's callback (connected in
+// the constructor, MainComponentWiring.cpp), changes AppModel and ends in refresh(), the one path
+// from the model to the views and to the audio engine's keyboard target and mute/solo masks.
+// Hardware-controller and morph changes take the lighter pushMorphedRowValues().
+//
+// Which page shows is `mode` (and `pluginTab` on the browse page); a rail panel replaces the
+// pages without changing `mode`; every setMode hides the overlays and the rail panel again.
+//
+// Message thread only. Calls from other threads (controller actions, refresh progress) arrive
+// through MessageManager::callAsync and hold a SafePointer, so a call that arrives after the
+// window closed does nothing.
+class MainComponent final : public juce::Component
+{
+public:
+    // aux, rail and globalStrip may be null; without a rail model the rack's default one (with
+    // the "SEQ" entry) is used. The component is 1100 x 680 and shows the perform page when the
+    // library's browse index exists, else the setup page.
+    MainComponent (AppModel& model, kavra::rack::ui::TrackAuxSource* aux,
+                   kavra::rack::ui::RailModel* rail, juce::Component* globalStrip);
+    ~MainComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    // --- Pages and the one refresh path
+    void setMode (quor::ui::Mode m);
+    quor::ui::Mode currentMode() const noexcept { return mode; }
+    bool showsPluginTab() const noexcept { return pluginTab; }
+    void refresh();
+    void emit (const quor::core::RackCommand& command);
+    void showBrowseTab();
+    // Sets both browsers' kind filter ("" for every kind), shows the preset tab and switches to
+    // the browse page. The rail, "+ FX" and the source picker all open the browser through it.
+    void openBrowse (const juce::String& kind);
+    void doBrowse() { openBrowse ({}); }
+    void activateRailEntry (const juce::String& id);
+    void showSourcePicker();
+    void showSetPanel();
+    juce::File setsDir() const { return quor::app::userSetsDir(); }
+
+    // --- Feeding the views
+    void pushSetupState();
+    void pushLiveRowValues();
+    void pushMorphedRowValues();
+
+    // --- Keyboard target
+    int keyboardTarget() const;
+    int midiLock() const noexcept { return midiLockTrack; }
+    void doToggleMidiLock();
+
+    // --- Library
+    void startLibraryRefresh (bool assetsOnly);
+    juce::File libraryRoot() const;
+    bool libraryIndexExists() const;
+    // "Refreshing" while a refresh runs, "Failed" after a refresh that failed (even when an
+    // older index is still there), else "Ready" or "Not built" by the index file.
+    juce::String libraryStatusText() const;
+    bool isRefreshRunning() const noexcept { return refreshRunning; }
+    const juce::String& lastRefreshText() const noexcept { return refreshText; }
+
+    // --- Window-wide actions
+    void toggleFullScreen();
+    void doTestNote();
+    void doPanic();
+
+    // --- Controller actions (hardware controllers, arriving on the message thread)
+    void handleControllerAction (const quor::app::ControllerRouter::Action& action);
+
+    // --- Set actions
+    void saveSetTo (const juce::File& folder);
+    void doSave();
+    void doSaveAs();
+    void doLoad();
+    void loadSetFrom (const juce::File& folder);
+    void doNewSet();
+    const juce::File& currentSet() const noexcept { return currentSetFile; }
+
+    // --- Slot actions
+    void doCaptureSnapshot (quor::core::SnapshotSlot side);
+    void doBypass();
+    void doMoveFx (int delta);
+    void doRemoveFx();
+    void doRemoveSource();
+    void doAssignLiveInput (int channelBase, const juce::String& label,
+                            const juce::String& deviceName);
+    void doEditPlugin();
+
+    // --- Loading plug-ins and presets
+    void doLoadPluginFile();
+    bool loadSlotFromFile (int track, quor::core::SlotSelection target, const juce::File& file);
+
+    // --- Pure rules the views and actions share (tests call them directly)
+    // The perform and edit pages' header: the selected slot's name, else "FX n — empty" or
+    // "Voice — empty", then "     ·     track " and the track number as two digits.
+    static juce::String headerText (const quor::core::Track& track);
+    // The effect whose macros the effect row shows: the selected effect, else effect 0 when the
+    // chain is not empty, else -1.
+    static int effectRowIndex (const quor::core::Track& track);
+    // True when the track's voice is a VST or AU instrument (the keyboard may lock to it).
+    static bool hasInstrumentVoice (const quor::core::Track& track);
+    // The rail's width in a component `width` pixels wide; the pages get the rest.
+    static int railWidthFor (int width) { return juce::jmin (kRailWidth, width); }
+
+    static constexpr int kWidth = 1100;
+    static constexpr int kHeight = 680;
+    static constexpr int kRailWidth = 78;
+    static constexpr int kUiPollHz = 15;
+
+    // --- Inspection for tests
+    juce::Component& pageFor (quor::ui::Mode m);
+    juce::Component& sourcePickerComponent() { return sourcePicker; }
+    juce::Component& setPanelComponent() { return setPanel; }
+    juce::Component& infoPanelComponent() { return seqInfoPanel; }
+    const juce::String& activePanel() const noexcept { return activeRailPanel; }
+    const juce::String& railSelection() const noexcept { return modeRail.getSelectedId(); }
+    quor::ui::ModeRail& modeRailView() noexcept { return modeRail; }
+    quor::ui::EditView& editPage() noexcept { return editView; }
+    quor::ui::SetupView& setupPage() noexcept { return setupView; }
+    kavra::rack::ui::RailModel* railModel() const noexcept { return rail; }
+    MidiRoutingConfig& midiRouting() noexcept { return routing; }
+    LibraryRefresher& libraryRefresher() noexcept { return refresher; }
+    MorphPump& morph() noexcept { return morphPump; }
+
+private:
+    class UiPoll final : public juce::Timer
+    {
+    public:
+        ~UiPoll() override { stopTimer(); }
+        void timerCallback() override
+        {
+            if (callback)
+                callback();
+        }
+        std::function<void()> callback;
+    };
+
+    void connectModel_();
+    void connectRail_();
+    void connectPerformView_();
+    void connectBrowsers_();
+    void connectEditView_();
+    void connectSetupView_();
+    void connectEngine_();
+    void connectRefresher_();
+    void connectOverlays_();
+    void addPage_ (juce::Component& page);
+    void hideOverlays_();
+    void refreshProgress_ (double fraction, const juce::String& text);
+    void refreshFinished_ (const juce::String& text, bool ok);
+    void applyFxParameter_ (const std::string& id, float value);
+    quor::core::Track& selectedTrack_();
+
+    AppModel& model;
+    quor::ui::Mode mode = quor::ui::Mode::Perform;
+    bool pluginTab = false;
+    kavra::rack::ui::RailModel* rail = nullptr;
+    std::unique_ptr<kavra::rack::ui::RailModel> ownedRail;
+    std::map<juce::String, juce::Component*> railPanels;
+    juce::String activeRailPanel;
+
+    // Pages and overlays. Views that have not been built yet stand as plain components.
+    quor::ui::ModeRail modeRail;
+    juce::Component performView;
+    juce::Component presetBrowser;
+    juce::Component pluginBrowser;
+    quor::ui::EditView editView;
+    quor::ui::SetupView setupView;
+    juce::Component sourcePicker;
+    juce::Component setPanel;
+    juce::Component seqInfoPanel;
+
+    juce::TooltipWindow tooltips{ nullptr, 550 };
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::File currentSetFile;
+    int midiLockTrack = -1;
+    std::unique_ptr<juce::DocumentWindow> editorWindow;
+    PluginPathCache pathCache;
+    MidiRoutingConfig routing;
+    LibraryRefresher refresher;
+    // The refresher's thread can still read as running when its finish arrives, so whether a
+    // refresh runs is this flag, set on start and cleared by the finish.
+    bool refreshRunning = false;
+    bool refreshFailed = false;
+    juce::String refreshText;
+    std::map<std::pair<int, int>, quor::controller::BindingTakeoverState> takeover;
+    MorphPump morphPump;
+    UiPoll uiPoll;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

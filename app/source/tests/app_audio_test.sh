@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The real Kavra's audio engine at start-up. "silent": with no audio device (no JACK server the
+# application can reach, no ALSA device) the engine logs that it runs silent and the
+# application keeps running. "jack": with the JACK dummy server the application's output ports
+# show in jack_lsp.
+source "$(dirname "$0")/app_test_lib.sh"
+app_setup "$1" "$2"
+mode=$3
+
+case "$mode" in
+    silent)
+        # A server name nobody runs: JUCE's JACK client finds no server.
+        export JACK_DEFAULT_SERVER="kavra-no-server-$$"
+        app_start
+        app_wait_window 30
+        for _ in $(seq 1 50); do
+            grep -q "Quor Rack: audio device init failed" "$app_home/log" && break
+            sleep 0.1
+        done
+        grep -q "Quor Rack: audio device init failed" "$app_home/log" ||
+            app_fail "no log line about the audio device"
+        sleep 1
+        kill -0 "$app_pid" 2>/dev/null || app_fail "Kavra ended without an audio device"
+        echo "$(grep "Quor Rack: audio device" "$app_home/log")"
+        ;;
+    jack)
+        if ! jack_lsp >/dev/null 2>&1; then
+            [ -n "${KAVRA_EXPECT_JACK:-}" ] && app_fail "the JACK server the tests started is gone"
+            echo "no JACK server: skipped"
+            exit 77
+        fi
+        # JUCE names its JACK client "JUCEJack": the application's ports are those that come
+        # with it and go with it.
+        juce_outputs()
+        {
+            jack_lsp -p 2>/dev/null | grep -A1 '^JUCEJack:' | grep -c 'output' || true
+        }
+        before=$(juce_outputs)
+        app_start
+        app_wait_window 30
+        during=$before
+        for _ in $(seq 1 50); do
+            during=$(juce_outputs)
+            [ "$during" -ge $((before + 2)) ] && break
+            sleep 0.1
+        done
+        [ "$during" -ge $((before + 2)) ] ||
+            app_fail "jack_lsp lists no new output ports: $(jack_lsp -p 2>&1)"
+        ports=$(jack_lsp 2>/dev/null | grep '^JUCEJack:out' | tr '\n' ' ')
+        app_stop_within 6
+        [ "$(juce_outputs)" -le "$before" ] || app_fail "output ports left after Kavra ended"
+        echo "JACK output ports of Kavra: $ports"
+        exit 0
+        ;;
+    *)
+        app_fail "unknown mode $mode"
+        ;;
+esac
+app_stop_within 6

@@ -1,0 +1,122 @@
+# Sourced by the tests that run the real Kavra binary on the test display (Xvfb) and drive it
+# with real X input (xdotool). Each test gets a fresh HOME; the application and everything the
+# library starts are stopped on exit.
+#
+#   app_setup <kavra> <close_window>   checks the display and xdotool, creates the window-manager
+#                                atoms a bare X server lacks, makes $app_home
+#   app_start                    starts Kavra (log in $app_home/log), sets $app_pid
+#   app_wait_window [seconds]    waits for the window "Kavra"; sets $app_window
+#   app_windows                  the ids of the visible windows named exactly "Kavra"
+#   app_size                     the window's size as WIDTHxHEIGHT
+#   app_click <x> <y>            clicks at a point given in the window's own coordinates
+#   app_stop_within <seconds>    sends SIGINT and waits; fails when it takes longer
+
+set -u
+
+app_fail()
+{
+    echo "FAIL: $*"
+    if [ -n "${app_home:-}" ] && [ -f "$app_home/log" ]; then
+        echo "--- application log"
+        tail -n 40 "$app_home/log"
+    fi
+    exit 1
+}
+
+app_cleanup()
+{
+    if [ -n "${app_pid:-}" ] && kill -0 "$app_pid" 2>/dev/null; then
+        kill -9 "$app_pid" 2>/dev/null
+        wait "$app_pid" 2>/dev/null
+    fi
+    [ -n "${app_home:-}" ] && rm -rf "$app_home"
+    return 0
+}
+
+app_setup()
+{
+    app_binary=$1
+    [ -n "${DISPLAY:-}" ] || app_fail "no DISPLAY: run under Xvfb (scripts/run-tests.sh starts one)"
+    command -v xdotool >/dev/null || app_fail "xdotool is missing (scripts/install-deps.sh)"
+    "$2" --prepare || app_fail "cannot reach the X display $DISPLAY"
+    app_home=$(mktemp -d)
+    app_pid=""
+    trap app_cleanup EXIT
+}
+
+app_start()
+{
+    HOME=$app_home "$app_binary" >>"$app_home/log" 2>&1 &
+    app_pid=$!
+}
+
+app_windows()
+{
+    xdotool search --onlyvisible --name '^Kavra$' 2>/dev/null
+}
+
+app_wait_window()
+{
+    local seconds=${1:-30}
+    local deadline=$((SECONDS + seconds))
+    app_window=""
+    while [ $SECONDS -lt $deadline ]; do
+        app_window=$(app_windows | head -n 1)
+        [ -n "$app_window" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || app_fail "Kavra ended before its window appeared"
+        sleep 0.1
+    done
+    app_fail "no window named Kavra within $seconds s"
+}
+
+app_size()
+{
+    xdotool getwindowgeometry "$app_window" | sed -n 's/.*Geometry: *//p'
+}
+
+app_origin()
+{
+    xdotool getwindowgeometry "$app_window" | sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'
+}
+
+app_click()
+{
+    local origin
+    origin=($(app_origin))
+    xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1
+}
+
+# Waits until the window has the size, for at most the given seconds.
+app_wait_size()
+{
+    local want=$1 seconds=${2:-5}
+    local deadline=$((SECONDS + seconds))
+    while [ $SECONDS -lt $deadline ]; do
+        [ "$(app_size)" = "$want" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+app_stop_within()
+{
+    local limit=$1
+    local start
+    start=$(date +%s%N)
+    kill -INT "$app_pid"
+    while kill -0 "$app_pid" 2>/dev/null; do
+        [ $(( ($(date +%s%N) - start) / 1000000 )) -gt $((limit * 1000)) ] &&
+            app_fail "Kavra still running $limit s after SIGINT"
+        sleep 0.05
+    done
+    wait "$app_pid"
+    app_status=$?
+    app_stop_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    app_pid=""
+}
+
+# Processes running quor-refresh on this test's library (none may outlive the application).
+app_refresh_children()
+{
+    pgrep -f "quor-refresh.*$app_home" || true
+}
