@@ -1,5 +1,6 @@
 #include "KavraApplication.h"
 
+#include "MainComponent.h"
 #include "MainWindow.h"
 
 KavraApplication::KavraApplication() = default;
@@ -7,6 +8,7 @@ KavraApplication::KavraApplication() = default;
 KavraApplication::~KavraApplication()
 {
     window.reset();
+    trackAux.reset();
 }
 
 void KavraApplication::initialise (const juce::String&)
@@ -23,6 +25,7 @@ void KavraApplication::shutdown()
     // The audio thread lets go of the sequencer before anything it refers to goes.
     model.engine.setInProcessSequencer (nullptr);
     window.reset();
+    trackAux.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 

@@ -16,6 +16,7 @@ MainComponent::MainComponent (AppModel& m, kavra::rack::ui::TrackAuxSource* aux,
 {
     juce::ignoreUnused (aux, globalStrip);
     setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
 
     connectModel_();
     connectRail_();
@@ -37,6 +38,7 @@ MainComponent::MainComponent (AppModel& m, kavra::rack::ui::TrackAuxSource* aux,
 
 MainComponent::~MainComponent()
 {
+    removeMouseListener (this);
     model.engine.setDeviceRoleLookup ({});
     model.controller.setCaptureSource ({});
     model.engine.setControllerAction ({});
@@ -93,6 +95,19 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     else
         return false;
     return true;
+}
+
+void MainComponent::mouseDown (const juce::MouseEvent& event)
+{
+    // A press on a part of a page that takes no focus itself should give the focus to this
+    // component, so that its shortcuts work. JUCE instead hands it to the page's first
+    // focusable child, often a button, whose focus the application then drops after the click,
+    // leaving nothing focused. Focus that went to the pressed component or one around it (a
+    // text editor, a combo box) stays where it is.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* pressed = event.originalComponent;
+    if (focused == nullptr || (focused != pressed && !focused->isParentOf (pressed)))
+        grabKeyboardFocus();
 }
 
 //==============================================================================

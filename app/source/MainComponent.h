@@ -56,6 +56,8 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    // Sees every press inside the component (it listens to its children too).
+    void mouseDown (const juce::MouseEvent& event) override;
 
     // --- Pages and the one refresh path
     void setMode (quor::ui::Mode m);

@@ -1,18 +1,19 @@
 #include "MainWindow.h"
 
 #include "MainComponent.h"
+#include "studio/SeqTrackAux.h"
 
 KavraApplication::MainWindow::MainWindow (const juce::String& title, AppModel& model,
-                                          std::function<void()> toggle,
+                                          kavra::studio::SeqTrackAux* aux,
                                           kavra::rack::ui::RailModel* rail,
                                           juce::Component* globalStrip)
     : DocumentWindow (title, juce::Colour (0xff17181c), DocumentWindow::allButtons, false)
-    , toggleTransport (std::move (toggle))
+    , trackAux (aux)
 {
     // Joins the desktop only once it uses the native title bar: switching afterwards would
     // replace the native window, briefly showing two windows named "Kavra".
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent (model, nullptr, rail, globalStrip), true);
+    setContentOwned (new MainComponent (model, aux, rail, globalStrip), true);
     setResizable (true, true);
     centreWithSize (kWidth, kHeight);
     addToDesktop (getDesktopWindowStyleFlags());
@@ -34,9 +35,9 @@ bool KavraApplication::MainWindow::isTransportKey (const juce::KeyPress& key)
 
 bool KavraApplication::MainWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (toggleTransport && isTransportKey (key))
+    if (trackAux != nullptr && isTransportKey (key))
     {
-        toggleTransport();
+        trackAux->toggleTransport();
         return true;
     }
     return DocumentWindow::keyPressed (key);

@@ -2,12 +2,14 @@
 
 #include "KavraApplication.h"
 
-#include <functional>
-
 namespace kavra::rack::ui
 {
 class RailModel;
 } // namespace kavra::rack::ui
+namespace kavra::studio
+{
+class SeqTrackAux;
+} // namespace kavra::studio
 
 // The application's one document window, titled "Kavra" and centred at 1100 x 680, with the
 // main component as its content. Closing it quits the application (nothing is saved, nothing
@@ -21,8 +23,8 @@ public:
     static constexpr int kWidth = 1100;
     static constexpr int kHeight = 680;
 
-    // toggleTransport may be empty (no sequencer): Space then does nothing here.
-    MainWindow (const juce::String& title, AppModel& model, std::function<void()> toggleTransport,
+    // trackAux, rail and globalStrip may be null; without a track aid Space does nothing here.
+    MainWindow (const juce::String& title, AppModel& model, kavra::studio::SeqTrackAux* trackAux,
                 kavra::rack::ui::RailModel* rail, juce::Component* globalStrip);
 
     bool keyPressed (const juce::KeyPress& key) override;
@@ -33,7 +35,7 @@ public:
     static bool isTransportKey (const juce::KeyPress& key);
 
 private:
-    std::function<void()> toggleTransport;
+    kavra::studio::SeqTrackAux* trackAux = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

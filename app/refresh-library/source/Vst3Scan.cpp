@@ -52,15 +52,27 @@ std::vector<quor::registry::PluginRegistryEntry> toEntries (const juce::KnownPlu
     return entries;
 }
 
-// Files blacklisted on earlier runs that are still installed.
-juce::StringArray readBlacklist (const juce::File& file)
+// The blacklist's first line. A blacklist without it was written before plug-ins were checked
+// alone, when a tool killed from outside could blacklist a good plug-in: its entries are
+// checked once more.
+const juce::String kCheckedBlacklistHeader = "# plug-ins whose load crashed when loaded alone";
+
+struct StoredBlacklist
 {
-    juce::StringArray lines, kept;
+    juce::StringArray files; // those still installed
+    bool checked = true;
+};
+
+StoredBlacklist readBlacklist (const juce::File& file)
+{
+    juce::StringArray lines;
     file.readLines (lines);
+    StoredBlacklist stored;
+    stored.checked = lines.isEmpty() || lines[0] == kCheckedBlacklistHeader;
     for (const auto& line : lines)
         if (line.isNotEmpty() && juce::File::isAbsolutePath (line) && juce::File (line).exists())
-            kept.addIfNotAlreadyThere (line);
-    return kept;
+            stored.files.addIfNotAlreadyThere (line);
+    return stored;
 }
 
 void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted)
@@ -71,8 +83,8 @@ void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted)
         fs::remove (file, ignored);
         return;
     }
-    (void) quor::preset::writeFileAtomically (file,
-                                              utf8 (blacklisted.joinIntoString ("\n") + "\n"));
+    (void) quor::preset::writeFileAtomically (
+        file, utf8 (kCheckedBlacklistHeader + "\n" + blacklisted.joinIntoString ("\n") + "\n"));
 }
 
 juce::AudioPluginFormat* findVst3 (juce::AudioPluginFormatManager& formats)
@@ -83,21 +95,31 @@ juce::AudioPluginFormat* findVst3 (juce::AudioPluginFormatManager& formats)
     return nullptr;
 }
 
-// An earlier run ended while loading the plug-ins its marker names. Each that is still
-// installed is loaded once more on its own: those whose load crashes are blacklisted (and the
-// blacklist saved before the marker goes, so a run killed here checks them again). The marker
-// is removed, so JUCE's scanner does not blacklist the others.
-void settleUnfinishedLoads (const fs::path& marker, const fs::path& blacklistFile,
-                            juce::KnownPluginList& list)
+// Fills the list's blacklist. An earlier run ended while loading the plug-ins its marker names,
+// for a reason not known; entries of an unchecked blacklist are no better known. Each of them
+// that is still installed is loaded once more on its own, and only those whose load crashes
+// are blacklisted. The blacklist is saved before the marker goes, so a run killed while it
+// checks checks again next time; with the marker gone, JUCE's scanner blacklists nothing.
+void blacklistWhatCrashed (const fs::path& marker, const fs::path& blacklistFile,
+                           juce::KnownPluginList& list)
 {
-    const auto unfinished = readCrashMarker (marker);
-    if (unfinished.empty())
+    const auto stored = readBlacklist (toJuceFile (blacklistFile));
+    auto unchecked = readCrashMarker (marker);
+    for (const auto& file : stored.files)
+        if (stored.checked)
+            list.addToBlacklist (file);
+        else
+            unchecked.push_back (utf8 (file));
+    if (unchecked.empty() && stored.checked)
         return;
 
-    for (const auto& file : unfinished)
-        if (juce::File::isAbsolutePath (file) && juce::File (file).exists() &&
+    for (const auto& file : unchecked)
+    {
+        const auto path = juce::String::fromUTF8 (file.c_str());
+        if (juce::File::isAbsolutePath (path) && juce::File (path).exists() &&
             loadCrashesAlone (file))
-            list.addToBlacklist (file);
+            list.addToBlacklist (path);
+    }
     writeBlacklist (blacklistFile, list.getBlacklistedFiles());
     std::error_code ignored;
     fs::remove (marker, ignored);
@@ -145,9 +167,7 @@ std::vector<quor::registry::PluginRegistryEntry>
     const auto blacklistFile = folder / ".scan-blacklist";
     const auto marker = folder / ".scan-pedal";
     juce::KnownPluginList list;
-    for (const auto& file : readBlacklist (toJuceFile (blacklistFile)))
-        list.addToBlacklist (file);
-    settleUnfinishedLoads (marker, blacklistFile, list);
+    blacklistWhatCrashed (marker, blacklistFile, list);
 
     std::vector<quor::registry::PluginRegistryEntry> entries;
     {

@@ -12,10 +12,12 @@
 // blacklisted. A tool stopped by SIGTERM, SIGINT or SIGHUP during the scan removes its marker
 // before it ends, so a stop never even needs that check.
 //
-// The blacklist is kept in registry/.scan-blacklist (one plug-in file per line) so that it holds
-// on every later run too: the plug-in is never loaded again and is always reported among the
-// failed files. A blacklisted file that no longer exists is forgotten, so a removed and
-// reinstalled plug-in is scanned again. Call from the tool's main thread, with a JUCE
+// The blacklist is kept in registry/.scan-blacklist (a header line, then one plug-in file per
+// line) so that it holds on every later run too: the plug-in is never loaded again and is
+// always reported among the failed files. A blacklist without the header comes from a version
+// that blacklisted without that check, so its entries are checked once in the same way. A
+// blacklisted file that no longer exists is forgotten, so a removed and reinstalled plug-in is
+// scanned again. Call from the tool's main thread, with a JUCE
 // initialiser in place.
 
 #include "quor/import/RefreshRun.h"

@@ -461,6 +461,37 @@ TEST_F (RefreshToolScan, AToolStoppedDuringTheScanRemovesItsMarker)
     expectACompleteScan();
 }
 
+// Earlier versions blacklisted whatever plug-in a killed scan was loading. Such a blacklist
+// (it has no header line) is checked once: the good plug-in comes back, the crashing one stays.
+TEST_F (RefreshToolScan, ABlacklistOfAnEarlierVersionIsCheckedOnce)
+{
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSLOW);
+    install (KAVRA_TEST_PLUGIN_KAVRATESTCRASH);
+    const auto installed = [this] (const char* bundle)
+    { return (home.path() / ".vst3" / fs::path (bundle).filename()).string(); };
+    const auto blacklist = root / "registry" / ".scan-blacklist";
+    fs::create_directories (blacklist.parent_path());
+    std::ofstream (blacklist) << installed (KAVRA_TEST_PLUGIN_KAVRATESTSLOW) << "\n"
+                              << installed (KAVRA_TEST_PLUGIN_KAVRATESTCRASH) << "\n";
+
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        const auto result = runTool (home.path(), { root.string() });
+        ASSERT_TRUE (result.exitedNormally);
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_NE (result.out.find ("  Scan failed       1 (blacklisted)\n"), std::string::npos)
+            << result.out;
+        std::set<std::string> products;
+        for (const auto& entry : registry())
+            products.insert (entry.product);
+        EXPECT_EQ (products, (std::set<std::string>{ "KavraTestSlow", "KavraTestSynth" }));
+        EXPECT_EQ (contentOf (blacklist), "# plug-ins whose load crashed when loaded alone\n" +
+                                              installed (KAVRA_TEST_PLUGIN_KAVRATESTCRASH) + "\n");
+    }
+}
+
 TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLaterRun)
 {
     install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);

@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 #include "MainWindow.h"
 #include "TestSupport.h"
+#include "studio/SeqTrackAux.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,35 @@ protected:
     {
         TempHome::SetUp();
         model = std::make_unique<AppModel>();
-        window = std::make_unique<KavraApplication::MainWindow> (
-            "Kavra", *model, [this] { ++toggles; }, nullptr, nullptr);
+        aux = std::make_unique<kavra::studio::SeqTrackAux> (bridge, model->controller,
+                                                            [] (double) {});
+        window = std::make_unique<KavraApplication::MainWindow> ("Kavra", *model, aux.get(),
+                                                                 nullptr, nullptr);
+    }
+
+    // Runs one block of the (unattached) bridge, as the audio thread would, and reports whether
+    // the engine's transport plays.
+    bool playing()
+    {
+        juce::MidiBuffer midi;
+        bridge.produceBlock (midi, 256, 48000.0);
+        return bridge.readSnapshot().playing != 0;
+    }
+
+    // Presses the key on the window; counts a toggle when the transport changed.
+    bool press (const juce::KeyPress& key)
+    {
+        const bool before = playing();
+        const bool handled = window->keyPressed (key);
+        toggles += playing() != before ? 1 : 0;
+        return handled;
     }
 
     void TearDown() override
     {
         window.reset();
         pumpPendingMessages();
+        aux.reset();
         model.reset();
         TempHome::TearDown();
     }
@@ -51,7 +73,9 @@ protected:
         return *dynamic_cast<MainComponent*> (window->getContentComponent());
     }
 
+    kavra::studio::SeqToRackSource bridge;
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<kavra::studio::SeqTrackAux> aux;
     std::unique_ptr<KavraApplication::MainWindow> window;
     int toggles = 0;
 };
@@ -88,7 +112,7 @@ TEST_F (MainWindowTest, SpaceTogglesTheTransportOnlyBareAndOutsideTextEditors)
     {
         SCOPED_TRACE (k.name);
         toggles = 0;
-        EXPECT_EQ (window->keyPressed (k.key), k.toggles);
+        EXPECT_EQ (press (k.key), k.toggles);
         EXPECT_EQ (toggles, k.toggles ? 1 : 0);
     }
 
@@ -105,7 +129,7 @@ TEST_F (MainWindowTest, SpaceTogglesTheTransportOnlyBareAndOutsideTextEditors)
     {
         ASSERT_TRUE (focus (*focused));
         toggles = 0;
-        EXPECT_FALSE (window->keyPressed (space));
+        EXPECT_FALSE (press (space));
         EXPECT_EQ (toggles, 0);
     }
     content().removeChildComponent (&editor);
@@ -117,11 +141,11 @@ TEST_F (MainWindowTest, SpaceDoesNothingWhileAModalComponentIsUp)
     modal.setBounds (0, 0, 100, 100);
     content().addAndMakeVisible (modal);
     modal.enterModalState (false);
-    EXPECT_FALSE (window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_EQ (toggles, 0);
     modal.exitModalState (0);
     pumpPendingMessages();
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_EQ (toggles, 1);
 }
 

@@ -151,8 +151,16 @@ TEST (AtomicFile, FlushedWritesSweepTheirFolderDeferredOnesOnlyTheFirstTime)
     EXPECT_EQ (namesIn (batch.path()), (std::set<std::string>{ "f.json", leftover }));
 }
 
-// Writers killed at any moment leave temporary files; the next process's first write into
-// the folder removes them all.
+size_t temporaryFilesIn (const fs::path& folder)
+{
+    size_t count = 0;
+    for (const auto& name : namesIn (folder))
+        count += isTemporaryName (name) ? 1 : 0;
+    return count;
+}
+
+// Writers killed at any moment leave temporary files; the next write into the folder removes
+// them all.
 TEST (AtomicFile, LeftoversOfKilledWritersGoWithTheNextWrite)
 {
     TempFolder folder;
@@ -166,14 +174,15 @@ TEST (AtomicFile, LeftoversOfKilledWritersGoWithTheNextWrite)
         if (writer == 0)
             for (;;)
                 (void) writeFileAtomically (target, bytes);
-        ::usleep (std::uniform_int_distribution<unsigned> (1000, 20000) (random));
+        // Half are killed as soon as a temporary file shows, half at some moment.
+        if (i % 2 == 0)
+            for (int waited = 0; temporaryFilesIn (folder.path()) == 0 && waited < 100000; ++waited)
+                ::usleep (100); // at most 10 s
+        else
+            ::usleep (std::uniform_int_distribution<unsigned> (1000, 20000) (random));
         ::kill (writer, SIGKILL);
         ::waitpid (writer, nullptr, 0);
-
-        size_t leftovers = 0;
-        for (const auto& name : namesIn (folder.path()))
-            leftovers += isTemporaryName (name) ? 1 : 0;
-        mostLeftBehind = std::max (mostLeftBehind, leftovers);
+        mostLeftBehind = std::max (mostLeftBehind, temporaryFilesIn (folder.path()));
     }
     EXPECT_GT (mostLeftBehind, 0u) << "no writer was killed mid-write: the test proves nothing";
 

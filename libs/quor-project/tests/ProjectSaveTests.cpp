@@ -267,8 +267,8 @@ TEST (ProjectSave, LeftoversOfFiftyKilledSavesGoWithTheNextSave)
                 save (set, folder);
         // Half are killed as soon as a temporary file shows, half at some moment.
         if (i % 2 == 0)
-            while (temporaryFilesIn (folder) == 0)
-                ::usleep (100);
+            for (int waited = 0; temporaryFilesIn (folder) == 0 && waited < 100000; ++waited)
+                ::usleep (100); // at most 10 s
         else
             ::usleep (static_cast<useconds_t> (1000 + 997 * i % 20000));
         ::kill (saver, SIGKILL);

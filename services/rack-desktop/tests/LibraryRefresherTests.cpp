@@ -197,11 +197,18 @@ TEST_F (RefresherTest, ProgressArrivesWhileTheToolRunsAndCancelEndsItPromptly)
 
 TEST_F (RefresherTest, DestroyingTheRefresherEndsARunningTool)
 {
-    refresher->toolOverride = standIn ("printf '@PROGRESS 1 Working\\n'\nexec sleep 60 '" +
-                                       refresher->libraryDir.getFullPathName() + "'");
+    // The tool runs until it is ended (sleep takes no second argument, so none is given).
+    const auto pidFile = home.getChildFile ("pid");
+    refresher->toolOverride = standIn ("echo $$ > '" + pidFile.getFullPathName() +
+                                       "'\nprintf '@PROGRESS 1 Working\\n'\nexec sleep 60");
     refresher->startThread();
     ASSERT_TRUE (pumpMessagesUntil ([this] { return !outcome->progress.empty(); }));
+    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (pid, 0);
+    ASSERT_EQ (::kill (pid, 0), 0) << "the tool runs until the refresher is destroyed";
     refresher.reset();
+    EXPECT_EQ (::kill (pid, 0), -1) << "the tool has ended and was reaped";
+    EXPECT_EQ (errno, ESRCH);
     EXPECT_EQ (processesMentioning (home.getFullPathName()), 0);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
     EXPECT_EQ (outcome->message, "Refresh cancelled.");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
         std::vector<Received> out;
         for (const auto event : midi)
         {
+            EXPECT_LT (event.samplePosition, numSamples) << "an event outside its block";
             const auto m = event.getMessage();
             out.push_back ({ m.getChannel() - 1, position + (std::uint64_t) event.samplePosition,
                              m.getChannel(), m.isNoteOn(), m.getNoteNumber(),
@@ -150,6 +152,8 @@ struct TempoCase
     const char* name;
     std::vector<int> requests; // before one block
     double tempo;              // the engine's tempo after it
+
+    friend void PrintTo (const TempoCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SeqToRackTempo : public ::testing::TestWithParam<TempoCase>
@@ -192,6 +196,8 @@ struct TimingCase
     int blockSize;
     int onBlock, onOffset;
     int offBlock, offOffset;
+
+    friend void PrintTo (const TimingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SeqToRackTiming : public ::testing::TestWithParam<TimingCase>
@@ -245,6 +251,11 @@ struct ChannelCase
     int track;
     int step;
     int velocity;
+
+    friend void PrintTo (const ChannelCase& c, std::ostream* os)
+    {
+        *os << "track " << c.track << " step " << c.step;
+    }
 };
 
 class SeqToRackChannels : public ::testing::TestWithParam<ChannelCase>
@@ -381,6 +392,84 @@ TEST (SeqToRackSource, ANoteOffThatFindsTheQueueFullIsSentAtTheBlocksLastSample)
     EXPECT_EQ (countIf (all, false), 65 * 16);
     EXPECT_EQ (rest.front().sample, 16 + 12000u) << "the first queued note-off, on time";
 }
+
+//==============================================================================
+// The same song in any block size gives the same notes at the same samples: note-offs measured
+// on the engine's clock and carried on the bridge's must land where the 512-sample render puts
+// them, also when a block is a single sample or longer than a step.
+namespace
+{
+
+std::vector<Received> renderSong (const std::function<int (int)>& blockSize)
+{
+    Driver d;
+    d.bridge->requestTempo (137); // a step of 5255.47 samples: boundaries are rounded
+    for (int t = 0; t < quor::kTrackCount; t += 3)
+    {
+        d.turnStepOn (t, t % 4);
+        d.turnStepOn (t, 7);
+        d.post (quor::event::StepRepeats, 7, (float) (1 + t % 4));
+        d.post (quor::event::StepGate, 7, t % 2 == 0 ? 100.0f : 30.0f);
+    }
+    d.post (quor::event::Play);
+    std::vector<Received> all;
+    for (int b = 0; d.position < 3 * 16 * 5256; ++b)
+    {
+        auto some = d.block (blockSize (b));
+        all.insert (all.end(), some.begin(), some.end());
+    }
+    return all;
+}
+
+std::vector<Received> sortedBySample (std::vector<Received> events)
+{
+    std::stable_sort (
+        events.begin(), events.end(),
+        [] (const Received& a, const Received& b)
+        { return std::tie (a.sample, a.on, a.track) < std::tie (b.sample, b.on, b.track); });
+    return events;
+}
+
+} // namespace
+
+struct BlockSizeCase
+{
+    const char* name;
+    std::function<int (int)> size;
+
+    friend void PrintTo (const BlockSizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SeqToRackBlockSizes : public ::testing::TestWithParam<BlockSizeCase>
+{
+};
+
+TEST_P (SeqToRackBlockSizes, TheNotesDoNotDependOnTheBlockSize)
+{
+    const auto reference = renderSong ([] (int) { return 512; });
+    ASSERT_GT (countIf (reference, true), 30);
+    const auto events = renderSong (GetParam().size);
+    EXPECT_EQ (sortedBySample (events), sortedBySample (reference));
+
+    // And at every sample an ending note comes before a starting one on the same channel.
+    for (size_t i = 1; i < events.size(); ++i)
+    {
+        const auto& a = events[i - 1];
+        const auto& b = events[i];
+        if (a.sample == b.sample && a.channel == b.channel)
+            EXPECT_FALSE (a.on && !b.on) << a << " before " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Sizes, SeqToRackBlockSizes,
+    ::testing::Values (BlockSizeCase{ "Five", [] (int) { return 5; } },
+                       BlockSizeCase{ "ThirtySeven", [] (int) { return 37; } },
+                       BlockSizeCase{ "SixtyFour", [] (int) { return 64; } },
+                       BlockSizeCase{ "LongerThanAStep", [] (int) { return 8192; } },
+                       BlockSizeCase{ "Random", [] (int b)
+                                      { return 1 + (int) ((b * 2654435761u) % 2048u); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // From a fresh start at 48 kHz in 512-sample blocks, with the engine's defaults (120 bpm, 1/16

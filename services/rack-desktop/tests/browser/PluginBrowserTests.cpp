@@ -323,3 +323,24 @@ TEST_F (PluginBrowserTest, ScreenshotOfTheFixtureLibrary)
     quor::ui::testing::writeScreenshot (*empty, "plugin-browser-empty");
     SUCCEED();
 }
+
+TEST_F (PluginBrowserTest, LayoutPlacesTheRowsOfThePage)
+{
+    const auto layout = PluginBrowser::layoutFor ({ 0, 0, 1100, 680 }, true);
+    EXPECT_EQ (layout.back, juce::Rectangle<int> (10, 10, 100, 40));
+    EXPECT_EQ (layout.tabs, juce::Rectangle<int> (122, 15, 184, 30));
+    EXPECT_EQ (layout.openLibrary, juce::Rectangle<int> (318, 10, 140, 40));
+    EXPECT_EQ (layout.loadFile, juce::Rectangle<int> (466, 10, 150, 40));
+    EXPECT_EQ (layout.count, juce::Rectangle<int> (940, 10, 150, 40));
+    EXPECT_EQ (layout.vendor, juce::Rectangle<int> (752, 10, 180, 40));
+    EXPECT_EQ (layout.allKind, juce::Rectangle<int> (10, 58, 70, 32));
+    EXPECT_EQ (layout.instrumentKind, juce::Rectangle<int> (86, 58, 120, 32));
+    EXPECT_EQ (layout.fxKind, juce::Rectangle<int> (212, 58, 70, 32));
+    EXPECT_EQ (layout.showWrappers, juce::Rectangle<int> (950, 58, 140, 32));
+    EXPECT_EQ (layout.status, juce::Rectangle<int> (10, 642, 1080, 28));
+    EXPECT_EQ (layout.list, juce::Rectangle<int> (10, 98, 1080, 538));
+
+    const auto locked = PluginBrowser::layoutFor ({ 0, 0, 1100, 680 }, false);
+    EXPECT_TRUE (locked.allKind.isEmpty());
+    EXPECT_EQ (locked.list, layout.list);
+}

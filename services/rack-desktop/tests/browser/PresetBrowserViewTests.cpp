@@ -420,3 +420,60 @@ TEST_F (PresetBrowserTest, ScreenshotOfTheFixtureLibrary)
     quor::ui::testing::writeScreenshot (*view, "preset-browser-no-match");
     SUCCEED();
 }
+
+TEST (PresetRowLayout, PlacesImagePillTextAndStarAndShrinksOnNarrowRows)
+{
+    struct Case
+    {
+        int w;
+        bool favorite;
+        juce::Rectangle<int> image, pill, text, star;
+    };
+    const Case cases[] = {
+        { 1000, false, { 12, 9, 66, 66 }, { 924, 23, 64, 38 }, { 88, 9, 828, 75 }, {} },
+        { 1000,
+          true,
+          { 12, 9, 66, 66 },
+          { 924, 23, 64, 38 },
+          { 88, 9, 804, 75 },
+          { 892, 9, 24, 75 } },
+        { 100, false, { 12, 9, 66, 66 }, { 24, 23, 64, 38 }, { 88, 9, 0, 75 }, {} },
+        { 50, true, { 12, 9, 26, 66 }, { 0, 23, 50, 38 }, { 48, 9, 0, 75 }, { 48, 9, 0, 75 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.w << (c.favorite ? " favourite" : ""));
+        const auto layout = quor::ui::presetRowLayout (c.w, 84, c.favorite);
+        EXPECT_EQ (layout.background, juce::Rectangle<int> (4, 3, juce::jmax (0, c.w - 8), 78));
+        EXPECT_EQ (layout.image, c.image);
+        EXPECT_EQ (layout.loadPill, c.pill);
+        EXPECT_EQ (layout.textColumn, c.text);
+        EXPECT_EQ (layout.star, c.star);
+    }
+}
+
+TEST_F (PresetBrowserTest, ATappedRowIsDrawnSelectedUntilTheNextFiltering)
+{
+    auto view = open ({ presetCard ("A", "instrument", "Acme", "Synth"),
+                        presetCard ("B", "instrument", "Zeta", "Organ") });
+    quor::ui::testing::render (*view);
+    const auto rowWidth = view->getList().getVisibleRowWidth();
+    tapRow (view->getList(), 1, rowWidth - 20); // in the LOAD zone, with no onLoad: selects only
+    EXPECT_EQ (view->getSelectedCard(), 1);
+    EXPECT_TRUE (view->getStatusText().isEmpty());
+
+    const auto outlineAt = [&] (int row)
+    {
+        const auto image = quor::ui::testing::render (*view);
+        const auto list = view->getList().getBounds();
+        return quor::ui::testing::containsColour (
+            image, { list.getX() + 3, list.getY() + row * 84 + 30, 3, 20 },
+            quor::ui::theme::accentColour, 70); // a 1.5 wide line covers two pixels in part
+    };
+    EXPECT_TRUE (outlineAt (1));
+    EXPECT_FALSE (outlineAt (0));
+
+    chooseItem (box (*view, "vendor"), "Zeta");
+    EXPECT_EQ (view->getSelectedCard(), -1);
+    EXPECT_FALSE (outlineAt (0));
+}

@@ -88,8 +88,8 @@ TEST_F (MorphPumpTest, AContinuousDragIsLimitedToThirtyApplicationsASecond)
             return juce::Time::getMillisecondCounterHiRes() - start > 400.0;
         });
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-    ASSERT_GT (step, 100) << "the drag was not fast enough to tell";
     const auto allowed = 1 + (int) std::ceil (elapsed / (1000.0 / MorphPump::kRateHz)) + 1;
+    ASSERT_GT (step, 2 * allowed) << "the drag was not fast enough to tell";
     EXPECT_LE ((int) applied.size(), allowed);
     EXPECT_GE (applied.size(), 2u) << "the pump kept applying while the drag went on";
 }

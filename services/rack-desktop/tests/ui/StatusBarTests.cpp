@@ -122,6 +122,34 @@ TEST (StatusBar, TitleBoxAndRightGroupGeometry)
     EXPECT_EQ (bar.getTitle(), "Night set");
 }
 
+TEST (StatusBar, TheDinSocketHasItsPinsOnAnArcOverTheTop)
+{
+    // A large icon so that single pins can be told apart: centre (32, 32), radius 30, the pins
+    // 0.58 x 30 = 17.4 from the centre.
+    juce::Image image (juce::Image::ARGB, 64, 64, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        StatusBar::drawDin (g, { 0, 0, 64, 64 }, juce::Colours::white);
+    }
+    const auto lit = [&] (float x, float y)
+    { return image.getPixelAt ((int) x, (int) y).getBrightness() > 0.5f; };
+    const float pins[5][2] = { { -0.8923f, -0.4515f },
+                               { -0.4550f, -0.8905f },
+                               { -0.0004f, -1.0000f },
+                               { 0.4508f, -0.8926f },
+                               { 0.8901f, -0.4557f } };
+    for (const auto& pin : pins)
+    {
+        SCOPED_TRACE (juce::String (pin[0]) + ", " + juce::String (pin[1]));
+        EXPECT_TRUE (lit (32.0f + 17.4f * pin[0], 32.0f + 17.4f * pin[1])) << "pin";
+        EXPECT_FALSE (lit (32.0f + 17.4f * pin[0], 32.0f - 17.4f * pin[1])) << "its mirror below";
+    }
+    EXPECT_TRUE (lit (32.0f, 2.0f)) << "the outline, 30 above the centre";
+    EXPECT_TRUE (lit (32.0f, 61.5f)) << "the outline, 30 below the centre";
+    EXPECT_FALSE (lit (32.0f, 32.0f)) << "the centre is open";
+}
+
 // The bar on the page background, as the perform page shows it.
 class StatusBarPixels : public ::testing::Test
 {

@@ -96,11 +96,15 @@ bool isStale (const TemporaryFields& fields)
 
 bool removeIfStale (const fs::directory_entry& entry)
 {
-    std::error_code ec;
-    if (!entry.is_regular_file (ec))
+    // The name first: it rules out nearly every entry without a system call.
+    const auto& path = entry.path().native();
+    const auto name = std::string_view (path).substr (path.rfind ('/') + 1);
+    if (name.empty() || name.front() != '.' || name.find (kMarker) == std::string_view::npos)
         return false;
-    const auto fields = parseTemporaryName (entry.path().filename().string());
-    return fields && isStale (*fields) && fs::remove (entry.path(), ec);
+
+    std::error_code ec;
+    const auto fields = parseTemporaryName (name);
+    return fields && entry.is_regular_file (ec) && isStale (*fields) && fs::remove (path, ec);
 }
 
 template <typename Iterator>

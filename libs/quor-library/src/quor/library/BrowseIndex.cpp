@@ -3,6 +3,7 @@
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/AssetSlug.h"
 #include "quor/core/JsonText.h"
+#include "quor/library/MemberArraySplit.h"
 #include "quor/library/ParallelFor.h"
 #include "quor/library/PresetListing.h"
 #include "quor/preset/JsonFields.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <map>
 #include <optional>
@@ -434,6 +436,74 @@ BrowserCard cardFromJson (const json& j)
         c.imageRef.clear();
     return c;
 }
+
+std::vector<BrowserCard> readCardsWhole (std::string_view text)
+{
+    std::vector<BrowserCard> cards;
+    const auto document = quor::core::parseJsonText (text);
+    requireObject (document);
+    if (const auto array = document.find ("cards"); array != document.end())
+        for (const auto& element : *array)
+            cards.push_back (cardFromJson (element));
+    return cards;
+}
+
+// The same cards as readCardsWhole, and the same kind of error for a bad file, with the cards
+// parsed on several threads. Nothing when the text is not an ordinary index (see
+// splitMemberArray) or when its skeleton does not hold the cards where the cut found them:
+// the caller then reads it whole, which also reports a damaged file as before.
+std::optional<std::vector<BrowserCard>> readCardsInParallel (std::string_view text)
+{
+    if (quor::core::findJsonNestingBeyond (text) != std::string_view::npos)
+        return std::nullopt;
+    const auto split = splitMemberArray (text, "cards");
+    if (!split)
+        return std::nullopt;
+    try
+    {
+        const auto skeleton = quor::core::parseJsonText (split->skeleton);
+        const auto array = skeleton.find ("cards");
+        if (!skeleton.is_object() || array == skeleton.end() || !array->is_array() ||
+            array->size() != split->elements.size())
+            return std::nullopt;
+    }
+    catch (const json::exception&)
+    {
+        return std::nullopt;
+    }
+
+    const auto count = split->elements.size();
+    std::vector<BrowserCard> cards (count);
+    std::vector<std::exception_ptr> parseErrors (count), cardErrors (count);
+    parallelFor (count,
+                 [&] (std::size_t i)
+                 {
+                     json element;
+                     try
+                     {
+                         element = quor::core::parseJsonText (split->elements[i]);
+                     }
+                     catch (...)
+                     {
+                         parseErrors[i] = std::current_exception();
+                         return;
+                     }
+                     try
+                     {
+                         cards[i] = cardFromJson (element);
+                     }
+                     catch (...)
+                     {
+                         cardErrors[i] = std::current_exception();
+                     }
+                 });
+    // Read whole, a text that does not parse fails before any card is made.
+    for (const auto* errors : { &parseErrors, &cardErrors })
+        for (const auto& error : *errors)
+            if (error)
+                std::rethrow_exception (error);
+    return cards;
+}
 } // namespace
 
 BuiltIndex buildIndex (const LibraryPaths& paths)
@@ -489,17 +559,12 @@ bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& path
 
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths)
 {
-    std::vector<BrowserCard> cards;
     const auto text = quor::preset::readWholeFile (browserIndexFile (paths));
     if (!text)
-        return cards;
-
-    const auto document = quor::core::parseJsonText (*text);
-    requireObject (document);
-    if (const auto array = document.find ("cards"); array != document.end())
-        for (const auto& element : *array)
-            cards.push_back (cardFromJson (element));
-    return cards;
+        return {};
+    if (auto cards = readCardsInParallel (*text))
+        return std::move (*cards);
+    return readCardsWhole (*text);
 }
 
 } // namespace quor::library

@@ -80,9 +80,10 @@ BuiltIndex buildIndex (const LibraryPaths& paths);
 [[nodiscard]] bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& paths);
 
 // Reads leniently: a file that cannot be opened gives no cards; missing members take their
-// defaults. A file that is not valid JSON or holds a wrongly typed member throws the JSON
-// library's error. An artwork reference, or a "quor_state" load reference, that would leave the
-// library reads as empty, so nothing outside the library is ever opened through a card.
+// defaults. The cards of a large index are parsed on worker threads of its own. A file that is not
+// valid JSON or holds a wrongly typed member throws the JSON library's error. An artwork reference,
+// or a "quor_state" load reference, that would leave the library reads as empty, so nothing outside
+// the library is ever opened through a card.
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths);
 
 } // namespace quor::library
