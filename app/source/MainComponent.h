@@ -125,10 +125,9 @@ public:
     // --- Loading plug-ins and presets
     void doLoadPluginFile();
     bool loadSlotFromFile (int track, quor::core::SlotSelection target, const juce::File& file);
-    void doLoadPluginCard (const quor::library::PluginCard& card,
-                           const juce::ModifierKeys& modifiers);
+    void doLoadPluginCard (const quor::library::PluginCard& card, juce::ModifierKeys modifiers);
     void doLoadPreset (const quor::library::BrowserCard& card, const juce::File& stateFile,
-                       const juce::ModifierKeys& modifiers);
+                       juce::ModifierKeys modifiers);
     void loadEngineThenApply (const quor::library::BrowserCard& card, const juce::File& stateFile,
                               int track, quor::core::SlotSelection target,
                               const juce::File& pluginFile);

@@ -188,7 +188,7 @@ bool MainComponent::loadSlotFromFile (int track, quor::core::SlotSelection targe
 }
 
 void MainComponent::doLoadPluginCard (const quor::library::PluginCard& card,
-                                      const juce::ModifierKeys& modifiers)
+                                      juce::ModifierKeys modifiers)
 {
     const auto name = text (card.product);
     const auto key = pluginKey (card.vendor, card.product);
@@ -281,7 +281,7 @@ bool MainComponent::isSamePlugin_ (const quor::library::BrowserCard& card, int t
 }
 
 void MainComponent::doLoadPreset (const quor::library::BrowserCard& card,
-                                  const juce::File& stateFile, const juce::ModifierKeys& modifiers)
+                                  const juce::File& stateFile, juce::ModifierKeys modifiers)
 {
     const auto target = chooseLoadTarget_ (card.kind == "fx");
     const int t = model.project.project.rack.selectedTrack();

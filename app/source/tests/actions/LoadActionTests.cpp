@@ -32,6 +32,8 @@ protected:
         const auto file = home.getChildFile ("state-" + juce::String (level) + ".vststate");
         EXPECT_TRUE (main->loadSlotFromFile (15, kVoice, testplugins::synth()));
         model->host.setParameterValue (15, kVoice, "p0", level);
+        // A hosted VST3 hands a new value to its processor with the next audio block.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
         EXPECT_TRUE (model->host.saveSlotState (15, kVoice, file));
         rack().setSelectedTrack (0);
         return file;
