@@ -13,8 +13,14 @@
 #include "ui/Mode.h"
 #include "ui/ModeRail.h"
 #include "ui/MorphPump.h"
+#include "ui/PerformView.h"
 #include "ui/RailModel.h"
+#include "ui/SeqInfoPanel.h"
+#include "ui/SetPanel.h"
 #include "ui/SetupView.h"
+#include "ui/SourcePicker.h"
+#include "ui/browser/PluginBrowser.h"
+#include "ui/browser/PresetBrowserView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,11 +29,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-namespace kavra::rack::ui
-{
-class TrackAuxSource;
-} // namespace kavra::rack::ui
 
 // The content of the main window: every page and overlay of the interface, the two small
 // configuration stores, the library refresher and the 15 Hz poll of live plug-in values.
@@ -172,9 +173,12 @@ public:
 
     // --- Inspection for tests
     juce::Component& pageFor (quor::ui::Mode m);
-    juce::Component& sourcePickerComponent() { return sourcePicker; }
-    juce::Component& setPanelComponent() { return setPanel; }
-    juce::Component& infoPanelComponent() { return seqInfoPanel; }
+    quor::ui::PerformView& performPage() noexcept { return performView; }
+    quor::ui::PresetBrowserView& presetPage() noexcept { return presetBrowser; }
+    quor::ui::PluginBrowser& pluginPage() noexcept { return pluginBrowser; }
+    quor::ui::SourcePicker& sourcePickerComponent() noexcept { return sourcePicker; }
+    quor::ui::SetPanel& setPanelComponent() noexcept { return setPanel; }
+    kavra::rack::ui::SeqInfoPanel& infoPanelComponent() noexcept { return seqInfoPanel; }
     const juce::String& activePanel() const noexcept { return activeRailPanel; }
     const juce::String& railSelection() const noexcept { return modeRail.getSelectedId(); }
     quor::ui::ModeRail& modeRailView() noexcept { return modeRail; }
@@ -212,6 +216,8 @@ private:
     void refreshProgress_ (double fraction, const juce::String& text);
     void refreshFinished_ (const juce::String& text, bool ok);
     void applyFxParameter_ (const std::string& id, float value);
+    void connectPerformCallbacks_();
+    void connectPerformSlots_();
     quor::core::Track& selectedTrack_();
 
     // Actions' own steps (MainComponent*Actions.cpp).
@@ -250,16 +256,15 @@ private:
     std::map<juce::String, juce::Component*> railPanels;
     juce::String activeRailPanel;
 
-    // Pages and overlays. Views that have not been built yet stand as plain components.
     quor::ui::ModeRail modeRail;
-    juce::Component performView;
-    juce::Component presetBrowser;
-    juce::Component pluginBrowser;
+    quor::ui::PerformView performView;
+    quor::ui::PresetBrowserView presetBrowser;
+    quor::ui::PluginBrowser pluginBrowser;
     quor::ui::EditView editView;
     quor::ui::SetupView setupView;
-    juce::Component sourcePicker;
-    juce::Component setPanel;
-    juce::Component seqInfoPanel;
+    quor::ui::SourcePicker sourcePicker;
+    quor::ui::SetPanel setPanel;
+    kavra::rack::ui::SeqInfoPanel seqInfoPanel;
 
     juce::TooltipWindow tooltips{ nullptr, 550 };
     std::unique_ptr<juce::FileChooser> chooser;

@@ -6,8 +6,6 @@
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
 #include "quor/asset/AssetSlug.h"
-#include "ui/browser/PluginBrowser.h"
-#include "ui/browser/PresetBrowserView.h"
 
 namespace
 {
@@ -65,15 +63,13 @@ juce::String MainComponent::targetLabel (quor::core::SlotSelection target)
 void MainComponent::setPluginStatus_ (const juce::String& status)
 {
     pluginStatus = status;
-    if (auto* browser = dynamic_cast<quor::ui::PluginBrowser*> (&pluginBrowser))
-        browser->setStatus (status);
+    pluginBrowser.setStatus (status);
 }
 
 void MainComponent::setPresetStatus_ (const juce::String& status)
 {
     presetStatus = status;
-    if (auto* browser = dynamic_cast<quor::ui::PresetBrowserView*> (&presetBrowser))
-        browser->setStatus (status);
+    presetBrowser.setStatus (status);
 }
 
 SlotSelection MainComponent::chooseLoadTarget_ (bool effect)
