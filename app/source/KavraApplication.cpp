@@ -8,6 +8,7 @@ KavraApplication::KavraApplication() = default;
 KavraApplication::~KavraApplication()
 {
     window.reset();
+    rail.reset();
     trackAux.reset();
 }
 
@@ -15,7 +16,18 @@ void KavraApplication::initialise (const juce::String&)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     model.engine.setInProcessSequencer (&source);
-    window = std::make_unique<MainWindow> (getApplicationName(), model, nullptr, nullptr, nullptr);
+    trackAux = std::make_unique<kavra::studio::SeqTrackAux> (
+        source, model.controller, [this] (double bpm) { model.engine.setTempo (bpm); });
+    rail = std::make_unique<kavra::studio::KavraRailModel> (*trackAux);
+    window = std::make_unique<MainWindow> (getApplicationName(), model, trackAux.get(), rail.get(),
+                                           &trackAux->transportStrip());
+    // A sequencer page that changed the rack (a track chosen, a mute) ends in the one refresh.
+    trackAux->onRackChanged =
+        [safe = juce::Component::SafePointer<juce::Component> (window->getContentComponent())]
+    {
+        if (auto* main = dynamic_cast<MainComponent*> (safe.getComponent()))
+            main->refresh();
+    };
     juce::Desktop::getInstance().addGlobalMouseListener (&hygiene);
 }
 
@@ -25,6 +37,7 @@ void KavraApplication::shutdown()
     // The audio thread lets go of the sequencer before anything it refers to goes.
     model.engine.setInProcessSequencer (nullptr);
     window.reset();
+    rail.reset();
     trackAux.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "quor/ui/AppLookAndFeel.h"
+#include "studio/KavraRailModel.h"
 #include "studio/SeqToRackSource.h"
 #include "studio/SeqTrackAux.h"
 
@@ -11,8 +12,8 @@
 
 // The application object. Its members come to life in declaration order and go in reverse:
 // the look and feel, the sequencer bridge, the model (whose construction starts audio, so audio
-// runs before any window exists) and, from initialise() on, the sequencer track aid and the
-// main window. initialise() attaches
+// runs before any window exists) and, from initialise() on, the sequencer track aid, the rail
+// model and the main window. initialise() attaches
 // what the window needs and opens it; shutdown() detaches and closes in the opposite order.
 // Quitting neither saves the set nor asks about unsaved changes: a set is saved only by the
 // explicit save actions.
@@ -49,6 +50,7 @@ private:
     kavra::studio::SeqToRackSource source;
     AppModel model;
     std::unique_ptr<kavra::studio::SeqTrackAux> trackAux;
+    std::unique_ptr<kavra::studio::KavraRailModel> rail;
     ButtonFocusHygiene hygiene;
     std::unique_ptr<MainWindow> window;
 };

@@ -14,15 +14,19 @@ MainComponent::MainComponent (AppModel& m, kavra::rack::ui::TrackAuxSource* aux,
     : model (m)
     , rail (railModel)
 {
-    juce::ignoreUnused (aux, globalStrip);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
 
     connectModel_();
     connectRail_();
-    addPage_ (performView);
+    addAndMakeVisible (performView);
     connectPerformView_();
+    if (aux != nullptr)
+        performView.setTrackAux (aux);
+    if (globalStrip != nullptr)
+        performView.setGlobalStrip (globalStrip);
     connectEngine_();
+    connectPerformCallbacks_();
     connectBrowsers_();
     connectEditView_();
     connectSetupView_();
@@ -118,7 +122,9 @@ juce::Component& MainComponent::pageFor (quor::ui::Mode m)
         case quor::ui::Mode::Perform:
             return performView;
         case quor::ui::Mode::Browse:
-            return pluginTab ? pluginBrowser : presetBrowser;
+            if (pluginTab)
+                return pluginBrowser;
+            return presetBrowser;
         case quor::ui::Mode::Edit:
             return editView;
         case quor::ui::Mode::Setup:
@@ -163,7 +169,8 @@ void MainComponent::showBrowseTab()
 
 void MainComponent::openBrowse (const juce::String& kind)
 {
-    juce::ignoreUnused (kind); // both browsers' kind filter, once the browsers are built
+    presetBrowser.setKindFilter (kind);
+    pluginBrowser.setKindFilter (kind);
     pluginTab = false;
     setMode (quor::ui::Mode::Browse);
 }
@@ -249,7 +256,24 @@ void MainComponent::refresh()
     const bool hasPlugin = model.host.hasPlugin (s, selection);
     const auto header = headerText (track);
 
-    // The perform view and its morph bar take their state here once built.
+    auto voiceRow = model.host.macroRow (s, { quor::core::SlotKind::Voice, 0 });
+    const int f = effectRowIndex (track);
+    std::vector<quor::core::ParameterDescriptor> fxRow;
+    juce::String fxName;
+    if (f >= 0)
+    {
+        fxRow = model.host.macroRow (s, { quor::core::SlotKind::Fx, f });
+        if (f < (int) track.fx.size())
+            fxName = juce::String::fromUTF8 (track.fx[(size_t) f].name.c_str());
+    }
+    performView.setState (
+        rack, s, midiLockTrack, juce::String::fromUTF8 (model.project.project.name.c_str()), header,
+        selection.kind == quor::core::SlotKind::Fx, hasPlugin, track.voice.has_value(),
+        std::move (voiceRow), {}, std::move (fxRow), {}, fxName, f >= 0);
+
+    const auto& snapshots = model.controller.snapshots;
+    performView.getMorphBar().setSnapshotState (snapshots.hasA(), snapshots.hasB(),
+                                                snapshots.morph());
 
     editView.setState (header, hasPlugin, model.host.describe (s, selection),
                        slot != nullptr ? slot->parameters : quor::ui::ParameterPage::ValueMap{});
@@ -259,15 +283,29 @@ void MainComponent::pushLiveRowValues()
 {
     const auto& rack = model.project.project.rack;
     const int s = rack.selectedTrack();
-    const auto selection = rack.track (s).selection;
-    // The perform view's two macro rows read their live values here once it is built.
+    const auto& track = rack.track (s);
+    if (performView.isVisible())
+    {
+        const int f = effectRowIndex (track);
+        performView.getFxPage().setValues (
+            f >= 0 ? model.host.currentRowValues (s, { quor::core::SlotKind::Fx, f })
+                   : quor::ui::ParameterPage::ValueMap{});
+        performView.getVoicePage().setValues (
+            model.host.currentRowValues (s, { quor::core::SlotKind::Voice, 0 }));
+    }
     if (editView.isVisible())
-        editView.getPage().setValues (model.host.currentSlotValues (s, selection));
+        editView.getPage().setValues (model.host.currentSlotValues (s, track.selection));
 }
 
 void MainComponent::pushMorphedRowValues()
 {
-    // Hands the model's remembered values to the macro rows once the perform view is built.
+    const auto& rack = model.project.project.rack;
+    const auto& track = rack.track (rack.selectedTrack());
+    const quor::ui::ParameterPage::ValueMap none;
+    performView.getVoicePage().setValues (track.voice ? track.voice->parameters : none);
+    const int f = effectRowIndex (track);
+    performView.getFxPage().setValues (
+        f >= 0 && f < (int) track.fx.size() ? track.fx[(size_t) f].parameters : none);
 }
 
 //==============================================================================
@@ -359,7 +397,11 @@ void MainComponent::refreshFinished_ (const juce::String& text, bool ok)
     refreshRunning = false;
     refreshFailed = !ok;
     refreshText = text;
-    // Both browsers re-read the library here once they are built (only after a success).
+    if (ok)
+    {
+        presetBrowser.openLibrary (libraryRoot());
+        pluginBrowser.openLibrary (libraryRoot());
+    }
     setupView.setRefreshDone (text, ok);
     pushSetupState();
 }

@@ -40,7 +40,68 @@ void MainComponent::connectRail_()
 
 void MainComponent::connectPerformView_()
 {
-    // The perform view's track, slot, parameter, snapshot and morph callbacks.
+    performView.setStatusSources ([this]
+                                  { return model.engine.audioDeviceManager().getCpuUsage(); },
+                                  [this] { return !model.engine.midiInputList().empty(); },
+                                  [this] { return model.engine.tempo(); });
+}
+
+// Track and slot selection, the chain's buttons and the header's toggles.
+void MainComponent::connectPerformCallbacks_()
+{
+    using namespace quor::core;
+    performView.onSelectTrack = [this] (int track) { emit (SelectTrack{ track }); };
+    performView.onSelectVoice = [this] { emit (SelectVoiceSlot{}); };
+    performView.onAddSource = [this] { showSourcePicker(); };
+    performView.onSelectFx = [this] (int index) { emit (SelectFxSlot{ index }); };
+    performView.onAddFx = [this]
+    {
+        // With the voice selected, the next effect loaded appends a new effect slot.
+        emit (SelectVoiceSlot{});
+        openBrowse ("fx");
+    };
+    performView.onToggleBypass = [this] { doBypass(); };
+    performView.onToggleMute = [this]
+    { emit (ToggleMuteTrack{ model.project.project.rack.selectedTrack() }); };
+    performView.onToggleSolo = [this]
+    { emit (ToggleSoloTrack{ model.project.project.rack.selectedTrack() }); };
+    performView.onToggleMidiLock = [this] { doToggleMidiLock(); };
+    performView.onMoveFxEarlier = [this] { doMoveFx (-1); };
+    performView.onMoveFxLater = [this] { doMoveFx (+1); };
+    performView.onRemoveFx = [this] { doRemoveFx(); };
+    performView.onRemoveSource = [this] { doRemoveSource(); };
+    performView.onOpenEditor = [this] { doEditPlugin(); };
+    connectPerformSlots_();
+}
+
+// The two macro rows and the morph bar.
+void MainComponent::connectPerformSlots_()
+{
+    using namespace quor::core;
+    performView.onVoiceParameter = [this] (const std::string& id, float value)
+    {
+        const int s = model.project.project.rack.selectedTrack();
+        model.controller.apply (SetParameter{ s, { SlotKind::Voice, 0 }, id, value });
+    };
+    performView.onFxParameter = [this] (const std::string& id, float value)
+    { applyFxParameter_ (id, value); };
+    performView.onCapture = [this] (SnapshotSlot side) { doCaptureSnapshot (side); };
+    performView.onRecall = [this] (SnapshotSlot side)
+    { morphPump.request (side == SnapshotSlot::A ? 0.0f : 1.0f); };
+    performView.onMorph = [this] (float value)
+    { morphPump.request (juce::jlimit (0.0f, 1.0f, value)); };
+}
+
+void MainComponent::applyFxParameter_ (const std::string& id, float value)
+{
+    auto& rack = model.project.project.rack;
+    const int s = rack.selectedTrack();
+    const auto& track = rack.track (s);
+    const int f = effectRowIndex (track);
+    if (f < 0)
+        return;
+    model.controller.apply (
+        quor::core::SetParameter{ s, { quor::core::SlotKind::Fx, f }, id, value });
 }
 
 void MainComponent::connectEngine_()
@@ -58,6 +119,31 @@ void MainComponent::connectBrowsers_()
 {
     addPage_ (presetBrowser);
     addPage_ (pluginBrowser);
+    presetBrowser.onClose = [this] { setMode (quor::ui::Mode::Perform); };
+    presetBrowser.onShowPlugins = [this]
+    {
+        pluginTab = true;
+        showBrowseTab();
+    };
+    presetBrowser.onLoad = [this] (const quor::library::BrowserCard& card,
+                                   const juce::File& stateFile, const juce::ModifierKeys& mods)
+    {
+        doLoadPreset (card, stateFile, mods);
+        const auto& rack = model.project.project.rack;
+        const int s = rack.selectedTrack();
+        if (model.host.hasPlugin (s, rack.track (s).selection))
+            setMode (quor::ui::Mode::Perform);
+    };
+    pluginBrowser.onClose = [this] { setMode (quor::ui::Mode::Perform); };
+    pluginBrowser.onShowPresets = [this]
+    {
+        pluginTab = false;
+        showBrowseTab();
+    };
+    pluginBrowser.onLoadFile = [this] { doLoadPluginFile(); };
+    pluginBrowser.onLoad =
+        [this] (const quor::library::PluginCard& card, const juce::ModifierKeys& mods)
+    { doLoadPluginCard (card, mods); };
 }
 
 void MainComponent::connectEditView_()
@@ -138,8 +224,46 @@ void MainComponent::connectRefresher_()
 void MainComponent::connectOverlays_()
 {
     addChildComponent (sourcePicker);
+    sourcePicker.onBrowse = [this]
+    {
+        sourcePicker.setVisible (false);
+        openBrowse ("instrument");
+    };
+    sourcePicker.onLiveInput = [this] (int channelBase, juce::String label)
+    {
+        sourcePicker.setVisible (false);
+        doAssignLiveInput (channelBase, label,
+                           juce::String::fromUTF8 (model.engine.inputDeviceName().c_str()));
+    };
+    sourcePicker.onCancel = [this] { sourcePicker.setVisible (false); };
+    sourcePicker.onGoToSetup = [this]
+    {
+        sourcePicker.setVisible (false);
+        setMode (quor::ui::Mode::Setup);
+    };
+
     addChildComponent (setPanel);
+    const auto hidingPanel = [this] (void (MainComponent::*action)())
+    {
+        return [this, action]
+        {
+            setPanel.setVisible (false);
+            (this->*action)();
+        };
+    };
+    setPanel.onNew = hidingPanel (&MainComponent::doNewSet);
+    setPanel.onLoad = hidingPanel (&MainComponent::doLoad);
+    setPanel.onSave = hidingPanel (&MainComponent::doSave);
+    setPanel.onSaveAs = hidingPanel (&MainComponent::doSaveAs);
+    setPanel.onOpenSet = [this] (juce::File folder)
+    {
+        setPanel.setVisible (false);
+        loadSetFrom (folder);
+    };
+    setPanel.onCancel = [this] { setPanel.setVisible (false); };
+
     addChildComponent (seqInfoPanel);
+    seqInfoPanel.onClose = [this] { seqInfoPanel.setVisible (false); };
 }
 
 //==============================================================================
@@ -183,12 +307,22 @@ void MainComponent::activateRailEntry (const juce::String& id)
 
 void MainComponent::showSourcePicker()
 {
+    std::vector<quor::ui::SourcePicker::InputPair> pairs;
+    for (const auto& pair : model.engine.inputPairs())
+        pairs.push_back ({ juce::String::fromUTF8 (pair.label.c_str()), pair.baseChannel });
+    sourcePicker.setPairs (std::move (pairs));
+    sourcePicker.setDeviceName (juce::String::fromUTF8 (model.engine.inputDeviceName().c_str()));
+    sourcePicker.setTrack (model.project.project.rack.selectedTrack() + 1);
+    sourcePicker.rebuild();
+    sourcePicker.repaint();
     sourcePicker.setVisible (true);
     sourcePicker.toFront (true);
 }
 
 void MainComponent::showSetPanel()
 {
+    setPanel.setState (juce::String::fromUTF8 (model.project.project.name.c_str()),
+                       quor::ui::SetPanel::savedSetsIn (setsDir()));
     setPanel.setVisible (true);
     setPanel.toFront (true);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -441,6 +442,15 @@ TEST_F (LibraryRefreshTest, FirstRefreshWithTheRealToolBuildsTheLibrary)
         support().getChildFile ("Library/index/plugin-index.json").loadFileAsString();
     EXPECT_TRUE (plugins.contains ("KavraTestSynth")) << plugins;
     EXPECT_TRUE (plugins.contains ("KavraTestGain")) << plugins;
+
+    // Both browsers read what the refresh built.
+    juce::StringArray products;
+    for (const auto& card : mc.pluginPage().getAllCards())
+        products.add (juce::String::fromUTF8 (card.product.c_str()));
+    EXPECT_TRUE (products.contains ("KavraTestSynth")) << products.joinIntoString (",");
+    EXPECT_TRUE (products.contains ("KavraTestGain")) << products.joinIntoString (",");
+    EXPECT_EQ (mc.presetPage().getLibraryRoot(), mc.libraryRoot());
+    EXPECT_EQ (mc.pluginPage().getLibraryRoot(), mc.libraryRoot());
 }
 
 TEST_F (LibraryRefreshTest, FinishAfterTheComponentWentChangesNothing)
@@ -543,5 +553,130 @@ TEST_F (MainComponentTest, MidiRoleChangeIsStoredAndRoutedAgain)
     setup.onMidiRole ("hw:7,0", 0);
     EXPECT_EQ (mc.midiRouting().deviceRole ("hw:7,0"), MidiRoutingConfig::DeviceRole::Keyboard);
     pumpPendingMessages();
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, SetPanelListsTheSavedSetsByNameWithoutRegardToCase)
+{
+    auto& mc = build();
+    mc.showSetPanel();
+    EXPECT_TRUE (mc.setPanelComponent().isVisible());
+    EXPECT_TRUE (mc.setPanelComponent().getSavedSets().empty()); // no sets folder yet
+    EXPECT_FALSE (mc.setPanelComponent().list().isVisible());
+    mc.setPanelComponent().onCancel();
+    EXPECT_FALSE (mc.setPanelComponent().isVisible());
+
+    const auto sets = home.getChildFile ("Music/Kavra Rack/Sets");
+    for (const char* name : { "gamma.quorrack", "beta.quorrack", "Alpha.quorrack" })
+        ASSERT_TRUE (sets.getChildFile (name).createDirectory());
+    ASSERT_TRUE (writeRaw (sets.getChildFile ("notes.txt"), "not a set"));
+    mc.showSetPanel();
+    juce::StringArray names;
+    for (const auto& set : mc.setPanelComponent().getSavedSets())
+        names.add (set.name);
+    EXPECT_EQ (names.joinIntoString (","), "Alpha,beta,gamma");
+    EXPECT_EQ (mc.setPanelComponent().getSavedSets()[0].file, sets.getChildFile ("Alpha.quorrack"));
+    EXPECT_TRUE (mc.setPanelComponent().list().isVisible());
+    EXPECT_TRUE (mc.setPanelComponent().titleText().contains ("Untitled set"));
+}
+
+TEST_F (MainComponentTest, SourcePickerOffersTheEnginesInputPairsForTheSelectedTrack)
+{
+    auto& mc = build();
+    mc.emit (quor::core::SelectTrack{ 8 });
+    mc.performPage().onAddSource();
+    auto& picker = mc.sourcePickerComponent();
+    ASSERT_TRUE (picker.isVisible());
+    EXPECT_TRUE (picker.titleText().contains ("track 09"));
+    const auto pairs = model->engine.inputPairs();
+    const auto& options = picker.getOptions();
+    ASSERT_EQ (options.size(), 1 + std::max<size_t> (pairs.size(), 1));
+    EXPECT_EQ (options[0].title, "Plugin / Preset");
+    EXPECT_EQ (options[1].title, pairs.empty() ? "Add an audio input" : "Live input");
+
+    // "Go to setup" and "browse" both leave the picker.
+    picker.onGoToSetup();
+    EXPECT_FALSE (picker.isVisible());
+    EXPECT_EQ (mc.currentMode(), Mode::Setup);
+    mc.showSourcePicker();
+    picker.onBrowse();
+    EXPECT_FALSE (picker.isVisible());
+    EXPECT_EQ (mc.currentMode(), Mode::Browse);
+}
+
+TEST_F (MainComponentTest, EveryWayIntoTheBrowserShowsThePresetTabWithItsKind)
+{
+    auto& mc = build();
+    rack().track (0).fx = { slotOf (TargetType::VstFx, "Delay") };
+    mc.emit (quor::core::SelectFxSlot{ 0 });
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        bool voiceSelected;
+    } ways[] = {
+        { "+ FX", [&] { mc.performPage().onAddFx(); }, true },
+        { "source picker",
+          [&]
+          {
+              mc.showSourcePicker();
+              mc.sourcePickerComponent().onBrowse();
+          },
+          false },
+        { "rail", [&] { mc.activateRailEntry ("browse"); }, false },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        mc.setMode (Mode::Perform);
+        mc.presetPage().onShowPlugins(); // leave the plug-in tab showing
+        way.open();
+        EXPECT_EQ (mc.currentMode(), Mode::Browse);
+        EXPECT_FALSE (mc.showsPluginTab());
+        EXPECT_TRUE (mc.presetPage().isVisible());
+        EXPECT_FALSE (mc.pluginPage().isVisible());
+        if (way.voiceSelected)
+            EXPECT_EQ (rack().track (0).selection.kind, SlotKind::Voice);
+    }
+
+    // The tabs swap pages only while browsing.
+    mc.presetPage().onShowPlugins();
+    EXPECT_TRUE (mc.pluginPage().isVisible());
+    EXPECT_FALSE (mc.presetPage().isVisible());
+    mc.pluginPage().onShowPresets();
+    EXPECT_TRUE (mc.presetPage().isVisible());
+    mc.pluginPage().onClose();
+    EXPECT_EQ (mc.currentMode(), Mode::Perform);
+}
+
+TEST_F (MainComponentTest, PerformPageFollowsTheModel)
+{
+    auto& mc = build();
+    auto& perform = mc.performPage();
+    perform.onSelectTrack (2);
+    EXPECT_EQ (rack().selectedTrack(), 2);
+    EXPECT_EQ (perform.getHeaderLabel().getText(),
+               utf8 ("Voice \xe2\x80\x94 empty     \xc2\xb7     track 03"));
+
+    perform.onToggleMute();
+    EXPECT_TRUE (rack().track (2).muted);
+    perform.onToggleSolo();
+    EXPECT_TRUE (rack().track (2).soloed);
+    EXPECT_EQ (model->engine.masterProcessor()->muteSoloWord(),
+               (std::uint64_t (1) << (32 + 2)) | (std::uint64_t (1) << 2));
+
+    // An effect knob with the voice selected writes effect 0; without effects nothing.
+    perform.onFxParameter ("p1", 0.5f);
+    EXPECT_TRUE (rack().track (2).fx.empty());
+    rack().track (2).fx = { slotOf (TargetType::VstFx, "Delay"), slotOf (TargetType::VstFx) };
+    perform.onFxParameter ("p1", 0.5f);
+    EXPECT_FLOAT_EQ (rack().track (2).fx[0].parameters.at ("p1"), 0.5f);
+    perform.onSelectFx (1);
+    perform.onFxParameter ("p1", 0.75f);
+    EXPECT_FLOAT_EQ (rack().track (2).fx[1].parameters.at ("p1"), 0.75f);
+    EXPECT_FLOAT_EQ (rack().track (2).fx[0].parameters.at ("p1"), 0.5f);
 }
 } // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Real keys through xdotool into the running Kavra: F11 enters full screen and leaves it again
-# at 1100 x 680.
+# at 1100 x 680; on the perform page Space starts the sequencer's transport and stops it again
+# (the transport strip changes and changes back), Shift+Space does not. The transport runs in
+# the audio callback, so the Space check needs the JACK server.
 source "$(dirname "$0")/app_test_lib.sh"
 app_setup "$1" "$2"
 
@@ -17,5 +19,28 @@ app_wait_size "$screen" 5 || app_fail "F11: size $(app_size), expected the scree
 xdotool key F11
 app_wait_size "1100x680" 5 || app_fail "F11 again: size $(app_size), expected 1100x680"
 
-app_stop_within 6
 echo "F11 went to $screen and back to 1100x680"
+
+if jack_lsp >/dev/null 2>&1; then
+    shot="$app_home/shot.png"
+    strip() { app_shot "$shot"; app_signature "$shot" 160 50 80 200; }
+    app_click 39 46     # the rail's "Perform"
+    app_click 600 660   # an empty spot of the page
+    xdotool mousemove 1000 1000
+    sleep 0.5
+    stopped=$(strip)
+    xdotool key shift+space
+    sleep 0.5
+    [ "$(strip)" = "$stopped" ] || app_fail "Shift+Space changed the transport strip"
+    xdotool key space
+    sleep 0.5
+    playing=$(strip)
+    [ "$playing" != "$stopped" ] || app_fail "Space did not start the transport"
+    xdotool key space
+    sleep 0.5
+    [ "$(strip)" = "$stopped" ] || app_fail "Space again did not stop the transport"
+    echo "Space started and stopped the transport; Shift+Space did nothing"
+elif [ -n "${KAVRA_EXPECT_JACK:-}" ]; then
+    app_fail "the JACK server the tests started is gone"
+fi
+app_stop_within 6

@@ -120,3 +120,21 @@ app_refresh_children()
 {
     pgrep -f "quor-refresh.*$app_home" || true
 }
+
+# A screenshot of the window (PNG) into the given file.
+app_shot()
+{
+    import -window "$app_window" "$1" 2>/dev/null
+}
+
+# The red channel (0..255) of one pixel of a screenshot.
+app_red_at()
+{
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*(\([0-9]*\),.*/\1/p' | tail -n 1
+}
+
+# A signature of a rectangle of a screenshot: equal only for identical pixels.
+app_signature()
+{
+    convert "$1" -crop "$2x$3+$4+$5" +repage -format '%#' info:
+}

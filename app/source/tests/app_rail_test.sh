@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A click on each rail entry of the running Kavra, at its place, shows its page or workspace:
+# a selectable entry gets the selection pill, and every page looks different from the one
+# before. The bottom entry "Full" goes full screen and back.
+source "$(dirname "$0")/app_test_lib.sh"
+app_setup "$1" "$2"
+app_start
+app_wait_window 30
+app_click 600 660 # focus: an empty spot of the page
+sleep 0.3
+
+ids=(perform sequence session browse edit set setup)
+selectable=(1 1 1 0 0 0 1)
+shot="$app_home/shot.png"
+
+# The pill of row i lies left of the icon; the rail's own fill there has red 0x14.
+pill_at() { [ "$(app_red_at "$shot" 12 $((16 + 62 * $1 + 30)))" -gt 40 ]; }
+
+previous=""
+for i in "${!ids[@]}"; do
+    app_click 39 $((16 + 62 * i + 30))
+    sleep 0.6
+    app_shot "$shot"
+    page=$(app_signature "$shot" 1022 680 78 0)
+    [ "$page" != "$previous" ] || app_fail "${ids[$i]}: the page did not change"
+    previous=$page
+    for j in "${!ids[@]}"; do
+        want=0
+        if [ "${selectable[$i]}" = 1 ] && [ "$j" = "$i" ]; then want=1; fi
+        # The set panel is an overlay: the pill of the page under it stays.
+        if [ "${ids[$i]}" = set ]; then want=0; fi
+        if pill_at "$j"; then have=1; else have=0; fi
+        [ "$have" = "$want" ] || app_fail "after ${ids[$i]}: pill at ${ids[$j]} is $have, expected $want"
+    done
+    echo "rail ${ids[$i]}: shown"
+done
+
+screen=$(xdotool getdisplaygeometry | tr ' ' 'x')
+app_click 39 $((680 - 74 - 62 * 2 + 30))
+app_wait_size "$screen" 5 || app_fail "Full: size $(app_size), expected $screen"
+height=${screen#*x}
+app_click 39 $((height - 74 - 62 * 2 + 30))
+app_wait_size "1100x680" 5 || app_fail "Full again: size $(app_size), expected 1100x680"
+echo "rail full: $screen and back"
+app_stop_within 6
