@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz-wav.sh [seconds]: builds the WAV decoder's libFuzzer target with clang (address and
 # undefined-behaviour sanitizers) in build-fuzz/ and runs it for the given time (default 30)
-# over a copy of the checked-in corpus engine/fuzz/corpus-wav. New inputs stay in the copy; a
+# over a copy of the checked-in corpus engine/samples/fuzz/corpus-wav. New inputs stay in the copy; a
 # crashing input is written to build-fuzz/wav-findings/ and the script fails. To keep a finding
 # as a regression case, copy it into the corpus named by the result it must give
 # ("malformed-...", "unsupported-..." or "ok-..."); the normal tests replay every corpus file.
@@ -21,8 +21,8 @@ work="$build/wav-corpus"
 findings="$build/wav-findings"
 rm -rf "$work"
 mkdir -p "$work" "$findings"
-cp "$root"/engine/fuzz/corpus-wav/* "$work"/
+cp "$root"/engine/samples/fuzz/corpus-wav/* "$work"/
 
 echo "== fuzzing the WAV decoder for ${seconds}s"
-"$build/engine/quor_wav_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -dict="$root/engine/fuzz/wav.dict" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$work"
+"$build/engine/samples/quor_wav_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -dict="$root/engine/samples/fuzz/wav.dict" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$work"

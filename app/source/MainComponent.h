@@ -1,11 +1,14 @@
 #pragma once
 
 #include "AppModel.h"
+#include "PluginEditorWindow.h"
 #include "hosting/LibraryRefresher.h"
 #include "hosting/MidiRoutingConfig.h"
 #include "hosting/PluginPathCache.h"
 #include "hosting/SupportFolders.h"
 #include "quor/controller/Takeover.h"
+#include "quor/library/BrowseIndex.h"
+#include "quor/library/PluginIndex.h"
 #include "ui/EditView.h"
 #include "ui/Mode.h"
 #include "ui/ModeRail.h"
@@ -24,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 // The content of the main window: every page and overlay of the interface, the two small
@@ -125,6 +129,30 @@ public:
     void doLoadPluginCard (const quor::library::PluginCard& card, juce::ModifierKeys modifiers);
     void doLoadPreset (const quor::library::BrowserCard& card, const juce::File& stateFile,
                        juce::ModifierKeys modifiers);
+    void loadEngineThenApply (const quor::library::BrowserCard& card, const juce::File& stateFile,
+                              int track, quor::core::SlotSelection target,
+                              const juce::File& pluginFile);
+    // Empty on success, else the failure text for the status line.
+    juce::String applyPresetState (const quor::library::BrowserCard& card,
+                                   const juce::File& stateFile, int track,
+                                   quor::core::SlotSelection target);
+    juce::String mismatchNote (const quor::library::BrowserCard& card, int track,
+                               quor::core::SlotSelection target) const;
+    // "Voice", or "FX " and the effect's number counted from 1.
+    static juce::String targetLabel (quor::core::SlotSelection target);
+    // The last status texts the loads gave the plug-in and the preset browser.
+    const juce::String& pluginBrowserStatus() const noexcept { return pluginStatus; }
+    const juce::String& presetBrowserStatus() const noexcept { return presetStatus; }
+    PluginEditorWindow* openEditorWindow() const noexcept { return editorWindow.get(); }
+
+    // The set folder a chosen file names: ".quorrack" appended unless it ends so (any case).
+    static juce::File setFolderFor (const juce::File& chosen);
+    // The slot a controller's macro move of `actionType` (1 voice, else effect) works on.
+    static std::optional<quor::core::SlotSelection> macroSlotFor (const quor::core::Track& track,
+                                                                  int actionType);
+    // The slot ring voice, FX 1, FX 2...: the effect index one step on (-1 with toVoice for the
+    // voice); -1 without toVoice when the track has fewer than two slots.
+    static int stepSlot (const quor::core::Track& track, bool forward, bool& toVoice);
 
     // --- Pure rules the views and actions share (tests call them directly)
     // The perform and edit pages' header: the selected slot's name, else "FX n — empty" or
@@ -192,6 +220,34 @@ private:
     void connectPerformSlots_();
     quor::core::Track& selectedTrack_();
 
+    // Actions' own steps (MainComponent*Actions.cpp).
+    void controllerAction_ (const quor::app::ControllerRouter::Action& action);
+    void stepSlotAction_ (bool forward);
+    void railEntryAction_ (int target);
+    void macroMove_ (const quor::app::ControllerRouter::Action& action);
+    void applyLiveInputDevice_();
+    void editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance>& shown);
+    std::optional<std::pair<int, quor::core::SlotSelection>>
+        slotHolding_ (const juce::AudioPluginInstance* instance) const;
+    void closeEditorWindow_();
+    void rebuildGraph_();
+    void setPluginStatus_ (const juce::String& status);
+    void setPresetStatus_ (const juce::String& status);
+    quor::core::SlotSelection chooseLoadTarget_ (bool effect);
+    bool writeLoadedSlot_ (int track, quor::core::SlotSelection target, const std::string& name,
+                           const std::vector<quor::core::ParameterDescriptor>& params,
+                           const juce::File& file);
+    bool targetExists_ (int track, quor::core::SlotSelection target) const;
+    bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file);
+    void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key);
+    void locatePluginForPreset_ (const quor::library::BrowserCard& card,
+                                 const juce::File& stateFile, int track,
+                                 quor::core::SlotSelection target, const juce::String& key);
+    bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
+                        quor::core::SlotSelection target) const;
+    // Runs a posted action; an exception is logged instead of escaping the message loop.
+    static void guarded_ (const char* what, const std::function<void()>& action);
+
     AppModel& model;
     quor::ui::Mode mode = quor::ui::Mode::Perform;
     bool pluginTab = false;
@@ -214,7 +270,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::File currentSetFile;
     int midiLockTrack = -1;
-    std::unique_ptr<juce::DocumentWindow> editorWindow;
+    std::unique_ptr<PluginEditorWindow> editorWindow;
     PluginPathCache pathCache;
     MidiRoutingConfig routing;
     LibraryRefresher refresher;
@@ -226,6 +282,8 @@ private:
     std::map<std::pair<int, int>, quor::controller::BindingTakeoverState> takeover;
     MorphPump morphPump;
     UiPoll uiPoll;
+    juce::String pluginStatus;
+    juce::String presetStatus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

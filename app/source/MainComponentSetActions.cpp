@@ -1,54 +1,56 @@
-// Saving the current set to a set folder, loading one, and starting a new empty set. Nothing
-// here asks before replacing the set, and nothing saves on its own: only these actions write.
-// Failures go to the log only.
+// Saving the current set to a set folder, loading one, and starting a new empty set. Outcomes
+// go to the log only; the file choosers answer asynchronously, each replacing the previous one.
 
 #include "MainComponent.h"
+#include "PluginEditorWindow.h"
 #include "PluginStateIO.h"
-
-#include <exception>
 
 namespace
 {
-const juce::String kSetExtension = ".quorrack";
+const juce::String kSetExtension (".quorrack");
+
+// The chooser's flags: save mode, folders selectable, a warning before overwriting.
+constexpr int kSaveFlags = juce::FileBrowserComponent::saveMode |
+                           juce::FileBrowserComponent::canSelectDirectories |
+                           juce::FileBrowserComponent::warnAboutOverwriting;
+// Open mode, files and folders selectable.
+constexpr int kLoadFlags = juce::FileBrowserComponent::openMode |
+                           juce::FileBrowserComponent::canSelectFiles |
+                           juce::FileBrowserComponent::canSelectDirectories;
 
 std::filesystem::path pathOf (const juce::File& file)
 {
     return std::filesystem::path (file.getFullPathName().toStdString());
 }
+} // namespace
 
-// The set folder a chosen path means: the extension is added unless it is there in any case.
-juce::File setFolderFor (const juce::File& chosen)
+juce::File MainComponent::setFolderFor (const juce::File& chosen)
 {
     auto path = chosen.getFullPathName();
     if (!path.endsWithIgnoreCase (kSetExtension))
         path += kSetExtension;
     return juce::File (path);
 }
-} // namespace
 
-void MainComponent::saveSetTo (const juce::File& chosen)
+void MainComponent::saveSetTo (const juce::File& folder)
 {
-    const auto folder = setFolderFor (chosen);
-    auto& set = model.project;
-    set.project.name = folder.getFileNameWithoutExtension().toStdString();
+    const auto target = setFolderFor (folder);
+    auto& project = model.project;
+    project.project.name = target.getFileNameWithoutExtension().toStdString();
     try
     {
         const auto& pair = model.controller.snapshots;
-        set.snapshots.a = pair.sideA();
-        set.snapshots.b = pair.sideB();
-        set.snapshots.hasA = pair.hasA();
-        set.snapshots.hasB = pair.hasB();
-        set.snapshots.morph = pair.morph();
-        const auto previous =
-            currentSetFile != juce::File() ? pathOf (currentSetFile) : std::filesystem::path{};
-        plugin_state_io::writeSlotStates (model.host, set.project.rack, pathOf (folder), previous);
-        quor::project::save (set, pathOf (folder));
-        currentSetFile = folder;
+        project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
+        plugin_state_io::writeSlotStates (model.host, project.project.rack, pathOf (target),
+                                          currentSetFile == juce::File() ? std::filesystem::path()
+                                                                         : pathOf (currentSetFile));
+        quor::project::save (project, pathOf (target));
+        currentSetFile = target;
         refresh();
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("Quor Rack save failed: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("Quor Rack save failed: " + juce::String::fromUTF8 (e.what()));
     }
 }
 
@@ -62,82 +64,86 @@ void MainComponent::doSave()
 
 void MainComponent::doSaveAs()
 {
-    const auto dir = setsDir();
-    dir.createDirectory();
+    const auto sets = quor::app::userSetsDir();
+    sets.createDirectory();
     const auto initial =
         currentSetFile != juce::File()
             ? currentSetFile
-            : dir.getChildFile (juce::String::fromUTF8 (model.project.project.name.c_str()) +
-                                kSetExtension);
+            : sets.getChildFile (juce::String::fromUTF8 (model.project.project.name.c_str()) +
+                                 kSetExtension);
     chooser = std::make_unique<juce::FileChooser> ("Save set as", initial, "*.quorrack", true);
-    chooser->launchAsync (
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories |
-            juce::FileBrowserComponent::warnAboutOverwriting,
-        [safe = juce::Component::SafePointer<MainComponent> (this)] (const juce::FileChooser& fc)
-        {
-            const auto file = fc.getResult();
-            if (auto* self = safe.getComponent(); self != nullptr && file != juce::File())
-                self->saveSetTo (file);
-        });
+    chooser->launchAsync (kSaveFlags,
+                          [safe = juce::Component::SafePointer<MainComponent> (this)] (
+                              const juce::FileChooser& answer)
+                          {
+                              const auto file = answer.getResult();
+                              if (auto* self = safe.getComponent();
+                                  self != nullptr && file != juce::File())
+                                  self->saveSetTo (file);
+                          });
 }
 
 void MainComponent::doLoad()
 {
-    const auto dir = setsDir();
-    dir.createDirectory();
-    chooser = std::make_unique<juce::FileChooser> ("Load set", dir, "*.quorrack", true);
-    chooser->launchAsync (
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-            juce::FileBrowserComponent::canSelectDirectories,
-        [safe = juce::Component::SafePointer<MainComponent> (this)] (const juce::FileChooser& fc)
-        {
-            const auto file = fc.getResult();
-            if (auto* self = safe.getComponent())
-                self->loadSetFrom (file);
-        });
+    const auto sets = quor::app::userSetsDir();
+    sets.createDirectory();
+    chooser = std::make_unique<juce::FileChooser> ("Load set", sets, "*.quorrack", true);
+    chooser->launchAsync (kLoadFlags,
+                          [safe = juce::Component::SafePointer<MainComponent> (this)] (
+                              const juce::FileChooser& answer)
+                          {
+                              const auto file = answer.getResult();
+                              if (auto* self = safe.getComponent())
+                                  self->loadSetFrom (file);
+                          });
 }
 
-void MainComponent::loadSetFrom (const juce::File& chosen)
+void MainComponent::loadSetFrom (const juce::File& folder)
 {
-    if (chosen == juce::File())
+    if (folder == juce::File())
         return;
-    // An answer naming the project.json inside a set folder means that folder.
-    const auto folder =
-        chosen.getFileName() == "project.json" &&
-                chosen.getParentDirectory().getFileName().endsWithIgnoreCase (kSetExtension)
-            ? chosen.getParentDirectory()
-            : chosen;
-    editorWindow.reset();
+    closeEditorWindow_();
+    bool replaced = false;
     try
     {
         auto loaded = quor::project::load (pathOf (folder));
         model.project = std::move (loaded);
-        auto& set = model.project;
-        set.project.name = folder.getFileNameWithoutExtension().toStdString();
-        auto& rack = set.project.rack;
-        plugin_state_io::reloadSlots (model.host, model.engine, rack, pathOf (folder));
+        replaced = true;
+        auto& project = model.project;
+        project.project.name = folder.getFileNameWithoutExtension().toStdString();
+        plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
+                                      pathOf (folder));
         currentSetFile = folder;
         midiLockTrack = -1;
-        model.controller.snapshots.restore (set.snapshots.a, set.snapshots.hasA, set.snapshots.b,
-                                            set.snapshots.hasB, set.snapshots.morph);
-        for (const auto& track : rack.tracks())
-            if (track.voice && track.voice->targetType == quor::core::TargetType::AudioInput &&
-                !track.voice->inputDevice.empty())
-            {
-                model.engine.setInputDevice (track.voice->inputDevice, model.host, rack);
-                break;
-            }
+        const auto& s = project.snapshots;
+        model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
+        applyLiveInputDevice_();
         refresh();
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("Quor Rack load failed: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("Quor Rack load failed: " + juce::String::fromUTF8 (e.what()));
+        // The record is no longer the set that Command+S would write back: saving asks where.
+        if (replaced)
+            currentSetFile = juce::File();
     }
+}
+
+void MainComponent::applyLiveInputDevice_()
+{
+    auto& rack = model.project.project.rack;
+    for (const auto& track : rack.tracks())
+        if (track.voice && track.voice->targetType == quor::core::TargetType::AudioInput &&
+            !track.voice->inputDevice.empty())
+        {
+            model.engine.setInputDevice (track.voice->inputDevice, model.host, rack);
+            return;
+        }
 }
 
 void MainComponent::doNewSet()
 {
-    editorWindow.reset();
+    closeEditorWindow_();
     model.engine.releaseGraph();
     model.host.clear();
     model.project = AppModel::emptySet();
@@ -145,6 +151,6 @@ void MainComponent::doNewSet()
     currentSetFile = juce::File();
     midiLockTrack = -1;
     model.controller.snapshots.clear();
-    model.engine.rebuildGraph (model.host, model.project.project.rack);
+    rebuildGraph_();
     refresh();
 }

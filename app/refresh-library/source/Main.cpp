@@ -3,6 +3,9 @@
 // it (see quor/import/RefreshRun.h for the protocol and the exit codes).
 //
 //   quor-refresh [library-root] [--assets-only]
+//
+// The scan starts the tool itself as "quor-refresh --probe-plugin-load <plug-in file>" to load
+// one plug-in alone (Vst3Scan.h); that form prints no protocol lines.
 
 #include "JuceImageNormalizer.h"
 #include "Vst3Scan.h"

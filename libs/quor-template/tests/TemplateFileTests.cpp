@@ -105,6 +105,7 @@ TEST (TemplateFile, ChainIsWrittenForChainsAndForMembers)
 
 TEST (TemplateFile, RawSourceKeepsJsonAndPlainText)
 {
+    const auto deep = std::string (100000, '[') + std::string (100000, ']');
     struct Case
     {
         std::string raw;
@@ -117,10 +118,13 @@ TEST (TemplateFile, RawSourceKeepsJsonAndPlainText)
         { "null", json (nullptr), "" },
         { "", json (nullptr), "" },
         { "[1, 2]", json::array ({ 1, 2 }), "[1,2]" },
+        // Nested deeper than any file is read: kept as text, never turned into a value whose
+        // every copy and dump would recurse 100,000 levels.
+        { deep, json (deep), "\"" + deep + "\"" },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.raw);
+        SCOPED_TRACE (c.raw.substr (0, 40));
         QuorTemplate t;
         t.rawSource = c.raw;
         const auto j = detail::toJson (t);

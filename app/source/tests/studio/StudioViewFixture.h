@@ -6,6 +6,7 @@
 #include "studio/SeqToRackSource.h"
 
 #include "quor/core/RackController.h"
+#include "quor/ui/testing/MouseInput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,10 +17,7 @@ namespace kavra::studio::testing
 // A press at down moved to now (both in the component's own coordinates).
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> down, juce::Point<int> now)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto t = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, now.toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, t,
-                             down.toFloat(), t, 1, down != now);
+    return quor::ui::testing::mouseEvent (c, now.toFloat(), down.toFloat(), down != now, {});
 }
 
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p)

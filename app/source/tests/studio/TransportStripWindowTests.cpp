@@ -1,34 +1,12 @@
 // The transport strip in a real window (under Xvfb): the pointer on the tempo keeps the
-// snapshot's tempo from replacing it, and a real drag changes the tempo.
+// snapshot's tempo from replacing it, and a real drag changes the tempo. (The interface test
+// main creates the window-manager atoms a bare Xvfb lacks.)
 
 #include "StudioViewFixture.h"
 
 #include "studio/TransportStrip.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
-namespace
-{
-// On a bare X server (Xvfb without a window manager) the window-manager atoms do not exist, and
-// JUCE looks them up once, without creating them, when it first meets the display: a window then
-// fails with BadAtom. Create them before main() starts JUCE, as a window manager would have.
-bool createWindowManagerAtoms()
-{
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    for (const char* name :
-         { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE",
-           "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_NAME", "UTF8_STRING" })
-        XInternAtom (display, name, False);
-    XCloseDisplay (display);
-    return true;
-}
-
-[[maybe_unused]] const bool windowManagerAtoms = createWindowManagerAtoms();
-} // namespace
 
 namespace kavra::studio
 {

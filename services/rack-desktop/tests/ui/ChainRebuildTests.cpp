@@ -4,7 +4,7 @@
 // source also builds with AddressSanitizer (rack_desktop_chain_asan_tests), where any access to
 // the deleted block or its callback after the tap aborts the test.
 
-#include "ViewInput.h"
+#include "quor/ui/testing/MouseInput.h"
 #include "ui/ChainView.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST_P (ChainRebuild, ATapWhoseOwnerRebuildsTheStripCompletes)
     chain.onRemoveSourceTap = rebuild;
     chain.set (chainOf (c.effects, c.selection));
 
-    viewinput::click (target (chain, c.block));
+    quor::ui::testing::click (target (chain, c.block));
     EXPECT_EQ (taps, 1);
     EXPECT_EQ (chain.getNumBlocks(), c.effects + 4);
 }
@@ -113,7 +113,7 @@ TEST (ChainRebuildDelete, ATapWhoseOwnerDeletesTheStripCompletes)
         chain->onFxTap = [&] (int) { drop(); };
         chain->onAddFxTap = drop;
         chain->set (chainOf (2, { SlotKind::Fx, 1 }));
-        viewinput::click (*chain->getBlock (block));
+        quor::ui::testing::click (*chain->getBlock (block));
         EXPECT_EQ (taps, 1);
         EXPECT_EQ (chain, nullptr);
     }

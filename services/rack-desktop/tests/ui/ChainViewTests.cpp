@@ -1,4 +1,4 @@
-#include "ViewInput.h"
+#include "quor/ui/testing/MouseInput.h"
 #include "ui/ChainView.h"
 
 #include "quor/ui/Theme.h"
@@ -134,7 +134,7 @@ TEST_P (ChainTaps, EachBlockCallsItsCallback)
 {
     const auto& c = GetParam();
     chain.set (trackWith (c.voice, c.effects, c.selection));
-    viewinput::click (*chain.getBlock (c.block));
+    quor::ui::testing::click (*chain.getBlock (c.block));
     EXPECT_EQ (heard.joinIntoString ("|"), c.expected);
 }
 
@@ -162,7 +162,7 @@ TEST_F (Chain, WithTheSourceSelectedOnlyRemoveShowsCentredUnderItAndRemovesTheSo
     EXPECT_EQ (remove.getHeight(), 22);
     EXPECT_EQ (remove.getX(), std::max (0, source.getCentreX() - 15));
 
-    viewinput::click (chain.getRemoveButton());
+    quor::ui::testing::click (chain.getRemoveButton());
     EXPECT_EQ (heard.joinIntoString ("|"), "remove source");
 }
 
@@ -193,7 +193,7 @@ TEST_P (ChainMoves, MoveButtonsFollowThePositionOfTheSelectedEffect)
     EXPECT_EQ (chain.getMoveLaterButton().getX(), block.getCentreX() - 49 + 34);
     EXPECT_EQ (chain.getRemoveButton().getX(), block.getCentreX() - 49 + 68);
 
-    viewinput::click (chain.getRemoveButton());
+    quor::ui::testing::click (chain.getRemoveButton());
     EXPECT_EQ (heard.joinIntoString ("|"), "remove fx");
 }
 
@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P (Moves, ChainMoves,
 TEST_F (Chain, MoveButtonsCallTheirCallbacks)
 {
     chain.set (trackWith (true, 3, fx (1)));
-    viewinput::click (chain.getMoveEarlierButton());
-    viewinput::click (chain.getMoveLaterButton());
+    quor::ui::testing::click (chain.getMoveEarlierButton());
+    quor::ui::testing::click (chain.getMoveLaterButton());
     EXPECT_EQ (heard.joinIntoString ("|"), "earlier|later");
 }
 
@@ -225,7 +225,7 @@ TEST_F (Chain, ALongChainScrollsJustFarEnoughToShowTheSelectedLastEffectOncePerS
     EXPECT_EQ (out.getRight(), 600);
 
     // The same selection again does not pull the view back after the user scrolled away.
-    viewinput::wheel (chain, 0.0f, 1.0f);
+    quor::ui::testing::wheel (chain, 0.0f, 1.0f);
     const int scrolled = chain.getScrollOffset();
     EXPECT_LT (scrolled, chain.getMaxScroll());
     chain.set (trackWith (true, 12, fx (11)));
@@ -240,7 +240,7 @@ TEST_F (Chain, ALongChainScrollsJustFarEnoughToShowTheSelectedLastEffectOncePerS
 TEST_F (Chain, TheWheelMovesOnlyAnOverflowingChainAndNeverPastItsEnds)
 {
     chain.set (trackWith (true, 2));
-    viewinput::wheel (chain, -1.0f, 0.0f);
+    quor::ui::testing::wheel (chain, -1.0f, 0.0f);
     EXPECT_EQ (chain.getScrollOffset(), 0) << "a chain that fits does not scroll";
     EXPECT_EQ (chain.getMaxScroll(), 0);
 
@@ -251,13 +251,13 @@ TEST_F (Chain, TheWheelMovesOnlyAnOverflowingChainAndNeverPastItsEnds)
          { std::pair (0.0f, -1.0f), std::pair (0.0f, -50.0f), std::pair (2.0f, -9.0f),
            std::pair (0.0f, 50.0f), std::pair (-0.3f, 0.0f) })
     {
-        viewinput::wheel (chain, dx, dy);
+        quor::ui::testing::wheel (chain, dx, dy);
         EXPECT_GE (chain.getScrollOffset(), 0);
         EXPECT_LE (chain.getScrollOffset(), chain.getMaxScroll());
     }
-    viewinput::wheel (chain, 0.0f, -50.0f);
+    quor::ui::testing::wheel (chain, 0.0f, -50.0f);
     EXPECT_EQ (chain.getScrollOffset(), chain.getMaxScroll());
-    viewinput::wheel (chain, 0.0f, 0.1f); // trunc (12) pixels back
+    quor::ui::testing::wheel (chain, 0.0f, 0.1f); // trunc (12) pixels back
     EXPECT_EQ (chain.getScrollOffset(), chain.getMaxScroll() - 12);
 }
 
@@ -328,13 +328,9 @@ TEST_F (Chain, ALiveInputSourceShowsItsPairLabel)
 
 TEST (ChainViewScreenshots, ALongChainScrolledToItsLastEffect)
 {
-    struct Backdrop final : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (theme::panelColour); }
-    } backdrop;
     ChainView chain;
+    quor::ui::testing::Backdrop backdrop (chain, theme::panelColour);
     backdrop.setSize (600, 54);
-    backdrop.addAndMakeVisible (chain);
     chain.setBounds (backdrop.getLocalBounds());
     chain.set (trackWith (true, 12, fx (11)));
     quor::ui::testing::writeScreenshot (backdrop, "chain-strip-long-scrolled");

@@ -1,5 +1,5 @@
 #include "HostedRack.h"
-#include "ViewInput.h"
+#include "quor/ui/testing/MouseInput.h"
 #include "ui/EditView.h"
 
 #include "quor/ui/Theme.h"
@@ -106,7 +106,7 @@ TEST_F (EditViewWithSynth, TheLetterBadgeAndEditorButtonNeedALoadedPlugin)
     showAll();
     EXPECT_EQ (view.getLetter(), "K");
     EXPECT_TRUE (view.getEditorButton().isEnabled());
-    viewinput::click (view.getEditorButton());
+    quor::ui::testing::click (view.getEditorButton());
     EXPECT_EQ (opened, 1);
 
     const auto badge = view.getLetterBounds();

@@ -2,8 +2,8 @@
 // through its mouse handlers with real timers, the slider drag, and what its snapshot shows.
 
 #include "../TestSupport.h"
-#include "UiEvents.h"
 #include "quor/ui/Theme.h"
+#include "quor/ui/testing/MouseInput.h"
 #include "quor/ui/testing/Snapshot.h"
 #include "ui/MorphBar.h"
 #include "ui/MorphPump.h"
@@ -157,9 +157,9 @@ protected:
         return MorphBar::padArea (bar.getLocalBounds(), s).getCentre();
     }
 
-    void down (juce::Point<int> p) { bar.mouseDown (uitest::mouseAt (bar, p)); }
-    void drag (int x) { bar.mouseDrag (uitest::mouseAt (bar, { x, 20 })); }
-    void up (juce::Point<int> p) { bar.mouseUp (uitest::mouseAt (bar, p, false)); }
+    void down (juce::Point<int> p) { bar.mouseDown (quor::ui::testing::mouseAt (bar, p)); }
+    void drag (int x) { bar.mouseDrag (quor::ui::testing::mouseAt (bar, { x, 20 })); }
+    void up (juce::Point<int> p) { bar.mouseUp (quor::ui::testing::mouseAt (bar, p, false)); }
 
     MorphBar bar;
     std::vector<std::string> events;
@@ -323,7 +323,7 @@ class MorphBarPixels : public MorphBarTest
 protected:
     juce::Image render()
     {
-        uitest::Backdrop page (bar, theme::backgroundColour);
+        quor::ui::testing::Backdrop page (bar, theme::backgroundColour);
         page.setSize (400, 40);
         return snap::render (page);
     }
@@ -383,8 +383,8 @@ TEST_F (MorphBarTest, MorphBarScreenshots)
         shown.setSize (520, 40);
         shown.setSnapshotState (s.hasA, s.hasB, s.morph);
         if (s.flashB)
-            shown.mouseDown (uitest::mouseAt (shown, { 500, 20 }));
-        uitest::Backdrop page (shown, theme::backgroundColour);
+            shown.mouseDown (quor::ui::testing::mouseAt (shown, { 500, 20 }));
+        quor::ui::testing::Backdrop page (shown, theme::backgroundColour);
         page.setSize (520, 40);
         snap::writeScreenshot (page, s.name);
     }

@@ -6,8 +6,9 @@
 #include "../TestSupport.h"
 #include "MacroRows.h"
 #include "PerformOwner.h"
-#include "UiEvents.h"
 #include "quor/core/RackController.h"
+#include "quor/ui/testing/MouseInput.h"
+#include "quor/ui/testing/Snapshot.h"
 #include "ui/MorphPump.h"
 
 #include <gtest/gtest.h>
@@ -90,10 +91,10 @@ TEST_F (MorphToRows, ADragMorphsThePluginsAndTheRowsShowTheValues)
     ASSERT_EQ (controller.snapshots.deltas().size(), 3u);
 
     auto& b = bar();
-    b.mouseDown (uitest::mouseAt (b, { xFor (0.1f), 20 }));
+    b.mouseDown (quor::ui::testing::mouseAt (b, { xFor (0.1f), 20 }));
     for (const auto v : { 0.2f, 0.3f, 0.4f, 0.5f })
-        b.mouseDrag (uitest::mouseAt (b, { xFor (v), 20 }));
-    b.mouseUp (uitest::mouseAt (b, { xFor (0.5f), 20 }, false));
+        b.mouseDrag (quor::ui::testing::mouseAt (b, { xFor (v), 20 }));
+    b.mouseUp (quor::ui::testing::mouseAt (b, { xFor (0.5f), 20 }, false));
     ASSERT_EQ (applied.size(), 1u) << "the first position at once, the rest at the pump's tick";
 
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this] { return !pump.isRunning(); }));

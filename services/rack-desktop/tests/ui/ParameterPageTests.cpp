@@ -1,4 +1,4 @@
-#include "ViewInput.h"
+#include "quor/ui/testing/MouseInput.h"
 #include "ui/ParameterPage.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +151,7 @@ TEST (ParameterPage, PushedValuesSkipTheKnobBeingDraggedUntilTheDragEnds)
     page.setParameters ({}, numbered (5), {});
 
     auto& p3 = page.findControl ("p3")->slider;
-    viewinput::beginDrag (p3);
+    quor::ui::testing::beginDrag (p3);
     EXPECT_EQ (page.getDraggingId(), "p3");
 
     const ParameterPage::ValueMap pushed{ { "p1", 0.25f }, { "p3", 0.75f }, { "p4", 0.5f } };
@@ -161,7 +161,7 @@ TEST (ParameterPage, PushedValuesSkipTheKnobBeingDraggedUntilTheDragEnds)
     EXPECT_NEAR (sliderValue (page, "p4"), 0.5, 1e-6);
     EXPECT_DOUBLE_EQ (sliderValue (page, "p0"), 0.0) << "no entry: unchanged";
 
-    viewinput::endDrag (p3);
+    quor::ui::testing::endDrag (p3);
     EXPECT_TRUE (page.getDraggingId().empty());
     page.setValues (pushed);
     EXPECT_NEAR (p3.getValue(), 0.75, 1e-6);
@@ -177,9 +177,9 @@ TEST (ParameterPage, ADragMovesTheKnobAndReportsIt)
     page.setParameters ({}, numbered (1), {});
 
     auto& knob = page.findControl ("p0")->slider;
-    viewinput::beginDrag (knob);
-    viewinput::dragBy (knob, 125.0f); // half of JUCE's 250-pixel drag extent
-    viewinput::endDrag (knob);
+    quor::ui::testing::beginDrag (knob);
+    quor::ui::testing::dragBy (knob, 125.0f); // half of JUCE's 250-pixel drag extent
+    quor::ui::testing::endDrag (knob);
     ASSERT_FALSE (heard.empty());
     EXPECT_NEAR (heard.back(), 0.5f, 0.01f);
 }
@@ -232,9 +232,9 @@ TEST_P (ParameterPageRange, EveryDescriptorGetsAUsableKnobRange)
     EXPECT_EQ (slider.isEnabled(), c.usable);
     if (!c.usable)
     {
-        viewinput::beginDrag (slider);
-        viewinput::dragBy (slider, 100.0f);
-        viewinput::endDrag (slider);
+        quor::ui::testing::beginDrag (slider);
+        quor::ui::testing::dragBy (slider, 100.0f);
+        quor::ui::testing::endDrag (slider);
         EXPECT_EQ (writes, 0) << "a parameter without a range is never written";
     }
 }

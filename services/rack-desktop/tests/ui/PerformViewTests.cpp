@@ -4,7 +4,7 @@
 
 #include "../TestSupport.h"
 #include "PerformOwner.h"
-#include "ViewInput.h"
+#include "quor/ui/testing/MouseInput.h"
 
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"
@@ -75,9 +75,9 @@ TEST_P (PerformRows, TheEffectRowWritesTheShownEffect)
     const auto& c = GetParam();
     const float before[] = { gain (0), gain (1) };
     if (c.selection.kind == SlotKind::Voice)
-        viewinput::click (*view.getChain().getBlock (0));
+        quor::ui::testing::click (*view.getChain().getBlock (0));
     else
-        viewinput::click (*view.getChain().getBlock (c.selection.fxIndex + 1));
+        quor::ui::testing::click (*view.getChain().getBlock (c.selection.fxIndex + 1));
     ASSERT_EQ (owner.rig.rack.track (kTrack).selection, c.selection);
     EXPECT_TRUE (view.getFxPage().isVisible());
     EXPECT_TRUE (view.getFxLabel().getText().endsWith ("KavraTestGain"));
@@ -143,11 +143,11 @@ TEST_F (PerformPage, PolledValuesShowOnTheKnobsWithoutWritingBack)
 
     // A knob under the hand keeps its place while the poll runs, then follows again.
     auto& held = voiceKnob ("p1");
-    viewinput::beginDrag (held);
+    quor::ui::testing::beginDrag (held);
     owner.rig.parameter (kTrack, kVoice, "p1").setValueNotifyingHost (0.8f);
     owner.pushLiveValues();
     EXPECT_NEAR (held.getValue(), 0.35, 1e-6);
-    viewinput::endDrag (held);
+    quor::ui::testing::endDrag (held);
     owner.pushLiveValues();
     EXPECT_NEAR (held.getValue(), 0.8, 1e-6);
     EXPECT_EQ (writes, 0);
@@ -195,7 +195,7 @@ TEST_P (PerformChain, TheChainShowsTheSelectedTracksEffectsAndItsAddButtonsCallO
     for (int i = 0; i < GetParam().effects; ++i)
         EXPECT_EQ (chain.getBlock (i + 1)->getButtonText(), "KavraTestGain");
     EXPECT_EQ (view.getFxPage().isVisible(), GetParam().effects > 0);
-    viewinput::click (*chain.getBlock (chain.getNumBlocks() - 2));
+    quor::ui::testing::click (*chain.getBlock (chain.getNumBlocks() - 2));
     EXPECT_EQ (owner.heard.joinIntoString ("|"), "add fx");
     EXPECT_EQ (view.getCard (t).sourceName, "KavraTestSynth");
 }
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P (Effects, PerformChain,
 
 TEST_F (PerformPage, AnEmptyTrackOffersASourceAndNoMidiLock)
 {
-    viewinput::pressAt (view.getCard (9), { 20, 20 });
+    quor::ui::testing::pressAt (view.getCard (9), { 20, 20 });
     ASSERT_EQ (owner.track(), 9);
 
     EXPECT_FALSE (view.getCard (9).hasSource);
@@ -217,7 +217,7 @@ TEST_F (PerformPage, AnEmptyTrackOffersASourceAndNoMidiLock)
     EXPECT_FALSE (view.getOpenEditorButton().isVisible());
     EXPECT_EQ (view.getLetter(), "");
 
-    viewinput::click (*view.getChain().getBlock (0));
+    quor::ui::testing::click (*view.getChain().getBlock (0));
     EXPECT_EQ (owner.heard.joinIntoString ("|"), "add source");
 
     // The empty card: "empty" in the dim text colour, no accent dot.
@@ -231,7 +231,7 @@ TEST_F (PerformPage, AnEmptyTrackOffersASourceAndNoMidiLock)
 
 TEST_F (PerformPage, SelectingTheInstrumentShowsItsLetterAndTheMidiLockFollowsTheLock)
 {
-    viewinput::click (*view.getChain().getBlock (0));
+    quor::ui::testing::click (*view.getChain().getBlock (0));
     EXPECT_EQ (view.getHeaderLabel().getText(), "KavraTestSynth");
     EXPECT_EQ (view.getLetter(), "K");
     EXPECT_TRUE (view.getOpenEditorButton().isVisible());
@@ -239,7 +239,7 @@ TEST_F (PerformPage, SelectingTheInstrumentShowsItsLetterAndTheMidiLockFollowsTh
     EXPECT_EQ (view.getMidiLockButton().getButtonText(), "LOCK MIDI");
     EXPECT_TRUE (view.getCard (kTrack).keyboardTarget);
 
-    viewinput::click (view.getMidiLockButton());
+    quor::ui::testing::click (view.getMidiLockButton());
     EXPECT_EQ (view.getMidiLockButton().getButtonText(), "MIDI LOCKED");
     EXPECT_EQ (textColour (view.getMidiLockButton()), theme::accentColour);
     EXPECT_TRUE (view.getCard (kTrack).midiLocked);
@@ -286,15 +286,15 @@ TEST_F (PerformPage, SoloAndMuteDimTheRightCards)
     owner.refresh();
     EXPECT_EQ (textColour (view.getMuteButton()), theme::dangerColour);
     EXPECT_EQ (textColour (view.getSoloButton()), theme::accentColour);
-    viewinput::click (view.getMuteButton());
-    viewinput::click (view.getSoloButton());
+    quor::ui::testing::click (view.getMuteButton());
+    quor::ui::testing::click (view.getSoloButton());
     EXPECT_EQ (owner.heard.joinIntoString ("|"), "mute|solo");
 }
 
 TEST_F (PerformPage, TappingTheSelectedEffectTogglesItsBypass)
 {
     owner.select (fx (1));
-    viewinput::click (*view.getChain().getBlock (2));
+    quor::ui::testing::click (*view.getChain().getBlock (2));
     EXPECT_TRUE (owner.rig.rack.track (kTrack).fx[1].bypassed);
     EXPECT_EQ (textColour (*view.getChain().getBlock (2)), theme::textDimColour);
 }
@@ -333,7 +333,7 @@ TEST_F (PerformPage, TheAuxiliaryContextSwapsTheRowsForThePanelUntilAChainTapLea
     EXPECT_EQ (view.getCard (4).badgeText, "A1");
     EXPECT_FALSE (aux.panel.isVisible());
 
-    viewinput::click (*view.getAuxButton());
+    quor::ui::testing::click (*view.getAuxButton());
     EXPECT_TRUE (view.isAuxContextInForce());
     EXPECT_TRUE (aux.panel.isVisible());
     EXPECT_FALSE (view.getVoicePage().isVisible());
@@ -343,11 +343,11 @@ TEST_F (PerformPage, TheAuxiliaryContextSwapsTheRowsForThePanelUntilAChainTapLea
 
     // Toggling the bypass of the selected effect keeps the context.
     owner.select (fx (0));
-    viewinput::click (*view.getChain().getBlock (1));
+    quor::ui::testing::click (*view.getChain().getBlock (1));
     EXPECT_TRUE (view.isAuxContextInForce());
 
     // Tapping another effect leaves it.
-    viewinput::click (*view.getChain().getBlock (2));
+    quor::ui::testing::click (*view.getChain().getBlock (2));
     EXPECT_FALSE (view.isAuxContextInForce());
     EXPECT_FALSE (aux.panel.isVisible());
     EXPECT_TRUE (view.getFxPage().isVisible());

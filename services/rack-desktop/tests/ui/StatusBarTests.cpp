@@ -2,8 +2,8 @@
 // MIDI indicator's colour in its snapshot.
 
 #include "../TestSupport.h"
-#include "UiEvents.h"
 #include "quor/ui/Theme.h"
+#include "quor/ui/testing/MouseInput.h"
 #include "quor/ui/testing/Snapshot.h"
 #include "ui/StatusBar.h"
 
@@ -158,7 +158,7 @@ protected:
 
     juce::Image render()
     {
-        uitest::Backdrop page (bar, theme::backgroundColour);
+        quor::ui::testing::Backdrop page (bar, theme::backgroundColour);
         page.setSize (bar.getWidth(), bar.getHeight());
         return snap::render (page);
     }
@@ -208,7 +208,7 @@ TEST_F (StatusBarPixels, StatusBarScreenshots)
     bar.midiSource = [&] { return midi; };
     bar.setTitle ("Friday warm-up");
     bar.poll();
-    uitest::Backdrop page (bar, theme::backgroundColour);
+    quor::ui::testing::Backdrop page (bar, theme::backgroundColour);
     page.setSize (bar.getWidth(), bar.getHeight());
     snap::writeScreenshot (page, "status-bar-no-midi");
     midi = true;

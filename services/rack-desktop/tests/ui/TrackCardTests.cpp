@@ -1,6 +1,6 @@
 // The track card's painting, probed in its snapshot: each flag shows where it should.
 
-#include "ViewInput.h"
+#include "quor/ui/testing/MouseInput.h"
 #include "ui/TrackCard.h"
 
 #include "quor/ui/CardPaint.h"
@@ -95,7 +95,7 @@ TEST (TrackCard, APressCallsOnTap)
     card.setSize (kWidth, kHeight);
     int taps = 0;
     card.onTap = [&] { ++taps; };
-    viewinput::pressAt (card, { 30, 30 });
+    quor::ui::testing::pressAt (card, { 30, 30 });
     EXPECT_EQ (taps, 1);
 }
 

@@ -132,24 +132,4 @@ PchkChunk readPchkFromFile (const std::filesystem::path& file, bool& ok)
     return readFromFile<PchkChunk> (file, ok, readPchkFromBytes);
 }
 
-bool readWholeFile (const std::filesystem::path& file, std::vector<unsigned char>& out)
-{
-    out.clear();
-    std::unique_ptr<FILE, int (*) (FILE*)> stream (std::fopen (file.c_str(), "rb"), &std::fclose);
-    if (stream == nullptr)
-        return false;
-
-    // Read in blocks until the end instead of trusting a size asked for beforehand: a folder
-    // opens but fails to read, and a file may change size while we read it.
-    unsigned char block[65536];
-    for (;;)
-    {
-        const size_t got = std::fread (block, 1, sizeof block, stream.get());
-        out.insert (out.end(), block, block + got);
-        if (got < sizeof block)
-            break;
-    }
-    return std::ferror (stream.get()) == 0;
-}
-
 } // namespace quor::import

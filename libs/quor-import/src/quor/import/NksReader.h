@@ -11,6 +11,7 @@
 // a chunk shorter than its version or running past the end of the data, and MessagePack that
 // cannot be decoded all give ok false. Safe to call from any thread.
 
+#include "quor/core/WholeFile.h"
 #include "quor/import/MsgValue.h"
 
 #include <cstddef>
@@ -42,8 +43,7 @@ MsgValue readPlidFromFile (const std::filesystem::path& file, bool& ok);
 MsgValue readNicaFromFile (const std::filesystem::path& file, bool& ok);
 PchkChunk readPchkFromFile (const std::filesystem::path& file, bool& ok);
 
-// The whole content of a file, for callers that read several chunks from one read. False when
-// the file cannot be opened or a read fails (a folder, for example).
-bool readWholeFile (const std::filesystem::path& file, std::vector<unsigned char>& out);
+// The whole content of a file, for callers that read several chunks from one read.
+using core::readWholeFile;
 
 } // namespace quor::import

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quor/core/AtomicFile.h"
+#include "quor/core/WholeFile.h"
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -31,10 +32,8 @@ std::string toIndentedText (const nlohmann::json& value);
 // The same conventions with no white space at all and no final line feed.
 std::string toCompactText (const nlohmann::json& value);
 
-// The whole content of a file, or nothing when it cannot be opened or read.
-std::optional<std::string> readWholeFile (const std::filesystem::path& file);
-
-// Temporary paths and atomic replacement are shared with the set format.
+// Temporary paths, atomic replacement and whole-file reading are shared with the set format.
+using core::readWholeFile;
 using core::temporaryPathBeside;
 using core::writeFileAtomically;
 

@@ -1,7 +1,7 @@
 #include "quor/preset/PresetFile.h"
 
+#include "quor/core/Identifier.h"
 #include "quor/core/JsonText.h"
-#include "quor/preset/Identifier.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
 
@@ -135,7 +135,7 @@ void readSection (const json& j, const char* key, Reader&& reader)
 
 std::string generatePresetId()
 {
-    return generateIdentifier();
+    return core::generateIdentifier();
 }
 
 namespace detail

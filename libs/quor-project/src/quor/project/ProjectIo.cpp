@@ -1,13 +1,12 @@
 // Saving and loading set folders, schema migration and project ids.
 
 #include "quor/core/AtomicFile.h"
+#include "quor/core/Identifier.h"
 #include "quor/core/JsonText.h"
+#include "quor/core/WholeFile.h"
 #include "quor/project/JsonValues.h"
 #include "quor/project/ProjectFile.h"
 
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace quor::project
@@ -53,14 +52,12 @@ json documentOf (const ProjectFile& file)
     return document;
 }
 
-std::string readWholeFile (const fs::path& path, const fs::path& folder)
+std::string readProjectText (const fs::path& path, const fs::path& folder)
 {
-    std::ifstream in (path, std::ios::binary);
-    if (!in)
+    auto text = core::readWholeFile (path);
+    if (!text)
         throw std::runtime_error ("no project.json in " + folder.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return std::move (*text);
 }
 
 ProjectFile fromDocument (const json& document)
@@ -183,7 +180,7 @@ void save (const ProjectFile& file, const fs::path& folder)
 
 ProjectFile load (const fs::path& folder)
 {
-    auto document = core::parseJsonText (readWholeFile (folder / "project.json", folder));
+    auto document = core::parseJsonText (readProjectText (folder / "project.json", folder));
     if (!document.is_object())
         document.get_ref<const json::object_t&>(); // the library's type error
     detail::migrateToCurrent (document);
@@ -192,17 +189,7 @@ ProjectFile load (const fs::path& folder)
 
 std::string generateProjectId()
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::random_device device ("/dev/urandom");
-    std::string id = "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx";
-    for (auto& c : id)
-    {
-        if (c == 'x')
-            c = kHex[device() & 0xfu];
-        else if (c == 'y')
-            c = kHex[8u + (device() & 0x3u)];
-    }
-    return id;
+    return core::generateIdentifier();
 }
 
 } // namespace quor::project

@@ -1,7 +1,7 @@
 #include "quor/tmpl/TemplateFile.h"
 
+#include "quor/core/Identifier.h"
 #include "quor/core/JsonText.h"
-#include "quor/preset/Identifier.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
 
@@ -353,7 +353,7 @@ const std::set<std::string>& knownTopLevelKeys()
 
 std::string generateTemplateId()
 {
-    return quor::preset::generateIdentifier();
+    return quor::core::generateIdentifier();
 }
 
 void save (const TemplateFile& file, const std::filesystem::path& path, core::Durability durability)

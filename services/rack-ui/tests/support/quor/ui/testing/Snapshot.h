@@ -17,6 +17,21 @@ juce::File screenshotDir();
     the file written, or an empty file when screenshots are off. */
 juce::File writeScreenshot (juce::Component& component, const juce::String& name);
 
+/** A page-coloured backdrop under a view, so that snapshots show what the window would. */
+class Backdrop final : public juce::Component
+{
+public:
+    Backdrop (juce::Component& view, juce::Colour colour)
+        : fill (colour)
+    {
+        addAndMakeVisible (view);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (fill); }
+
+private:
+    juce::Colour fill;
+};
+
 /** True when the rectangle holds at least one pixel within `tolerance` (per channel) of the
     colour: a probe for "this was drawn here". */
 bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,

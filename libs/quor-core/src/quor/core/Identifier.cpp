@@ -1,9 +1,9 @@
-#include "quor/preset/Identifier.h"
+#include "quor/core/Identifier.h"
 
 #include <random>
 #include <string_view>
 
-namespace quor::preset
+namespace quor::core
 {
 
 std::string generateIdentifier()
@@ -27,4 +27,4 @@ std::string generateIdentifier()
     return id;
 }
 
-} // namespace quor::preset
+} // namespace quor::core

@@ -1,24 +1,36 @@
 #pragma once
 
-// Real mouse gestures for view tests: events built for the main mouse source and handed to
-// the component's own handlers, so buttons and sliders run JUCE's whole click and drag paths.
+// Mouse gestures for view tests: events built for the main mouse source and handed to the
+// component's own handlers, so buttons, sliders and views run JUCE's whole click and drag paths
+// without a window or a pointer.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace viewinput
+namespace quor::ui::testing
 {
+inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
 
+/** An event at `position` for a press that began at `downPosition` (both in the target's own
+    coordinates). */
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
-                                    juce::Point<float> downPosition, bool dragged = false)
+                                    juce::Point<float> downPosition, bool dragged = false,
+                                    juce::ModifierKeys mods = leftButton)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f,
-                             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downPosition, now, 1,
-                             dragged);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downPosition, now,
+                             1, dragged);
 }
 
-// Presses and releases the left button over the middle of a button: a full click.
+/** An event at one point, with the left button held or not. */
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position,
+                                 bool buttonDown = true)
+{
+    const auto p = position.toFloat();
+    return mouseEvent (component, p, p, false, buttonDown ? leftButton : juce::ModifierKeys());
+}
+
+/** Presses and releases the left button over the middle of a button: a full click. */
 inline void click (juce::Button& button)
 {
     // Through Component: Button keeps its mouse handlers protected.
@@ -28,6 +40,7 @@ inline void click (juce::Button& button)
     component.mouseUp (mouseEvent (button, centre, centre));
 }
 
+/** A press and release at one point of a component. */
 inline void pressAt (juce::Component& component, juce::Point<int> position)
 {
     const auto p = position.toFloat();
@@ -35,14 +48,14 @@ inline void pressAt (juce::Component& component, juce::Point<int> position)
     component.mouseUp (mouseEvent (component, p, p));
 }
 
-// A knob drag in three steps, so that a test can act while the knob is held.
+/** A knob drag in three steps, so that a test can act while the knob is held. */
 inline void beginDrag (juce::Slider& slider)
 {
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
     static_cast<juce::Component&> (slider).mouseDown (mouseEvent (slider, centre, centre));
 }
 
-// Moves the held knob `pixels` to the right of where the drag started.
+/** Moves the held knob `pixels` to the right of where the drag started. */
 inline void dragBy (juce::Slider& slider, float pixels)
 {
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
@@ -67,5 +80,4 @@ inline void wheel (juce::Component& component, float deltaX, float deltaY)
     const auto centre = component.getLocalBounds().getCentre().toFloat();
     component.mouseWheelMove (mouseEvent (component, centre, centre), details);
 }
-
-} // namespace viewinput
+} // namespace quor::ui::testing

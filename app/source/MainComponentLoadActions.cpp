@@ -1,0 +1,420 @@
+// Putting a VST3 plug-in into a slot of the selected track: a file the user picks, a plug-in
+// card of the plug-in browser, or a preset card of the preset browser (which also applies the
+// preset's stored state, its name and its macro page). Outcomes go to the status line of the
+// browser that started the load; the one failure of the file road goes to the log.
+
+#include "MainComponent.h"
+#include "PluginEditorWindow.h"
+#include "quor/asset/AssetSlug.h"
+
+namespace
+{
+using quor::core::SlotKind;
+using quor::core::SlotSelection;
+
+juce::String text (const std::string& utf8)
+{
+    return juce::String::fromUTF8 (utf8.c_str());
+}
+
+juce::String utf8 (const char* literal)
+{
+    return juce::String::fromUTF8 (literal);
+}
+
+juce::String pluginKey (const std::string& vendor, const std::string& product)
+{
+    return text (quor::asset::assetSlug (vendor, product));
+}
+
+// A card's own plug-in file: only an existing ".vst3" bundle is ever handed to the host.
+std::optional<juce::File> cardPluginFile (const std::string& path)
+{
+    if (path.empty() || !juce::File::isAbsolutePath (text (path)))
+        return std::nullopt;
+    const juce::File file (text (path));
+    if (!file.hasFileExtension (".vst3") || !file.exists())
+        return std::nullopt;
+    return file;
+}
+
+bool containsIgnoringCase (const juce::String& a, const juce::String& b)
+{
+    return a.containsIgnoreCase (b) || b.containsIgnoreCase (a);
+}
+} // namespace
+
+juce::File defaultVst3Dir()
+{
+    const auto locations = juce::VST3PluginFormat().getDefaultLocationsToSearch();
+    for (int i = 0; i < locations.getNumPaths(); ++i)
+        if (locations[i].isDirectory())
+            return locations[i];
+    return locations.getNumPaths() > 0 ? locations[0] : juce::File();
+}
+
+juce::String MainComponent::targetLabel (quor::core::SlotSelection target)
+{
+    return target.kind == SlotKind::Voice ? juce::String ("Voice")
+                                          : "FX " + juce::String (target.fxIndex + 1);
+}
+
+//==============================================================================
+void MainComponent::setPluginStatus_ (const juce::String& status)
+{
+    pluginStatus = status;
+    pluginBrowser.setStatus (status);
+}
+
+void MainComponent::setPresetStatus_ (const juce::String& status)
+{
+    presetStatus = status;
+    presetBrowser.setStatus (status);
+}
+
+SlotSelection MainComponent::chooseLoadTarget_ (bool effect)
+{
+    auto& track = selectedTrack_();
+    if (effect)
+    {
+        if (track.selection.kind == SlotKind::Fx)
+            return track.selection;
+        quor::core::Slot slot;
+        slot.kind = SlotKind::Fx;
+        slot.name = "FX";
+        slot.targetType = quor::core::TargetType::VstFx;
+        track.fx.push_back (std::move (slot));
+        track.selection = { SlotKind::Fx, static_cast<int> (track.fx.size()) - 1 };
+    }
+    else
+        track.selection = { SlotKind::Voice, 0 };
+    track.selectedPage = 0;
+    return track.selection;
+}
+
+bool MainComponent::writeLoadedSlot_ (int t, SlotSelection target, const std::string& name,
+                                      const std::vector<quor::core::ParameterDescriptor>& params,
+                                      const juce::File& file)
+{
+    auto& track = model.project.project.rack.track (t);
+    const auto* existing = track.slotAt (target);
+    quor::core::Slot slot = existing != nullptr ? *existing : quor::core::Slot{};
+    slot.name = name;
+    slot.presetName.clear();
+    const bool effect = target.kind == SlotKind::Fx;
+    slot.targetType =
+        effect ? quor::core::TargetType::VstFx : quor::core::TargetType::VstInstrument;
+    slot.identityFormat = "vst3";
+    slot.identityPath = file.getFullPathName().toStdString();
+    slot.parameters.clear();
+    for (const auto& d : params)
+        slot.parameters[d.id] = d.defaultValue;
+
+    if (effect)
+    {
+        if (existing == nullptr)
+            return false;
+        slot.kind = SlotKind::Fx;
+        *track.slotAt (target) = std::move (slot);
+        return true;
+    }
+    slot.kind = SlotKind::Voice;
+    track.voice = std::move (slot);
+    track.selection = { SlotKind::Voice, 0 };
+    track.selectedPage = 0;
+    return true;
+}
+
+bool MainComponent::targetExists_ (int t, SlotSelection target) const
+{
+    return target.kind == SlotKind::Voice ||
+           model.project.project.rack.track (t).slotAt (target) != nullptr;
+}
+
+bool MainComponent::instantiate_ (int t, SlotSelection target, const juce::File& file)
+{
+    // An effect that is not in the chain gets no instance: the host would keep one the model
+    // knows nothing of.
+    if (!targetExists_ (t, target))
+        return false;
+    closeEditorWindow_();
+    std::string name;
+    std::vector<quor::core::ParameterDescriptor> params;
+    if (!model.host.loadSlotVst3 (t, target, file, name, params))
+        return false;
+    writeLoadedSlot_ (t, target, name, params, file);
+    return true;
+}
+
+//==============================================================================
+void MainComponent::doLoadPluginFile()
+{
+    chooser = std::make_unique<juce::FileChooser> (
+        "Load a VST3 into the selected slot (VOICE or FX)", defaultVst3Dir(), "*.vst3", true);
+    chooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<MainComponent> (this)] (const juce::FileChooser& c)
+        {
+            const auto file = c.getResult();
+            auto* self = safe.getComponent();
+            if (self == nullptr || file == juce::File())
+                return;
+            self->guarded_ ("plug-in load",
+                            [self, file]
+                            {
+                                const int t = self->model.project.project.rack.selectedTrack();
+                                self->loadSlotFromFile (
+                                    t, self->model.project.project.rack.track (t).selection, file);
+                            });
+        });
+}
+
+bool MainComponent::loadSlotFromFile (int track, quor::core::SlotSelection target,
+                                      const juce::File& file)
+{
+    if (!instantiate_ (track, target, file))
+    {
+        juce::Logger::writeToLog ("Quor Rack: VST3 load failed for " + file.getFullPathName());
+        return false;
+    }
+    rebuildGraph_();
+    model.engine.panic();
+    refresh();
+    return true;
+}
+
+void MainComponent::doLoadPluginCard (const quor::library::PluginCard& card,
+                                      juce::ModifierKeys modifiers)
+{
+    const auto name = text (card.product);
+    const auto key = pluginKey (card.vendor, card.product);
+    const bool locate = modifiers.isAltDown();
+    std::optional<juce::File> file;
+    if (!locate)
+    {
+        file = cardPluginFile (card.path);
+        if (!file)
+            file = pathCache.resolve (key);
+    }
+
+    if (file)
+    {
+        const auto target = chooseLoadTarget_ (card.type == "fx");
+        const int t = model.project.project.rack.selectedTrack();
+        refresh();
+        setPluginStatus_ ("Loading " + name + utf8 ("\xe2\x80\xa6"));
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<MainComponent> (this), t, target, f = *file, name]
+            {
+                if (auto* self = safe.getComponent())
+                    self->guarded_ ("plug-in load",
+                                    [self, t, target, f, name]
+                                    {
+                                        if (self->loadSlotFromFile (t, target, f))
+                                            self->setMode (quor::ui::Mode::Perform);
+                                        else
+                                            self->setPluginStatus_ ("Couldn't load " + name + ".");
+                                    });
+            });
+        return;
+    }
+
+    if (locate)
+    {
+        locatePluginForCard_ (card, key);
+        return;
+    }
+    setPluginStatus_ (name + utf8 (" isn't available yet. Refresh Library, or hold \xe2\x8c\xa5 "
+                                   "while tapping to locate it."));
+}
+
+void MainComponent::locatePluginForCard_ (const quor::library::PluginCard& card,
+                                          const juce::String& key)
+{
+    chooser = std::make_unique<juce::FileChooser> ("Locate plugin for " + text (card.vendor) + " " +
+                                                       text (card.product),
+                                                   defaultVst3Dir(), "*.vst3", true);
+    chooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<MainComponent> (this), card,
+         key] (const juce::FileChooser& c)
+        {
+            const auto file = c.getResult();
+            auto* self = safe.getComponent();
+            if (self == nullptr || file == juce::File())
+                return;
+            self->guarded_ ("plug-in load",
+                            [self, card, key, file]
+                            {
+                                self->pathCache.put (key, file);
+                                const auto target = self->chooseLoadTarget_ (card.type == "fx");
+                                const int t = self->model.project.project.rack.selectedTrack();
+                                self->refresh();
+                                if (self->loadSlotFromFile (t, target, file))
+                                    self->setMode (quor::ui::Mode::Perform);
+                            });
+        });
+}
+
+//==============================================================================
+bool MainComponent::isSamePlugin_ (const quor::library::BrowserCard& card, int t,
+                                   SlotSelection target) const
+{
+    const auto* slot = model.project.project.rack.track (t).slotAt (target);
+    if (slot == nullptr || slot->name.empty() || card.product.empty())
+        return false;
+    // Identity first: the bundle the slot was loaded from against the card's own bundle, or
+    // the file the path cache knows for the card's plug-in key.
+    if (!slot->identityPath.empty())
+    {
+        const juce::File loaded (text (slot->identityPath));
+        if (auto own = cardPluginFile (card.pluginPath))
+            return *own == loaded;
+        if (auto cached = pathCache.resolve (pluginKey (card.vendor, card.product)))
+            return *cached == loaded;
+    }
+    return containsIgnoringCase (text (slot->name), text (card.product));
+}
+
+void MainComponent::doLoadPreset (const quor::library::BrowserCard& card,
+                                  const juce::File& stateFile, juce::ModifierKeys modifiers)
+{
+    const auto target = chooseLoadTarget_ (card.kind == "fx");
+    const int t = model.project.project.rack.selectedTrack();
+    refresh();
+    const bool locate = modifiers.isAltDown();
+    const auto product = text (card.product);
+
+    if (!locate && model.host.hasPlugin (t, target) && isSamePlugin_ (card, t, target))
+    {
+        const auto err = applyPresetState (card, stateFile, t, target);
+        setPresetStatus_ (
+            err.isEmpty() ? "Loaded " + text (card.title) + " into " + targetLabel (target) : err);
+        return;
+    }
+    if (!locate)
+        if (auto own = cardPluginFile (card.pluginPath))
+        {
+            loadEngineThenApply (card, stateFile, t, target, *own);
+            return;
+        }
+
+    const auto key = pluginKey (card.vendor, card.product);
+    if (locate)
+    {
+        locatePluginForPreset_ (card, stateFile, t, target, key);
+        return;
+    }
+    if (auto cached = pathCache.resolve (key))
+    {
+        loadEngineThenApply (card, stateFile, t, target, *cached);
+        return;
+    }
+    setPresetStatus_ (
+        "Couldn't resolve " + product +
+        utf8 (" \xe2\x80\x94 Refresh Library  (\xe2\x8c\xa5-click LOAD to locate it)"));
+}
+
+void MainComponent::locatePluginForPreset_ (const quor::library::BrowserCard& card,
+                                            const juce::File& stateFile, int t,
+                                            SlotSelection target, const juce::String& key)
+{
+    setPresetStatus_ ("Locating " + text (card.product) + utf8 ("\xe2\x80\xa6"));
+    chooser = std::make_unique<juce::FileChooser> ("Locate plugin for " + text (card.vendor) + " " +
+                                                       text (card.product),
+                                                   defaultVst3Dir(), "*.vst3", true);
+    chooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<MainComponent> (this), card, stateFile, t, target,
+         key] (const juce::FileChooser& c)
+        {
+            const auto file = c.getResult();
+            auto* self = safe.getComponent();
+            if (self == nullptr)
+                return;
+            if (file == juce::File())
+            {
+                self->setPresetStatus_ ("Load cancelled.");
+                return;
+            }
+            self->guarded_ ("preset load",
+                            [self, card, stateFile, t, target, key, file]
+                            {
+                                self->pathCache.put (key, file);
+                                self->loadEngineThenApply (card, stateFile, t, target, file);
+                            });
+        });
+}
+
+void MainComponent::loadEngineThenApply (const quor::library::BrowserCard& card,
+                                         const juce::File& stateFile, int t,
+                                         quor::core::SlotSelection target,
+                                         const juce::File& pluginFile)
+{
+    if (!instantiate_ (t, target, pluginFile))
+    {
+        setPresetStatus_ ("Load failed: " + pluginFile.getFileName());
+        return;
+    }
+    const auto err = applyPresetState (card, stateFile, t, target);
+    if (err.isNotEmpty())
+    {
+        // The new instance plays whatever became of its state: the graph must hold it.
+        rebuildGraph_();
+        refresh();
+    }
+    model.engine.panic();
+    setPresetStatus_ (err.isEmpty() ? "Loaded " + text (card.product) + utf8 (" \xe2\x86\x92 ") +
+                                          text (card.title) + mismatchNote (card, t, target)
+                                    : err);
+}
+
+juce::String MainComponent::applyPresetState (const quor::library::BrowserCard& card,
+                                              const juce::File& stateFile, int t,
+                                              quor::core::SlotSelection target)
+{
+    if (card.loadMechanism != "quor_state" || card.loadRef.empty())
+        return "Unsupported preset state.";
+    if (!stateFile.existsAsFile())
+        return "Missing sidecar.";
+    if (!model.host.loadSlotState (t, target, stateFile))
+        return "Apply failed.";
+    if (auto* slot = model.project.project.rack.track (t).slotAt (target))
+    {
+        slot->presetName = card.title;
+        for (const auto& [id, value] : model.host.currentSlotValues (t, target))
+            slot->parameters[id] = value;
+    }
+    model.host.setMacroPage (t, target, quor::hosting::macroPageFromCard (card));
+    rebuildGraph_();
+    refresh();
+    return {};
+}
+
+juce::String MainComponent::mismatchNote (const quor::library::BrowserCard& card, int t,
+                                          quor::core::SlotSelection target) const
+{
+    const auto* slot = model.project.project.rack.track (t).slotAt (target);
+    const auto slotName = slot != nullptr ? text (slot->name) : juce::String();
+    const auto product = text (card.product);
+    if (slotName.isEmpty() || product.isEmpty() || containsIgnoringCase (slotName, product))
+        return {};
+    return utf8 ("  \xe2\x80\x94 (preset is for ") + product + ", plugin is " + slotName + ")";
+}
+
+void MainComponent::guarded_ (const char* what, const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Quor Rack: " + juce::String (what) +
+                                  " failed: " + juce::String::fromUTF8 (e.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Quor Rack: " + juce::String (what) + " failed");
+    }
+}

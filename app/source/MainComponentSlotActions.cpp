@@ -1,0 +1,198 @@
+// The slot actions of the selected track: snapshots, bypass, moving and removing effects,
+// removing the source, a live input as the source, and the plug-in's own editor window.
+// Structural edits change the rack model directly and mirror it in the plug-in host; value
+// edits go through the rack controller. An action whose precondition fails does nothing at all.
+
+#include "MainComponent.h"
+#include "PluginEditorWindow.h"
+
+namespace
+{
+using quor::core::SlotKind;
+using quor::core::SlotSelection;
+
+void selectSlot (quor::core::Track& track, SlotSelection selection)
+{
+    track.selection = selection;
+    track.selectedPage = 0;
+}
+} // namespace
+
+void MainComponent::doCaptureSnapshot (quor::core::SnapshotSlot side)
+{
+    model.controller.apply (quor::core::CaptureSnapshot{ side });
+    morphPump.request (side == quor::core::SnapshotSlot::A ? 0.0f : 1.0f);
+    refresh();
+}
+
+void MainComponent::doBypass()
+{
+    const int t = model.project.project.rack.selectedTrack();
+    const auto& track = selectedTrack_();
+    if (track.selection.kind != SlotKind::Fx)
+        return;
+    const auto* slot = track.slotAt (track.selection);
+    if (slot == nullptr)
+        return;
+    model.controller.apply (quor::core::SetBypass{ t, track.selection, !slot->bypassed });
+    rebuildGraph_();
+    refresh();
+}
+
+void MainComponent::doMoveFx (int delta)
+{
+    const int t = model.project.project.rack.selectedTrack();
+    auto& track = selectedTrack_();
+    if (track.selection.kind != SlotKind::Fx)
+        return;
+    const int n = static_cast<int> (track.fx.size());
+    const int from = track.selection.fxIndex;
+    const int to = from + delta;
+    // Both ends inside the chain, or neither the model nor the host is touched.
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    track.moveFx (from, to);
+    model.host.moveFxSlot (t, from, to, n);
+    selectSlot (track, { SlotKind::Fx, to });
+    rebuildGraph_();
+    refresh();
+}
+
+void MainComponent::doRemoveFx()
+{
+    const int t = model.project.project.rack.selectedTrack();
+    auto& track = selectedTrack_();
+    if (track.selection.kind != SlotKind::Fx)
+        return;
+    const int n = static_cast<int> (track.fx.size());
+    const int i = track.selection.fxIndex;
+    if (i < 0 || i >= n)
+        return;
+    closeEditorWindow_();
+    track.fx.erase (track.fx.begin() + i);
+    model.host.removeFxSlot (t, i, n);
+    const int left = n - 1;
+    selectSlot (track, left == 0 ? SlotSelection{ SlotKind::Voice, 0 }
+                                 : SlotSelection{ SlotKind::Fx, juce::jmin (left - 1, i) });
+    rebuildGraph_();
+    refresh();
+}
+
+void MainComponent::doRemoveSource()
+{
+    const int t = model.project.project.rack.selectedTrack();
+    auto& track = selectedTrack_();
+    if (!track.voice)
+        return;
+    closeEditorWindow_();
+    track.voice.reset();
+    model.host.removeVoiceSlot (t);
+    selectSlot (track, { SlotKind::Voice, 0 });
+    rebuildGraph_();
+    refresh();
+}
+
+void MainComponent::doAssignLiveInput (int channelBase, const juce::String& label,
+                                       const juce::String& deviceName)
+{
+    const int t = model.project.project.rack.selectedTrack();
+    auto& track = selectedTrack_();
+    closeEditorWindow_();
+    model.host.removeVoiceSlot (t);
+
+    quor::core::Slot slot;
+    slot.kind = SlotKind::Voice;
+    slot.name = deviceName.isEmpty() ? std::string ("Audio input") : deviceName.toStdString();
+    slot.targetType = quor::core::TargetType::AudioInput;
+    slot.presetName = label.toStdString();
+    slot.inputDevice = deviceName.toStdString();
+    slot.inputChannelBase = channelBase;
+    track.voice = std::move (slot);
+    selectSlot (track, { SlotKind::Voice, 0 });
+    rebuildGraph_();
+    refresh();
+}
+
+//==============================================================================
+void MainComponent::doEditPlugin()
+{
+    const int t = model.project.project.rack.selectedTrack();
+    const auto& track = selectedTrack_();
+    const auto selection = track.selection;
+    if (!model.host.hasPlugin (t, selection))
+        return;
+    auto instance = model.host.slotInstance (t, selection);
+    if (instance == nullptr)
+        return;
+    const auto* slot = track.selectedSlotPtr();
+    const auto title =
+        slot != nullptr ? juce::String::fromUTF8 (slot->name.c_str()) : juce::String ("Plugin");
+
+    if (editorWindow != nullptr)
+    {
+        if (editorWindow->getInstance() == instance)
+        {
+            editorWindow->toFront (true);
+            return;
+        }
+        closeEditorWindow_();
+    }
+
+    // The close finds the slot again by the instance: effects may have moved or gone since.
+    std::weak_ptr<juce::AudioPluginInstance> shown = instance;
+    editorWindow = std::make_unique<PluginEditorWindow> (instance, title,
+                                                         [this, shown] { editorClosed_ (shown); });
+}
+
+void MainComponent::editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance>& shown)
+{
+    if (const auto where = slotHolding_ (shown.lock().get()))
+    {
+        const auto [t, selection] = *where;
+        if (auto* slot = model.project.project.rack.track (t).slotAt (selection))
+            for (const auto& [id, value] : model.host.currentSlotValues (t, selection))
+                slot->parameters[id] = value;
+    }
+
+    // The window is running its own close handler: it goes one message later, and only when
+    // it is still the window that asked (another may have replaced it meanwhile).
+    const auto* closing = editorWindow.get();
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<MainComponent> (this), closing]
+        {
+            auto* self = safe.getComponent();
+            if (self == nullptr || self->editorWindow.get() != closing)
+                return;
+            self->closeEditorWindow_();
+            self->refresh();
+        });
+}
+
+std::optional<std::pair<int, quor::core::SlotSelection>>
+    MainComponent::slotHolding_ (const juce::AudioPluginInstance* instance) const
+{
+    if (instance == nullptr)
+        return std::nullopt;
+    const auto& rack = model.project.project.rack;
+    for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
+    {
+        const auto& track = rack.track (t);
+        const SlotSelection voice{ SlotKind::Voice, 0 };
+        if (track.voice && model.host.slotInstance (t, voice).get() == instance)
+            return std::make_pair (t, voice);
+        for (int f = 0; f < static_cast<int> (track.fx.size()); ++f)
+            if (model.host.slotInstance (t, { SlotKind::Fx, f }).get() == instance)
+                return std::make_pair (t, SlotSelection{ SlotKind::Fx, f });
+    }
+    return std::nullopt;
+}
+
+void MainComponent::closeEditorWindow_()
+{
+    editorWindow.reset();
+}
+
+void MainComponent::rebuildGraph_()
+{
+    model.engine.rebuildGraph (model.host, model.project.project.rack);
+}

@@ -1,0 +1,205 @@
+#include "ActionsFixture.h"
+
+namespace
+{
+using namespace actionstest;
+using testsupport::pumpMessagesUntil;
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+class LoadActions : public ActionsTest
+{
+protected:
+    // A preset card of the synth whose state file is written from a synth with p0 at `level`.
+    quor::library::BrowserCard synthCard (const std::string& title)
+    {
+        quor::library::BrowserCard card;
+        card.title = title;
+        card.vendor = "Kavra";
+        card.product = "KavraTestSynth";
+        card.kind = "instrument";
+        card.loadMechanism = "quor_state";
+        card.loadRef = "plugin-states/" + title + ".vststate";
+        card.pluginPath = testplugins::synth().getFullPathName().toStdString();
+        return card;
+    }
+
+    juce::File stateWith (float level)
+    {
+        const auto file = home.getChildFile ("state-" + juce::String (level) + ".vststate");
+        EXPECT_TRUE (main->loadSlotFromFile (15, kVoice, testplugins::synth()));
+        model->host.setParameterValue (15, kVoice, "p0", level);
+        // A hosted VST3 hands a new value to its processor with the next audio block.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        EXPECT_TRUE (model->host.saveSlotState (15, kVoice, file));
+        rack().setSelectedTrack (0);
+        return file;
+    }
+
+    juce::String status() { return main->presetBrowserStatus(); }
+};
+
+// The preset road's answers, one after the other on the same track.
+TEST_F (LoadActions, PresetRoadReportsEachOutcome)
+{
+    const auto state = stateWith (0.25f);
+    const juce::ModifierKeys none;
+
+    auto unknown = synthCard ("Lost");
+    unknown.product = "Nowhere Synth";
+    unknown.pluginPath.clear();
+    main->doLoadPreset (unknown, state, none);
+    EXPECT_EQ (status(), utf8 ("Couldn't resolve Nowhere Synth \xe2\x80\x94 Refresh Library  "
+                               "(\xe2\x8c\xa5-click LOAD to locate it)"));
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+
+    main->doLoadPreset (synthCard ("Bright"), home.getChildFile ("missing.vststate"), none);
+    EXPECT_EQ (status(), "Missing sidecar.");
+    ASSERT_TRUE (model->host.hasPlugin (0, kVoice)) << "the plug-in stays after a failed apply";
+    EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
+    const auto instance = model->host.slotInstance (0, kVoice);
+
+    main->doLoadPreset (synthCard ("Bright"), state, none);
+    EXPECT_EQ (status(), "Loaded Bright into Voice");
+    EXPECT_EQ (model->host.slotInstance (0, kVoice), instance) << "the instance is kept";
+    EXPECT_EQ (track (0).voice->presetName, "Bright");
+    EXPECT_NEAR (track (0).voice->parameters["p0"], 0.25f, 1e-4f);
+
+    rack().setSelectedTrack (1);
+    main->doLoadPreset (synthCard ("Warm"), state, none);
+    EXPECT_EQ (status(), utf8 ("Loaded KavraTestSynth \xe2\x86\x92 Warm"));
+    EXPECT_TRUE (model->host.hasPlugin (1, kVoice));
+}
+
+// The loaded slot's identity decides before its name: a card of another bundle never counts
+// as the plug-in already there, and an empty slot name never does.
+TEST_F (LoadActions, SamePluginIsDecidedByIdentityBeforeName)
+{
+    const auto state = stateWith (0.5f);
+    const juce::ModifierKeys none;
+    struct Case
+    {
+        const char* name;
+        std::string slotName;
+        juce::File cardBundle;
+        bool kept;
+    };
+    for (const auto& c :
+         { Case{ "same bundle, name differs in case", "kavratestsynth (x)", testplugins::synth(),
+                 true },
+           Case{ "other bundle, same name", "KavraTestSynth", testplugins::gain(), false },
+           Case{ "empty slot name", "", testplugins::synth(), false } })
+    {
+        SCOPED_TRACE (c.name);
+        loadVoice (0);
+        track (0).voice->name = c.slotName;
+        const auto instance = model->host.slotInstance (0, kVoice);
+        auto card = synthCard ("P");
+        card.pluginPath = c.cardBundle.getFullPathName().toStdString();
+        main->doLoadPreset (card, state, none);
+        EXPECT_EQ (model->host.slotInstance (0, kVoice) == instance, c.kept) << status();
+    }
+}
+
+TEST_F (LoadActions, MismatchNoteNamesBothWhenNeitherContainsTheOther)
+{
+    loadVoice (0);
+    auto card = synthCard ("P");
+    struct Case
+    {
+        std::string product;
+        juce::String note;
+    };
+    for (const auto& c :
+         { Case{ "Other", utf8 ("  \xe2\x80\x94 (preset is for Other, plugin is KavraTestSynth)") },
+           Case{ "Synth", {} }, Case{ "KavraTestSynth Deluxe", {} }, Case{ "", {} } })
+    {
+        card.product = c.product;
+        EXPECT_EQ (main->mismatchNote (card, 0, kVoice), c.note) << c.product;
+    }
+}
+
+TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
+{
+    loadVoice (0);
+    select (0, kVoice);
+    quor::library::PluginCard card;
+    card.vendor = "Kavra";
+    card.product = "KavraTestGain";
+    card.type = "fx";
+    card.path = testplugins::gain().getFullPathName().toStdString();
+
+    main->doLoadPluginCard (card, {});
+    EXPECT_EQ (main->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
+    ASSERT_EQ (track (0).fx.size(), 1u);
+    EXPECT_EQ (track (0).fx[0].name, "FX") << "the new slot waits for the posted load";
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }));
+    EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
+    EXPECT_EQ (track (0).fx[0].targetType, quor::core::TargetType::VstFx);
+    EXPECT_EQ (main->currentMode(), quor::ui::Mode::Perform);
+
+    const auto first = model->host.slotInstance (0, fx (0));
+    main->doLoadPluginCard (card, {});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return model->host.slotInstance (0, fx (0)) != first; }));
+    EXPECT_EQ (track (0).fx.size(), 1u) << "the selected effect is replaced";
+}
+
+// Only a ".vst3" bundle named by a card is handed to the host.
+TEST_F (LoadActions, CardPathThatIsNoVst3BundleIsNotLoaded)
+{
+    const auto notABundle = home.getChildFile ("evil.so");
+    ASSERT_TRUE (testsupport::writeRaw (notABundle, "not a plug-in"));
+    quor::library::PluginCard card;
+    card.vendor = "Evil";
+    card.product = "Evil";
+    card.type = "instrument";
+    card.path = notABundle.getFullPathName().toStdString();
+    main->doLoadPluginCard (card, {});
+    EXPECT_EQ (main->pluginBrowserStatus(),
+               utf8 ("Evil isn't available yet. Refresh Library, or hold \xe2\x8c\xa5 while "
+                     "tapping to locate it."));
+
+    auto preset = synthCard ("P");
+    preset.pluginPath = notABundle.getFullPathName().toStdString();
+    preset.product = "Evil";
+    main->doLoadPreset (preset, {}, {});
+    EXPECT_TRUE (status().startsWith ("Couldn't resolve Evil")) << status();
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+}
+
+TEST_F (LoadActions, LoadIntoAnEffectThatDoesNotExistInstantiatesNothing)
+{
+    EXPECT_FALSE (main->loadSlotFromFile (0, fx (2), testplugins::gain()));
+    EXPECT_FALSE (model->host.hasPlugin (0, fx (2)));
+    EXPECT_TRUE (track (0).fx.empty());
+
+    main->loadEngineThenApply (synthCard ("P"), {}, 0, fx (0), testplugins::gain());
+    EXPECT_EQ (status(), "Load failed: KavraTestGain.vst3");
+    EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+}
+
+TEST_F (LoadActions, PresetStateFailuresAreNamed)
+{
+    loadVoice (0);
+    const auto state = stateWith (0.5f);
+    auto native = synthCard ("N");
+    native.loadMechanism = "native_file";
+    auto noRef = synthCard ("R");
+    noRef.loadRef.clear();
+    EXPECT_EQ (main->applyPresetState (native, state, 0, kVoice), "Unsupported preset state.");
+    EXPECT_EQ (main->applyPresetState (noRef, state, 0, kVoice), "Unsupported preset state.");
+    EXPECT_EQ (main->applyPresetState (synthCard ("M"), {}, 0, kVoice), "Missing sidecar.");
+    EXPECT_EQ (main->applyPresetState (synthCard ("E"), state, 0, fx (0)), "Apply failed.");
+}
+
+TEST_F (LoadActions, TargetLabels)
+{
+    EXPECT_EQ (MainComponent::targetLabel (kVoice), "Voice");
+    EXPECT_EQ (MainComponent::targetLabel (fx (0)), "FX 1");
+    EXPECT_EQ (MainComponent::targetLabel (fx (11)), "FX 12");
+}
+
+} // namespace

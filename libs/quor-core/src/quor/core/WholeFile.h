@@ -1,0 +1,25 @@
+#pragma once
+
+// Reading a whole file into memory: the one way every file format of ours does it.
+//
+// A file is read to its end rather than to a size asked for beforehand, so a file that grows
+// while it is read comes out whole, and one whose size the system does not report still reads.
+// A folder opens but does not read: it counts as a file that cannot be read. Safe from any
+// thread.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor::core
+{
+
+// The whole content of a file, or nothing when it cannot be opened or read.
+std::optional<std::string> readWholeFile (const std::filesystem::path& file);
+
+// The same into a byte buffer, for the binary decoders. False when the file cannot be opened
+// or read; `out` then holds what could be read.
+bool readWholeFile (const std::filesystem::path& file, std::vector<unsigned char>& out);
+
+} // namespace quor::core
