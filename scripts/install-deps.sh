@@ -12,6 +12,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
     xvfb xauth jackd2 xdotool imagemagick x11-utils
+    python3 util-linux
 )
 
 missing=()

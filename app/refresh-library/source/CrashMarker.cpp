@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,12 +23,17 @@ namespace
 constexpr std::array kStopSignals{ SIGTERM, SIGINT, SIGHUP };
 constexpr int kPollMs = 20;
 
-// Read by the signal handler: written only while no handler of ours is installed.
+// Read by the signal handler. The path is written only while no handler of ours is installed;
+// the probe's id is a lock-free atomic.
 char markerPath[4096] = {};
+std::atomic<pid_t> runningProbe{ 0 };
+static_assert (std::atomic<pid_t>::is_always_lock_free);
 std::array<struct sigaction, kStopSignals.size()> previousActions{};
 
-extern "C" void removeMarkerAndStop (int signal)
+extern "C" void tidyUpAndStop (int signal)
 {
+    if (const pid_t probe = runningProbe.load(); probe > 0)
+        ::kill (probe, SIGKILL);
     if (markerPath[0] != '\0')
         ::unlink (markerPath);
     ::signal (signal, SIG_DFL);
@@ -99,18 +105,20 @@ bool loadCrashesAlone (const std::string& file, int timeoutMs)
     const pid_t pid = startProbe (file);
     if (pid < 0)
         return false;
+    runningProbe.store (pid);
     const int status = waitForProbe (pid, timeoutMs);
+    runningProbe.store (0);
     return WIFSIGNALED (status) && isCrashSignal (WTERMSIG (status));
 }
 
-ScopedMarkerRemovalOnStop::ScopedMarkerRemovalOnStop (const std::filesystem::path& marker)
+ScopedStopHandler::ScopedStopHandler (const std::filesystem::path& markerToRemove)
 {
-    const auto path = marker.string();
+    const auto path = markerToRemove.string();
     if (path.size() < sizeof (markerPath))
         std::memcpy (markerPath, path.c_str(), path.size() + 1);
 
     struct sigaction action = {};
-    action.sa_handler = removeMarkerAndStop;
+    action.sa_handler = tidyUpAndStop;
     sigemptyset (&action.sa_mask);
     for (const int signal : kStopSignals)
         sigaddset (&action.sa_mask, signal); // one stop at a time
@@ -122,7 +130,7 @@ ScopedMarkerRemovalOnStop::ScopedMarkerRemovalOnStop (const std::filesystem::pat
     }
 }
 
-ScopedMarkerRemovalOnStop::~ScopedMarkerRemovalOnStop()
+ScopedStopHandler::~ScopedStopHandler()
 {
     for (size_t i = 0; i < kStopSignals.size(); ++i)
         ::sigaction (kStopSignals[i], &previousActions[i], nullptr);

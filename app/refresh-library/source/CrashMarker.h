@@ -22,17 +22,20 @@ std::vector<std::string> readCrashMarker (const std::filesystem::path& marker);
 // not crash.
 bool loadCrashesAlone (const std::string& file, int timeoutMs = 60000);
 
-// While it lives, a stop request (SIGTERM, SIGINT or SIGHUP) removes the marker and then ends
-// the process by that same signal, so a tool stopped from outside does not leave a marker that
-// would read as a crash. The previous handlers come back when it is destroyed. At most one
-// lives at a time.
-class ScopedMarkerRemovalOnStop
+// While it lives, a stop request (SIGTERM, SIGINT or SIGHUP) kills the plug-in load that
+// loadCrashesAlone is checking, if any, removes the marker when one is given (an empty path
+// leaves it alone: while unfinished loads are being checked it must stay for the next run) and
+// then ends the process by that same signal. So a tool stopped from outside leaves neither a
+// marker that would read as a crash nor a child behind. The previous handlers come back when it
+// is destroyed; a signal the tool was started to ignore stays ignored. At most one lives at a
+// time.
+class ScopedStopHandler
 {
 public:
-    explicit ScopedMarkerRemovalOnStop (const std::filesystem::path& marker);
-    ~ScopedMarkerRemovalOnStop();
-    ScopedMarkerRemovalOnStop (const ScopedMarkerRemovalOnStop&) = delete;
-    ScopedMarkerRemovalOnStop& operator= (const ScopedMarkerRemovalOnStop&) = delete;
+    explicit ScopedStopHandler (const std::filesystem::path& markerToRemove);
+    ~ScopedStopHandler();
+    ScopedStopHandler (const ScopedStopHandler&) = delete;
+    ScopedStopHandler& operator= (const ScopedStopHandler&) = delete;
 };
 
 } // namespace quor::scan

@@ -113,6 +113,7 @@ void blacklistWhatCrashed (const fs::path& marker, const fs::path& blacklistFile
     if (unchecked.empty() && stored.checked)
         return;
 
+    const ScopedStopHandler stopKillsTheCheck ({});
     for (const auto& file : unchecked)
     {
         const auto path = juce::String::fromUTF8 (file.c_str());
@@ -171,7 +172,7 @@ std::vector<quor::registry::PluginRegistryEntry>
 
     std::vector<quor::registry::PluginRegistryEntry> entries;
     {
-        const ScopedMarkerRemovalOnStop removalOnStop (marker);
+        const ScopedStopHandler stopRemovesTheMarker (marker);
         juce::PluginDirectoryScanner scanner (list, *format, format->getDefaultLocationsToSearch(),
                                               true, toJuceFile (marker), false);
         juce::String name;

@@ -462,6 +462,63 @@ TEST_F (RefreshToolScan, AToolStoppedDuringTheScanRemovesItsMarker)
     expectACompleteScan();
 }
 
+// The id of a running process whose command line holds `text`, or 0.
+pid_t processMentioning (const std::string& text)
+{
+    for (const auto& entry : fs::directory_iterator ("/proc"))
+    {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        auto cmdline = contentOf (entry.path() / "cmdline");
+        std::replace (cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find (text) != std::string::npos &&
+            cmdline.find ("processMentioning") == std::string::npos)
+            return static_cast<pid_t> (std::stol (name));
+    }
+    return 0;
+}
+
+// Ended: gone, or a zombie that nobody has reaped yet.
+bool hasEnded (pid_t pid)
+{
+    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+    std::string line;
+    if (!std::getline (stat, line))
+        return true;
+    const auto close = line.rfind (')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// A tool stopped while it checks an unfinished load alone ends that check too, and keeps the
+// marker: the check is done again by the next run, which then completes.
+TEST_F (RefreshToolScan, AToolStoppedWhileItChecksAnUnfinishedLoadLeavesNoChildBehind)
+{
+    installGoodPlugIns();
+    const auto killed = refreshtest::startTool (home.path(), { root.string() });
+    ASSERT_TRUE (waitUntilTheSlowPlugInLoads (killed));
+    ::kill (killed, SIGKILL);
+    refreshtest::finishTool (home.path(), killed);
+
+    const auto tool = refreshtest::startTool (home.path(), { root.string() });
+    const auto probeText = "--probe-plugin-load " + home.path().string();
+    pid_t probe = 0;
+    for (int waited = 0; probe == 0 && waited < 30000; ++waited)
+    {
+        probe = processMentioning (probeText);
+        ::usleep (1000);
+    }
+    ASSERT_GT (probe, 0) << "the run did not check the unfinished load";
+    ::kill (tool, SIGTERM);
+    EXPECT_EQ (refreshtest::finishTool (home.path(), tool).signal, SIGTERM);
+    for (int waited = 0; !hasEnded (probe) && waited < 200; ++waited) // its load takes 400 ms
+        ::usleep (1000);
+    EXPECT_TRUE (hasEnded (probe)) << "the check outlived the stopped tool";
+    EXPECT_NE (markerText().find ("KavraTestSlow"), std::string::npos);
+
+    expectACompleteScan();
+}
+
 // Earlier versions blacklisted whatever plug-in a killed scan was loading. Such a blacklist
 // (it has no header line) is checked once: the good plug-in comes back, the crashing one stays.
 TEST_F (RefreshToolScan, ABlacklistOfAnEarlierVersionIsCheckedOnce)
