@@ -20,5 +20,8 @@ trap stop_test_services EXIT
 export KAVRA_SCREENSHOT_DIR="$out"
 (cd "$build" && ctest --output-on-failure -R Screenshot -j "$(nproc)")
 
+# The running application itself: every page, workspace and overlay of the real window.
+bash "$root/app/source/tests/app_screenshots.sh" "$out" "$build"
+
 echo "screenshots in $out:"
 ls "$out"

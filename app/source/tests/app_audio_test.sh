@@ -29,26 +29,28 @@ case "$mode" in
             echo "no JACK server: skipped"
             exit 77
         fi
-        # JUCE names its JACK client "JUCEJack": the application's ports are those that come
-        # with it and go with it.
+        # JUCE names its JACK client "JUCEJack": the application's ports are the output ports
+        # that come with it and go with it (other JUCE clients may come and go meanwhile).
         juce_outputs()
         {
-            jack_lsp -p 2>/dev/null | grep -A1 '^JUCEJack:' | grep -c 'output' || true
+            jack_lsp -p 2>/dev/null | grep -A1 '^JUCEJack[^:]*:' | grep -B1 'output' |
+                grep '^JUCEJack[^:]*:' | sort || true
         }
         before=$(juce_outputs)
         app_start
         app_wait_window 30
-        during=$before
+        ports=""
         for _ in $(seq 1 50); do
-            during=$(juce_outputs)
-            [ "$during" -ge $((before + 2)) ] && break
+            ports=$(comm -13 <(echo "$before") <(juce_outputs) | grep . || true)
+            [ "$(echo "$ports" | grep -c .)" -ge 2 ] && break
             sleep 0.1
         done
-        [ "$during" -ge $((before + 2)) ] ||
+        [ "$(echo "$ports" | grep -c .)" -ge 2 ] ||
             app_fail "jack_lsp lists no new output ports: $(jack_lsp -p 2>&1)"
-        ports=$(jack_lsp 2>/dev/null | grep '^JUCEJack:out' | tr '\n' ' ')
         app_stop_within 6
-        [ "$(juce_outputs)" -le "$before" ] || app_fail "output ports left after Kavra ended"
+        left=$(comm -12 <(echo "$ports") <(juce_outputs) | grep . || true)
+        [ -z "$left" ] || app_fail "output ports left after Kavra ended: $left"
+        ports=$(echo $ports)
         echo "JACK output ports of Kavra: $ports"
         exit 0
         ;;

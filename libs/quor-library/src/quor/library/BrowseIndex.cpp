@@ -3,7 +3,8 @@
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/AssetSlug.h"
 #include "quor/core/JsonText.h"
-#include "quor/library/MemberArraySplit.h"
+#include "quor/library/IndexCards.h"
+#include "quor/library/LargeFileText.h"
 #include "quor/library/ParallelFor.h"
 #include "quor/library/PresetListing.h"
 #include "quor/preset/JsonFields.h"
@@ -24,14 +25,12 @@
 namespace quor::library
 {
 namespace fs = std::filesystem;
-using nlohmann::json;
 using quor::asset::assetSlug;
 using namespace quor::preset::fields;
 
 namespace
 {
 const std::string kMiddleDot = " \xc2\xb7 ";
-const std::string kQuorState = "quor_state";
 
 using TextMap = std::map<std::string, std::string>;
 
@@ -187,15 +186,6 @@ std::string subtitleOf (const std::string& vendor, const std::string& product)
     if (vendor.empty())
         return product;
     return vendor + kMiddleDot + product;
-}
-
-// Only a "quor_state" reference names a file in the library; one that would leave it is
-// treated as missing. A "native_file" reference is the source file's own path and is kept.
-std::string safeLoadRef (const std::string& mechanism, const std::string& ref)
-{
-    if (mechanism == kQuorState && !ref.empty() && !quor::preset::isSafeRelativePath (ref))
-        return {};
-    return ref;
 }
 
 BrowserCard cardOf (const quor::preset::PresetDefinition& p)
@@ -405,105 +395,6 @@ void writeCard (quor::preset::PrettyJsonWriter& w, const BrowserCard& c)
     w.endObject();
 }
 
-BrowserCard cardFromJson (const json& j)
-{
-    BrowserCard c;
-    c.presetId = readText (j, "presetId");
-    c.title = readText (j, "title");
-    c.subtitle = readText (j, "subtitle");
-    c.imageRef = readText (j, "imageRef");
-    c.category = readText (j, "category");
-    c.character = readText (j, "character");
-    c.vendor = readText (j, "vendor");
-    c.product = readText (j, "product");
-    c.favorite = readBool (j, "favorite", false);
-    c.kind = readText (j, "kind");
-    c.bank = readText (j, "bank");
-    c.pack = readText (j, "pack");
-    c.author = readText (j, "author");
-    c.loadMechanism = readText (j, "loadMechanism");
-    c.loadRef = safeLoadRef (c.loadMechanism, readText (j, "loadRef"));
-    c.sourceDependent = readBool (j, "sourceDependent", false);
-    c.pluginPath = readText (j, "pluginPath");
-    c.pluginFormat = readText (j, "pluginFormat");
-    c.pluginUniqueId = readText (j, "pluginUniqueId");
-    if (const auto macros = j.find ("macros"); macros != j.end())
-        for (const auto& element : *macros)
-            c.macros.push_back (
-                { readInt32 (element, "paramIndex", 0), readText (element, "label") });
-
-    if (!c.imageRef.empty() && !quor::preset::isSafeRelativePath (c.imageRef))
-        c.imageRef.clear();
-    return c;
-}
-
-std::vector<BrowserCard> readCardsWhole (std::string_view text)
-{
-    std::vector<BrowserCard> cards;
-    const auto document = quor::core::parseJsonText (text);
-    requireObject (document);
-    if (const auto array = document.find ("cards"); array != document.end())
-        for (const auto& element : *array)
-            cards.push_back (cardFromJson (element));
-    return cards;
-}
-
-// The same cards as readCardsWhole, and the same kind of error for a bad file, with the cards
-// parsed on several threads. Nothing when the text is not an ordinary index (see
-// splitMemberArray) or when its skeleton does not hold the cards where the cut found them:
-// the caller then reads it whole, which also reports a damaged file as before.
-std::optional<std::vector<BrowserCard>> readCardsInParallel (std::string_view text)
-{
-    if (quor::core::findJsonNestingBeyond (text) != std::string_view::npos)
-        return std::nullopt;
-    const auto split = splitMemberArray (text, "cards");
-    if (!split)
-        return std::nullopt;
-    try
-    {
-        const auto skeleton = quor::core::parseJsonText (split->skeleton);
-        const auto array = skeleton.find ("cards");
-        if (!skeleton.is_object() || array == skeleton.end() || !array->is_array() ||
-            array->size() != split->elements.size())
-            return std::nullopt;
-    }
-    catch (const json::exception&)
-    {
-        return std::nullopt;
-    }
-
-    const auto count = split->elements.size();
-    std::vector<BrowserCard> cards (count);
-    std::vector<std::exception_ptr> parseErrors (count), cardErrors (count);
-    parallelFor (count,
-                 [&] (std::size_t i)
-                 {
-                     json element;
-                     try
-                     {
-                         element = quor::core::parseJsonText (split->elements[i]);
-                     }
-                     catch (...)
-                     {
-                         parseErrors[i] = std::current_exception();
-                         return;
-                     }
-                     try
-                     {
-                         cards[i] = cardFromJson (element);
-                     }
-                     catch (...)
-                     {
-                         cardErrors[i] = std::current_exception();
-                     }
-                 });
-    // Read whole, a text that does not parse fails before any card is made.
-    for (const auto* errors : { &parseErrors, &cardErrors })
-        for (const auto& error : *errors)
-            if (error)
-                std::rethrow_exception (error);
-    return cards;
-}
 } // namespace
 
 BuiltIndex buildIndex (const LibraryPaths& paths)
@@ -559,12 +450,10 @@ bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& path
 
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths)
 {
-    const auto text = quor::preset::readWholeFile (browserIndexFile (paths));
+    const auto text = LargeFileText::read (browserIndexFile (paths));
     if (!text)
         return {};
-    if (auto cards = readCardsInParallel (*text))
-        return std::move (*cards);
-    return readCardsWhole (*text);
+    return readIndexCards (text->text());
 }
 
 } // namespace quor::library

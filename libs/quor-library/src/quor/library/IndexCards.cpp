@@ -1,0 +1,478 @@
+#include "quor/library/IndexCards.h"
+
+#include "quor/core/JsonText.h"
+#include "quor/library/MemberArraySplit.h"
+#include "quor/library/ParallelFor.h"
+#include "quor/preset/JsonFields.h"
+#include "quor/preset/SafeNames.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace quor::library
+{
+using nlohmann::json;
+using namespace quor::preset::fields;
+
+namespace
+{
+const std::string kQuorState = "quor_state";
+
+void makeReferencesSafe (BrowserCard& card)
+{
+    card.loadRef = safeLoadRef (card.loadMechanism, card.loadRef);
+    if (!card.imageRef.empty() && !quor::preset::isSafeRelativePath (card.imageRef))
+        card.imageRef.clear();
+}
+
+BrowserCard cardFromJson (const json& j)
+{
+    BrowserCard c;
+    c.presetId = readText (j, "presetId");
+    c.title = readText (j, "title");
+    c.subtitle = readText (j, "subtitle");
+    c.imageRef = readText (j, "imageRef");
+    c.category = readText (j, "category");
+    c.character = readText (j, "character");
+    c.vendor = readText (j, "vendor");
+    c.product = readText (j, "product");
+    c.favorite = readBool (j, "favorite", false);
+    c.kind = readText (j, "kind");
+    c.bank = readText (j, "bank");
+    c.pack = readText (j, "pack");
+    c.author = readText (j, "author");
+    c.loadMechanism = readText (j, "loadMechanism");
+    c.loadRef = readText (j, "loadRef");
+    c.sourceDependent = readBool (j, "sourceDependent", false);
+    c.pluginPath = readText (j, "pluginPath");
+    c.pluginFormat = readText (j, "pluginFormat");
+    c.pluginUniqueId = readText (j, "pluginUniqueId");
+    if (const auto macros = j.find ("macros"); macros != j.end())
+        for (const auto& element : *macros)
+            c.macros.push_back (
+                { readInt32 (element, "paramIndex", 0), readText (element, "label") });
+    makeReferencesSafe (c);
+    return c;
+}
+
+// A card member the stream reader fills: a text, a flag or the macro list.
+struct CardMember
+{
+    std::string_view name;
+    std::string BrowserCard::*text = nullptr;
+    bool BrowserCard::*flag = nullptr;
+};
+
+// In the order the index is written, so that the next member is nearly always the next entry.
+constexpr CardMember kCardMembers[] = {
+    { "author", &BrowserCard::author },
+    { "bank", &BrowserCard::bank },
+    { "category", &BrowserCard::category },
+    { "character", &BrowserCard::character },
+    { "favorite", nullptr, &BrowserCard::favorite },
+    { "imageRef", &BrowserCard::imageRef },
+    { "kind", &BrowserCard::kind },
+    { "loadMechanism", &BrowserCard::loadMechanism },
+    { "loadRef", &BrowserCard::loadRef },
+    { "macros" },
+    { "pack", &BrowserCard::pack },
+    { "pluginFormat", &BrowserCard::pluginFormat },
+    { "pluginPath", &BrowserCard::pluginPath },
+    { "pluginUniqueId", &BrowserCard::pluginUniqueId },
+    { "presetId", &BrowserCard::presetId },
+    { "product", &BrowserCard::product },
+    { "sourceDependent", nullptr, &BrowserCard::sourceDependent },
+    { "subtitle", &BrowserCard::subtitle },
+    { "title", &BrowserCard::title },
+    { "vendor", &BrowserCard::vendor },
+};
+constexpr std::size_t kMemberCount = std::size (kCardMembers);
+constexpr std::size_t kUnknownMember = kMemberCount;
+constexpr std::size_t kMacrosMember = 9;
+static_assert (kCardMembers[kMacrosMember].name == "macros");
+
+// A macro's parameter index as the document reader converts it; nothing where that throws.
+std::optional<std::int32_t> paramIndexOf (double number)
+{
+    const double truncated = std::trunc (number);
+    if (!(truncated >= std::numeric_limits<std::int32_t>::min() &&
+          truncated <= std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int32_t> (truncated);
+}
+
+std::optional<std::int32_t> paramIndexOf (std::int64_t number)
+{
+    if (number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t> (number);
+}
+
+std::optional<std::int32_t> paramIndexOf (std::uint64_t number)
+{
+    if (number > static_cast<std::uint64_t> (std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int32_t> (number);
+}
+
+// Parser events of one card of an ordinary index (an object whose members have the right kinds),
+// filling the card as they come. Every event it does not expect (a member of the wrong kind, a
+// syntax error, nesting too deep) stops the parse: the text then goes to the document reader,
+// which decides what it gives.
+class CardStream
+{
+public:
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    explicit CardStream (BrowserCard& cardIn)
+        : card (cardIn)
+    {
+    }
+
+    bool finished() const { return where == Where::end; }
+
+    bool null()
+    {
+        if (skipping)
+            return endSkippedValue();
+        if (where == Where::cardValue && member == kMacrosMember)
+        {
+            card.macros.clear(); // null iterates as nothing
+            where = Where::card;
+            return true;
+        }
+        return false;
+    }
+
+    bool boolean (bool value)
+    {
+        if (skipping)
+            return endSkippedValue();
+        if (where == Where::cardValue && kCardMembers[member].flag != nullptr)
+        {
+            card.*kCardMembers[member].flag = value;
+            where = Where::card;
+            return true;
+        }
+        if (where == Where::macroValue && macroMember == MacroMember::paramIndex)
+            return setParamIndex (value ? 1 : 0);
+        return false;
+    }
+
+    bool number_integer (std::int64_t value)
+    {
+        if (skipping)
+            return endSkippedValue();
+        return where == Where::macroValue && macroMember == MacroMember::paramIndex &&
+               setParamIndex (paramIndexOf (value));
+    }
+
+    bool number_unsigned (std::uint64_t value)
+    {
+        if (skipping)
+            return endSkippedValue();
+        return where == Where::macroValue && macroMember == MacroMember::paramIndex &&
+               setParamIndex (paramIndexOf (value));
+    }
+
+    bool number_float (double value, const string_t&)
+    {
+        if (skipping)
+            return endSkippedValue();
+        return where == Where::macroValue && macroMember == MacroMember::paramIndex &&
+               setParamIndex (paramIndexOf (value));
+    }
+
+    bool string (string_t& value)
+    {
+        if (skipping)
+            return endSkippedValue();
+        if (where == Where::cardValue && kCardMembers[member].text != nullptr)
+        {
+            card.*kCardMembers[member].text = value;
+            where = Where::card;
+            return true;
+        }
+        if (where == Where::macroValue && macroMember == MacroMember::label)
+        {
+            card.macros.back().label = value;
+            where = Where::macro;
+            return true;
+        }
+        return false;
+    }
+
+    bool binary (binary_t&) { return false; }
+
+    bool start_object (std::size_t)
+    {
+        if (skipping)
+            return enterSkipped();
+        switch (where)
+        {
+            case Where::start:
+                return enter (Where::card);
+            case Where::macros:
+                card.macros.emplace_back();
+                return enter (Where::macro);
+            default:
+                return false;
+        }
+    }
+
+    bool start_array (std::size_t)
+    {
+        if (skipping)
+            return enterSkipped();
+        if (where == Where::cardValue && member == kMacrosMember)
+        {
+            card.macros.clear();
+            return enter (Where::macros);
+        }
+        return false;
+    }
+
+    bool end_object()
+    {
+        if (skipping)
+            return leaveSkipped();
+        if (where == Where::card)
+            makeReferencesSafe (card);
+        return leave();
+    }
+
+    bool end_array()
+    {
+        if (skipping)
+            return leaveSkipped();
+        return leave();
+    }
+
+    bool key (string_t& name)
+    {
+        if (skipping)
+            return true;
+        switch (where)
+        {
+            case Where::card:
+                member = findMember (name);
+                if (member == kUnknownMember)
+                    return skipValue();
+                where = Where::cardValue;
+                return true;
+            case Where::macro:
+                macroMember = name == "paramIndex" ? MacroMember::paramIndex
+                              : name == "label"    ? MacroMember::label
+                                                   : MacroMember::unknown;
+                if (macroMember == MacroMember::unknown)
+                    return skipValue();
+                where = Where::macroValue;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    template <typename Exception>
+    bool parse_error (std::size_t, const std::string&, const Exception&)
+    {
+        return false;
+    }
+
+private:
+    // Where the stream stands; the "...Value" places wait for a member's value.
+    enum class Where
+    {
+        start,
+        card,
+        cardValue,
+        macros,
+        macro,
+        macroValue,
+        end,
+    };
+    enum class MacroMember
+    {
+        paramIndex,
+        label,
+        unknown,
+    };
+
+    // The place a value of an object member or array element returns to once read.
+    static Where parentOf (Where place)
+    {
+        switch (place)
+        {
+            case Where::card:
+                return Where::end;
+            case Where::macros:
+                return Where::card;
+            case Where::macro:
+                return Where::macros;
+            default:
+                return Where::end;
+        }
+    }
+
+    static int depthOf (Where place)
+    {
+        switch (place)
+        {
+            case Where::card:
+            case Where::cardValue:
+                return 3;
+            case Where::macros:
+                return 4;
+            default:
+                return 5;
+        }
+    }
+
+    std::size_t findMember (std::string_view name)
+    {
+        for (std::size_t step = 0; step < kMemberCount; ++step)
+        {
+            const auto i = (nextMember + step) % kMemberCount;
+            if (kCardMembers[i].name == name)
+            {
+                nextMember = i + 1;
+                return i;
+            }
+        }
+        return kUnknownMember;
+    }
+
+    bool setParamIndex (std::optional<std::int32_t> index)
+    {
+        if (!index)
+            return false;
+        card.macros.back().paramIndex = *index;
+        where = Where::macro;
+        return true;
+    }
+
+    bool enter (Where place)
+    {
+        where = place;
+        return true;
+    }
+
+    bool leave()
+    {
+        where = parentOf (where);
+        return true;
+    }
+
+    // An unknown member's value is read past, however deep, within the nesting limit.
+    bool skipValue()
+    {
+        skipping = true;
+        skipDepth = 0;
+        return true;
+    }
+
+    bool enterSkipped()
+    {
+        ++skipDepth;
+        return depthOf (where) + skipDepth <= quor::core::kMaxJsonNesting;
+    }
+
+    bool leaveSkipped()
+    {
+        if (--skipDepth == 0)
+            skipping = false;
+        return true;
+    }
+
+    bool endSkippedValue()
+    {
+        if (skipDepth == 0)
+            skipping = false;
+        return true;
+    }
+
+    BrowserCard& card;
+    Where where = Where::start;
+    std::size_t member = 0;
+    std::size_t nextMember = 0;
+    MacroMember macroMember = MacroMember::unknown;
+    bool skipping = false;
+    int skipDepth = 0;
+};
+
+// One card element; false when it is not an ordinary card. Never throws but for lack of memory.
+bool streamCard (std::string_view element, BrowserCard& card)
+{
+    CardStream stream (card);
+    return json::sax_parse (element.begin(), element.end(), &stream) && stream.finished();
+}
+
+// Whether the document with every card replaced by 0 is valid JSON whose "cards" member is an
+// array of as many elements as the cut found, nesting within the limit.
+bool holdsCardsAsCut (const std::string& skeleton, std::size_t count)
+{
+    try
+    {
+        const auto document = quor::core::parseJsonText (skeleton);
+        const auto array = document.find ("cards");
+        return document.is_object() && array != document.end() && array->is_array() &&
+               array->size() == count;
+    }
+    catch (const json::exception&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+std::string safeLoadRef (const std::string& mechanism, const std::string& ref)
+{
+    if (mechanism == kQuorState && !ref.empty() && !quor::preset::isSafeRelativePath (ref))
+        return {};
+    return ref;
+}
+
+std::vector<BrowserCard> readIndexCardsWhole (std::string_view text)
+{
+    std::vector<BrowserCard> cards;
+    const auto document = quor::core::parseJsonText (text);
+    requireObject (document);
+    if (const auto array = document.find ("cards"); array != document.end())
+        for (const auto& element : *array)
+            cards.push_back (cardFromJson (element));
+    return cards;
+}
+
+std::optional<std::vector<BrowserCard>> streamIndexCards (std::string_view text)
+{
+    const auto split = splitMemberArray (text, "cards");
+    if (!split || !holdsCardsAsCut (split->skeleton, split->elements.size()))
+        return std::nullopt;
+
+    const auto count = split->elements.size();
+    std::vector<BrowserCard> cards (count);
+    std::atomic<bool> ordinary{ true };
+    parallelFor (count,
+                 [&] (std::size_t i)
+                 {
+                     if (ordinary.load (std::memory_order_relaxed) &&
+                         !streamCard (split->elements[i], cards[i]))
+                         ordinary.store (false, std::memory_order_relaxed);
+                 });
+    if (!ordinary)
+        return std::nullopt;
+    return cards;
+}
+
+std::vector<BrowserCard> readIndexCards (std::string_view text)
+{
+    if (auto cards = streamIndexCards (text))
+        return std::move (*cards);
+    return readIndexCardsWhole (text);
+}
+
+} // namespace quor::library

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The whole text of a large file (the browse index of a big library is over 100 MB), read into
+// memory that the system may back with huge pages. Touching that much fresh memory page by page
+// costs more than reading the file; in huge pages it costs next to nothing.
+//
+// The bytes are exactly those quor::preset::readWholeFile gives, with the same rule: nothing
+// when the file cannot be opened or read. Anything but a regular file, an empty one, or one
+// that grows while it is read is read by readWholeFile itself.
+//
+// Owns its memory; move-only. Safe from any thread: nothing is shared between objects.
+namespace quor::library
+{
+
+class LargeFileText
+{
+public:
+    static std::optional<LargeFileText> read (const std::filesystem::path& file);
+
+    LargeFileText (LargeFileText&& other) noexcept;
+    LargeFileText& operator= (LargeFileText&& other) noexcept;
+    LargeFileText (const LargeFileText&) = delete;
+    LargeFileText& operator= (const LargeFileText&) = delete;
+    ~LargeFileText();
+
+    std::string_view text() const;
+
+private:
+    LargeFileText() = default;
+    void release() noexcept;
+
+    void* mapped = nullptr; // an anonymous mapping of mappedSize bytes, or null
+    std::size_t mappedSize = 0;
+    std::size_t length = 0;
+    std::string small; // the text when it was not mapped
+};
+
+} // namespace quor::library
