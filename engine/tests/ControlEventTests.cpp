@@ -323,7 +323,7 @@ std::vector<EventCase> eventCases()
     };
 }
 
-TEST (ControlEvents, EachTypeChangesTheStateAsDocumented)
+TEST (ControlEvents, EachTypeChangesItsPartOfTheState)
 {
     for (const auto& c : eventCases())
     {

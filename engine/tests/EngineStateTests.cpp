@@ -13,7 +13,7 @@ namespace quor
 {
 namespace
 {
-TEST (EngineState, FreshStateHasTheDocumentedDefaults)
+TEST (EngineState, FreshStateStartsAtTheDefaultTempoSwingMasterAndTracks)
 {
     const EngineState state;
     EXPECT_EQ (state.tempo, 120);

@@ -1,5 +1,5 @@
 #include "JuceImageNormalizer.h"
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -10,7 +10,7 @@
 using quor::assetimport::fittedSize;
 using quor::assetimport::ImageSize;
 using quor::assetimport::JuceImageNormalizer;
-using quor::import::testing::TemporaryFolder;
+using quor::testing::TemporaryFolder;
 namespace fs = std::filesystem;
 
 namespace

@@ -4,8 +4,8 @@
 #include "ToolRunner.h"
 #include "quor/asset/ContentHash.h"
 #include "quor/import/testing/NksFixture.h"
-#include "quor/import/testing/TemporaryFolder.h"
 #include "quor/registry/PluginRegistry.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace quor::import::testing;
+using namespace quor::testing;
 using refreshtest::runTool;
 using refreshtest::ToolRun;
 namespace fs = std::filesystem;

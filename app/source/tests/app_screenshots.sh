@@ -34,6 +34,7 @@ rail 1; shoot sequence
 rail 2; shoot session
 rail 3; shoot browse-presets
 app_click 338 30; shoot browse-plugins # the "Plugins" tab
+app_click 388 200; shoot perform-instrument # the second card, KavraTestSynth, into the voice
 rail 4; shoot edit
 rail 5; shoot set-panel
 app_click 1000 660 # outside: cancel

@@ -1,5 +1,7 @@
-#include "ContentTestSupport.h"
 #include "quor/asset/AssetManifest.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
-#include "ContentTestSupport.h"
 #include "quor/asset/AssetSlug.h"
 #include "quor/asset/ContentHash.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,7 @@ using namespace quor::asset;
 using quor::testing::TemporaryFolder;
 using quor::testing::writeFileBytes;
 
-TEST (AssetSlug, PluginKeysOfTheFormatsExamples)
+TEST (AssetSlug, PluginKeysAreLowerCaseDashedVendorAndProduct)
 {
     struct Case
     {

@@ -1,4 +1,5 @@
 #include "quor/core/AtomicFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,7 @@ namespace
 namespace fs = std::filesystem;
 using namespace quor::core;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("kavra-atomic-test-" + std::to_string (rd()) + std::to_string (rd()));
-        fs::create_directories (path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all (path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TempFolder = quor::testing::TemporaryFolder;
 
 std::set<std::string> namesIn (const fs::path& folder)
 {

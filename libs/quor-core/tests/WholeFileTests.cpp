@@ -1,10 +1,10 @@
 #include "quor/core/Identifier.h"
 #include "quor/core/WholeFile.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 #include <set>
 
 namespace
@@ -15,26 +15,13 @@ using namespace quor::core;
 class WholeFileTest : public ::testing::Test
 {
 protected:
-    WholeFileTest()
-    {
-        std::random_device rd;
-        folder = fs::temp_directory_path() /
-                 ("kavra-whole-file-test-" + std::to_string (rd()) + std::to_string (rd()));
-        fs::create_directories (folder);
-    }
-    ~WholeFileTest() override
-    {
-        std::error_code ignored;
-        fs::remove_all (folder, ignored);
-    }
-
     fs::path write (const std::string& name, const std::string& bytes) const
     {
-        std::ofstream (folder / name, std::ios::binary) << bytes;
+        quor::testing::writeFileBytes (folder / name, bytes);
         return folder / name;
     }
 
-    fs::path folder;
+    quor::testing::TemporaryFolder folder;
 };
 
 // Bytes that a text read could mangle: zero bytes, CR LF, bytes above 127, and a length that

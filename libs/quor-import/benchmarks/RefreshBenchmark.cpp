@@ -10,7 +10,8 @@
 
 #include "quor/import/RefreshRun.h"
 #include "quor/import/testing/NksFixture.h"
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 
 using namespace quor::import;
 using namespace quor::import::testing;
+using namespace quor::testing;
 namespace fs = std::filesystem;
 
 namespace
@@ -32,12 +34,6 @@ struct NoImages : quor::asset::IImageNormalizer
 {
     bool normalize (const fs::path&, const fs::path&, int) override { return false; }
 };
-
-std::string contentOf (const fs::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), {} };
-}
 
 // The generated HOME with its NKS files, a reference library made by one refresh, and that
 // library's files in memory for the baseline. Made once for all benchmarks.
@@ -85,7 +81,7 @@ struct Corpus
         for (const auto& entry : fs::recursive_directory_iterator (reference))
             if (entry.is_regular_file())
                 libraryFiles.emplace_back (fs::relative (entry.path(), reference),
-                                           contentOf (entry.path()));
+                                           readFileBytes (entry.path()));
     }
 
     static int refresh (const fs::path& root)

@@ -2,7 +2,8 @@
 #include "quor/import/NksPresetImport.h"
 #include "quor/import/NksTemplateImport.h"
 #include "quor/import/testing/NksFixture.h"
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,11 @@
 
 using namespace quor::import;
 using namespace quor::import::testing;
+using namespace quor::testing;
 namespace fs = std::filesystem;
 
 namespace
 {
-std::string contentOf (const fs::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), {} };
-}
-
-std::vector<std::string> namesIn (const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator (folder))
-        names.push_back (entry.path().filename().string());
-    std::sort (names.begin(), names.end());
-    return names;
-}
-
 struct Imported
 {
     quor::preset::PresetFile preset;
@@ -62,7 +49,7 @@ TEST (BatchWriter, StoresPresetsExactlyAsTheLibraryDoes)
     ASSERT_TRUE (flushToDisk (batch.root));
 
     for (const auto* file : { "presets/nks-1.json", "templates/tmpl-1.json" })
-        EXPECT_EQ (contentOf (batch.root / file), contentOf (library.root / file)) << file;
+        EXPECT_EQ (readFileBytes (batch.root / file), readFileBytes (library.root / file)) << file;
     EXPECT_EQ (namesIn (batch.presets), (std::vector<std::string>{ "nks-1.json" }));
     EXPECT_EQ (namesIn (batch.templates), (std::vector<std::string>{ "tmpl-1.json" }));
 }
@@ -99,7 +86,7 @@ TEST (BatchWriter, AFailedWriteKeepsTheOldFile)
     fs::create_directories (folder.path() / "dir.json" / "x");
     EXPECT_FALSE (writeFileReplacing (folder.path() / "dir.json", "new"));
     EXPECT_TRUE (writeFileReplacing (target, "new"));
-    EXPECT_EQ (contentOf (target), "new");
+    EXPECT_EQ (readFileBytes (target), "new");
     EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "dir.json", "file.json" }));
 }
 } // namespace

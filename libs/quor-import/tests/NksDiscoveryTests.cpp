@@ -1,5 +1,5 @@
 #include "quor/import/NksDiscovery.h"
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 
 using namespace quor::import;
-using namespace quor::import::testing;
+using namespace quor::testing;
 namespace fs = std::filesystem;
 
 namespace

@@ -1,7 +1,8 @@
 #include "quor/asset/ContentHash.h"
 #include "quor/import/NksPresetImport.h"
 #include "quor/import/testing/NksFixture.h"
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using namespace quor::import;
 using namespace quor::import::testing;
+using namespace quor::testing;
 using quor::preset::PresetFile;
 using quor::preset::PresetKind;
 namespace fs = std::filesystem;
@@ -43,12 +45,6 @@ PresetFile importOf (const MsgValue& nisi, const MsgValue& plid = {}, bool* okOu
     if (okOut != nullptr)
         *okOut = ok;
     return preset;
-}
-
-std::string contentOf (const fs::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), {} };
 }
 
 TEST (NksPresetImport, MapsTheMetadataOfNisi)
@@ -216,7 +212,7 @@ TEST (NksPresetImport, WritesTheStateUnderItsContentHashOncePerState)
                                     { "state_ref", rel },
                                     { "hash_algorithm", "fnv1a64" } }));
     }
-    EXPECT_EQ (contentOf (root / rel), state);
+    EXPECT_EQ (readFileBytes (root / rel), state);
     EXPECT_EQ (std::distance (fs::directory_iterator (root / "plugin-states"), {}), 1);
 
     // A state that cannot be written: the preset is refused instead of pointing at nothing.

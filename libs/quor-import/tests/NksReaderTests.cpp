@@ -1,6 +1,6 @@
 #include "quor/import/NksReader.h"
 #include "quor/import/testing/NksFixture.h"
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 using namespace quor::import;
 using namespace quor::import::testing;
+using namespace quor::testing;
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "quor/import/RefreshRun.h"
 #include "quor/import/testing/NksFixture.h"
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 using namespace quor::import;
 using namespace quor::import::testing;
+using namespace quor::testing;
 namespace fs = std::filesystem;
 
 namespace

@@ -1,7 +1,9 @@
-#include "ContentTestSupport.h"
 #include "quor/asset/AssetManifest.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/ParallelFor.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <atomic>
 #include <cstdio>

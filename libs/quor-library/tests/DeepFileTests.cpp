@@ -2,11 +2,13 @@
 // file: every reader refuses them with the JSON library's parse error instead of overflowing
 // the stack, and an index build skips them and goes on.
 
-#include "ContentTestSupport.h"
 #include "quor/asset/AssetManifest.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/PluginIndex.h"
 #include "quor/registry/PluginRegistry.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <functional>
 

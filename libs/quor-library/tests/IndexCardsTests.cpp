@@ -1,8 +1,9 @@
-#include "ContentTestSupport.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/IndexCards.h"
 #include "quor/library/LargeFileText.h"
 #include "quor/preset/LibraryText.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
-#include "ContentTestSupport.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/PluginIndex.h"
 #include "quor/preset/SafeNames.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

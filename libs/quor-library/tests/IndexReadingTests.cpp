@@ -1,6 +1,8 @@
-#include "ContentTestSupport.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/MemberArraySplit.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
-#include "ContentTestSupport.h"
 #include "quor/preset/LibraryText.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

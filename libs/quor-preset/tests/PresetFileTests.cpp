@@ -1,5 +1,7 @@
-#include "ContentTestSupport.h"
 #include "quor/preset/PresetFile.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -128,7 +130,7 @@ class PresetReading : public ::testing::TestWithParam<ReadCase>
 {
 };
 
-TEST_P (PresetReading, ReadsOrFailsAsTheFormatSays)
+TEST_P (PresetReading, ReadsWellFormedFilesAndRejectsMalformedOnes)
 {
     const auto& c = GetParam();
     if (std::string (c.expectedError).empty())

@@ -1,11 +1,13 @@
-#include "ProjectTestSupport.h"
 #include "quor/project/ProjectFile.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace quor;
 using namespace quor::project;
-using namespace quor::project::testing;
+using namespace quor::testing;
 using nlohmann::json;
 
 namespace
@@ -13,11 +15,11 @@ namespace
 class ProjectRead : public ::testing::Test
 {
 protected:
-    TempFolder tmp;
+    TemporaryFolder tmp;
 
     ProjectFile loadText (const std::string& text)
     {
-        writeFile (tmp.path() / "project.json", text);
+        writeFileBytes (tmp.path() / "project.json", text);
         return load (tmp.path());
     }
 
@@ -131,7 +133,7 @@ TEST_F (ProjectRead, HostileTextIsAParseErrorAndChangesNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        writeFile (tmp.path() / "project.json", c.text);
+        writeFileBytes (tmp.path() / "project.json", c.text);
         try
         {
             load (tmp.path());
@@ -141,7 +143,7 @@ TEST_F (ProjectRead, HostileTextIsAParseErrorAndChangesNothing)
         {
             EXPECT_NE (std::string (e.what()).find (c.message), std::string::npos) << e.what();
         }
-        EXPECT_EQ (readFile (tmp.path() / "project.json"), c.text);
+        EXPECT_EQ (readFileBytes (tmp.path() / "project.json"), c.text);
         EXPECT_EQ (std::distance (std::filesystem::directory_iterator (tmp.path()), {}), 1);
     }
 }
@@ -154,7 +156,7 @@ TEST_F (ProjectRead, AnUnknownKeyNestedWithinTheLimitRoundTrips)
     const auto kept = std::string (depth, '[') + std::string (depth, ']');
     const auto file = loadText (R"({"kept": )" + kept + "}");
     save (file, tmp.path());
-    const auto saved = readFile (tmp.path() / "project.json");
+    const auto saved = readFileBytes (tmp.path() / "project.json");
     EXPECT_LT (saved.size(), 2'000'000u);
     EXPECT_EQ (load (tmp.path()).unknownKeys.at ("kept").dump(), kept);
 }
@@ -166,7 +168,7 @@ TEST_F (ProjectRead, AnUnversionedFileLoadsAndIsWrittenBackCurrent)
     EXPECT_TRUE (hasSharedIdForm (file.project.projectId));
 
     save (file, tmp.path());
-    const auto written = json::parse (readFile (tmp.path() / "project.json"));
+    const auto written = json::parse (readFileBytes (tmp.path() / "project.json"));
     EXPECT_EQ (written["schema_version"], 1);
     EXPECT_EQ (written["scenes"], json::array());
     EXPECT_EQ (written["plock_lanes"], json::array());
@@ -187,7 +189,7 @@ TEST_F (ProjectRead, DefaultsForAnEmptyObject)
 
 TEST_F (ProjectRead, UnknownKeysSurviveAndKnownListsAreDropped)
 {
-    TempFolder out;
+    TemporaryFolder out;
     const json document = { { "schema_version", 1 },
                             { "project_id", "p" },
                             { "custom", { { "deep", { 1, "two", nullptr } } } },
@@ -198,7 +200,7 @@ TEST_F (ProjectRead, UnknownKeysSurviveAndKnownListsAreDropped)
     EXPECT_EQ (file.unknownKeys.size(), 2u);
 
     save (file, out.path());
-    const auto written = json::parse (readFile (out.path() / "project.json"));
+    const auto written = json::parse (readFileBytes (out.path() / "project.json"));
     EXPECT_EQ (written["custom"], document["custom"]);
     EXPECT_EQ (written["another"], 3.5);
     EXPECT_EQ (written["scenes"], json::array());
@@ -294,11 +296,11 @@ TEST_F (ProjectRead, SlotFieldsFollowTheirReadRules)
 
     EXPECT_EQ (readSlot ({ { "target_type", "vstfx" } }).targetType, core::TargetType::Empty);
 
-    TempFolder out;
+    TemporaryFolder out;
     ProjectFile file;
     file.project.rack.track (0).voice = slot;
     save (file, out.path());
-    const auto written = json::parse (readFile (out.path() / "project.json"));
+    const auto written = json::parse (readFileBytes (out.path() / "project.json"));
     EXPECT_TRUE (written["tracks"][0]["voice"]["identity"].is_null());
 }
 

@@ -1,5 +1,7 @@
-#include "ProjectTestSupport.h"
 #include "quor/project/ProjectFile.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@
 
 using namespace quor;
 using namespace quor::project;
-using namespace quor::project::testing;
+using namespace quor::testing;
 namespace fs = std::filesystem;
 
 namespace
@@ -50,13 +52,10 @@ int temporaryFilesIn (const fs::path& folder)
     return count;
 }
 
-// Golden files live in tests/data; KAVRA_REGENERATE_GOLDEN=1 rewrites them from this build.
-void expectMatchesGolden (const std::string& actual, const std::string& name)
+// A golden file of this folder's tests/data.
+fs::path golden (const std::string& name)
 {
-    const fs::path golden = fs::path (KAVRA_TEST_DATA_DIR) / name;
-    if (std::getenv ("KAVRA_REGENERATE_GOLDEN") != nullptr)
-        writeFile (golden, actual);
-    EXPECT_EQ (actual, readFile (golden)) << "golden file " << golden;
+    return fs::path (KAVRA_TEST_DATA_DIR) / name;
 }
 
 ProjectFile newSet()
@@ -122,11 +121,11 @@ ProjectFile busySet()
 
 TEST (ProjectSave, NewRackMatchesTheGoldenFileAndLaysOutTheFolder)
 {
-    TempFolder tmp;
+    TemporaryFolder tmp;
     const auto folder = tmp.path() / "New.quorrack";
     save (newSet(), folder);
 
-    expectMatchesGolden (readFile (folder / "project.json"), "new-rack.project.json");
+    expectMatchesGolden (readFileBytes (folder / "project.json"), golden ("new-rack.project.json"));
     for (const char* sub : { "plugin-states", "thumbnails", "templates" })
         EXPECT_TRUE (fs::is_directory (folder / sub)) << sub;
     EXPECT_EQ (temporaryFilesIn (folder), 0);
@@ -134,11 +133,11 @@ TEST (ProjectSave, NewRackMatchesTheGoldenFileAndLaysOutTheFolder)
 
 TEST (ProjectSave, BusySetMatchesTheGoldenFileAndReadsBackEqual)
 {
-    TempFolder tmp;
+    TemporaryFolder tmp;
     const auto folder = tmp.path() / "Busy.quorrack";
     const auto file = busySet();
     save (file, folder);
-    expectMatchesGolden (readFile (folder / "project.json"), "busy-set.project.json");
+    expectMatchesGolden (readFileBytes (folder / "project.json"), golden ("busy-set.project.json"));
 
     const auto loaded = load (folder);
     EXPECT_EQ (loaded.project, file.project);
@@ -148,16 +147,16 @@ TEST (ProjectSave, BusySetMatchesTheGoldenFileAndReadsBackEqual)
 
 TEST (ProjectSave, ExistingContentOfTheSubFoldersIsLeftAlone)
 {
-    TempFolder tmp;
+    TemporaryFolder tmp;
     const auto folder = tmp.path() / "Keep.quorrack";
-    writeFile (folder / "plugin-states" / "a.state", "state bytes");
+    writeFileBytes (folder / "plugin-states" / "a.state", "state bytes");
     save (newSet(), folder);
-    EXPECT_EQ (readFile (folder / "plugin-states" / "a.state"), "state bytes");
+    EXPECT_EQ (readFileBytes (folder / "plugin-states" / "a.state"), "state bytes");
 }
 
 TEST (ProjectSave, NonFiniteNumbersAreNeverWrittenAsNull)
 {
-    TempFolder tmp;
+    TemporaryFolder tmp;
     auto file = newSet();
     core::Slot voice;
     voice.parameters = { { "good", 0.5f },
@@ -169,7 +168,7 @@ TEST (ProjectSave, NonFiniteNumbersAreNeverWrittenAsNull)
     file.snapshots.morph = std::numeric_limits<float>::infinity();
     save (file, tmp.path());
 
-    const auto text = readFile (tmp.path() / "project.json");
+    const auto text = readFileBytes (tmp.path() / "project.json");
     std::istringstream lines (text);
     for (std::string line; std::getline (lines, line);)
     {
@@ -204,10 +203,10 @@ std::string saveError (const ProjectFile& file, const fs::path& folder)
 
 TEST (ProjectSave, InvalidUtf8FailsBeforeAnythingIsWritten)
 {
-    TempFolder tmp;
+    TemporaryFolder tmp;
     const auto folder = tmp.path() / "Old.quorrack";
     save (busySet(), folder);
-    const auto before = readFile (folder / "project.json");
+    const auto before = readFileBytes (folder / "project.json");
 
     for (std::string bad :
          { std::string ("Set \xff"), std::string ("\xc3"), std::string ("ok\xed\xa0\x80") })
@@ -215,17 +214,17 @@ TEST (ProjectSave, InvalidUtf8FailsBeforeAnythingIsWritten)
         auto file = newSet();
         file.project.rack.track (3).name = bad;
         EXPECT_EQ (saveError (file, folder), "cannot write project.json in " + folder.string());
-        EXPECT_EQ (readFile (folder / "project.json"), before);
+        EXPECT_EQ (readFileBytes (folder / "project.json"), before);
         EXPECT_EQ (temporaryFilesIn (folder), 0);
     }
 }
 
 TEST (ProjectSave, AFailedWriteLeavesTheOldFileWhole)
 {
-    TempFolder tmp;
+    TemporaryFolder tmp;
     const auto folder = tmp.path() / "Locked.quorrack";
     save (busySet(), folder);
-    const auto before = readFile (folder / "project.json");
+    const auto before = readFileBytes (folder / "project.json");
 
     {
         // A file-size limit makes the write of the new text fail part-way, also for root (who
@@ -234,14 +233,14 @@ TEST (ProjectSave, AFailedWriteLeavesTheOldFileWhole)
         EXPECT_EQ (saveError (busySet(), folder),
                    "cannot write project.json in " + folder.string());
     }
-    EXPECT_EQ (readFile (folder / "project.json"), before);
+    EXPECT_EQ (readFileBytes (folder / "project.json"), before);
     EXPECT_EQ (temporaryFilesIn (folder), 0);
 
     if (::geteuid() != 0)
     {
         fs::permissions (folder, fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ (saveError (newSet(), folder), "cannot write project.json in " + folder.string());
-        EXPECT_EQ (readFile (folder / "project.json"), before);
+        EXPECT_EQ (readFileBytes (folder / "project.json"), before);
     }
 }
 
@@ -249,14 +248,14 @@ TEST (ProjectSave, AFailedWriteLeavesTheOldFileWhole)
 // after a crash or a forced quit) removes every such leftover, and nothing else.
 TEST (ProjectSave, LeftoversOfFiftyKilledSavesGoWithTheNextSave)
 {
-    TempFolder tmp;
+    TemporaryFolder tmp;
     const auto folder = tmp.path() / "Killed.quorrack";
     auto set = newSet();
     for (int i = 0; i < 20000; ++i) // a set large enough that a save takes a while
         set.unknownKeys["k" + std::to_string (i)] = "value " + std::to_string (i);
     save (set, folder);
-    writeFile (folder / "notes.txt", "mine");
-    writeFile (folder / "plugin-states" / ".state.tmp-1-a-1", "not beside project.json");
+    writeFileBytes (folder / "notes.txt", "mine");
+    writeFileBytes (folder / "plugin-states" / ".state.tmp-1-a-1", "not beside project.json");
 
     int mostLeftBehind = 0;
     for (int i = 0; i < 50; ++i)
@@ -281,14 +280,14 @@ TEST (ProjectSave, LeftoversOfFiftyKilledSavesGoWithTheNextSave)
     save (set, folder);
     EXPECT_EQ (temporaryFilesIn (folder), 0);
     EXPECT_EQ (load (folder).project.name, "Saved at last");
-    EXPECT_EQ (readFile (folder / "notes.txt"), "mine");
+    EXPECT_EQ (readFileBytes (folder / "notes.txt"), "mine");
     EXPECT_TRUE (fs::exists (folder / "plugin-states" / ".state.tmp-1-a-1"));
 }
 
 TEST (ProjectSave, AFolderThatCannotBeCreatedThrowsTheFileSystemError)
 {
-    TempFolder tmp;
-    writeFile (tmp.path() / "plain-file", "x");
+    TemporaryFolder tmp;
+    writeFileBytes (tmp.path() / "plain-file", "x");
     EXPECT_THROW (save (newSet(), tmp.path() / "plain-file" / "Set.quorrack"),
                   fs::filesystem_error);
 }

@@ -1,4 +1,6 @@
-#include "ContentTestSupport.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
 #include "quor/tmpl/TemplateFile.h"
 
 #include <gmock/gmock.h>
@@ -165,7 +167,7 @@ class TemplateReading : public ::testing::TestWithParam<ReadCase>
 {
 };
 
-TEST_P (TemplateReading, ReadsOrFailsAsTheFormatSays)
+TEST_P (TemplateReading, ReadsWellFormedFilesAndRejectsMalformedOnes)
 {
     const auto& c = GetParam();
     if (std::string (c.expectedError).empty())
@@ -199,7 +201,7 @@ const ReadCase readCases[] = {
 INSTANTIATE_TEST_SUITE_P (Cases, TemplateReading, ::testing::ValuesIn (readCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (TemplateFile, LenientPartsReadAsTheFormatSays)
+TEST (TemplateFile, LenientPartsFallBackToDefaultsAndMappingsSortByKey)
 {
     EXPECT_EQ (fromJsonString (R"({"kind":"fx_chain"})").kind, TemplateKind::FxChain);
     EXPECT_EQ (fromJsonString (R"({"kind":"FX_CHAIN"})").kind, TemplateKind::Instrument);

@@ -123,7 +123,7 @@ TEST_F (Router, EveryFactoryBindingTurnsItsMessageIntoItsAction)
     }
 }
 
-TEST_F (Router, MiniLabPadAndEncoderExamples)
+TEST_F (Router, MiniLabPadsAndEncodersBecomeActionsAndLeaveTheKeyboardAlone)
 {
     auto router = makeRouter (&quor::app::miniLab3Profile());
 

@@ -1,15 +1,19 @@
 #pragma once
 
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes; and an environment variable set (or unset) for one scope, restored after.
+// Scoped test surroundings: a fresh folder under the system's temporary folder that goes with
+// everything in it, and an environment variable set (or unset) for one scope and restored
+// after. Tests run them on the thread that runs the test.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace quor::import::testing
+namespace quor::testing
 {
 
+// A new, empty folder with a unique name. Its path is canonical, so it compares equal to what
+// the code under test resolves. The destructor gives the owner back every permission a test
+// took away, then removes the folder whole.
 class TemporaryFolder
 {
 public:
@@ -19,6 +23,10 @@ public:
     TemporaryFolder& operator= (const TemporaryFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/ (const std::filesystem::path& child) const
+    {
+        return path_ / child;
+    }
 
 private:
     std::filesystem::path path_;
@@ -38,4 +46,4 @@ private:
     std::optional<std::string> previous_;
 };
 
-} // namespace quor::import::testing
+} // namespace quor::testing

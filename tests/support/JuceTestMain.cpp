@@ -1,3 +1,5 @@
+// The main of JUCE test programs: one JUCE initialiser for the whole run makes the thread that
+// runs the tests the message thread.
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>

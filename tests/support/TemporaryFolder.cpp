@@ -1,25 +1,30 @@
-#include "quor/import/testing/TemporaryFolder.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
-namespace quor::import::testing
+namespace quor::testing
 {
 namespace fs = std::filesystem;
 
 TemporaryFolder::TemporaryFolder()
 {
-    auto pattern = (fs::temp_directory_path() / "quor-import-XXXXXX").string();
+    auto pattern = (fs::temp_directory_path() / "kavra-test-XXXXXX").string();
     if (::mkdtemp (pattern.data()) == nullptr)
         throw std::runtime_error ("could not create a temporary folder");
-    // Canonical, so that paths compared in tests match what the code under test resolves.
     path_ = fs::canonical (pattern);
 }
 
 TemporaryFolder::~TemporaryFolder()
 {
     std::error_code ignored;
+    fs::permissions (path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator (
+             path_, fs::directory_options::skip_permission_denied, ignored);
+         it != fs::recursive_directory_iterator(); it.increment (ignored))
+        if (it->is_directory (ignored) && !it->is_symlink (ignored))
+            fs::permissions (it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all (path_, ignored);
 }
 
@@ -43,4 +48,4 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         ::unsetenv (name_.c_str());
 }
 
-} // namespace quor::import::testing
+} // namespace quor::testing

@@ -1,0 +1,30 @@
+#include "quor/testing/GoldenFile.h"
+
+#include "quor/testing/FileBytes.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string_view>
+
+namespace quor::testing
+{
+
+bool regeneratingGolden()
+{
+    const char* flag = std::getenv ("KAVRA_REGENERATE_GOLDEN");
+    return flag != nullptr && std::string_view (flag) != "" && std::string_view (flag) != "0";
+}
+
+void expectMatchesGolden (const std::string& actual, const std::filesystem::path& golden)
+{
+    if (regeneratingGolden())
+    {
+        writeFileBytes (golden, actual);
+        return;
+    }
+    ASSERT_TRUE (std::filesystem::exists (golden))
+        << golden << " is missing; run with KAVRA_REGENERATE_GOLDEN=1 to create it";
+    EXPECT_EQ (actual, readFileBytes (golden)) << "differs from " << golden;
+}
+
+} // namespace quor::testing

@@ -1,0 +1,102 @@
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/GoldenFile.h"
+#include "quor/testing/TemporaryFolder.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace quor::testing;
+
+TEST (TemporaryFolder, IsFreshAndGoesWithLockedContent)
+{
+    fs::path kept;
+    {
+        TemporaryFolder a;
+        TemporaryFolder b;
+        EXPECT_NE (a.path(), b.path());
+        EXPECT_TRUE (fs::is_empty (a.path()));
+        EXPECT_EQ (a.path(), fs::canonical (a.path()));
+
+        writeFileBytes (a / "locked" / "deep" / "f", "x");
+        fs::permissions (a / "locked" / "deep", fs::perms::owner_read | fs::perms::owner_exec);
+        fs::permissions (a / "locked", fs::perms::none);
+        fs::permissions (a.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        kept = a.path();
+    }
+    EXPECT_FALSE (fs::exists (kept));
+}
+
+TEST (ScopedEnvironmentVariable, SetsOrUnsetsAndRestores)
+{
+    ::setenv ("KAVRA_SUPPORT_TEST_VAR", "before", 1);
+    {
+        ScopedEnvironmentVariable set ("KAVRA_SUPPORT_TEST_VAR", std::string ("inside"));
+        EXPECT_STREQ (std::getenv ("KAVRA_SUPPORT_TEST_VAR"), "inside");
+        {
+            ScopedEnvironmentVariable unset ("KAVRA_SUPPORT_TEST_VAR", std::nullopt);
+            EXPECT_EQ (std::getenv ("KAVRA_SUPPORT_TEST_VAR"), nullptr);
+        }
+        EXPECT_STREQ (std::getenv ("KAVRA_SUPPORT_TEST_VAR"), "inside");
+    }
+    EXPECT_STREQ (std::getenv ("KAVRA_SUPPORT_TEST_VAR"), "before");
+    ::unsetenv ("KAVRA_SUPPORT_TEST_VAR");
+}
+
+TEST (FileBytes, KeepEveryByteAndListNamesInOrder)
+{
+    TemporaryFolder folder;
+    const std::string bytes ("a\0b\r\n\xff", 6);
+    writeFileBytes (folder / "sub" / "b", bytes);
+    writeFileBytes (folder / "a", "");
+    EXPECT_EQ (readFileBytes (folder / "sub" / "b"), bytes);
+    EXPECT_EQ (readFileBytes (folder / "missing"), "");
+    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "a", "sub" }));
+}
+
+TEST (GoldenFile, RegeneratesOnlyWhenTheSwitchIsOn)
+{
+    struct Case
+    {
+        std::optional<std::string> flag;
+        bool regenerates;
+    };
+    for (const auto& c : { Case{ std::nullopt, false }, Case{ "", false }, Case{ "0", false },
+                           Case{ "1", true }, Case{ "yes", true } })
+    {
+        SCOPED_TRACE (c.flag.value_or ("(unset)"));
+        ScopedEnvironmentVariable flag ("KAVRA_REGENERATE_GOLDEN", c.flag);
+        EXPECT_EQ (regeneratingGolden(), c.regenerates);
+    }
+}
+
+TEST (GoldenFile, FailsOnAnyDifferenceAndOnAMissingFile)
+{
+    TemporaryFolder folder;
+    ScopedEnvironmentVariable off ("KAVRA_REGENERATE_GOLDEN", std::nullopt);
+    writeFileBytes (folder / "g", "line\n");
+
+    expectMatchesGolden ("line\n", folder / "g");
+    EXPECT_NONFATAL_FAILURE (expectMatchesGolden ("line\r\n", folder / "g"), "differs from");
+    // The statement of EXPECT_FATAL_FAILURE may use no local variable.
+    static fs::path missing;
+    missing = folder / "none";
+    EXPECT_FATAL_FAILURE (expectMatchesGolden ("x", missing), "is missing");
+}
+
+TEST (GoldenFile, RegeneratingRewritesTheFileByteForByte)
+{
+    TemporaryFolder folder;
+    writeFileBytes (folder / "g", "old");
+    {
+        ScopedEnvironmentVariable on ("KAVRA_REGENERATE_GOLDEN", std::string ("1"));
+        expectMatchesGolden (std::string ("new\0", 4), folder / "g");
+    }
+    EXPECT_EQ (readFileBytes (folder / "g"), std::string ("new\0", 4));
+}
+
+} // namespace
