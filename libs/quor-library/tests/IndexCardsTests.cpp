@@ -436,15 +436,36 @@ TEST_F (LargeIndexFile, AMovedTextKeepsItsBytes)
     EXPECT_TRUE (other->text() == bytes);
 }
 
-// An index of several megabytes, read through the library's own reader, gives the cards of the
-// document reader.
-TEST_F (LargeIndexFile, ALargeIndexReadsAsItsDocument)
+// Indexes of several megabytes, ordinary and damaged, read through the library's own reader,
+// give what the document reader gives for their text.
+TEST_F (LargeIndexFile, LargeIndexesReadAsTheirDocuments)
 {
     const auto paths = LibraryPaths::under (folder.path());
     fs::create_directories (paths.index);
-    const auto text = indexText (generatedCards (12000, 11));
-    ASSERT_GT (text.size(), std::size_t{ 2 } << 20);
-    writeFileBytes (paths.index / "browser-index.json", text);
-    expectSameCards (readIndex (paths), readIndexCardsWhole (text));
+    // Few cards, each with a long unknown member, keep the document reader quick.
+    auto cards = generatedCards (2500, 11);
+    for (auto& card : cards)
+        card.insert (1, "\"notes\":\"" + std::string (700, 'n') + "\",");
+    const auto ordinary = indexText (cards);
+    ASSERT_GT (ordinary.size(), std::size_t{ 2 } << 20);
+    auto wrongCard = cards;
+    wrongCard[1800] = R"({"favorite":"yes"})";
+    auto deepCard = cards;
+    deepCard[2400] = "{\"x\":" + std::string (600, '[') + std::string (600, ']') + "}";
+    const std::pair<const char*, std::string> texts[] = {
+        { "ordinary", ordinary },
+        { "a wrongly typed card", indexText (wrongCard) },
+        { "a card nested too deep", indexText (deepCard) },
+        { "truncated", ordinary.substr (0, ordinary.size() - 100) },
+    };
+    for (const auto& [name, text] : texts)
+    {
+        SCOPED_TRACE (name);
+        writeFileBytes (paths.index / "browser-index.json", text);
+        const auto read = outcomeOf ([&] (auto) { return readIndex (paths); }, text);
+        const auto whole = outcomeOf ([] (auto t) { return readIndexCardsWhole (t); }, text);
+        EXPECT_EQ (read.error, whole.error);
+        expectSameCards (read.cards, whole.cards);
+    }
 }
 } // namespace

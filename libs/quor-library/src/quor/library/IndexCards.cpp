@@ -415,11 +415,20 @@ void adviseHugePages (const void* memory, std::size_t size)
         (void) ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
 }
 
-// One card element; false when it is not an ordinary card. Never throws but for lack of memory.
-bool streamCard (std::string_view element, BrowserCard& card)
+// One card element; false when it is not an ordinary card. Runs on worker threads, so it never
+// throws: a failure of any kind (lack of memory) hands the text to the document reader, which
+// meets it again on the caller's thread.
+bool streamCard (std::string_view element, BrowserCard& card) noexcept
 {
-    CardStream stream (card);
-    return json::sax_parse (element.begin(), element.end(), &stream) && stream.finished();
+    try
+    {
+        CardStream stream (card);
+        return json::sax_parse (element.begin(), element.end(), &stream) && stream.finished();
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 // Whether the document with every card replaced by 0 is valid JSON whose "cards" member is an
