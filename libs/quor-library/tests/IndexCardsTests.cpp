@@ -321,6 +321,8 @@ TEST (IndexCards, DamagedAndUnusualIndexesReadAlikeStreamedAndWhole)
         { "an unsafe artwork reference", R"({"imageRef":"../../etc/passwd"})" },
         { "an unsafe state reference", R"({"loadMechanism":"quor_state","loadRef":"/etc/x"})" },
         { "an escaped member name", R"({"t\u0069tle":"t","f\u0061vorite":true})" },
+        { "a byte order mark before a card", "\xef\xbb\xbf{\"title\":\"t\"}" },
+        { "a byte order mark inside a card", "{\xef\xbb\xbf\"title\":\"t\"}" },
     };
     for (const auto& c : cards)
     {
@@ -361,6 +363,11 @@ TEST (IndexCards, DamagedAndUnusualDocumentsReadAlikeStreamedAndWhole)
         { "text after the document", ordinary + "x" },
         { "a second document", ordinary + "{}" },
         { "a comment", "/* c */" + ordinary },
+        { "a byte order mark", "\xef\xbb\xbf" + ordinary },
+        { "a byte order mark before the first card",
+          "{\"cards\":[\xef\xbb\xbf{\"title\":\"a\"}]}" },
+        { "a byte order mark before a later card",
+          "{\"cards\":[{\"title\":\"a\"},\xef\xbb\xbf{\"title\":\"b\"}]}" },
         { "damage after the cards", indexText (generatedCards (200, 6), ",\"x\":") },
         { "a wrong card before damage after the cards",
           indexText ({ R"({"title":1})" }, ",\"x\":") },

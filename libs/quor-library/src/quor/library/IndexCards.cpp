@@ -420,6 +420,11 @@ void adviseHugePages (const void* memory, std::size_t size)
 // meets it again on the caller's thread.
 bool streamCard (std::string_view element, BrowserCard& card) noexcept
 {
+    // The JSON library passes over a byte order mark at the start of what it parses; before a card
+    // inside the index one is damage, and what is not an object is no ordinary card either.
+    const auto first = element.find_first_not_of (" \t\n\r");
+    if (first == std::string_view::npos || element[first] != '{')
+        return false;
     try
     {
         CardStream stream (card);
