@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -108,6 +109,15 @@ TEST_F (MainComponentTest, FreshHomeOpensTheSetupPageReadyForAFirstRefresh)
     EXPECT_TRUE (setup.midiCard().getInputs().empty());
     EXPECT_EQ (setup.getProgressText(), "");
     EXPECT_FALSE (setup.cancelButton().isVisible());
+
+    // Without an audio device (kavra_app_setup_without_audio runs this with no JACK server).
+    if (std::getenv ("KAVRA_EXPECT_NO_AUDIO") != nullptr)
+    {
+        ASSERT_TRUE (model->engine.inputDevices().empty());
+        EXPECT_EQ (setup.inputCombo().getTextWhenNothingSelected(), "No audio inputs found");
+        EXPECT_FALSE (setup.inputCombo().isEnabled());
+        EXPECT_EQ (setup.getPairsText(), "Plug in an audio interface, then reopen Setup.");
+    }
 }
 
 TEST_F (MainComponentTest, WritesAnEmptyRoutingConfigurationWhenNoneExists)

@@ -415,11 +415,25 @@ void adviseHugePages (const void* memory, std::size_t size)
         (void) ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
 }
 
-// One card element; false when it is not an ordinary card. Never throws but for lack of memory.
-bool streamCard (std::string_view element, BrowserCard& card)
+// One card element; false when it is not an ordinary card. Runs on worker threads, so it never
+// throws: a failure of any kind (lack of memory) hands the text to the document reader, which
+// meets it again on the caller's thread.
+bool streamCard (std::string_view element, BrowserCard& card) noexcept
 {
-    CardStream stream (card);
-    return json::sax_parse (element.begin(), element.end(), &stream) && stream.finished();
+    // The JSON library passes over a byte order mark at the start of what it parses; before a card
+    // inside the index one is damage, and what is not an object is no ordinary card either.
+    const auto first = element.find_first_not_of (" \t\n\r");
+    if (first == std::string_view::npos || element[first] != '{')
+        return false;
+    try
+    {
+        CardStream stream (card);
+        return json::sax_parse (element.begin(), element.end(), &stream) && stream.finished();
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 // Whether the document with every card replaced by 0 is valid JSON whose "cards" member is an
