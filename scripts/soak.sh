@@ -23,10 +23,12 @@ if [ -z "${DISPLAY:-}" ]; then
     sleep 1
 fi
 export JACK_DEFAULT_SERVER="kavra-soak-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 128 >/dev/null 2>&1 &
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 128 >"$build/soak-jack.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 50); do
+for _ in $(seq 1 100); do
     jack_lsp 2>/dev/null | grep -q system:playback_1 && break
     sleep 0.1
 done
+jack_lsp 2>/dev/null | grep -q system:playback_1 ||
+    { echo "the JACK dummy server did not start: $(tail -n 3 "$build/soak-jack.log")" >&2; exit 2; }
 "$soak" --seconds "$seconds" "$@" 2>&1 | grep -v "^JUCE v\|graph rebuilt"
