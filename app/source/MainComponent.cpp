@@ -36,8 +36,7 @@ MainComponent::MainComponent (AppModel& m, kavra::rack::ui::TrackAuxSource* aux,
     setSize (kWidth, kHeight);
     setMode (libraryIndexExists() ? quor::ui::Mode::Perform : quor::ui::Mode::Setup);
 
-    uiPoll.callback = [this] { pushLiveRowValues(); };
-    uiPoll.startTimerHz (kUiPollHz);
+    uiPoll.start (kUiPollHz, this);
 }
 
 MainComponent::~MainComponent()
@@ -46,7 +45,7 @@ MainComponent::~MainComponent()
     model.engine.setDeviceRoleLookup ({});
     model.controller.setCaptureSource ({});
     model.engine.setControllerAction ({});
-    uiPoll.stopTimer();
+    uiPoll.stop();
     morphPump.apply = nullptr;
     // The members go in reverse order: the refresher stops its tool and waits for its thread,
     // the configuration stores go without writing, an open editor window closes without

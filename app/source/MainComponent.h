@@ -9,6 +9,7 @@
 #include "quor/controller/Takeover.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/PluginIndex.h"
+#include "quor/ui/PacedTimer.h"
 #include "ui/EditView.h"
 #include "ui/Mode.h"
 #include "ui/ModeRail.h"
@@ -190,18 +191,6 @@ public:
     MorphPump& morph() noexcept { return morphPump; }
 
 private:
-    class UiPoll final : public juce::Timer
-    {
-    public:
-        ~UiPoll() override { stopTimer(); }
-        void timerCallback() override
-        {
-            if (callback)
-                callback();
-        }
-        std::function<void()> callback;
-    };
-
     void connectModel_();
     void connectRail_();
     void connectPerformView_();
@@ -281,7 +270,8 @@ private:
     juce::String refreshText;
     std::map<std::pair<int, int>, quor::controller::BindingTakeoverState> takeover;
     MorphPump morphPump;
-    UiPoll uiPoll;
+    // Rides on the window's display refresh once this component is in a window.
+    quor::ui::PacedTimer uiPoll{ [this] { pushLiveRowValues(); } };
     juce::String pluginStatus;
     juce::String presetStatus;
 

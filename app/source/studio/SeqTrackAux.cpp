@@ -23,12 +23,12 @@ SeqTrackAux::SeqTrackAux (SeqToRackSource& b, quor::core::RackController& rack,
     wirePanel (panel_);
     wirePanel (sequence->panel());
     snapshot = bridge.readSnapshot();
-    startTimerHz (kPollHz);
+    pollClock_.start (kPollHz, &strip);
 }
 
 SeqTrackAux::~SeqTrackAux()
 {
-    stopTimer();
+    pollClock_.stop();
     session.reset();
     sequence.reset();
 }

@@ -3,7 +3,8 @@
 // The built-in sequencer as the rack interface's per-track source. It badges the track cards,
 // offers the sequencer panel of the selected track, keeps the interface-only sequencer state,
 // owns the global transport strip and the sequence and session pages, and feeds them all from
-// the engine snapshot 30 times a second (visible or not).
+// the engine snapshot 30 times a second (visible or not). The poll rides on the display refresh
+// of the main window once the transport strip is in it, so it adds no wake-ups of its own.
 //
 // What always holds:
 // - The engine is read only through the snapshot copied at each poll, and written only through
@@ -28,16 +29,14 @@
 #include "studio/TransportStrip.h"
 #include "ui/TrackAuxSource.h"
 
-#include <juce_events/juce_events.h>
+#include "quor/ui/PacedTimer.h"
 
 #include <functional>
 #include <memory>
 
 namespace kavra::studio
 {
-class SeqTrackAux
-    : public kavra::rack::ui::TrackAuxSource
-    , private juce::Timer
+class SeqTrackAux : public kavra::rack::ui::TrackAuxSource
 {
 public:
     static constexpr int kPollHz = 30;
@@ -71,9 +70,9 @@ public:
     const SeqUiState& uiState() const { return ui; }
     const quor::EngineSnapshot& lastSnapshot() const { return snapshot; }
     int rackTrack() const { return rackTrack_; }
+    const quor::ui::PacedTimer& pollClock() const { return pollClock_; }
 
 private:
-    void timerCallback() override { poll(); }
     void followPlayingPage();
     void wirePanel (SeqPanel& panel);
     void rackChanged();
@@ -86,5 +85,6 @@ private:
     quor::EngineSnapshot snapshot{};
     SeqUiState ui;
     int rackTrack_ = 0; // the rack's selected track as last reported
+    quor::ui::PacedTimer pollClock_{ [this] { poll(); } }; // last: stops before the views go
 };
 } // namespace kavra::studio

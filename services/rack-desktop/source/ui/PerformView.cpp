@@ -307,7 +307,7 @@ void PerformView::setTrackAux (kavra::rack::ui::TrackAuxSource* source)
     addAndMakeVisible (*auxButton);
     if (auto* panel = source->selectedTrackPanel())
         addChildComponent (panel);
-    startTimerHz (kBadgePollHz);
+    badgePoll.start (kBadgePollHz, this);
 }
 
 void PerformView::leaveAuxContext()
@@ -336,7 +336,7 @@ void PerformView::setStatusSources (std::function<double()> cpu, std::function<b
     statusBar.tempoSource = std::move (tempo);
 }
 
-void PerformView::timerCallback()
+void PerformView::pollBadges()
 {
     if (trackAux == nullptr)
         return;

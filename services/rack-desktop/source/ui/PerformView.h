@@ -8,6 +8,7 @@
 #include "ui/TrackCard.h"
 
 #include "quor/core/Rack.h"
+#include "quor/ui/PacedTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,9 +39,7 @@ namespace quor::ui
 
     Message thread only.
 */
-class PerformView final
-    : public juce::Component
-    , private juce::Timer
+class PerformView final : public juce::Component
 {
 public:
     using ValueMap = ParameterPage::ValueMap;
@@ -109,7 +108,7 @@ public:
     void resized() override;
 
 private:
-    void timerCallback() override;
+    void pollBadges();
     void buildHeader();
     void buildRows();
     void wireChain();
@@ -145,6 +144,7 @@ private:
     int lastAuxTrack = -1;
     juce::Rectangle<int> panelBounds;
     juce::Rectangle<int> letterBounds;
+    PacedTimer badgePoll{ [this] { pollBadges(); } }; // on the window's display refresh
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformView)
 };

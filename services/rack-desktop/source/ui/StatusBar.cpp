@@ -35,7 +35,7 @@ StatusBar::StatusBar() = default;
 
 StatusBar::~StatusBar()
 {
-    stopTimer();
+    pollClock.stop();
 }
 
 bool StatusBar::setTitle (const juce::String& newTitle)

@@ -10,13 +10,13 @@
 // source cannot put nonsense on screen.
 // Message thread only.
 
+#include "quor/ui/PacedTimer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-class StatusBar final
-    : public juce::Component
-    , private juce::Timer
+class StatusBar final : public juce::Component
 {
 public:
     static constexpr int kPollHz = 2;
@@ -35,7 +35,7 @@ public:
     const juce::String& getTitle() const { return title; }
 
     // Starts polling the sources twice a second.
-    void startPolling() { startTimerHz (kPollHz); }
+    void startPolling() { pollClock.start (kPollHz, this); }
     // One poll, as the timer runs it; true when it asked for a repaint.
     bool poll();
 
@@ -60,12 +60,12 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    void timerCallback() override { poll(); }
-
     juce::String title;
     int cpuPercent = 0;
     bool midiActive = false;
     double tempo = 120.0;
+    // Rides on the window's display refresh once the bar is in a window.
+    quor::ui::PacedTimer pollClock{ [this] { poll(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusBar)
 };
