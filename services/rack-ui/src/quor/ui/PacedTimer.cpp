@@ -7,6 +7,9 @@ namespace
 // How early a refresh may come and still count for the due time: display refreshes driven by a
 // millisecond timer jitter by a millisecond or two.
 constexpr double kMaxSlackMs = 4.0;
+// While riding the refresh, how often the plain timer checks that refreshes still come (a window
+// taken off the desktop does not tell its components).
+constexpr int kWatchMs = 1000;
 } // namespace
 
 PacedTimer::PacedTimer (std::function<void()> t)
@@ -50,17 +53,23 @@ void PacedTimer::chooseClock()
         return;
     if (anchor != nullptr && anchor->getPeer() != nullptr)
     {
-        stopTimer();
         if (refresh == nullptr)
         {
             dueMs = -1.0;
+            lastRefreshMs = juce::Time::getMillisecondCounterHiRes();
             refresh = std::make_unique<juce::VBlankAttachment> (
-                anchor, [this] { refreshArrived (juce::Time::getMillisecondCounterHiRes()); });
+                anchor,
+                [this]
+                {
+                    lastRefreshMs = juce::Time::getMillisecondCounterHiRes();
+                    refreshArrived (lastRefreshMs);
+                });
+            startTimer (kWatchMs);
         }
         return;
     }
     refresh.reset();
-    if (!isTimerRunning())
+    if (getTimerInterval() != 1000 / hz_)
         startTimerHz (hz_);
 }
 
@@ -78,6 +87,14 @@ void PacedTimer::refreshArrived (double nowMs)
 
 void PacedTimer::timerCallback()
 {
+    if (refresh != nullptr)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (anchor->getPeer() != nullptr && now - lastRefreshMs < kWatchMs * 1.5)
+            return;
+        refresh.reset(); // refreshes stopped coming: the plain timer takes over
+        startTimerHz (hz_);
+    }
     if (tick)
         tick();
 }

@@ -14,7 +14,9 @@
 //
 // What always holds:
 // - While started, exactly one of the two clocks drives the ticks (isRidingRefresh() says which);
-//   a change of the anchor's window switches at once.
+//   a change of the anchor's window switches at once. While riding the refresh, the plain timer
+//   checks once a second that refreshes still come (a window taken off the desktop does not tell
+//   its components) and takes over when they stopped.
 // - A tick never runs after stop() or destruction.
 // - The anchor must outlive the pacer (declare the pacer after the anchor, or stop it first).
 //
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<juce::VBlankAttachment> refresh;
     int hz_ = 0;
     double dueMs = -1.0; // the next refresh at or after this ticks; < 0: the first one does
+    double lastRefreshMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (PacedTimer)
 };
