@@ -606,6 +606,25 @@ TEST_F (MainComponentTest, SourcePickerOffersTheEnginesInputPairsForTheSelectedT
     EXPECT_EQ (options[0].title, "Plugin / Preset");
     EXPECT_EQ (options[1].title, pairs.empty() ? "Add an audio input" : "Live input");
 
+    // Choosing an input device on the setup page opens its inputs: one live-input card per pair,
+    // subtitled with the device and the pair.
+    const auto inputs = model->engine.inputDevices();
+    if (!inputs.empty())
+    {
+        mc.setupPage().onInputDevice (juce::String (inputs.front()));
+        const auto opened = model->engine.inputPairs();
+        ASSERT_FALSE (opened.empty());
+        mc.showSourcePicker();
+        ASSERT_EQ (picker.getOptions().size(), 1 + opened.size());
+        const auto device = juce::String (model->engine.inputDeviceName());
+        for (size_t i = 0; i < opened.size(); ++i)
+        {
+            EXPECT_EQ (picker.getOptions()[i + 1].title, "Live input");
+            EXPECT_EQ (picker.getOptions()[i + 1].subtitle,
+                       device + utf8 ("  \xc2\xb7  ") + juce::String (opened[i].label));
+        }
+    }
+
     // "Go to setup" and "browse" both leave the picker.
     picker.onGoToSetup();
     EXPECT_FALSE (picker.isVisible());
