@@ -4,6 +4,7 @@
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
 #include "PluginStateIO.h"
+#include "SetFolderWriter.h"
 
 namespace
 {
@@ -41,16 +42,28 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         const auto& pair = model.controller.snapshots;
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
-        plugin_state_io::writeSlotStates (model.host, project.project.rack, pathOf (target),
-                                          currentSetFile == juce::File() ? std::filesystem::path()
-                                                                         : pathOf (currentSetFile));
-        quor::project::save (project, pathOf (target));
+        const auto previous =
+            currentSetFile == juce::File() ? std::filesystem::path() : pathOf (currentSetFile);
+        // Written beside the folder and exchanged with it in one step: a crash mid-save leaves
+        // the whole old set or the whole new one.
+        set_folder_writer::writeAtomically (target,
+                                            [&] (const juce::File& staging)
+                                            {
+                                                plugin_state_io::writeSlotStates (
+                                                    model.host, project.project.rack,
+                                                    pathOf (staging), previous);
+                                                quor::project::save (project, pathOf (staging));
+                                            });
         currentSetFile = target;
         refresh();
     }
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog ("Quor Rack save failed: " + juce::String::fromUTF8 (e.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Quor Rack save failed: unknown error");
     }
 }
 
@@ -124,6 +137,12 @@ void MainComponent::loadSetFrom (const juce::File& folder)
     {
         juce::Logger::writeToLog ("Quor Rack load failed: " + juce::String::fromUTF8 (e.what()));
         // The record is no longer the set that Command+S would write back: saving asks where.
+        if (replaced)
+            currentSetFile = juce::File();
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Quor Rack load failed: unknown error");
         if (replaced)
             currentSetFile = juce::File();
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -108,6 +109,15 @@ TEST_F (MainComponentTest, FreshHomeOpensTheSetupPageReadyForAFirstRefresh)
     EXPECT_TRUE (setup.midiCard().getInputs().empty());
     EXPECT_EQ (setup.getProgressText(), "");
     EXPECT_FALSE (setup.cancelButton().isVisible());
+
+    // Without an audio device (kavra_app_setup_without_audio runs this with no JACK server).
+    if (std::getenv ("KAVRA_EXPECT_NO_AUDIO") != nullptr)
+    {
+        ASSERT_TRUE (model->engine.inputDevices().empty());
+        EXPECT_EQ (setup.inputCombo().getTextWhenNothingSelected(), "No audio inputs found");
+        EXPECT_FALSE (setup.inputCombo().isEnabled());
+        EXPECT_EQ (setup.getPairsText(), "Plug in an audio interface, then reopen Setup.");
+    }
 }
 
 TEST_F (MainComponentTest, WritesAnEmptyRoutingConfigurationWhenNoneExists)
@@ -595,6 +605,25 @@ TEST_F (MainComponentTest, SourcePickerOffersTheEnginesInputPairsForTheSelectedT
     ASSERT_EQ (options.size(), 1 + std::max<size_t> (pairs.size(), 1));
     EXPECT_EQ (options[0].title, "Plugin / Preset");
     EXPECT_EQ (options[1].title, pairs.empty() ? "Add an audio input" : "Live input");
+
+    // Choosing an input device on the setup page opens its inputs: one live-input card per pair,
+    // subtitled with the device and the pair.
+    const auto inputs = model->engine.inputDevices();
+    if (!inputs.empty())
+    {
+        mc.setupPage().onInputDevice (juce::String (inputs.front()));
+        const auto opened = model->engine.inputPairs();
+        ASSERT_FALSE (opened.empty());
+        mc.showSourcePicker();
+        ASSERT_EQ (picker.getOptions().size(), 1 + opened.size());
+        const auto device = juce::String (model->engine.inputDeviceName());
+        for (size_t i = 0; i < opened.size(); ++i)
+        {
+            EXPECT_EQ (picker.getOptions()[i + 1].title, "Live input");
+            EXPECT_EQ (picker.getOptions()[i + 1].subtitle,
+                       device + utf8 ("  \xc2\xb7  ") + juce::String (opened[i].label));
+        }
+    }
 
     // "Go to setup" and "browse" both leave the picker.
     picker.onGoToSetup();

@@ -163,9 +163,10 @@ TEST_F (SetActionsTest, AFailedLoadOrSaveIsLoggedAndChangesNoSetFile)
     EXPECT_TRUE (logger.lines[1].startsWith ("Quor Rack load failed: "));
     EXPECT_EQ (main->currentSet(), good);
 
-    // A file where the set folder should be cannot be written into.
-    ASSERT_TRUE (writeRaw (sets().getChildFile ("Blocked.quorrack"), "a file"));
-    main->saveSetTo (sets().getChildFile ("Blocked"));
+    // A set folder inside a plain file cannot be written.
+    const auto plainFile = sets().getChildFile ("notes.txt");
+    ASSERT_TRUE (writeRaw (plainFile, "a file"));
+    main->saveSetTo (plainFile.getChildFile ("Blocked"));
     ASSERT_EQ (logger.lines.size(), 3);
     EXPECT_TRUE (logger.lines[2].startsWith ("Quor Rack save failed: "));
     EXPECT_EQ (main->currentSet(), good);

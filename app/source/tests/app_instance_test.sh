@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # The real Kavra on the test display: exactly one window "Kavra" at 1100 x 680; a second launch
-# hands over and exits 0 within a few seconds, leaving one window; SIGINT ends the application
-# in under 6 s with no quor-refresh process left behind.
+# hands over and exits 0 within a few seconds, leaving one window; SIGINT during a library
+# refresh ends the application in under 6 s with no quor-refresh process left behind. The
+# refresh scans copies of a plug-in that is slow to load (the third argument), so it runs long.
 source "$(dirname "$0")/app_test_lib.sh"
 app_setup "$1" "$2"
+slow=$3
+for i in $(seq 1 20); do
+    bundle="$app_home/.vst3/KavraTestSlow$i.vst3"
+    mkdir -p "$bundle"
+    cp -r "$slow/Contents" "$bundle/"
+    mv "$bundle/Contents/x86_64-linux/KavraTestSlow.so" "$bundle/Contents/x86_64-linux/KavraTestSlow$i.so"
+done
 
 app_start
 app_wait_window 30
@@ -30,6 +38,16 @@ sleep 0.5
 [ "$(app_windows | wc -l)" -eq 1 ] || app_fail "after a second launch: $(app_windows | wc -l) windows"
 kill -0 "$app_pid" 2>/dev/null || app_fail "the first instance ended after the second launch"
 
+app_click 195 150 # "Run First Refresh" on the setup page of a fresh HOME
+for _ in $(seq 1 100); do
+    [ -n "$(app_refresh_children)" ] && break
+    sleep 0.05
+done
+[ -n "$(app_refresh_children)" ] || app_fail "the refresh did not start quor-refresh"
+sleep 1
+[ -n "$(app_refresh_children)" ] || app_fail "the refresh ended too soon to be interrupted"
 app_stop_within 6
+sleep 0.2
 [ -z "$(app_refresh_children)" ] || app_fail "quor-refresh still running: $(app_refresh_children)"
-echo "one window 1100x680; second launch exit 0; SIGINT ended Kavra in ${app_stop_ms} ms"
+echo "one window 1100x680; second launch exit 0; SIGINT during a refresh ended Kavra in" \
+    "${app_stop_ms} ms and its quor-refresh"

@@ -321,6 +321,8 @@ TEST (IndexCards, DamagedAndUnusualIndexesReadAlikeStreamedAndWhole)
         { "an unsafe artwork reference", R"({"imageRef":"../../etc/passwd"})" },
         { "an unsafe state reference", R"({"loadMechanism":"quor_state","loadRef":"/etc/x"})" },
         { "an escaped member name", R"({"t\u0069tle":"t","f\u0061vorite":true})" },
+        { "a byte order mark before a card", "\xef\xbb\xbf{\"title\":\"t\"}" },
+        { "a byte order mark inside a card", "{\xef\xbb\xbf\"title\":\"t\"}" },
     };
     for (const auto& c : cards)
     {
@@ -361,6 +363,11 @@ TEST (IndexCards, DamagedAndUnusualDocumentsReadAlikeStreamedAndWhole)
         { "text after the document", ordinary + "x" },
         { "a second document", ordinary + "{}" },
         { "a comment", "/* c */" + ordinary },
+        { "a byte order mark", "\xef\xbb\xbf" + ordinary },
+        { "a byte order mark before the first card",
+          "{\"cards\":[\xef\xbb\xbf{\"title\":\"a\"}]}" },
+        { "a byte order mark before a later card",
+          "{\"cards\":[{\"title\":\"a\"},\xef\xbb\xbf{\"title\":\"b\"}]}" },
         { "damage after the cards", indexText (generatedCards (200, 6), ",\"x\":") },
         { "a wrong card before damage after the cards",
           indexText ({ R"({"title":1})" }, ",\"x\":") },
@@ -436,15 +443,36 @@ TEST_F (LargeIndexFile, AMovedTextKeepsItsBytes)
     EXPECT_TRUE (other->text() == bytes);
 }
 
-// An index of several megabytes, read through the library's own reader, gives the cards of the
-// document reader.
-TEST_F (LargeIndexFile, ALargeIndexReadsAsItsDocument)
+// Indexes of several megabytes, ordinary and damaged, read through the library's own reader,
+// give what the document reader gives for their text.
+TEST_F (LargeIndexFile, LargeIndexesReadAsTheirDocuments)
 {
     const auto paths = LibraryPaths::under (folder.path());
     fs::create_directories (paths.index);
-    const auto text = indexText (generatedCards (12000, 11));
-    ASSERT_GT (text.size(), std::size_t{ 2 } << 20);
-    writeFileBytes (paths.index / "browser-index.json", text);
-    expectSameCards (readIndex (paths), readIndexCardsWhole (text));
+    // Few cards, each with a long unknown member, keep the document reader quick.
+    auto cards = generatedCards (2500, 11);
+    for (auto& card : cards)
+        card.insert (1, "\"notes\":\"" + std::string (700, 'n') + "\",");
+    const auto ordinary = indexText (cards);
+    ASSERT_GT (ordinary.size(), std::size_t{ 2 } << 20);
+    auto wrongCard = cards;
+    wrongCard[1800] = R"({"favorite":"yes"})";
+    auto deepCard = cards;
+    deepCard[2400] = "{\"x\":" + std::string (600, '[') + std::string (600, ']') + "}";
+    const std::pair<const char*, std::string> texts[] = {
+        { "ordinary", ordinary },
+        { "a wrongly typed card", indexText (wrongCard) },
+        { "a card nested too deep", indexText (deepCard) },
+        { "truncated", ordinary.substr (0, ordinary.size() - 100) },
+    };
+    for (const auto& [name, text] : texts)
+    {
+        SCOPED_TRACE (name);
+        writeFileBytes (paths.index / "browser-index.json", text);
+        const auto read = outcomeOf ([&] (auto) { return readIndex (paths); }, text);
+        const auto whole = outcomeOf ([] (auto t) { return readIndexCardsWhole (t); }, text);
+        EXPECT_EQ (read.error, whole.error);
+        expectSameCards (read.cards, whole.cards);
+    }
 }
 } // namespace

@@ -88,6 +88,7 @@ void OpenLibrary (benchmark::State& state)
 {
     quor::ui::PresetBrowserView view;
     view.setSize (1100, 680);
+    (void) library(); // made before the clock starts
     for (auto _ : state)
     {
         view.openLibrary (library().root);

@@ -203,3 +203,69 @@ TEST_F (LoadActions, TargetLabels)
 }
 
 } // namespace
+
+namespace
+{
+using namespace actionstest;
+
+// The open file chooser's dialog (JUCE's own, on a machine without a desktop's chooser).
+juce::Component* chooserDialog (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i))
+            if (window->getName() == title && window->isCurrentlyModal())
+                return window;
+    return nullptr;
+}
+
+// With Option held the preset's plug-in is located by hand, even when the card names one;
+// cancelling the chooser says so and loads nothing.
+TEST_F (ActionsTest, OptionLoadAsksForThePluginAndACancelSaysSo)
+{
+    quor::library::BrowserCard card;
+    card.title = "Keys";
+    card.vendor = "Kavra";
+    card.product = "KavraTestSynth";
+    card.loadMechanism = "quor_state";
+    card.loadRef = "x.vststate";
+    card.pluginPath = testplugins::synth().getFullPathName().toStdString();
+
+    main->doLoadPreset (card, {}, juce::ModifierKeys (juce::ModifierKeys::altModifier));
+    EXPECT_EQ (main->presetBrowserStatus(),
+               juce::String::fromUTF8 ("Locating KavraTestSynth\xe2\x80\xa6"));
+    juce::Component* dialog = nullptr;
+    ASSERT_TRUE (testsupport::pumpMessagesUntil (
+        [&]
+        { return (dialog = chooserDialog ("Locate plugin for Kavra KavraTestSynth")) != nullptr; },
+        5000));
+    dialog->exitModalState (0);
+    ASSERT_TRUE (testsupport::pumpMessagesUntil (
+        [this] { return main->presetBrowserStatus() == "Load cancelled."; }, 5000));
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+}
+
+} // namespace
+
+namespace
+{
+using namespace actionstest;
+
+// A new instance whose preset state could not be applied still plays: the graph is rebuilt.
+TEST_F (ActionsTest, FailedPresetStateAfterANewInstanceStillRebuildsTheGraph)
+{
+    quor::library::BrowserCard card;
+    card.title = "Keys";
+    card.product = "KavraTestSynth";
+    card.loadMechanism = "quor_state";
+    card.loadRef = "x.vststate";
+    card.pluginPath = testplugins::synth().getFullPathName().toStdString();
+
+    testplugins::LogCapture log;
+    main->doLoadPreset (card, home.getChildFile ("missing.vststate"), {});
+    EXPECT_EQ (main->presetBrowserStatus(), "Missing sidecar.");
+    EXPECT_TRUE (model->host.hasPlugin (0, kVoice));
+    EXPECT_TRUE (log.contains ("Quor Rack: multi-track graph rebuilt"))
+        << log.lines.joinIntoString ("\n");
+}
+
+} // namespace

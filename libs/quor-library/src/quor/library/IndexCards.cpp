@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <sys/mman.h>
 
 namespace quor::library
 {
@@ -404,11 +405,35 @@ private:
     int skipDepth = 0;
 };
 
-// One card element; false when it is not an ordinary card. Never throws but for lack of memory.
-bool streamCard (std::string_view element, BrowserCard& card)
+// A hint that the memory may be backed by huge pages: only whole huge pages inside it are named.
+void adviseHugePages (const void* memory, std::size_t size)
 {
-    CardStream stream (card);
-    return json::sax_parse (element.begin(), element.end(), &stream) && stream.finished();
+    constexpr std::uintptr_t hugePage = std::uintptr_t{ 2 } << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t> (memory) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t> (memory) + size) & ~(hugePage - 1);
+    if (end > begin)
+        (void) ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
+}
+
+// One card element; false when it is not an ordinary card. Runs on worker threads, so it never
+// throws: a failure of any kind (lack of memory) hands the text to the document reader, which
+// meets it again on the caller's thread.
+bool streamCard (std::string_view element, BrowserCard& card) noexcept
+{
+    // The JSON library passes over a byte order mark at the start of what it parses; before a card
+    // inside the index one is damage, and what is not an object is no ordinary card either.
+    const auto first = element.find_first_not_of (" \t\n\r");
+    if (first == std::string_view::npos || element[first] != '{')
+        return false;
+    try
+    {
+        CardStream stream (card);
+        return json::sax_parse (element.begin(), element.end(), &stream) && stream.finished();
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 // Whether the document with every card replaced by 0 is valid JSON whose "cards" member is an
@@ -454,7 +479,11 @@ std::optional<std::vector<BrowserCard>> streamIndexCards (std::string_view text)
         return std::nullopt;
 
     const auto count = split->elements.size();
-    std::vector<BrowserCard> cards (count);
+    // The cards of a large index fill tens of megabytes of fresh memory; see LargeFileText.h.
+    std::vector<BrowserCard> cards;
+    cards.reserve (count);
+    adviseHugePages (cards.data(), count * sizeof (BrowserCard));
+    cards.resize (count);
     std::atomic<bool> ordinary{ true };
     parallelFor (count,
                  [&] (std::size_t i)

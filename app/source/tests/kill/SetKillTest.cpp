@@ -1,0 +1,227 @@
+// Kill safety of saving a set. A child process builds a 16-track set (the test instrument and
+// the test effect on every track) with the real model and main component, and saves it with
+// the set actions' saveSetTo over and over, each time with new parameter values. The parent
+// kills the child with SIGKILL at a random moment, then checks that the folder loads and holds
+// one whole save: every track carries the values of the same round, and every state file the
+// set names is there.
+//
+//   kavra_set_kill_test [--kills N] [--seed S]   (CI runs a short form; by hand: --kills 200)
+//   kavra_set_kill_test --child <folder>         (the saving child; not for direct use)
+
+#include "MainComponent.h"
+#include "kavra/rack/host/Instantiate.h"
+#include "quor/project/ProjectFile.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+constexpr int kTracks = quor::core::Rack::kTrackCount;
+
+float roundValue (int round)
+{
+    return static_cast<float> (round % 1000) / 1000.0f;
+}
+
+// The child runs silent, so no audio block carries the new values into the plug-ins' own
+// state: one block per instance does, as the audio thread would.
+void flushParameters (JucePluginHost& host)
+{
+    juce::AudioBuffer<float> buffer (2, JucePluginHost::kLoadBlockSize);
+    juce::MidiBuffer midi;
+    for (int t = 0; t < kTracks; ++t)
+        if (auto instance = host.slotInstance (t, { quor::core::SlotKind::Voice, 0 }))
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+}
+
+// Reads the synth's Level out of a state file by giving the file to a synth of its own.
+class StateReader
+{
+public:
+    StateReader()
+    {
+        formats.addDefaultFormats();
+        synth = kavra::rack::host::instantiateStereoVst3 (
+                    formats, juce::File (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH), 44100.0, 512)
+                    .instance;
+    }
+
+    // The normalised Level the file holds, or -1 when the synth does not take it.
+    float level (const juce::File& stateFile)
+    {
+        juce::MemoryBlock data;
+        if (synth == nullptr || !stateFile.loadFileAsData (data) || data.getSize() == 0)
+            return -1.0f;
+        synth->getParameters()[0]->setValue (0.999f);
+        synth->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        return synth->getParameters()[0]->getValue();
+    }
+
+private:
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> synth;
+};
+
+//==============================================================================
+int runChild (const juce::File& folder)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    AppModel model;
+    MainComponent main (model, nullptr, nullptr, nullptr);
+    const juce::File synth (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    const juce::File gain (KAVRA_TEST_PLUGIN_KAVRATESTGAIN);
+    auto& rack = model.project.project.rack;
+    for (int t = 0; t < kTracks; ++t)
+    {
+        quor::core::Slot effect;
+        effect.kind = quor::core::SlotKind::Fx;
+        rack.track (t).fx.push_back (effect);
+        if (!main.loadSlotFromFile (t, { quor::core::SlotKind::Voice, 0 }, synth) ||
+            !main.loadSlotFromFile (t, { quor::core::SlotKind::Fx, 0 }, gain))
+            return 2;
+    }
+    for (int round = 1;; ++round)
+    {
+        for (int t = 0; t < kTracks; ++t)
+        {
+            model.controller.apply (quor::core::SetParameter{ t,
+                                                              { quor::core::SlotKind::Voice, 0 },
+                                                              "p0",
+                                                              roundValue (round) });
+            model.controller.apply (quor::core::SetParameter{ t,
+                                                              { quor::core::SlotKind::Fx, 0 },
+                                                              "p0",
+                                                              roundValue (round) });
+        }
+        flushParameters (model.host);
+        main.saveSetTo (folder);
+        if (round == 1)
+            folder.getSiblingFile ("ready").create();
+    }
+}
+
+//==============================================================================
+pid_t spawnChild (const char* self, const juce::File& folder)
+{
+    const auto path = folder.getFullPathName().toStdString();
+    std::vector<char*> argv{ const_cast<char*> (self), const_cast<char*> ("--child"),
+                             const_cast<char*> (path.c_str()), nullptr };
+    pid_t pid = 0;
+    if (posix_spawn (&pid, self, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+// Empty when the folder holds one whole save; else what is wrong with it.
+std::string checkFolder (const juce::File& folder, StateReader& reader, int& round)
+{
+    quor::project::ProjectFile loaded;
+    try
+    {
+        loaded = quor::project::load (folder.getFullPathName().toStdString());
+    }
+    catch (const std::exception& e)
+    {
+        return std::string ("does not load: ") + e.what();
+    }
+    const auto states = folder.getChildFile ("plugin-states");
+    std::optional<float> value;
+    for (const auto& track : loaded.project.rack.tracks())
+    {
+        if (!track.voice || track.fx.size() != 1)
+            return "track " + std::to_string (track.index + 1) + " lost a slot";
+        for (const auto* slot : { &*track.voice, &track.fx[0] })
+        {
+            const auto found = slot->parameters.find ("p0");
+            if (found == slot->parameters.end())
+                return "a slot lost its values";
+            if (value && std::abs (*value - found->second) > 1e-6f)
+                return "tracks from different saves";
+            value = found->second;
+            if (slot->stateRef.empty() || states.getChildFile (slot->stateRef).getSize() <= 0)
+                return "state file " + slot->stateRef + " missing";
+        }
+        const auto level = reader.level (states.getChildFile (track.voice->stateRef));
+        if (std::abs (level - *value) > 1e-3f)
+            return "a state file (level " + std::to_string (level) + ") from another save than " +
+                   "project.json (" + std::to_string (*value) + ")";
+    }
+    round = value ? juce::roundToInt (*value * 1000.0f) : -1;
+    return {};
+}
+
+int runParent (const char* self, int kills, unsigned seed)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StateReader reader;
+    const auto work = juce::File::createTempFile ("kavra-kill");
+    work.createDirectory();
+    const auto folder = work.getChildFile ("Kill.quorrack");
+    const auto ready = work.getChildFile ("ready");
+    std::mt19937 random (seed);
+    std::uniform_int_distribution<int> delayMs (0, 400);
+    std::set<int> rounds;
+    int failures = 0;
+
+    for (int kill = 0; kill < kills; ++kill)
+    {
+        ready.deleteFile();
+        const auto pid = spawnChild (self, folder);
+        if (pid < 0)
+            return 2;
+        for (int i = 0; i < 600 && !ready.exists(); ++i)
+            juce::Thread::sleep (50);
+        if (!ready.exists())
+        {
+            std::printf ("child never saved\n");
+            ::kill (pid, SIGKILL);
+            return 2;
+        }
+        juce::Thread::sleep (delayMs (random));
+        ::kill (pid, SIGKILL);
+        int status = 0;
+        waitpid (pid, &status, 0);
+
+        int round = -1;
+        const auto problem = checkFolder (folder, reader, round);
+        if (!problem.empty())
+        {
+            ++failures;
+            std::printf ("kill %d: the set %s\n", kill + 1, problem.c_str());
+        }
+        rounds.insert (round);
+    }
+    work.deleteRecursively();
+    std::printf ("%d kills, %d broken sets, %zu different saves found\n", kills, failures,
+                 rounds.size());
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+    if (args.size() == 2 && args[0] == "--child")
+        return runChild (juce::File (args[1]));
+    const int killsAt = args.indexOf ("--kills");
+    const int seedAt = args.indexOf ("--seed");
+    // The children run silent: no audio client is left behind by a kill.
+    ::setenv ("JACK_DEFAULT_SERVER", "kavra-kill-test-no-server", 1);
+    const int kills = killsAt >= 0 ? args[killsAt + 1].getIntValue() : 10;
+    const auto seed = static_cast<unsigned> (seedAt >= 0 ? args[seedAt + 1].getIntValue()
+                                                         : static_cast<int> (::getpid()));
+    return runParent ("/proc/self/exe", kills, seed);
+}
