@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# soak.sh <build-dir> [seconds] [--no-morph]: a minute (by default) of sixteen playing tracks on a JACK
+# soak.sh <build-dir> [seconds] [--no-morph] [--no-effects]: a minute (by default) of sixteen playing tracks on a JACK
 # dummy server at 128 frames, with its own server name and display. Prints the xruns JACK
 # reported, the audio thread's allocations and locks, the machine's load and the set's save and
 # load times; exits non-zero on any xrun or allocation. Run it by hand on a quiet machine (and

@@ -61,6 +61,10 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         juce::Logger::writeToLog ("Quor Rack save failed: " + juce::String::fromUTF8 (e.what()));
     }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Quor Rack save failed: unknown error");
+    }
 }
 
 void MainComponent::doSave()
@@ -133,6 +137,12 @@ void MainComponent::loadSetFrom (const juce::File& folder)
     {
         juce::Logger::writeToLog ("Quor Rack load failed: " + juce::String::fromUTF8 (e.what()));
         // The record is no longer the set that Command+S would write back: saving asks where.
+        if (replaced)
+            currentSetFile = juce::File();
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Quor Rack load failed: unknown error");
         if (replaced)
             currentSetFile = juce::File();
     }

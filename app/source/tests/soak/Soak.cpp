@@ -5,7 +5,8 @@
 // allocation hooks replace malloc for this whole program), the machine's load, and how long
 // saving and loading that set take.
 //
-//   kavra_soak [--seconds N] [--no-morph]   (scripts/soak.sh starts the JACK dummy server and
+//   kavra_soak [--seconds N] [--no-morph] [--no-effects]   (scripts/soak.sh starts the JACK dummy
+//   server and
 //                                            runs it)
 
 #include "MainComponent.h"
@@ -74,20 +75,22 @@ void pumpFor (double seconds, const std::function<void (double)>& tick)
     }
 }
 
-bool buildSet (MainComponent& main, AppModel& model, kavra::studio::SeqToRackSource& source)
+bool buildSet (MainComponent& main, AppModel& model, kavra::studio::SeqToRackSource& source,
+               int effects)
 {
     const juce::File synth (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
     const juce::File gain (KAVRA_TEST_PLUGIN_KAVRATESTGAIN);
     auto& rack = model.project.project.rack;
     for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
     {
-        rack.track (t).fx.resize (2);
+        rack.track (t).fx.resize ((size_t) effects);
         for (auto& fx : rack.track (t).fx)
             fx.kind = SlotKind::Fx;
-        if (!main.loadSlotFromFile (t, { SlotKind::Voice, 0 }, synth) ||
-            !main.loadSlotFromFile (t, { SlotKind::Fx, 0 }, gain) ||
-            !main.loadSlotFromFile (t, { SlotKind::Fx, 1 }, gain))
+        if (!main.loadSlotFromFile (t, { SlotKind::Voice, 0 }, synth))
             return false;
+        for (int f = 0; f < effects; ++f)
+            if (!main.loadSlotFromFile (t, { SlotKind::Fx, f }, gain))
+                return false;
         source.post ({ quor::event::Button, t, 0.0f });
         for (const int step : { 0, 4, 8, 12 })
             source.post ({ quor::event::ToggleStep, step, 0.0f });
@@ -114,7 +117,10 @@ int main (int argc, char** argv)
     const juce::StringArray args (argv + 1, argc - 1);
     const int secondsAt = args.indexOf ("--seconds");
     const double seconds = secondsAt >= 0 ? args[secondsAt + 1].getDoubleValue() : 60.0;
-    const bool morphing = !args.contains ("--no-morph"); // to tell the morph's share apart
+    // To tell shares apart: without the morph, and without the effects (JUCE 7.0.5's VST3
+    // wrapper inside an effect copies its channel mapping on every block).
+    const bool morphing = !args.contains ("--no-morph");
+    const int effects = args.contains ("--no-effects") ? 0 : 2;
     if (!realtime::hooksReady())
         return 2;
 
@@ -129,7 +135,7 @@ int main (int argc, char** argv)
     }
     model->engine.setInProcessSequencer (&source);
     auto main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
-    if (!buildSet (*main, *model, source))
+    if (!buildSet (*main, *model, source, effects))
         return 2;
 
     jack_client_t* client = jack_client_open ("kavra-soak-xruns", JackNoStartServer, nullptr);
