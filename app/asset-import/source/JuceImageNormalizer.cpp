@@ -1,6 +1,6 @@
 #include "JuceImageNormalizer.h"
 
-#include "quor/preset/LibraryText.h"
+#include "quor/core/AtomicFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -53,17 +53,9 @@ bool JuceImageNormalizer::normalize (const fs::path& source, const fs::path& des
     if (size.width != image.getWidth() || size.height != image.getHeight())
         image = image.rescaled (size.width, size.height, juce::Graphics::highResamplingQuality);
 
-    const auto temporary = quor::preset::temporaryPathBeside (destination, ".png");
-    const auto temporaryFile = toJuceFile (temporary);
-    std::error_code error;
-    if (writePng (image, temporaryFile))
-    {
-        fs::rename (temporary, destination, error);
-        if (!error)
-            return true;
-    }
-    fs::remove (temporary, error);
-    return false;
+    return quor::core::writeFileThrough (destination, ".png",
+                                         [&] (const fs::path& temporary)
+                                         { return writePng (image, toJuceFile (temporary)); });
 }
 
 } // namespace quor::assetimport

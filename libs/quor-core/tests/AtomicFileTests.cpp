@@ -171,4 +171,59 @@ TEST (AtomicFile, LeftoversOfKilledWritersGoWithTheNextWrite)
     ASSERT_TRUE (writeFileAtomically (target, "done"));
     EXPECT_EQ (namesIn (folder.path()), (std::set<std::string>{ "big.bin" }));
 }
+// A writer of its own file: the target changes only when the writer succeeds and the rename
+// works, and no temporary file stays behind either way.
+TEST (AtomicFile, WritingThroughATemporaryFileReplacesOnlyOnSuccess)
+{
+    struct Case
+    {
+        const char* name;
+        bool writes;      // the writer puts bytes into the temporary file
+        bool succeeds;    // the writer reports success
+        bool targetIsDir; // the target is a folder with content, so the rename fails
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "written", true, true, false, true },
+        { "writer fails after writing", true, false, false, false },
+        { "writer fails at once", false, false, false, false },
+        { "rename fails", true, true, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto target = folder.path() / "art.png";
+        if (c.targetIsDir)
+        {
+            fs::create_directories (target / "inside");
+        }
+        else
+        {
+            touch (target); // holds "x"
+        }
+
+        fs::path used;
+        const bool result = writeFileThrough (target, ".png",
+                                              [&] (const fs::path& temporary)
+                                              {
+                                                  used = temporary;
+                                                  if (c.writes)
+                                                      std::ofstream (temporary) << "new";
+                                                  return c.succeeds;
+                                              });
+        EXPECT_EQ (result, c.replaced);
+        EXPECT_EQ (used.parent_path(), folder.path());
+        EXPECT_TRUE (isTemporaryName (used.filename().string()));
+        EXPECT_EQ (used.extension(), ".png");
+        EXPECT_EQ (namesIn (folder.path()), (std::set<std::string>{ "art.png" }));
+        if (!c.targetIsDir)
+        {
+            std::ifstream in (target);
+            std::string content;
+            in >> content;
+            EXPECT_EQ (content, c.replaced ? "new" : "x");
+        }
+    }
+}
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "hosting/MidiRoutingConfig.h"
 #include "hosting/PluginPathCache.h"
+#include "quor/testing/GoldenFile.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -16,9 +17,9 @@ using Role = MidiRoutingConfig::DeviceRole;
 
 namespace
 {
-juce::File golden (const char* name)
+std::filesystem::path golden (const char* name)
 {
-    return juce::File (KAVRA_TEST_DATA_DIR).getChildFile ("config").getChildFile (name);
+    return std::filesystem::path (KAVRA_TEST_DATA_DIR) / "config" / name;
 }
 
 juce::MemoryBlock bytesOf (const juce::File& f)
@@ -28,22 +29,14 @@ juce::MemoryBlock bytesOf (const juce::File& f)
     return m;
 }
 
-// Compares the written file with its golden file byte for byte; KAVRA_REGENERATE_GOLDEN=1
-// rewrites the golden file from the written one instead.
+// Compares the written file with its golden file byte for byte (KAVRA_REGENERATE_GOLDEN=1
+// rewrites the golden file instead).
 void expectGolden (const juce::File& written, const char* goldenName)
 {
-    const auto expectedFile = golden (goldenName);
-    if (std::getenv ("KAVRA_REGENERATE_GOLDEN") != nullptr)
-    {
-        ASSERT_TRUE (written.copyFileTo (expectedFile));
-    }
-
     const auto actual = bytesOf (written);
-    const auto expected = bytesOf (expectedFile);
-    ASSERT_GT (expected.getSize(), 0u) << expectedFile.getFullPathName();
-    EXPECT_EQ (actual, expected) << "written:\n"
-                                 << actual.toString() << "\nexpected:\n"
-                                 << expected.toString();
+    quor::testing::expectMatchesGolden (
+        std::string (static_cast<const char*> (actual.getData()), actual.getSize()),
+        golden (goldenName));
 }
 
 // A plug-in bundle folder that exists, as a VST3 bundle does.

@@ -2,6 +2,7 @@
 
 #include "quor/asset/AssetSlug.h"
 #include "quor/asset/ContentHash.h"
+#include "quor/core/AtomicFile.h"
 #include "quor/preset/LibraryText.h"
 
 #include <algorithm>
@@ -120,17 +121,10 @@ bool isCuratedImage (const fs::directory_entry& entry)
 bool normalizeInto (IImageNormalizer& normalizer, const fs::path& source,
                     const fs::path& destination)
 {
-    const auto temporary = quor::preset::temporaryPathBeside (destination, ".png");
-    std::error_code ignored;
-    if (normalizer.normalize (source, temporary, kArtworkMaxEdge))
-    {
-        std::error_code renameError;
-        fs::rename (temporary, destination, renameError);
-        if (!renameError)
-            return true;
-    }
-    fs::remove (temporary, ignored);
-    return false;
+    return quor::core::writeFileThrough (
+        destination, ".png",
+        [&] (const fs::path& temporary)
+        { return normalizer.normalize (source, temporary, kArtworkMaxEdge); });
 }
 } // namespace
 

@@ -185,6 +185,21 @@ bool writeFileAtomically (const fs::path& target, std::string_view bytes, Durabi
     return true;
 }
 
+bool writeFileThrough (const fs::path& target, std::string_view suffix,
+                       const std::function<bool (const fs::path&)>& write)
+{
+    const auto temporary = temporaryPathBeside (target, suffix);
+    std::error_code error;
+    if (write (temporary))
+    {
+        fs::rename (temporary, target, error);
+        if (!error)
+            return true;
+    }
+    fs::remove (temporary, error);
+    return false;
+}
+
 bool flushFileSystem (const fs::path& folder)
 {
     const int fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace quor::core
@@ -51,6 +52,15 @@ enum class Durability
 // folder (see above). Creates no folder. Safe from any thread.
 [[nodiscard]] bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes,
                                         Durability durability = Durability::Flushed);
+
+// The same replacement for a writer that must write a file itself (an image encoder writing a
+// stream): `write` fills a fresh temporary path beside `target` (ending in `suffix`), which then
+// replaces `target`. Returns false, with the temporary file removed and `target` as it was,
+// when `write` returns false or the replacement fails. Not flushed: a batch of such files is
+// flushed afterwards with flushFileSystem. Creates no folder. Safe from any thread.
+[[nodiscard]] bool
+    writeFileThrough (const std::filesystem::path& target, std::string_view suffix,
+                      const std::function<bool (const std::filesystem::path&)>& write);
 
 // Flushes the file system that holds `folder` to disk. False when that fails.
 bool flushFileSystem (const std::filesystem::path& folder);

@@ -12,8 +12,8 @@
 // error 302; reading from something that is not an object throws type error 306. Numbers are
 // range-checked: a value that does not fit its field (a confidence of 1e300, an index beyond
 // 32 bits) throws the JSON library's out_of_range error 406 instead of turning into infinity or
-// a wrapped integer. A boolean reads as 1 or 0 for a numeric field, and a fraction is cut toward
-// zero for an integer field.
+// a wrapped integer (the content library's choice of quor::core::OutOfRange::Throws). A boolean
+// reads as 1 or 0 for a numeric field, and a fraction is cut toward zero for an integer field.
 namespace quor::preset::fields
 {
 

@@ -2,7 +2,8 @@
 
 // Reading numbers and optional texts from parsed set files. Numbers are range-checked before
 // they are narrowed: a value that does not fit its field reads as absent, so that neither a
-// huge index nor a huge float turns into something else. Values of the wrong JSON type raise
+// huge index nor a huge float turns into something else (the set format's choice of
+// quor::core::OutOfRange::ReadsAsAbsent). Values of the wrong JSON type raise
 // the JSON library's own type error, as a plain get<> would.
 
 #include <nlohmann/json.hpp>
