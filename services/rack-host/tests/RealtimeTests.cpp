@@ -127,3 +127,42 @@ TEST_F (RealtimeRack, TenThousandBlocksOfSixteenBusyTracksAllocateAndLockNothing
     master.publishGraph (graph.get());
     master.setSequencerSource (&sequencer);
 }
+
+// The test plug-ins themselves, wrapper included, as the soak plays them: a block that carries
+// notes and a parameter change allocates nothing anywhere on the audio thread. (JUCE 7.0.5's
+// VST3 wrapper copied each input bus's channel mapping every block; the effect showed it.)
+TEST (RealtimeTestPlugins, PlayingAndAutomatedBlocksAllocateNothingInsideThePlugIn)
+{
+    ASSERT_TRUE (hooksReady());
+    constexpr int kRate = 48000;
+    constexpr int kRtBlock = 128;
+    for (const auto& file : { testplugins::synth(), testplugins::gain() })
+    {
+        SCOPED_TRACE (file.getFileName());
+        auto instance = testplugins::load (file, kRate, kRtBlock);
+        ASSERT_NE (instance, nullptr);
+        juce::AudioBuffer<float> buffer (2, kRtBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        const auto play = [&] (int block)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block + 11) % 12), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 12, 0.8f), kRtBlock / 2);
+            testplugins::setParameter (*instance, 0, (float) (block % 10) / 10.0f);
+            buffer.clear();
+            buffer.setSample (0, 0, 0.5f);
+            watching = true;
+            instance->processBlock (buffer, midi);
+            watching = false;
+        };
+        for (int block = 0; block < 8; ++block) // first blocks may size the plug-in's buffers
+            play (block);
+        const auto before = record.allocations.load();
+        for (int block = 0; block < 1000; ++block)
+            play (block);
+        EXPECT_EQ (record.allocations.load() - before, 0)
+            << "allocations in the plug-in or its wrapper during 1000 blocks";
+        instance->releaseResources();
+    }
+}

@@ -1,9 +1,15 @@
 // A soak of the application's model, main component and sequencer on a running JACK server:
 // sixteen tracks, each the test instrument and two test effects, play four steps a bar from the
 // sequencer while the morph sweeps between two captured snapshots. It reports the xruns JACK
-// announces to a client of its own, the heap allocations and locks on the audio thread (the
-// allocation hooks replace malloc for this whole program), the machine's load, and how long
-// saving and loading that set take.
+// announces to a client of its own, JACK's DSP load, the heap allocations and locks on the audio
+// thread (the allocation hooks replace malloc for this whole program), the machine's load, and
+// how long saving and loading that set take.
+//
+// Unlike the realtime tests, which shield each plug-in call to judge the rack's own code, the
+// soak counts everything on the audio thread: JUCE's device, player and VST3 hosting code and
+// the plug-ins (wrappers included) as well as ours. Its allocation count must be 0. Its locks
+// are JUCE's and the plug-ins' (uncontended, taken on every block); the realtime tests show
+// that the rack's own code takes none besides the MIDI collectors'.
 //
 //   kavra_soak [--seconds N] [--no-morph] [--no-effects]   (scripts/soak.sh starts the JACK dummy
 //   server and
@@ -15,6 +21,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -153,24 +160,33 @@ int main (int argc, char** argv)
     xruns = 0;
     watch.armed = true;
 
+    float dspLoadPeak = 0.0f;
+    double dspLoadSum = 0.0;
+    long dspLoadSamples = 0;
     pumpFor (seconds,
              [&] (double t)
              {
                  if (morphing)
                      main->morph().request (0.5f + 0.5f * (float) std::sin (t * 2.0));
+                 const float dspLoad = jack_cpu_load (client);
+                 dspLoadPeak = std::max (dspLoadPeak, dspLoad);
+                 dspLoadSum += dspLoad;
+                 ++dspLoadSamples;
              });
 
     watch.armed = false;
     pumpFor (0.1, {});
     const long allocations = realtime::record.allocations.load();
     const long frees = realtime::record.frees.load();
-    const int locks =
-        std::min (realtime::record.lockCount.load(), (int) realtime::record.locks.size());
-    int otherLocks = 0;
-    for (int i = 0; i < locks; ++i)
-        if (!realtime::isCollectorLock (realtime::record.locks[(size_t) i],
-                                        *model->engine.masterProcessor()))
-            ++otherLocks;
+    // Every lock is counted; only the first ones are kept, enough to tell the collectors' share.
+    const int locks = realtime::record.lockCount.load();
+    const int kept = std::min (locks, (int) realtime::record.locks.size());
+    int collectorLocks = 0;
+    for (int i = 0; i < kept; ++i)
+        if (realtime::isCollectorLock (realtime::record.locks[(size_t) i],
+                                       *model->engine.masterProcessor()))
+            ++collectorLocks;
+    const long blocks = std::max (1L, watch.blocks.load());
     const int xrunCount = xruns.load();
     model->engine.audioDeviceManager().removeAudioCallback (&watch);
     jack_client_close (client);
@@ -181,9 +197,14 @@ int main (int argc, char** argv)
                  device->getCurrentBufferSizeSamples(), device->getCurrentSampleRate());
     std::printf ("soak: %.0f s, %ld audio blocks watched\n", seconds, watch.blocks.load());
     std::printf ("xruns: %d\n", xrunCount);
-    std::printf ("audio thread: %ld allocations, %ld frees, %d locks besides the MIDI "
-                 "collectors'\n",
-                 allocations, frees, otherLocks);
+    std::printf ("JACK DSP load: %.1f%% on average, %.1f%% at most\n",
+                 dspLoadSamples > 0 ? dspLoadSum / (double) dspLoadSamples : 0.0, dspLoadPeak);
+    std::printf ("audio thread, plug-ins and JUCE included: %ld allocations, %ld frees\n",
+                 allocations, frees);
+    std::printf ("audio thread locks: %d, %.1f a block (%.1f of them the MIDI collectors'), "
+                 "the rest in JUCE's and the plug-ins' code\n",
+                 locks, (double) locks / (double) blocks,
+                 kept > 0 ? (double) locks / (double) blocks * collectorLocks / kept : 0.0);
     std::printf ("load average: %.2f %.2f %.2f on %d cores\n", load[0], load[1], load[2],
                  juce::SystemStats::getNumCpus());
 
