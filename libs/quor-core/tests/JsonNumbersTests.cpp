@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using quor::core::jsonToFloat;
@@ -18,14 +20,53 @@ enum class Outcome
     NotANumber
 };
 
-struct IntCase
+template <typename T>
+struct Case
 {
     const char* text;
     Outcome outcome;
-    std::int32_t value = 0;
+    T value{};
 };
 
-const IntCase intCases[] = {
+// Checks every case under both rules. `read` is jsonToInt32 or jsonToFloat.
+template <typename T, typename Read>
+void expectOutcomes (const std::vector<Case<T>>& cases, Read read)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto value = Json::parse (c.text);
+        for (const auto rule : { OutOfRange::Throws, OutOfRange::ReadsAsAbsent })
+        {
+            SCOPED_TRACE (rule == OutOfRange::Throws ? "throws" : "reads as absent");
+            if (c.outcome == Outcome::Value)
+            {
+                EXPECT_EQ (read (value, rule, "k"), c.value);
+                continue;
+            }
+            const bool absent =
+                c.outcome == Outcome::OutOfRange && rule == OutOfRange::ReadsAsAbsent;
+            try
+            {
+                const auto result = read (value, rule, "index");
+                EXPECT_TRUE (absent && !result.has_value()) << "read " << result.value_or (T{});
+            }
+            catch (const Json::out_of_range& e)
+            {
+                EXPECT_TRUE (c.outcome == Outcome::OutOfRange && !absent) << e.what();
+                EXPECT_EQ (e.id, 406);
+                EXPECT_NE (std::string (e.what()).find ("\"index\""), std::string::npos);
+            }
+            catch (const Json::type_error& e)
+            {
+                EXPECT_EQ (c.outcome, Outcome::NotANumber) << e.what();
+                EXPECT_EQ (e.id, 302);
+            }
+        }
+    }
+}
+
+const std::vector<Case<std::int32_t>> intCases = {
     { "0", Outcome::Value, 0 },
     { "2147483647", Outcome::Value, 2147483647 },
     { "-2147483648", Outcome::Value, -2147483647 - 1 },
@@ -50,55 +91,10 @@ const IntCase intCases[] = {
 
 TEST (JsonNumbers, Int32FitsOrFollowsTheChosenRule)
 {
-    for (const auto& c : intCases)
-    {
-        SCOPED_TRACE (c.text);
-        const auto value = Json::parse (c.text);
-        switch (c.outcome)
-        {
-            case Outcome::Value:
-                EXPECT_EQ (jsonToInt32 (value, OutOfRange::Throws, "k"), c.value);
-                EXPECT_EQ (jsonToInt32 (value, OutOfRange::ReadsAsAbsent), c.value);
-                break;
-            case Outcome::OutOfRange:
-                EXPECT_EQ (jsonToInt32 (value, OutOfRange::ReadsAsAbsent), std::nullopt);
-                try
-                {
-                    (void) jsonToInt32 (value, OutOfRange::Throws, "index");
-                    ADD_FAILURE() << "no error";
-                }
-                catch (const Json::out_of_range& e)
-                {
-                    EXPECT_EQ (e.id, 406);
-                    EXPECT_NE (std::string (e.what()).find ("\"index\""), std::string::npos);
-                }
-                break;
-            case Outcome::NotANumber:
-                for (const auto rule : { OutOfRange::Throws, OutOfRange::ReadsAsAbsent })
-                {
-                    try
-                    {
-                        (void) jsonToInt32 (value, rule);
-                        ADD_FAILURE() << "no error";
-                    }
-                    catch (const Json::type_error& e)
-                    {
-                        EXPECT_EQ (e.id, 302);
-                    }
-                }
-                break;
-        }
-    }
+    expectOutcomes (intCases, jsonToInt32);
 }
 
-struct FloatCase
-{
-    const char* text;
-    Outcome outcome;
-    float value = 0.0f;
-};
-
-const FloatCase floatCases[] = {
+const std::vector<Case<float>> floatCases = {
     { "0.25", Outcome::Value, 0.25f },
     { "-7", Outcome::Value, -7.0f },
     { "18446744073709551615", Outcome::Value, 18446744073709551615.0f },
@@ -115,27 +111,7 @@ const FloatCase floatCases[] = {
 
 TEST (JsonNumbers, FloatFitsOrFollowsTheChosenRule)
 {
-    for (const auto& c : floatCases)
-    {
-        SCOPED_TRACE (c.text);
-        const auto value = Json::parse (c.text);
-        switch (c.outcome)
-        {
-            case Outcome::Value:
-                EXPECT_EQ (jsonToFloat (value, OutOfRange::Throws), c.value);
-                EXPECT_EQ (jsonToFloat (value, OutOfRange::ReadsAsAbsent), c.value);
-                break;
-            case Outcome::OutOfRange:
-                EXPECT_EQ (jsonToFloat (value, OutOfRange::ReadsAsAbsent), std::nullopt);
-                EXPECT_THROW ((void) jsonToFloat (value, OutOfRange::Throws), Json::out_of_range);
-                break;
-            case Outcome::NotANumber:
-                EXPECT_THROW ((void) jsonToFloat (value, OutOfRange::ReadsAsAbsent),
-                              Json::type_error);
-                EXPECT_THROW ((void) jsonToFloat (value, OutOfRange::Throws), Json::type_error);
-                break;
-        }
-    }
+    expectOutcomes (floatCases, jsonToFloat);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_F (WholeFileTest, ReadsEveryByteOfFilesOfAnySize)
     {
         SCOPED_TRACE (size);
         const auto bytes = awkwardBytes (size);
-        const auto file = write ("f" + std::to_string (size), bytes);
+        const auto file = write (std::to_string (size) + ".bin", bytes);
 
         EXPECT_EQ (readWholeFile (file), bytes);
         std::vector<unsigned char> buffer{ 1, 2, 3 };
