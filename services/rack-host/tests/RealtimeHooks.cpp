@@ -4,6 +4,9 @@
 #include <execinfo.h>
 #include <pthread.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 extern "C"
@@ -47,10 +50,40 @@ using LockFn = int (*) (pthread_mutex_t*);
 LockFn realLock = nullptr;
 LockFn realTryLock = nullptr;
 
+const bool tracing = std::getenv ("KAVRA_RT_TRACE") != nullptr;
+
+// With tracing on, prints the call stack of the first lock on each mutex (up to a few hundred
+// mutexes), which tells whose code each lock is.
+void traceFirstLockOf (const void* mutex)
+{
+    static std::array<std::atomic<const void*>, 512> seen{};
+    bool fresh = false;
+    for (auto& slot : seen)
+    {
+        const void* expected = nullptr;
+        if (slot.compare_exchange_strong (expected, mutex))
+            fresh = true;
+        if (fresh || expected == mutex)
+            break;
+    }
+    if (!fresh)
+        return;
+    watching = false;
+    char line[48];
+    const int length = std::snprintf (line, sizeof line, "lock of %p:\n", mutex);
+    const auto written = write (2, line, (size_t) length);
+    juce::ignoreUnused (written);
+    void* frames[24];
+    backtrace_symbols_fd (frames, backtrace (frames, 24), 2);
+    watching = true;
+}
+
 void noteLock (const void* mutex)
 {
     if (!watching || insidePlugin > 0)
         return;
+    if (tracing)
+        traceFirstLockOf (mutex);
     const auto i = record.lockCount.fetch_add (1);
     if (i < (int) record.locks.size())
         record.locks[(size_t) i] = mutex;

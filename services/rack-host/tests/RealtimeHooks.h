@@ -8,7 +8,8 @@
 // runtime replaces malloc too). While `watching` is set on a thread, every allocation, free and
 // lock there is recorded, except inside a plug-in call: wrap each hosted instance in a Shielded
 // forwarder, which marks the plug-in's own code (JUCE's VST3 hosting and the plug-in itself) as
-// not ours to judge. With KAVRA_RT_TRACE set, the first allocation of ours prints its call stack.
+// not ours to judge. With KAVRA_RT_TRACE set, the first allocation of ours prints its call stack,
+// and so does the first lock of ours on each mutex.
 
 #include "quor/host/MasterProcessor.h"
 
