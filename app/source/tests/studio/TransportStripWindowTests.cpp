@@ -4,9 +4,18 @@
 
 #include "StudioViewFixture.h"
 
+#include "studio/SeqTrackAux.h"
 #include "studio/TransportStrip.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+// With modal loops switched off, the way a test on the message thread runs what was posted.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace kavra::studio
 {
@@ -80,5 +89,55 @@ TEST_F (TransportStripWindow, DragUpFortyPixelsAddsTenBpm)
     ASSERT_FALSE (tempos.empty());
     EXPECT_EQ (tempos.back(), 130.0);
     EXPECT_EQ (runBlock().tempo, 130.0);
+}
+
+// The track aid's poll rides on the refresh of the window its strip is in, and still feeds the
+// strip and the hidden workspaces from the newest snapshot.
+class TrackAuxWindow : public testing::StudioViewFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (window.isOnDesktop())
+            window.removeFromDesktop();
+    }
+
+    // Runs posted messages and timers until done() holds or two seconds passed.
+    bool pumpUntil (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+        while (!done() && juce::Time::getMillisecondCounterHiRes() < end)
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        return done();
+    }
+
+    juce::Component window;
+    SeqTrackAux aux{ bridge, controller, nullptr };
+};
+
+TEST_F (TrackAuxWindow, InTheWindowThePollRidesTheRefreshAndFollowsThePlayState)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (scripts/test-services.sh starts Xvfb)";
+    EXPECT_FALSE (aux.pollClock().isRidingRefresh()) << "no window yet: the plain timer";
+    window.setBounds (100, 100, 300, 28);
+    window.addAndMakeVisible (aux.transportStrip());
+    aux.transportStrip().setBounds (window.getLocalBounds());
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (aux.pollClock().isRidingRefresh());
+
+    post (quor::event::Play, 0, 0);
+    runBlocks (2);
+    auto& strip = aux.transportStrip();
+    EXPECT_TRUE (pumpUntil ([&] { return strip.playButton().getButtonText() == "STOP"; }));
+    EXPECT_TRUE (aux.lastSnapshot().playing != 0) << "the poll read the newest snapshot";
+
+    window.removeChildComponent (&strip);
+    EXPECT_FALSE (aux.pollClock().isRidingRefresh()) << "out of the window: the plain timer";
+    post (quor::event::Stop, 0, 0);
+    runBlocks (2);
+    EXPECT_TRUE (pumpUntil ([&] { return strip.playButton().getButtonText() == "PLAY"; }));
 }
 } // namespace kavra::studio
