@@ -11,6 +11,7 @@
 // not ours to judge. With KAVRA_RT_TRACE set, the first allocation of ours prints its call stack,
 // and so does the first lock of ours on each mutex.
 
+#include "ForwardingInstance.h"
 #include "quor/host/MasterProcessor.h"
 
 #include <array>
@@ -41,43 +42,18 @@ bool hooksReady();
 bool isCollectorLock (const void* mutex, quor::host::MasterProcessor& master);
 
 // Forwards to a hosted instance and marks the time spent inside it.
-class Shielded final : public juce::AudioPluginInstance
+class Shielded final : public hosttest::ForwardingInstance
 {
 public:
-    explicit Shielded (std::shared_ptr<juce::AudioPluginInstance> i)
-        : inner (std::move (i))
-    {
-    }
+    using ForwardingInstance::ForwardingInstance;
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         ++insidePlugin;
-        inner->processBlock (buffer, midi);
+        ForwardingInstance::processBlock (buffer, midi);
         --insidePlugin;
     }
-
-    void fillInPluginDescription (juce::PluginDescription& d) const override
-    {
-        inner->fillInPluginDescription (d);
-    }
-    const juce::String getName() const override { return inner->getName(); }
-    void prepareToPlay (double rate, int block) override { inner->prepareToPlay (rate, block); }
-    void releaseResources() override { inner->releaseResources(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return inner->acceptsMidi(); }
-    bool producesMidi() const override { return inner->producesMidi(); }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    std::shared_ptr<juce::AudioPluginInstance> inner;
+    using AudioPluginInstance::processBlock;
 };
 
 } // namespace realtime

@@ -4,6 +4,7 @@
 // instrument on all sixteen tracks, blocks driven by hand instead of by a device. Each voice can
 // sit behind a forwarder (to record the MIDI it is given, or to mark plug-in time).
 
+#include "ForwardingInstance.h"
 #include "TestPlugins.h"
 #include "quor/host/MasterProcessor.h"
 #include "studio/SeqToRackSource.h"
@@ -15,44 +16,7 @@
 namespace bridgetest
 {
 
-// Forwards everything to a hosted instance; subclasses look at the blocks on the way.
-class ForwardingInstance : public juce::AudioPluginInstance
-{
-public:
-    explicit ForwardingInstance (std::shared_ptr<juce::AudioPluginInstance> i)
-        : inner (std::move (i))
-    {
-    }
-
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-    {
-        inner->processBlock (buffer, midi);
-    }
-    using AudioPluginInstance::processBlock;
-
-    void fillInPluginDescription (juce::PluginDescription& d) const override
-    {
-        inner->fillInPluginDescription (d);
-    }
-    const juce::String getName() const override { return inner->getName(); }
-    void prepareToPlay (double rate, int block) override { inner->prepareToPlay (rate, block); }
-    void releaseResources() override { inner->releaseResources(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return inner->acceptsMidi(); }
-    bool producesMidi() const override { return inner->producesMidi(); }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    std::shared_ptr<juce::AudioPluginInstance> inner;
-};
+using ForwardingInstance = hosttest::ForwardingInstance;
 
 // One note message as a track's voice received it.
 struct Received
