@@ -1,6 +1,6 @@
 // Builds and writes both indexes of a generated library: 10,000 presets, each with its own
 // template as the NKS import makes them, 200 plug-ins, an asset manifest and a registry.
-// Run from a Release build: quor_library_benchmarks [--benchmark_...].
+// Run from a Release build: quor_library_benchmark [--benchmark_...].
 
 #include "quor/asset/AssetManifest.h"
 #include "quor/library/BrowseIndex.h"

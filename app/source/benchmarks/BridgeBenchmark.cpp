@@ -8,7 +8,7 @@
 // extra in a block is its time minus the replay's; the worst of those is compared with the
 // 64-sample budget (1333 us). For reference the bench also gives the bridge alone (produceBlock
 // without the rack) and the rack fed no sequencer at all (its instruments then play nothing).
-// Run a Release build: kavra_studio_bench.
+// Run a Release build: kavra_studio_benchmark.
 
 #include "BridgeRack.h"
 

@@ -7,7 +7,7 @@
 // Every block carries a note-off and a note-on for each instrument: on the rack's sequencer
 // side one pair per MIDI channel (channel k plays track k), in JUCE's graph one pair that its
 // MIDI input hands to all sixteen instruments, so each instrument sees the same two events.
-// Run a Release build: rack_host_bench [--benchmark_repetitions=...].
+// Run a Release build: rack_host_benchmark [--benchmark_repetitions=...].
 
 #include "JucePluginHost.h"
 #include "quor/core/Rack.h"
