@@ -2,6 +2,7 @@
 // test script) gives a running callback without a sound card. Tests that need it skip, saying
 // why, when no JACK server can be reached.
 
+#include "JackServer.h"
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "TestPlugins.h"
@@ -15,15 +16,7 @@ using quor::core::SlotKind;
 namespace
 {
 
-bool jackServerReachable()
-{
-    std::unique_ptr<juce::AudioIODeviceType> jack (
-        juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    if (jack == nullptr)
-        return false;
-    jack->scanForDevices();
-    return !jack->getDeviceNames (false).isEmpty();
-}
+using hosttest::jackServerReachable;
 
 bool waitForBlocks (JuceAudioEngine& engine, std::uint64_t target, int timeoutMs = 3000)
 {

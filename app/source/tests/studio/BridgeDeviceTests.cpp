@@ -2,6 +2,7 @@
 // (started by scripts/test-services.sh) calls it from its own thread while this thread, as the
 // interface would, posts events, requests tempo and reads snapshots.
 
+#include "JackServer.h"
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "TestPlugins.h"
@@ -14,15 +15,7 @@
 namespace
 {
 
-bool jackServerReachable()
-{
-    std::unique_ptr<juce::AudioIODeviceType> jack (
-        juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    if (jack == nullptr)
-        return false;
-    jack->scanForDevices();
-    return !jack->getDeviceNames (false).isEmpty();
-}
+using hosttest::jackServerReachable;
 
 class BridgeOnJack : public ::testing::Test
 {

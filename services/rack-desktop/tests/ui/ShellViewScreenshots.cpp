@@ -19,12 +19,7 @@ namespace snapshot = quor::ui::testing;
 constexpr int pageWidth = 1022; // the main window less the rail
 constexpr int pageHeight = 680;
 
-void shoot (juce::Component& component, const juce::String& name)
-{
-    if (snapshot::screenshotDir() == juce::File())
-        GTEST_SKIP() << "KAVRA_SCREENSHOT_DIR is not set";
-    EXPECT_TRUE (snapshot::writeScreenshot (component, name).existsAsFile());
-}
+using snapshot::shoot;
 
 TEST (ShellViewScreenshots, Rail)
 {

@@ -1,5 +1,7 @@
 #include "quor/ui/testing/Snapshot.h"
 
+#include <gtest/gtest.h>
+
 #include <set>
 
 namespace quor::ui::testing
@@ -27,6 +29,13 @@ juce::File writeScreenshot (juce::Component& component, const juce::String& name
     if (out.openedOk())
         juce::PNGImageFormat().writeImageToStream (render (component), out);
     return file;
+}
+
+void shoot (juce::Component& component, const juce::String& name)
+{
+    if (screenshotDir() == juce::File())
+        GTEST_SKIP() << "KAVRA_SCREENSHOT_DIR is not set";
+    EXPECT_TRUE (writeScreenshot (component, name).existsAsFile());
 }
 
 bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,

@@ -17,6 +17,10 @@ juce::File screenshotDir();
     the file written, or an empty file when screenshots are off. */
 juce::File writeScreenshot (juce::Component& component, const juce::String& name);
 
+/** For a screenshot test: writes the PNG and expects the file, or skips the test when
+    screenshots are off. */
+void shoot (juce::Component& component, const juce::String& name);
+
 /** A page-coloured backdrop under a view, so that snapshots show what the window would. */
 class Backdrop final : public juce::Component
 {
