@@ -1,6 +1,7 @@
 #include "quor/preset/PresetFile.h"
 
 #include "quor/core/Identifier.h"
+#include "quor/core/JsonMembers.h"
 #include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
@@ -10,6 +11,7 @@
 namespace quor::preset
 {
 using nlohmann::json;
+using quor::core::jsonTextOrNull;
 using namespace fields;
 
 namespace
@@ -53,8 +55,8 @@ json browserToJson (const PresetBrowser& b)
 {
     return json{ { "display_name", b.displayName },
                  { "hardware_label", b.hardwareLabel },
-                 { "artwork_ref", optionalText (b.artworkRef) },
-                 { "preview_audio_ref", optionalText (b.previewAudioRef) },
+                 { "artwork_ref", jsonTextOrNull (b.artworkRef) },
+                 { "preview_audio_ref", jsonTextOrNull (b.previewAudioRef) },
                  { "favorite", b.favorite } };
 }
 
@@ -62,7 +64,7 @@ json provenanceToJson (const Provenance& p)
 {
     return json{ { "importer", p.importer },
                  { "importer_version", p.importerVersion },
-                 { "imported_at", optionalText (p.importedAt) },
+                 { "imported_at", jsonTextOrNull (p.importedAt) },
                  { "confidence", static_cast<double> (p.confidence) } };
 }
 
@@ -149,13 +151,13 @@ json toJson (const PresetDefinition& d)
             { "plugin_identity", identityToJson (d.identity) },
             { "source",
               { { "type", d.source.type },
-                { "source_ref", optionalText (d.source.sourceRef) },
+                { "source_ref", jsonTextOrNull (d.source.sourceRef) },
                 { "resolved", d.source.resolved } } },
             { "load",
               { { "mechanism", d.load.mechanism },
-                { "ref", optionalText (d.load.ref) },
+                { "ref", jsonTextOrNull (d.load.ref) },
                 { "source_dependent", d.load.sourceDependent } } },
-            { "template_ref", optionalText (d.templateRef) } };
+            { "template_ref", jsonTextOrNull (d.templateRef) } };
 
     if (!isEmpty (d.metadata))
         j["metadata"] = metadataToJson (d.metadata);

@@ -1,6 +1,7 @@
 #include "quor/tmpl/TemplateFile.h"
 
 #include "quor/core/Identifier.h"
+#include "quor/core/JsonMembers.h"
 #include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
 #include "quor/preset/LibraryText.h"
@@ -10,6 +11,7 @@
 namespace quor::tmpl
 {
 using nlohmann::json;
+using quor::core::jsonTextOrNull;
 using namespace quor::preset::fields;
 
 namespace detail
@@ -194,8 +196,8 @@ json normalizationToJson (const Normalization& normalization)
     auto mappings = json::array();
     for (const auto& m : normalization.mappings)
         mappings.push_back ({ { "concept", m.conceptName },
-                              { "source_param_id", optionalText (m.sourceParamId) },
-                              { "source_param_name", optionalText (m.sourceParamName) },
+                              { "source_param_id", jsonTextOrNull (m.sourceParamId) },
+                              { "source_param_name", jsonTextOrNull (m.sourceParamName) },
                               { "confidence", static_cast<double> (m.confidence) } });
     return json{ { "mappings", std::move (mappings) } };
 }
@@ -279,8 +281,8 @@ json toJson (const QuorTemplate& t)
             { "suggested_plock_lanes", t.performanceHints.suggestedPlockLanes } } },
         { "provenance",
           { { "source", t.provenance.source },
-            { "source_version", optionalText (t.provenance.sourceVersion) },
-            { "imported_at", optionalText (t.provenance.importedAt) },
+            { "source_version", jsonTextOrNull (t.provenance.sourceVersion) },
+            { "imported_at", jsonTextOrNull (t.provenance.importedAt) },
             { "confidence", static_cast<double> (t.provenance.confidence) } } },
     };
 
@@ -289,7 +291,7 @@ json toJson (const QuorTemplate& t)
         auto chain = json::array();
         for (const auto& member : t.chain)
             chain.push_back ({ { "identity", identityToJson (member.identity) },
-                               { "template_ref", optionalText (member.templateRef) } });
+                               { "template_ref", jsonTextOrNull (member.templateRef) } });
         j["chain"] = std::move (chain);
     }
     return j;
