@@ -33,4 +33,14 @@ std::vector<std::string> readTextList (const Json& object, const char* key);
 // Such a text is written with quor::core::jsonTextOrNull.
 std::string readOptionalText (const Json& object, const char* key);
 
+// Reads a nested section only when its key is present; a present non-object throws 306 from
+// its first read.
+template <typename Reader>
+void readSection (const Json& object, const char* key, Reader&& reader)
+{
+    const auto it = object.find (key);
+    if (it != object.end())
+        reader (*it);
+}
+
 } // namespace quor::preset::fields
