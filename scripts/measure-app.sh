@@ -28,7 +28,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-# The window-manager atoms a bare X server lacks (see app/source/tests/AppTestMain.cpp).
+# The window-manager atoms a bare X server lacks (see tests/support/quor/testing/JuceTestRun.h).
 python3 - <<'PY' 2>/dev/null || true
 import ctypes, ctypes.util
 x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))

@@ -1,12 +1,17 @@
-// The main of JUCE test programs: one JUCE initialiser for the whole run makes the thread that
-// runs the tests the message thread.
-#include <juce_events/juce_events.h>
+// The main of JUCE test programs that need nothing more for the whole run than JUCE itself.
+#include "quor/testing/JuceTestRun.h"
 
 #include <gtest/gtest.h>
 
+namespace
+{
+int runAllTests()
+{
+    return RUN_ALL_TESTS();
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
-    testing::InitGoogleTest (&argc, argv);
-    const juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    return quor::testing::runWithJuce (argc, argv, runAllTests);
 }

@@ -217,21 +217,10 @@ BENCHMARK (BM_BridgeExtraWorstBlock)->Iterations (1)->Unit (benchmark::kMillisec
 
 } // namespace
 
-namespace testplugins
-{
-juce::AudioPluginFormatManager* sharedFormats = nullptr;
-juce::AudioPluginFormatManager& formats()
-{
-    return *sharedFormats;
-}
-} // namespace testplugins
-
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    testplugins::sharedFormats = &formats;
+    const testplugins::ScopedFormats formats;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf (
@@ -247,6 +236,5 @@ int main (int argc, char** argv)
                  figures.versusSilentWorst);
     std::printf ("  rack with the bridge, worst block:         %8.2f us\n", figures.rackWorst);
     benchmark::Shutdown();
-    testplugins::sharedFormats = nullptr;
     return 0;
 }

@@ -1,29 +1,17 @@
-// One JUCE initialiser for the whole test run: plug-in hosting needs the message manager, and
-// the thread that runs the tests is the message thread.
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+// The main of the hosting test programs: JUCE and the plug-in formats live for the whole run.
+#include "TestPlugins.h"
+#include "quor/testing/JuceTestRun.h"
 
 namespace
 {
-juce::AudioPluginFormatManager* sharedFormats = nullptr;
-}
-
-namespace testplugins
+int runWithFormats()
 {
-juce::AudioPluginFormatManager& formats()
-{
-    return *sharedFormats;
+    const testplugins::ScopedFormats formats;
+    return RUN_ALL_TESTS();
 }
-} // namespace testplugins
+} // namespace
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    sharedFormats = &formats;
-    ::testing::InitGoogleTest (&argc, argv);
-    const auto result = RUN_ALL_TESTS();
-    sharedFormats = nullptr;
-    return result;
+    return quor::testing::runWithJuce (argc, argv, runWithFormats);
 }

@@ -28,7 +28,21 @@ inline juce::File midiOut()
     return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTMIDIOUT);
 }
 
-// One format manager for the run, owned by the test main (it must die before JUCE shuts down).
+// The plug-in formats for the whole run: the main of a test or benchmark program keeps one
+// ScopedFormats alive while its cases run, inside JUCE's lifetime (it must die before JUCE shuts
+// down), and formats() reaches it from anywhere. Message thread.
+class ScopedFormats
+{
+public:
+    ScopedFormats();
+    ~ScopedFormats();
+    ScopedFormats (const ScopedFormats&) = delete;
+    ScopedFormats& operator= (const ScopedFormats&) = delete;
+
+private:
+    juce::AudioPluginFormatManager manager;
+};
+
 juce::AudioPluginFormatManager& formats();
 
 inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,

@@ -1,16 +1,18 @@
 #include "quor/preset/JsonFields.h"
 
-#include "quor/core/JsonNumbers.h"
+#include "quor/core/JsonMembers.h"
 
 namespace quor::preset::fields
 {
 namespace
 {
-const Json* find (const Json& object, const char* key)
+using core::OutOfRange;
+
+// The content library refuses a member of anything but an object before it reads one.
+const Json& checkedObject (const Json& object)
 {
     requireObject (object);
-    const auto it = object.find (key);
-    return it == object.end() ? nullptr : &*it;
+    return object;
 }
 } // namespace
 
@@ -22,55 +24,36 @@ void requireObject (const Json& object)
 }
 
 // The content library refuses a file whose number does not fit its field.
-std::int32_t toInt32 (const Json& value, const char* key)
-{
-    return *core::jsonToInt32 (value, core::OutOfRange::Throws, key);
-}
-
-float toFloat (const Json& value, const char* key)
-{
-    return *core::jsonToFloat (value, core::OutOfRange::Throws, key);
-}
-
 std::int32_t readInt32 (const Json& object, const char* key, std::int32_t fallback)
 {
-    const auto* value = find (object, key);
-    return value == nullptr ? fallback : toInt32 (*value, key);
+    return *core::jsonInt32Member (checkedObject (object), key, fallback, OutOfRange::Throws);
 }
 
 float readFloat (const Json& object, const char* key, float fallback)
 {
-    const auto* value = find (object, key);
-    return value == nullptr ? fallback : toFloat (*value, key);
+    return *core::jsonFloatMember (checkedObject (object), key, fallback, OutOfRange::Throws);
 }
 
 bool readBool (const Json& object, const char* key, bool fallback)
 {
-    const auto* value = find (object, key);
-    return value == nullptr ? fallback : value->get<bool>();
+    return core::jsonFlag (checkedObject (object), key, fallback);
 }
 
 std::string readText (const Json& object, const char* key, const std::string& fallback)
 {
-    const auto* value = find (object, key);
-    return value == nullptr ? fallback : value->get<std::string>();
+    return core::jsonText (checkedObject (object), key, fallback);
 }
 
 std::vector<std::string> readTextList (const Json& object, const char* key)
 {
-    const auto* value = find (object, key);
-    return value == nullptr ? std::vector<std::string>{} : value->get<std::vector<std::string>>();
+    return core::jsonMember (checkedObject (object), key, std::vector<std::string>{},
+                             [] (const Json& value)
+                             { return value.get<std::vector<std::string>>(); });
 }
 
 std::string readOptionalText (const Json& object, const char* key)
 {
-    const auto* value = find (object, key);
-    return value == nullptr || value->is_null() ? std::string{} : value->get<std::string>();
-}
-
-Json optionalText (const std::string& text)
-{
-    return text.empty() ? Json (nullptr) : Json (text);
+    return core::jsonOptionalText (checkedObject (object), key);
 }
 
 } // namespace quor::preset::fields

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// Field readers shared by every reader of the content library.
+// Field readers shared by every reader of the content library: the readers of
+// quor/core/JsonMembers.h under this library's rules.
 //
 // "Read with default": when the object has the key, its value converted to the field's type,
 // else the default. A value of the wrong kind (null included) throws the JSON library's type
@@ -22,9 +23,6 @@ using Json = nlohmann::json;
 // Throws type error 306 when the value is not an object.
 void requireObject (const Json& object);
 
-std::int32_t toInt32 (const Json& value, const char* key);
-float toFloat (const Json& value, const char* key);
-
 std::int32_t readInt32 (const Json& object, const char* key, std::int32_t fallback);
 float readFloat (const Json& object, const char* key, float fallback);
 bool readBool (const Json& object, const char* key, bool fallback);
@@ -32,9 +30,17 @@ std::string readText (const Json& object, const char* key, const std::string& fa
 std::vector<std::string> readTextList (const Json& object, const char* key);
 
 // "Optional text": absent or null leaves the field empty; any other kind but a text throws 302.
+// Such a text is written with quor::core::jsonTextOrNull.
 std::string readOptionalText (const Json& object, const char* key);
 
-// The JSON value of an optional text: null when empty.
-Json optionalText (const std::string& text);
+// Reads a nested section only when its key is present; a present non-object throws 306 from
+// its first read.
+template <typename Reader>
+void readSection (const Json& object, const char* key, Reader&& reader)
+{
+    const auto it = object.find (key);
+    if (it != object.end())
+        reader (*it);
+}
 
 } // namespace quor::preset::fields

@@ -1,15 +1,16 @@
 #include "quor/preset/PresetFile.h"
 
 #include "quor/core/Identifier.h"
+#include "quor/core/JsonMembers.h"
 #include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
+#include "quor/preset/LibraryDocument.h"
 #include "quor/preset/LibraryText.h"
-
-#include <stdexcept>
 
 namespace quor::preset
 {
 using nlohmann::json;
+using quor::core::jsonTextOrNull;
 using namespace fields;
 
 namespace
@@ -53,8 +54,8 @@ json browserToJson (const PresetBrowser& b)
 {
     return json{ { "display_name", b.displayName },
                  { "hardware_label", b.hardwareLabel },
-                 { "artwork_ref", optionalText (b.artworkRef) },
-                 { "preview_audio_ref", optionalText (b.previewAudioRef) },
+                 { "artwork_ref", jsonTextOrNull (b.artworkRef) },
+                 { "preview_audio_ref", jsonTextOrNull (b.previewAudioRef) },
                  { "favorite", b.favorite } };
 }
 
@@ -62,16 +63,8 @@ json provenanceToJson (const Provenance& p)
 {
     return json{ { "importer", p.importer },
                  { "importer_version", p.importerVersion },
-                 { "imported_at", optionalText (p.importedAt) },
+                 { "imported_at", jsonTextOrNull (p.importedAt) },
                  { "confidence", static_cast<double> (p.confidence) } };
-}
-
-void checkSchemaVersion (const json& j)
-{
-    const auto version = readInt32 (j, "schema_version", 0);
-    if (version > 1)
-        throw std::runtime_error ("preset schema_version " + std::to_string (version) +
-                                  " is newer than supported");
 }
 
 void readIdentity (const json& j, PluginIdentity& identity)
@@ -122,15 +115,6 @@ void readProvenance (const json& j, Provenance& p)
     p.confidence = readFloat (j, "confidence", 1.0f);
 }
 
-// Reads a nested section only when its key is present; a present non-object throws 306
-// from its first read.
-template <typename Reader>
-void readSection (const json& j, const char* key, Reader&& reader)
-{
-    const auto it = j.find (key);
-    if (it != j.end())
-        reader (*it);
-}
 } // namespace
 
 std::string generatePresetId()
@@ -149,13 +133,13 @@ json toJson (const PresetDefinition& d)
             { "plugin_identity", identityToJson (d.identity) },
             { "source",
               { { "type", d.source.type },
-                { "source_ref", optionalText (d.source.sourceRef) },
+                { "source_ref", jsonTextOrNull (d.source.sourceRef) },
                 { "resolved", d.source.resolved } } },
             { "load",
               { { "mechanism", d.load.mechanism },
-                { "ref", optionalText (d.load.ref) },
+                { "ref", jsonTextOrNull (d.load.ref) },
                 { "source_dependent", d.load.sourceDependent } } },
-            { "template_ref", optionalText (d.templateRef) } };
+            { "template_ref", jsonTextOrNull (d.templateRef) } };
 
     if (!isEmpty (d.metadata))
         j["metadata"] = metadataToJson (d.metadata);
@@ -168,7 +152,7 @@ json toJson (const PresetDefinition& d)
 
 PresetDefinition fromJson (json j)
 {
-    checkSchemaVersion (j);
+    checkSchemaVersion (j, "preset");
 
     PresetDefinition d;
     d.presetId = readText (j, "preset_id");
@@ -209,29 +193,13 @@ const std::set<std::string>& knownTopLevelKeys()
 
 void save (const PresetFile& file, const std::filesystem::path& path, core::Durability durability)
 {
-    auto j = detail::toJson (file.definition);
-    for (const auto& [key, value] : file.extras)
-        j[key] = value;
-
-    const auto text = toLibraryText (j);
-    if (!writeFileAtomically (path, text, durability))
-        throw std::runtime_error ("cannot write preset " + path.string());
+    writeDocument (detail::toJson (file.definition), file.extras, path, durability, "preset");
 }
 
 PresetFile load (const std::filesystem::path& path)
 {
-    const auto text = readWholeFile (path);
-    if (!text)
-        throw std::runtime_error ("no preset at " + path.string());
-
-    const auto j = quor::core::parseJsonText (*text);
-    PresetFile file;
-    file.definition = detail::fromJson (j);
-
-    for (const auto& [key, value] : j.items())
-        if (detail::knownTopLevelKeys().count (key) == 0)
-            file.extras.emplace (key, value);
-    return file;
+    const auto document = readDocument (path, "preset");
+    return { detail::fromJson (document), unknownMembers (document, detail::knownTopLevelKeys()) };
 }
 
 std::string toJsonString (const PresetDefinition& definition)

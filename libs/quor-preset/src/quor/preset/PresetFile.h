@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quor/core/AtomicFile.h"
+#include "quor/preset/LibraryDocument.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -123,7 +124,7 @@ struct PresetDefinition
 struct PresetFile
 {
     PresetDefinition definition;
-    std::map<std::string, nlohmann::json> extras; // unknown top-level keys, as read
+    Extras extras; // unknown top-level keys, as read
 
     bool operator== (const PresetFile&) const = default;
 };

@@ -39,7 +39,7 @@ json documentOf (const ProjectFile& file)
 
     json document{ { "name", p.name },
                    { "origin", p.origin },
-                   { "paired_quor_project_id", json_values::textOrNull (p.pairedProjectId) },
+                   { "paired_quor_project_id", core::jsonTextOrNull (p.pairedProjectId) },
                    { "plock_lanes", json::array() },
                    { "project_id", p.projectId },
                    { "scenes", json::array() },
@@ -62,24 +62,25 @@ std::string readProjectText (const fs::path& path, const fs::path& folder)
 
 ProjectFile fromDocument (const json& document)
 {
-    using namespace json_values;
+    using core::jsonOptionalText;
+    using core::jsonText;
     ProjectFile file;
     auto& p = file.project;
     p.name = "Untitled set";
     p.origin = "quor-rack";
 
-    p.projectId = text (document, "project_id");
+    p.projectId = jsonText (document, "project_id");
     if (p.projectId.empty())
         p.projectId = generateProjectId();
-    p.origin = text (document, "origin", p.origin);
-    p.pairedProjectId = optionalText (document, "paired_quor_project_id");
-    p.name = text (document, "name", p.name);
+    p.origin = jsonText (document, "origin", p.origin);
+    p.pairedProjectId = jsonOptionalText (document, "paired_quor_project_id");
+    p.name = jsonText (document, "name", p.name);
 
     if (const auto it = document.find ("tracks"); it != document.end() && it->is_array())
         for (const auto& element : *it)
             detail::trackFromJson (element, p.rack);
 
-    const auto selected = int32Member (document, "selected_track", 0);
+    const auto selected = json_values::int32Member (document, "selected_track", 0);
     if (selected && *selected >= 0 && *selected < core::Rack::kTrackCount)
         p.rack.setSelectedTrack (*selected);
 

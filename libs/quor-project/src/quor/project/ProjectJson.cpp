@@ -9,6 +9,10 @@ namespace quor::project
 {
 using nlohmann::json;
 using namespace json_values;
+using core::jsonFlag;
+using core::jsonOptionalText;
+using core::jsonText;
+using core::jsonTextOrNull;
 using core::SlotKind;
 using core::SlotSelection;
 
@@ -42,14 +46,14 @@ json slotToJson (const core::Slot& slot)
     return json{ { "bypassed", slot.bypassed },
                  { "identity", identity },
                  { "input_channel_base", slot.inputChannelBase },
-                 { "input_device", textOrNull (slot.inputDevice) },
+                 { "input_device", jsonTextOrNull (slot.inputDevice) },
                  { "kind", kindText (slot.kind) },
                  { "name", slot.name },
                  { "parameters", parametersToJson (slot.parameters) },
-                 { "preset_name", textOrNull (slot.presetName) },
-                 { "state_ref", textOrNull (slot.stateRef) },
+                 { "preset_name", jsonTextOrNull (slot.presetName) },
+                 { "state_ref", jsonTextOrNull (slot.stateRef) },
                  { "target_type", core::targetTypeToText (slot.targetType) },
-                 { "template_ref", textOrNull (slot.templateRef) } };
+                 { "template_ref", jsonTextOrNull (slot.templateRef) } };
 }
 
 std::map<std::string, float> parametersFromJson (const json& object)
@@ -74,21 +78,21 @@ core::Slot slotFromJson (const json& value, SlotKind kind)
     const auto& object = requireObject (value);
     core::Slot slot;
     slot.kind = kind;
-    slot.bypassed = flag (object, "bypassed");
+    slot.bypassed = jsonFlag (object, "bypassed", false);
     if (const auto it = object.find ("identity"); it != object.end() && it->is_object())
     {
-        slot.identityFormat = text (*it, "format");
-        slot.identityPath = text (*it, "path");
+        slot.identityFormat = jsonText (*it, "format");
+        slot.identityPath = jsonText (*it, "path");
     }
     slot.inputChannelBase = inputChannelBaseFromJson (object);
-    slot.inputDevice = optionalText (object, "input_device");
-    slot.name = text (object, "name");
+    slot.inputDevice = jsonOptionalText (object, "input_device");
+    slot.name = jsonText (object, "name");
     if (const auto it = object.find ("parameters"); it != object.end() && it->is_object())
         slot.parameters = parametersFromJson (*it);
-    slot.presetName = optionalText (object, "preset_name");
-    slot.stateRef = optionalText (object, "state_ref");
-    slot.targetType = core::targetTypeFromText (text (object, "target_type", "Empty"));
-    slot.templateRef = optionalText (object, "template_ref");
+    slot.presetName = jsonOptionalText (object, "preset_name");
+    slot.stateRef = jsonOptionalText (object, "state_ref");
+    slot.targetType = core::targetTypeFromText (jsonText (object, "target_type", "Empty"));
+    slot.templateRef = jsonOptionalText (object, "template_ref");
     return slot;
 }
 
@@ -99,7 +103,7 @@ void selectionFromJson (const json& object, core::Track& track)
         return;
 
     const auto& selected = requireObject (*it);
-    if (text (selected, "kind", "Voice") != "Fx")
+    if (jsonText (selected, "kind", "Voice") != "Fx")
     {
         track.selection = { SlotKind::Voice, 0 };
         return;
@@ -134,16 +138,16 @@ std::optional<core::SnapshotEntry> entryFromJson (const json& value)
 {
     const auto& object = requireObject (value);
     core::SnapshotEntry e;
-    e.discrete = flag (object, "discrete");
-    e.paramId = text (object, "id");
+    e.discrete = jsonFlag (object, "discrete", false);
+    e.paramId = jsonText (object, "id");
     const auto fxIndex = int32Member (object, "fx_index", 0);
     const auto track = int32Member (object, "track", 0);
-    const auto v =
-        member (object, "value", std::optional (0.0f), [] (const json& j) { return toFloat (j); });
+    const auto v = floatMember (object, "value", 0.0f);
     if (e.paramId.empty() || !fxIndex || !track || !isTrackIndex (*track) || !v)
         return std::nullopt;
 
-    e.slot = { text (object, "slot", "voice") == "fx" ? SlotKind::Fx : SlotKind::Voice, *fxIndex };
+    e.slot = { jsonText (object, "slot", "voice") == "fx" ? SlotKind::Fx : SlotKind::Voice,
+               *fxIndex };
     e.track = *track;
     e.value = *v;
     return e;
@@ -194,9 +198,9 @@ void trackFromJson (const json& value, core::Rack& rack)
         return;
 
     auto& track = rack.track (*index);
-    track.muted = flag (object, "muted");
-    track.name = text (object, "name");
-    track.soloed = flag (object, "soloed");
+    track.muted = jsonFlag (object, "muted", false);
+    track.name = jsonText (object, "name");
+    track.soloed = jsonFlag (object, "soloed", false);
     if (const auto it = object.find ("voice"); it != object.end() && !it->is_null())
         track.voice = slotFromJson (*it, SlotKind::Voice);
     if (const auto it = object.find ("fx"); it != object.end() && it->is_array())
@@ -219,8 +223,7 @@ SnapshotsState snapshotsFromJson (const json& value)
     SnapshotsState s;
     s.hasA = sideFromJson (object, "a", s.a);
     s.hasB = sideFromJson (object, "b", s.b);
-    s.morph =
-        member (object, "morph", 0.0f, [] (const json& j) { return toFloat (j).value_or (0.0f); });
+    s.morph = floatMember (object, "morph", 0.0f).value_or (0.0f);
     return s;
 }
 

@@ -1,15 +1,16 @@
 #include "quor/tmpl/TemplateFile.h"
 
 #include "quor/core/Identifier.h"
+#include "quor/core/JsonMembers.h"
 #include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
+#include "quor/preset/LibraryDocument.h"
 #include "quor/preset/LibraryText.h"
-
-#include <stdexcept>
 
 namespace quor::tmpl
 {
 using nlohmann::json;
+using quor::core::jsonTextOrNull;
 using namespace quor::preset::fields;
 
 namespace detail
@@ -194,8 +195,8 @@ json normalizationToJson (const Normalization& normalization)
     auto mappings = json::array();
     for (const auto& m : normalization.mappings)
         mappings.push_back ({ { "concept", m.conceptName },
-                              { "source_param_id", optionalText (m.sourceParamId) },
-                              { "source_param_name", optionalText (m.sourceParamName) },
+                              { "source_param_id", jsonTextOrNull (m.sourceParamId) },
+                              { "source_param_name", jsonTextOrNull (m.sourceParamName) },
                               { "confidence", static_cast<double> (m.confidence) } });
     return json{ { "mappings", std::move (mappings) } };
 }
@@ -241,21 +242,6 @@ std::vector<ChainMember> chainFromJson (const json& value)
     return chain;
 }
 
-void checkSchemaVersion (const json& j)
-{
-    const auto version = readInt32 (j, "schema_version", 0);
-    if (version > 1)
-        throw std::runtime_error ("template schema_version " + std::to_string (version) +
-                                  " is newer than supported");
-}
-
-template <typename Reader>
-void readSection (const json& j, const char* key, Reader&& reader)
-{
-    const auto it = j.find (key);
-    if (it != j.end())
-        reader (*it);
-}
 } // namespace
 
 json toJson (const QuorTemplate& t)
@@ -279,8 +265,8 @@ json toJson (const QuorTemplate& t)
             { "suggested_plock_lanes", t.performanceHints.suggestedPlockLanes } } },
         { "provenance",
           { { "source", t.provenance.source },
-            { "source_version", optionalText (t.provenance.sourceVersion) },
-            { "imported_at", optionalText (t.provenance.importedAt) },
+            { "source_version", jsonTextOrNull (t.provenance.sourceVersion) },
+            { "imported_at", jsonTextOrNull (t.provenance.importedAt) },
             { "confidence", static_cast<double> (t.provenance.confidence) } } },
     };
 
@@ -289,7 +275,7 @@ json toJson (const QuorTemplate& t)
         auto chain = json::array();
         for (const auto& member : t.chain)
             chain.push_back ({ { "identity", identityToJson (member.identity) },
-                               { "template_ref", optionalText (member.templateRef) } });
+                               { "template_ref", jsonTextOrNull (member.templateRef) } });
         j["chain"] = std::move (chain);
     }
     return j;
@@ -297,7 +283,7 @@ json toJson (const QuorTemplate& t)
 
 QuorTemplate fromJson (json j)
 {
-    checkSchemaVersion (j);
+    quor::preset::checkSchemaVersion (j, "template");
 
     QuorTemplate t;
     t.templateId = readText (j, "template_id");
@@ -358,29 +344,15 @@ std::string generateTemplateId()
 
 void save (const TemplateFile& file, const std::filesystem::path& path, core::Durability durability)
 {
-    auto j = detail::toJson (file.definition);
-    for (const auto& [key, value] : file.extras)
-        j[key] = value;
-
-    const auto text = quor::preset::toLibraryText (j);
-    if (!quor::preset::writeFileAtomically (path, text, durability))
-        throw std::runtime_error ("cannot write template " + path.string());
+    quor::preset::writeDocument (detail::toJson (file.definition), file.extras, path, durability,
+                                 "template");
 }
 
 TemplateFile load (const std::filesystem::path& path)
 {
-    const auto text = quor::preset::readWholeFile (path);
-    if (!text)
-        throw std::runtime_error ("no template at " + path.string());
-
-    const auto j = quor::core::parseJsonText (*text);
-    TemplateFile file;
-    file.definition = detail::fromJson (j);
-
-    for (const auto& [key, value] : j.items())
-        if (detail::knownTopLevelKeys().count (key) == 0)
-            file.extras.emplace (key, value);
-    return file;
+    const auto document = quor::preset::readDocument (path, "template");
+    return { detail::fromJson (document),
+             quor::preset::unknownMembers (document, detail::knownTopLevelKeys()) };
 }
 
 std::string toJsonString (const QuorTemplate& definition)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "quor/core/AtomicFile.h"
-
 #include "quor/core/ParameterDescriptor.h"
+#include "quor/preset/LibraryDocument.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -158,7 +158,7 @@ struct QuorTemplate
 struct TemplateFile
 {
     QuorTemplate definition;
-    std::map<std::string, nlohmann::json> extras; // unknown top-level keys, as read
+    quor::preset::Extras extras; // unknown top-level keys, as read
 
     bool operator== (const TemplateFile&) const = default;
 };
