@@ -1,6 +1,7 @@
 #include "quor/preset/PresetFile.h"
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/GoldenFile.h"
+#include "quor/testing/ReadCases.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +13,9 @@ namespace
 using namespace quor::preset;
 using nlohmann::json;
 using quor::testing::expectMatchesGolden;
+using quor::testing::expectReadOutcome;
+using quor::testing::ReadCase;
+using quor::testing::readCaseName;
 using quor::testing::readFileBytes;
 using quor::testing::TemporaryFolder;
 using quor::testing::writeFileBytes;
@@ -64,10 +68,9 @@ TEST (PresetFile, FullPresetMatchesGoldenFileAndReadsBackEqual)
 
 TEST (PresetFile, UnknownTopLevelKeysSurviveALoadAndSaveByteForByte)
 {
-    TemporaryFolder folder;
-    const auto original = dataDir / "full-preset.json";
-    save (load (original), folder / "again.json");
-    EXPECT_EQ (readFileBytes (folder / "again.json"), readFileBytes (original));
+    quor::testing::expectRewritesUnchanged (dataDir / "full-preset.json",
+                                            [] (const auto& from, const auto& to)
+                                            { save (load (from), to); });
 }
 
 TEST (PresetFile, ExtrasReplaceOrAddWrittenMembers)
@@ -118,26 +121,14 @@ TEST (PresetFile, FloatsAreWidenedAndReadBackExactly)
     EXPECT_NE (toJsonString (d).find ("\"confidence\": 1.0"), std::string::npos);
 }
 
-// Each text is a whole preset file; the expectation says what reading it gives.
-struct ReadCase
-{
-    const char* name;
-    const char* text;
-    const char* expectedError; // empty: reads fine; else a part of the error's text
-};
-
 class PresetReading : public ::testing::TestWithParam<ReadCase>
 {
 };
 
+// Each text is a whole preset file; the expectation says what reading it gives.
 TEST_P (PresetReading, ReadsWellFormedFilesAndRejectsMalformedOnes)
 {
-    const auto& c = GetParam();
-    if (std::string (c.expectedError).empty())
-        EXPECT_NO_THROW (fromJsonString (c.text));
-    else
-        EXPECT_THAT ([&] { fromJsonString (c.text); }, ::testing::ThrowsMessage<std::exception> (
-                                                           ::testing::HasSubstr (c.expectedError)));
+    expectReadOutcome (GetParam(), [] (const std::string& text) { fromJsonString (text); });
 }
 
 const ReadCase readCases[] = {
@@ -160,8 +151,7 @@ const ReadCase readCases[] = {
     { "EmptyText", "", "parse_error" },
 };
 
-INSTANTIATE_TEST_SUITE_P (Cases, PresetReading, ::testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, PresetReading, ::testing::ValuesIn (readCases), readCaseName);
 
 TEST (PresetFile, ReadingRulesForKindsAndOptionalTexts)
 {

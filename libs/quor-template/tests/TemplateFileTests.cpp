@@ -1,5 +1,6 @@
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/GoldenFile.h"
+#include "quor/testing/ReadCases.h"
 #include "quor/testing/TemporaryFolder.h"
 #include "quor/tmpl/TemplateFile.h"
 
@@ -11,6 +12,9 @@ namespace
 using namespace quor::tmpl;
 using nlohmann::json;
 using quor::testing::expectMatchesGolden;
+using quor::testing::expectReadOutcome;
+using quor::testing::ReadCase;
+using quor::testing::readCaseName;
 using quor::testing::readFileBytes;
 using quor::testing::TemporaryFolder;
 using quor::testing::writeFileBytes;
@@ -80,10 +84,9 @@ TEST (TemplateFile, FullTemplateMatchesGoldenFileAndReadsBackEqual)
 
 TEST (TemplateFile, UnknownTopLevelKeysSurviveALoadAndSaveByteForByte)
 {
-    TemporaryFolder folder;
-    const auto original = dataDir / "full-template.json";
-    save (load (original), folder / "again.json");
-    EXPECT_EQ (readFileBytes (folder / "again.json"), readFileBytes (original));
+    quor::testing::expectRewritesUnchanged (dataDir / "full-template.json",
+                                            [] (const auto& from, const auto& to)
+                                            { save (load (from), to); });
 }
 
 TEST (TemplateFile, ChainIsWrittenForChainsAndForMembers)
@@ -156,25 +159,14 @@ TEST (TemplateFile, EncoderDefaultsAndMemberIndex)
         detail::toJson (t)["control_mapping"]["voice_pages"][0]["encoders"][1]["member_index"], 0);
 }
 
-struct ReadCase
-{
-    const char* name;
-    const char* text;
-    const char* expectedError; // empty: reads fine
-};
-
 class TemplateReading : public ::testing::TestWithParam<ReadCase>
 {
 };
 
+// Each text is a whole template file; the expectation says what reading it gives.
 TEST_P (TemplateReading, ReadsWellFormedFilesAndRejectsMalformedOnes)
 {
-    const auto& c = GetParam();
-    if (std::string (c.expectedError).empty())
-        EXPECT_NO_THROW (fromJsonString (c.text));
-    else
-        EXPECT_THAT ([&] { fromJsonString (c.text); },
-                     ThrowsMessage<std::exception> (HasSubstr (c.expectedError)));
+    expectReadOutcome (GetParam(), [] (const std::string& text) { fromJsonString (text); });
 }
 
 const ReadCase readCases[] = {
@@ -198,8 +190,7 @@ const ReadCase readCases[] = {
       "type_error.306" },
 };
 
-INSTANTIATE_TEST_SUITE_P (Cases, TemplateReading, ::testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, TemplateReading, ::testing::ValuesIn (readCases), readCaseName);
 
 TEST (TemplateFile, LenientPartsFallBackToDefaultsAndMappingsSortByKey)
 {
