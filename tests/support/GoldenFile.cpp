@@ -28,6 +28,15 @@ void expectMatchesGolden (const std::string& actual, const std::filesystem::path
     EXPECT_EQ (actual, readFileBytes (golden)) << "differs from " << golden;
 }
 
+void expectWritesGolden (const std::filesystem::path& golden,
+                         const std::function<void (const std::filesystem::path& file)>& write)
+{
+    TemporaryFolder folder;
+    const auto file = folder / golden.filename();
+    write (file);
+    expectMatchesGolden (readFileBytes (file), golden);
+}
+
 void expectRewritesUnchanged (const std::filesystem::path& golden, const Rewrite& rewrite)
 {
     TemporaryFolder folder;

@@ -100,6 +100,20 @@ TEST (GoldenFile, RegeneratingRewritesTheFileByteForByte)
     EXPECT_EQ (readFileBytes (folder / "g"), std::string ("new\0", 4));
 }
 
+TEST (GoldenFile, WritingComparesTheWrittenFileWithTheGoldenOne)
+{
+    TemporaryFolder folder;
+    ScopedEnvironmentVariable off ("KAVRA_REGENERATE_GOLDEN", std::nullopt);
+    writeFileBytes (folder / "g", "line\n");
+    static fs::path golden;
+    golden = folder / "g";
+
+    expectWritesGolden (golden, [] (const fs::path& file) { writeFileBytes (file, "line\n"); });
+    EXPECT_NONFATAL_FAILURE (
+        expectWritesGolden (golden, [] (const fs::path& file) { writeFileBytes (file, "line"); }),
+        "differs from");
+}
+
 TEST (GoldenFile, RewritingMustGiveBackEveryByte)
 {
     TemporaryFolder folder;

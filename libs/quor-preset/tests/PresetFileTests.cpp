@@ -12,8 +12,9 @@ namespace
 {
 using namespace quor::preset;
 using nlohmann::json;
-using quor::testing::expectMatchesGolden;
 using quor::testing::expectReadOutcome;
+using quor::testing::expectRewritesUnchanged;
+using quor::testing::expectWritesGolden;
 using quor::testing::ReadCase;
 using quor::testing::readCaseName;
 using quor::testing::readFileBytes;
@@ -51,26 +52,22 @@ PresetFile fullPreset()
 
 TEST (PresetFile, DefaultPresetMatchesGoldenFile)
 {
-    TemporaryFolder folder;
-    save (PresetFile{}, folder / "p.json");
-    expectMatchesGolden (readFileBytes (folder / "p.json"), dataDir / "default-preset.json");
+    expectWritesGolden (dataDir / "default-preset.json",
+                        [] (const auto& file) { save (PresetFile{}, file); });
 }
 
 TEST (PresetFile, FullPresetMatchesGoldenFileAndReadsBackEqual)
 {
-    TemporaryFolder folder;
     const auto written = fullPreset();
-    save (written, folder / "p.json");
-    expectMatchesGolden (readFileBytes (folder / "p.json"), dataDir / "full-preset.json");
-
-    EXPECT_EQ (load (folder / "p.json"), written);
+    expectWritesGolden (dataDir / "full-preset.json",
+                        [&] (const auto& file) { save (written, file); });
+    EXPECT_EQ (load (dataDir / "full-preset.json"), written);
 }
 
 TEST (PresetFile, UnknownTopLevelKeysSurviveALoadAndSaveByteForByte)
 {
-    quor::testing::expectRewritesUnchanged (dataDir / "full-preset.json",
-                                            [] (const auto& from, const auto& to)
-                                            { save (load (from), to); });
+    expectRewritesUnchanged (dataDir / "full-preset.json",
+                             [] (const auto& from, const auto& to) { save (load (from), to); });
 }
 
 TEST (PresetFile, ExtrasReplaceOrAddWrittenMembers)

@@ -11,8 +11,9 @@ namespace
 {
 using namespace quor::tmpl;
 using nlohmann::json;
-using quor::testing::expectMatchesGolden;
 using quor::testing::expectReadOutcome;
+using quor::testing::expectRewritesUnchanged;
+using quor::testing::expectWritesGolden;
 using quor::testing::ReadCase;
 using quor::testing::readCaseName;
 using quor::testing::readFileBytes;
@@ -65,28 +66,25 @@ TemplateFile fullTemplate()
 
 TEST (TemplateFile, DefaultTemplateMatchesGoldenFile)
 {
-    TemporaryFolder folder;
-    save (TemplateFile{}, folder / "t.json");
-    expectMatchesGolden (readFileBytes (folder / "t.json"), dataDir / "default-template.json");
+    expectWritesGolden (dataDir / "default-template.json",
+                        [] (const auto& file) { save (TemplateFile{}, file); });
 }
 
 TEST (TemplateFile, FullTemplateMatchesGoldenFileAndReadsBackEqual)
 {
-    TemporaryFolder folder;
     auto written = fullTemplate();
-    save (written, folder / "t.json");
-    expectMatchesGolden (readFileBytes (folder / "t.json"), dataDir / "full-template.json");
+    expectWritesGolden (dataDir / "full-template.json",
+                        [&] (const auto& file) { save (written, file); });
 
     // The raw source comes back compact with its keys in byte order.
     written.definition.rawSource = R"({"a":{"z":true},"b":[1,2]})";
-    EXPECT_EQ (load (folder / "t.json"), written);
+    EXPECT_EQ (load (dataDir / "full-template.json"), written);
 }
 
 TEST (TemplateFile, UnknownTopLevelKeysSurviveALoadAndSaveByteForByte)
 {
-    quor::testing::expectRewritesUnchanged (dataDir / "full-template.json",
-                                            [] (const auto& from, const auto& to)
-                                            { save (load (from), to); });
+    expectRewritesUnchanged (dataDir / "full-template.json",
+                             [] (const auto& from, const auto& to) { save (load (from), to); });
 }
 
 TEST (TemplateFile, ChainIsWrittenForChainsAndForMembers)

@@ -21,6 +21,11 @@ bool regeneratingGolden();
 // the golden file is missing), or rewrites it when regenerating.
 void expectMatchesGolden (const std::string& actual, const std::filesystem::path& golden);
 
+// Compares the file `write` makes at the path it is given, in a fresh temporary folder, with the
+// golden file, as expectMatchesGolden does.
+void expectWritesGolden (const std::filesystem::path& golden,
+                         const std::function<void (const std::filesystem::path& file)>& write);
+
 // Reads the file at `from` and writes what it read at `to`, as a format's load and save do.
 using Rewrite =
     std::function<void (const std::filesystem::path& from, const std::filesystem::path& to)>;
