@@ -13,8 +13,8 @@
 #include "quor/core/Rack.h"
 #include "quor/host/GraphBuilder.h"
 #include "quor/host/MasterProcessor.h"
-
-#include <benchmark/benchmark.h>
+#include "quor/testing/BareProcessor.h"
+#include "quor/testing/JuceBenchmarkRun.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,11 +175,11 @@ struct Timer
 // Lends a hosted instance to a renderer. Both renderers reach every plug-in through it (JUCE's
 // graph insists on owning its processors), and the allocation count pauses inside the plug-in,
 // so allocs_per_block is the renderer's own.
-class Lent final : public juce::AudioPluginInstance
+class Lent final : public quor::testing::BareProcessor<juce::AudioPluginInstance>
 {
 public:
     explicit Lent (juce::AudioPluginInstance& i)
-        : AudioPluginInstance (layoutOf (i))
+        : BareProcessor (layoutOf (i))
         , inner (i)
     {
     }
@@ -211,18 +211,8 @@ public:
         inner.prepareToPlay (rate, block);
     }
     void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return inner.acceptsMidi(); }
     bool producesMidi() const override { return inner.producesMidi(); }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     juce::AudioPluginInstance& inner;
@@ -384,14 +374,7 @@ BENCHMARK (BM_RackAgainstJuceGraph)->Arg (64)->Arg (512)->UseManualTime()->Itera
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    {
-        SharedRack rack;
-        shared = &rack;
-        benchmark::RunSpecifiedBenchmarks();
-        shared = nullptr;
-    }
+    quor::testing::runBenchmarksWith (argc, argv, shared);
     std::printf ("\nmicroseconds per block, 16 tracks x (instrument + 2 effects), %.0f Hz\n",
                  kRate);
     std::printf ("%6s %9s %9s %9s %7s | %9s %9s %9s %7s | %6s\n", "block", "rack med", "rack p99",
@@ -403,6 +386,5 @@ int main (int argc, char** argv)
                      k.median, k.p99, k.max, k.allocsPerBlock, j.median, j.p99, j.max,
                      j.allocsPerBlock, k.median / j.median);
     }
-    benchmark::Shutdown();
     return 0;
 }
