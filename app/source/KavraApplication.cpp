@@ -3,6 +3,8 @@
 #include "MainComponent.h"
 #include "MainWindow.h"
 
+#include "quor/ui/DisplayRefresh.h"
+
 KavraApplication::KavraApplication() = default;
 
 KavraApplication::~KavraApplication()
@@ -15,6 +17,8 @@ KavraApplication::~KavraApplication()
 void KavraApplication::initialise (const juce::String&)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // Before the window exists: it takes its redraw pacing from its display when created.
+    quor::ui::assumeRefreshRateWhereUnreported();
     model.engine.setInProcessSequencer (&source);
     trackAux = std::make_unique<kavra::studio::SeqTrackAux> (
         source, model.controller, [this] (double bpm) { model.engine.setTempo (bpm); });

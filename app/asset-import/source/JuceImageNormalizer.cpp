@@ -1,5 +1,6 @@
 #include "JuceImageNormalizer.h"
 
+#include "JucePaths.h"
 #include "quor/core/AtomicFile.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -12,13 +13,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-juce::File toJuceFile (const fs::path& path)
-{
-    std::error_code error;
-    auto absolute = fs::absolute (path, error);
-    return juce::File (juce::String::fromUTF8 ((error ? path : absolute).string().c_str()));
-}
-
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     juce::FileOutputStream stream (file, 32768);

@@ -1,4 +1,5 @@
 #include "JuceImageNormalizer.h"
+#include "JucePaths.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -10,21 +11,17 @@
 using quor::assetimport::fittedSize;
 using quor::assetimport::ImageSize;
 using quor::assetimport::JuceImageNormalizer;
+using quor::assetimport::toJuceFile;
 using quor::testing::TemporaryFolder;
 namespace fs = std::filesystem;
 
 namespace
 {
-juce::File fileOf (const fs::path& path)
-{
-    return juce::File (juce::String (path.string()));
-}
-
 void writeImage (const fs::path& path, int width, int height, bool asJpeg = false)
 {
     juce::Image image (juce::Image::RGB, width, height, true);
     image.clear (image.getBounds(), juce::Colours::orange);
-    juce::FileOutputStream stream (fileOf (path));
+    juce::FileOutputStream stream (toJuceFile (path));
     ASSERT_TRUE (stream.openedOk());
     if (asJpeg)
         ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (image, stream));
@@ -34,7 +31,7 @@ void writeImage (const fs::path& path, int width, int height, bool asJpeg = fals
 
 ImageSize sizeOf (const fs::path& path)
 {
-    const auto image = juce::ImageFileFormat::loadFrom (fileOf (path));
+    const auto image = juce::ImageFileFormat::loadFrom (toJuceFile (path));
     return { image.getWidth(), image.getHeight() };
 }
 

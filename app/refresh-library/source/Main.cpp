@@ -8,6 +8,7 @@
 // one plug-in alone (Vst3Scan.h); that form prints no protocol lines.
 
 #include "JuceImageNormalizer.h"
+#include "JucePaths.h"
 #include "Vst3Scan.h"
 #include "hosting/SupportFolders.h"
 #include "quor/import/RefreshRun.h"
@@ -21,10 +22,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-fs::path toPath (const juce::File& file)
-{
-    return fs::path (file.getFullPathName().toStdString());
-}
+using quor::assetimport::toPath;
 
 // curated-art beside the executable, else the source tree's folder in a build that has one.
 fs::path curatedArtFolder()

@@ -1,6 +1,7 @@
 #include "Vst3Scan.h"
 
 #include "CrashMarker.h"
+#include "JucePaths.h"
 #include "quor/preset/LibraryText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,12 +14,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-juce::File toJuceFile (const fs::path& path)
-{
-    std::error_code error;
-    auto absolute = fs::absolute (path, error);
-    return juce::File (juce::String::fromUTF8 ((error ? path : absolute).string().c_str()));
-}
+using quor::assetimport::toJuceFile;
 
 std::string utf8 (const juce::String& text)
 {

@@ -2,12 +2,18 @@
 
 #include "quor/ui/Theme.h"
 
+#include <cstring>
+
 namespace kavra::studio
 {
 namespace th = quor::ui::theme;
 
 void StepInspector::setStep (const quor::StepView& step, int index)
 {
+    // Polled many times a second: an unchanged step must not repaint (an idle rack would redraw
+    // the inspector on every poll).
+    if (index == index_ && std::memcmp (&step, &step_, sizeof (step)) == 0)
+        return;
     step_ = step;
     index_ = index;
     repaint();

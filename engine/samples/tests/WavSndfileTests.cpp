@@ -4,21 +4,19 @@
 
 #include "WavTestFiles.h"
 #include "quor/WavDecoder.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace quor
 {
 namespace
 {
 using namespace quor::test;
-namespace fs = std::filesystem;
 
 struct Reference
 {
@@ -131,9 +129,8 @@ std::vector<int> testSignal (std::size_t count)
 
 Bytes writeWithSndfile (int format, int channels, int sampleRate, int frames)
 {
-    const auto path = fs::temp_directory_path() /
-                      ("quor-wav-" + std::to_string (::getpid()) + "-" + std::to_string (format) +
-                       "-" + std::to_string (channels) + ".wav");
+    const quor::testing::TemporaryFolder folder;
+    const auto path = folder / "written.wav";
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
@@ -147,10 +144,8 @@ Bytes writeWithSndfile (int format, int channels, int sampleRate, int frames)
     sf_writef_int (sf, signal.data(), frames);
     sf_close (sf);
 
-    std::ifstream in (path, std::ios::binary);
-    Bytes bytes{ std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-    fs::remove (path);
-    return bytes;
+    const auto bytes = quor::testing::readFileBytes (path);
+    return Bytes (bytes.begin(), bytes.end());
 }
 
 TEST (WavVersusSndfile, FilesWrittenByLibsndfile)

@@ -4,11 +4,10 @@
 
 #include "quor/core/AtomicFile.h"
 #include "quor/core/JsonText.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fstream>
-#include <random>
 
 namespace
 {
@@ -45,23 +44,20 @@ void parseWithLimits (benchmark::State& state)
     state.SetBytesProcessed (static_cast<int64_t> (state.iterations() * text.size()));
 }
 
+// A temporary folder holding `files` small presets beside the file a benchmark writes.
 class Folder
 {
 public:
     explicit Folder (int files)
     {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("kavra-write-bench-" + std::to_string (rd()));
-        fs::create_directories (path);
         for (int i = 0; i < files; ++i)
-            std::ofstream (path / ("preset-" + std::to_string (i) + ".json")) << "{}";
+            quor::testing::writeFileBytes (folder / ("preset-" + std::to_string (i) + ".json"),
+                                           "{}");
     }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all (path, ignored);
-    }
-    fs::path path;
+    const fs::path& path() const { return folder.path(); }
+
+private:
+    quor::testing::TemporaryFolder folder;
 };
 
 // One flushed write of a small file into a folder holding range(0) other files.
@@ -69,7 +65,8 @@ void flushedWrite (benchmark::State& state)
 {
     const Folder folder (static_cast<int> (state.range (0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize (quor::core::writeFileAtomically (folder.path / "set.json", "{}"));
+        benchmark::DoNotOptimize (
+            quor::core::writeFileAtomically (folder.path() / "set.json", "{}"));
 }
 
 // The same write deferred: the folder is swept by the first write only.
@@ -78,7 +75,7 @@ void deferredWrite (benchmark::State& state)
     const Folder folder (static_cast<int> (state.range (0)));
     for (auto _ : state)
         benchmark::DoNotOptimize (quor::core::writeFileAtomically (
-            folder.path / "set.json", "{}", quor::core::Durability::Deferred));
+            folder.path() / "set.json", "{}", quor::core::Durability::Deferred));
 }
 
 // The sweep alone.
@@ -86,7 +83,7 @@ void sweep (benchmark::State& state)
 {
     const Folder folder (static_cast<int> (state.range (0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize (quor::core::removeStaleTemporaries (folder.path));
+        benchmark::DoNotOptimize (quor::core::removeStaleTemporaries (folder.path()));
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "quor/asset/AssetManifest.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/registry/PluginRegistry.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -156,15 +157,12 @@ BENCHMARK (BM_WriteIndexOnly)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    libraryRoot = fs::temp_directory_path() /
-                  ("kavra-index-benchmark-" + std::to_string (std::random_device{}()));
+    const quor::testing::TemporaryFolder folder;
+    libraryRoot = folder.path();
     generateLibrary (libraryRoot);
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    std::error_code ignored;
-    fs::remove_all (libraryRoot, ignored);
     return 0;
 }

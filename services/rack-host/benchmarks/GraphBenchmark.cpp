@@ -13,6 +13,7 @@
 #include "quor/core/Rack.h"
 #include "quor/host/GraphBuilder.h"
 #include "quor/host/MasterProcessor.h"
+#include "quor/testing/BareProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -175,11 +176,11 @@ struct Timer
 // Lends a hosted instance to a renderer. Both renderers reach every plug-in through it (JUCE's
 // graph insists on owning its processors), and the allocation count pauses inside the plug-in,
 // so allocs_per_block is the renderer's own.
-class Lent final : public juce::AudioPluginInstance
+class Lent final : public quor::testing::BareProcessor<juce::AudioPluginInstance>
 {
 public:
     explicit Lent (juce::AudioPluginInstance& i)
-        : AudioPluginInstance (layoutOf (i))
+        : BareProcessor (layoutOf (i))
         , inner (i)
     {
     }
@@ -211,18 +212,8 @@ public:
         inner.prepareToPlay (rate, block);
     }
     void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return inner.acceptsMidi(); }
     bool producesMidi() const override { return inner.producesMidi(); }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     juce::AudioPluginInstance& inner;

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+// With modal loops switched off, the way a test on the message thread runs what was posted.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace kavra::studio
 {
 using testing::mouseAt;
@@ -131,6 +137,46 @@ TEST_F (SeqPanelTest, StepTapsAndInspectorDragsReachTheEngine)
     s = settle();
     EXPECT_EQ (s.panel.steps[4].hasPitch, 0);
     EXPECT_FALSE (StepInspector::isAuthored (inspector.step(), StepInspector::Pitch));
+}
+
+// The track aid polls the panel 30 times a second: an idle rack must not redraw it each time.
+TEST_F (SeqPanelTest, AnUnchangedSnapshotRepaintsNothing)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (scripts/test-services.sh starts Xvfb)";
+    // A part of the panel that repaints also repaints what lies beneath it (none is opaque).
+    struct PaintCounter : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics&) override { ++paints; }
+    } window;
+    window.setBounds (100, 100, 700, 300);
+    window.addAndMakeVisible (panel);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto pump = [] (int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    };
+    settle();
+    ASSERT_TRUE (panel.isStepEditorVisible());
+    pump (300);
+    ASSERT_GT (window.paints, 0) << "the window paints at all";
+
+    window.paints = 0;
+    for (int i = 0; i < 10; ++i)
+        panel.update (runBlock(), ui);
+    pump (300);
+    EXPECT_EQ (window.paints, 0);
+
+    turnStepsOn ({ 0 });
+    panel.update (runBlock(), ui);
+    pump (300);
+    EXPECT_GT (window.paints, 0) << "a change still shows";
+    window.removeFromDesktop();
 }
 
 TEST_F (SeqPanelTest, PageTabTurnsFollowOffAndSelectsThePage)
