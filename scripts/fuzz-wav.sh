@@ -7,22 +7,13 @@
 # ("malformed-...", "unsupported-..." or "ok-..."); the normal tests replay every corpus file.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-30}
 build="$root/build-fuzz"
 
-export CCACHE_SLOPPINESS=time_macros
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=true
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKAVRA_WITH_JUCE=OFF -DKAVRA_BUILD_BENCHMARKS=OFF -DKAVRA_FUZZ=ON >/dev/null
-cmake --build "$build" -j 4 --target quor_wav_fuzz
-
 work="$build/wav-corpus"
-findings="$build/wav-findings"
 rm -rf "$work"
-mkdir -p "$work" "$findings"
+mkdir -p "$work"
 cp "$root"/engine/samples/fuzz/corpus-wav/* "$work"/
 
-echo "== fuzzing the WAV decoder for ${seconds}s"
-"$build/engine/samples/quor_wav_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -dict="$root/engine/samples/fuzz/wav.dict" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$work"
+bash "$root/scripts/fuzz-run.sh" "$build" engine/samples/quor_wav_fuzz "the WAV decoder" \
+    "${1:-30}" "$build/wav-findings" -max_len=65536 -dict="$root/engine/samples/fuzz/wav.dict" \
+    "$work"

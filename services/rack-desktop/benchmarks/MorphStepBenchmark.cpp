@@ -13,9 +13,8 @@
 #include "JucePluginHost.h"
 #include "MacroRows.h"
 #include "quor/core/RackController.h"
+#include "quor/testing/JuceBenchmarkRun.h"
 #include "ui/PerformView.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -212,14 +211,7 @@ BENCHMARK (BM_RowPoll)->UseManualTime()->Iterations (4000);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    {
-        MorphRack rack;
-        shared = &rack;
-        benchmark::RunSpecifiedBenchmarks();
-        shared = nullptr;
-    }
+    quor::testing::runBenchmarksWith (argc, argv, shared);
     std::printf ("\nmicroseconds on the message thread, 16 tracks x (instrument with %d macros + "
                  "2 effects)\n",
                  kMacros);

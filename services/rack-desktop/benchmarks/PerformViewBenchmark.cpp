@@ -6,9 +6,8 @@
 // Run a Release build for the real figures (scripts/run-benchmarks.sh).
 
 #include "JucePluginHost.h"
+#include "quor/testing/JuceBenchmarkRun.h"
 #include "ui/PerformView.h"
-
-#include <benchmark/benchmark.h>
 
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
@@ -76,13 +75,6 @@ BENCHMARK (BM_FullRefresh)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    {
-        Page page;
-        shared = &page;
-        benchmark::RunSpecifiedBenchmarks();
-        shared = nullptr;
-    }
+    quor::testing::runBenchmarksWith (argc, argv, shared);
     return 0;
 }

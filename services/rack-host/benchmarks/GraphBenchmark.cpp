@@ -14,8 +14,7 @@
 #include "quor/host/GraphBuilder.h"
 #include "quor/host/MasterProcessor.h"
 #include "quor/testing/BareProcessor.h"
-
-#include <benchmark/benchmark.h>
+#include "quor/testing/JuceBenchmarkRun.h"
 
 #include <algorithm>
 #include <atomic>
@@ -375,14 +374,7 @@ BENCHMARK (BM_RackAgainstJuceGraph)->Arg (64)->Arg (512)->UseManualTime()->Itera
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    {
-        SharedRack rack;
-        shared = &rack;
-        benchmark::RunSpecifiedBenchmarks();
-        shared = nullptr;
-    }
+    quor::testing::runBenchmarksWith (argc, argv, shared);
     std::printf ("\nmicroseconds per block, 16 tracks x (instrument + 2 effects), %.0f Hz\n",
                  kRate);
     std::printf ("%6s %9s %9s %9s %7s | %9s %9s %9s %7s | %6s\n", "block", "rack med", "rack p99",
@@ -394,6 +386,5 @@ int main (int argc, char** argv)
                      k.median, k.p99, k.max, k.allocsPerBlock, j.median, j.p99, j.max,
                      j.allocsPerBlock, k.median / j.median);
     }
-    benchmark::Shutdown();
     return 0;
 }
