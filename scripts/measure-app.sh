@@ -55,12 +55,14 @@ mapped_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 
 sleep 2 # let start-up work settle
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-# Per thread: id, name and ticks (the name in parentheses may hold blanks).
+# Per thread: id, name, ticks and context switches (each a wake-up; on a virtual machine the
+# wake-ups, not the work between them, are most of an idle program's CPU time).
 thread_ticks()
 {
     for task in /proc/"$pid"/task/*; do
+        switches=$(awk '/ctxt_switches/ { n += $2 } END { print n }' "$task/status")
         sed 's/^\([0-9]*\) (\(.*\)) [A-Z] \(.*\)/\1|\2|\3/' "$task/stat" |
-            awk -F'|' '{ split($3, f, " "); print $1 "|" $2 "|" f[11] + f[12] }'
+            awk -F'|' -v w="$switches" '{ split($3, f, " "); print $1 "|" $2 "|" f[11] + f[12] "|" w }'
     done 2>/dev/null | sort
 }
 hz=$(getconf CLK_TCK)
@@ -70,11 +72,13 @@ sleep "$seconds"
 t1=$(ticks)
 after=$(thread_ticks)
 cpu=$(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
-echo "per thread (% of one core):"
+echo "per thread (% of one core, wake-ups a second):"
 join -t'|' <(echo "$before") <(echo "$after") |
     awk -F'|' -v hz="$hz" -v s="$seconds" -v main="$pid" \
-        '{ d = 100 * ($5 - $3) / hz / s; name = ($1 == main) ? "message thread" : $2 " " $1;
-           if (d > 0) printf "  %-24s %.2f\n", name, d }'
+        '{ d = 100 * ($6 - $3) / hz / s; w = ($7 - $4) / s; total += w;
+           name = ($1 == main) ? "message thread" : $2 " " $1;
+           if (d > 0 || w > 0) printf "  %-24s %5.2f  %6.1f\n", name, d, w }
+         END { printf "  %-24s        %6.1f\n", "all threads", total }'
 
 echo "start to window mapped: ${mapped_ms} ms (target under 2000 ms)"
 echo "idle CPU over ${seconds} s: ${cpu} % of one core (target under 2 %)"

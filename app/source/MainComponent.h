@@ -228,6 +228,11 @@ private:
                            const juce::File& file);
     bool targetExists_ (int track, quor::core::SlotSelection target) const;
     bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file);
+    // Asks for a .vst3 file, starting in the default plug-in folder; the chooser replaces any
+    // earlier one. onChosen runs only while this component exists, with the chosen file or,
+    // when the choice is cancelled, juce::File().
+    void chooseVst3_ (const juce::String& title,
+                      std::function<void (MainComponent* self, const juce::File& file)> onChosen);
     void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key);
     void locatePluginForPreset_ (const quor::library::BrowserCard& card,
                                  const juce::File& stateFile, int track,

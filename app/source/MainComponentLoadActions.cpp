@@ -38,6 +38,11 @@ std::optional<juce::File> cardPluginFile (const std::string& path)
     return file;
 }
 
+juce::String locateTitle (const std::string& vendor, const std::string& product)
+{
+    return "Locate plugin for " + text (vendor) + " " + text (product);
+}
+
 bool containsIgnoringCase (const juce::String& a, const juce::String& b)
 {
     return a.containsIgnoreCase (b) || b.containsIgnoreCase (a);
@@ -147,26 +152,38 @@ bool MainComponent::instantiate_ (int t, SlotSelection target, const juce::File&
 }
 
 //==============================================================================
+void MainComponent::chooseVst3_ (
+    const juce::String& title,
+    std::function<void (MainComponent* self, const juce::File& file)> onChosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, defaultVst3Dir(), "*.vst3", true);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode |
+                              juce::FileBrowserComponent::canSelectFiles,
+                          [safe = juce::Component::SafePointer<MainComponent> (this),
+                           onChosen = std::move (onChosen)] (const juce::FileChooser& c)
+                          {
+                              const auto file = c.getResult();
+                              if (auto* self = safe.getComponent())
+                                  onChosen (self, file);
+                          });
+}
+
 void MainComponent::doLoadPluginFile()
 {
-    chooser = std::make_unique<juce::FileChooser> (
-        "Load a VST3 into the selected slot (VOICE or FX)", defaultVst3Dir(), "*.vst3", true);
-    chooser->launchAsync (
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::Component::SafePointer<MainComponent> (this)] (const juce::FileChooser& c)
-        {
-            const auto file = c.getResult();
-            auto* self = safe.getComponent();
-            if (self == nullptr || file == juce::File())
-                return;
-            self->guarded_ ("plug-in load",
-                            [self, file]
-                            {
-                                const int t = self->model.project.project.rack.selectedTrack();
-                                self->loadSlotFromFile (
-                                    t, self->model.project.project.rack.track (t).selection, file);
-                            });
-        });
+    chooseVst3_ ("Load a VST3 into the selected slot (VOICE or FX)",
+                 [] (MainComponent* self, const juce::File& file)
+                 {
+                     if (file == juce::File())
+                         return;
+                     self->guarded_ (
+                         "plug-in load",
+                         [self, file]
+                         {
+                             const int t = self->model.project.project.rack.selectedTrack();
+                             self->loadSlotFromFile (
+                                 t, self->model.project.project.rack.track (t).selection, file);
+                         });
+                 });
 }
 
 bool MainComponent::loadSlotFromFile (int track, quor::core::SlotSelection target,
@@ -231,29 +248,24 @@ void MainComponent::doLoadPluginCard (const quor::library::PluginCard& card,
 void MainComponent::locatePluginForCard_ (const quor::library::PluginCard& card,
                                           const juce::String& key)
 {
-    chooser = std::make_unique<juce::FileChooser> ("Locate plugin for " + text (card.vendor) + " " +
-                                                       text (card.product),
-                                                   defaultVst3Dir(), "*.vst3", true);
-    chooser->launchAsync (
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::Component::SafePointer<MainComponent> (this), card,
-         key] (const juce::FileChooser& c)
-        {
-            const auto file = c.getResult();
-            auto* self = safe.getComponent();
-            if (self == nullptr || file == juce::File())
-                return;
-            self->guarded_ ("plug-in load",
-                            [self, card, key, file]
-                            {
-                                self->pathCache.put (key, file);
-                                const auto target = self->chooseLoadTarget_ (card.type == "fx");
-                                const int t = self->model.project.project.rack.selectedTrack();
-                                self->refresh();
-                                if (self->loadSlotFromFile (t, target, file))
-                                    self->setMode (quor::ui::Mode::Perform);
-                            });
-        });
+    chooseVst3_ (locateTitle (card.vendor, card.product),
+                 [card, key] (MainComponent* self, const juce::File& file)
+                 {
+                     if (file == juce::File())
+                         return;
+                     self->guarded_ ("plug-in load",
+                                     [self, card, key, file]
+                                     {
+                                         self->pathCache.put (key, file);
+                                         const auto target =
+                                             self->chooseLoadTarget_ (card.type == "fx");
+                                         const int t =
+                                             self->model.project.project.rack.selectedTrack();
+                                         self->refresh();
+                                         if (self->loadSlotFromFile (t, target, file))
+                                             self->setMode (quor::ui::Mode::Perform);
+                                     });
+                 });
 }
 
 //==============================================================================
@@ -320,30 +332,22 @@ void MainComponent::locatePluginForPreset_ (const quor::library::BrowserCard& ca
                                             SlotSelection target, const juce::String& key)
 {
     setPresetStatus_ ("Locating " + text (card.product) + utf8 ("\xe2\x80\xa6"));
-    chooser = std::make_unique<juce::FileChooser> ("Locate plugin for " + text (card.vendor) + " " +
-                                                       text (card.product),
-                                                   defaultVst3Dir(), "*.vst3", true);
-    chooser->launchAsync (
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::Component::SafePointer<MainComponent> (this), card, stateFile, t, target,
-         key] (const juce::FileChooser& c)
-        {
-            const auto file = c.getResult();
-            auto* self = safe.getComponent();
-            if (self == nullptr)
-                return;
-            if (file == juce::File())
-            {
-                self->setPresetStatus_ ("Load cancelled.");
-                return;
-            }
-            self->guarded_ ("preset load",
-                            [self, card, stateFile, t, target, key, file]
-                            {
-                                self->pathCache.put (key, file);
-                                self->loadEngineThenApply (card, stateFile, t, target, file);
-                            });
-        });
+    chooseVst3_ (locateTitle (card.vendor, card.product),
+                 [card, stateFile, t, target, key] (MainComponent* self, const juce::File& file)
+                 {
+                     if (file == juce::File())
+                     {
+                         self->setPresetStatus_ ("Load cancelled.");
+                         return;
+                     }
+                     self->guarded_ ("preset load",
+                                     [self, card, stateFile, t, target, key, file]
+                                     {
+                                         self->pathCache.put (key, file);
+                                         self->loadEngineThenApply (card, stateFile, t, target,
+                                                                    file);
+                                     });
+                 });
 }
 
 void MainComponent::loadEngineThenApply (const quor::library::BrowserCard& card,

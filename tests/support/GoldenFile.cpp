@@ -1,6 +1,7 @@
 #include "quor/testing/GoldenFile.h"
 
 #include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -25,6 +26,23 @@ void expectMatchesGolden (const std::string& actual, const std::filesystem::path
     ASSERT_TRUE (std::filesystem::exists (golden))
         << golden << " is missing; run with KAVRA_REGENERATE_GOLDEN=1 to create it";
     EXPECT_EQ (actual, readFileBytes (golden)) << "differs from " << golden;
+}
+
+void expectWritesGolden (const std::filesystem::path& golden,
+                         const std::function<void (const std::filesystem::path& file)>& write)
+{
+    TemporaryFolder folder;
+    const auto file = folder / golden.filename();
+    write (file);
+    expectMatchesGolden (readFileBytes (file), golden);
+}
+
+void expectRewritesUnchanged (const std::filesystem::path& golden, const Rewrite& rewrite)
+{
+    TemporaryFolder folder;
+    const auto again = folder / golden.filename();
+    rewrite (golden, again);
+    EXPECT_EQ (readFileBytes (again), readFileBytes (golden)) << "rewriting changed " << golden;
 }
 
 } // namespace quor::testing

@@ -1,5 +1,6 @@
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/GoldenFile.h"
+#include "quor/testing/ReadCases.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest-spi.h>
@@ -97,6 +98,91 @@ TEST (GoldenFile, RegeneratingRewritesTheFileByteForByte)
         expectMatchesGolden (std::string ("new\0", 4), folder / "g");
     }
     EXPECT_EQ (readFileBytes (folder / "g"), std::string ("new\0", 4));
+}
+
+TEST (GoldenFile, WritingComparesTheWrittenFileWithTheGoldenOne)
+{
+    TemporaryFolder folder;
+    ScopedEnvironmentVariable off ("KAVRA_REGENERATE_GOLDEN", std::nullopt);
+    writeFileBytes (folder / "g", "line\n");
+    static fs::path golden;
+    golden = folder / "g";
+
+    expectWritesGolden (golden, [] (const fs::path& file) { writeFileBytes (file, "line\n"); });
+    EXPECT_NONFATAL_FAILURE (
+        expectWritesGolden (golden, [] (const fs::path& file) { writeFileBytes (file, "line"); }),
+        "differs from");
+}
+
+TEST (GoldenFile, RewritingMustGiveBackEveryByte)
+{
+    TemporaryFolder folder;
+    writeFileBytes (folder / "g.json", "{}\n");
+    struct Case
+    {
+        const char* name;
+        std::string written; // what the rewrite writes, whatever it read
+        bool passes;
+    };
+    const Case cases[] = {
+        { "same", "{}\n", true },
+        { "lost line feed", "{}", false },
+        { "nothing written", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The statement of EXPECT_NONFATAL_FAILURE may use no local variable.
+        static fs::path golden;
+        static std::string written;
+        golden = folder / "g.json";
+        written = c.written;
+        const auto rewrite = [] (const fs::path&, const fs::path& to)
+        {
+            if (!written.empty())
+                writeFileBytes (to, written);
+        };
+        if (c.passes)
+            expectRewritesUnchanged (golden, rewrite);
+        else
+            EXPECT_NONFATAL_FAILURE (expectRewritesUnchanged (golden, rewrite),
+                                     "rewriting changed");
+    }
+}
+
+// A reader that throws std::runtime_error with the text it is given, unless that is "ok".
+void readOrThrowText (const std::string& text)
+{
+    if (text != "ok")
+        throw std::runtime_error ("bad: " + text);
+}
+
+TEST (ReadCases, AnOutcomeOtherThanTheExpectedOneFails)
+{
+    struct Case
+    {
+        ReadCase read;
+        bool passes;
+    };
+    const Case cases[] = {
+        { { "fine", "ok", "" }, true },
+        { { "error as expected", "x", "bad: x" }, true },
+        { { "part of the error", "xyz", "y" }, true },
+        { { "unexpected error", "x", "" }, false },
+        { { "no error", "ok", "bad" }, false },
+        { { "other error", "x", "bad: y" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.read.name);
+        // The statement of EXPECT_NONFATAL_FAILURE may use no local variable.
+        static ReadCase read;
+        read = c.read;
+        if (c.passes)
+            expectReadOutcome (read, readOrThrowText);
+        else
+            EXPECT_NONFATAL_FAILURE (expectReadOutcome (read, readOrThrowText), "");
+    }
 }
 
 } // namespace

@@ -8,18 +8,12 @@ using kavra::rack::ui::RailIcon;
 
 KavraRailModel::KavraRailModel (SeqTrackAux& trackAux)
     : aux (trackAux)
-    , list{
-        { "perform", "Perform", RailIcon::grid, false, false, true },
-        { "sequence", "Sequence", RailIcon::stepCells, false, false, true },
-        { "session", "Session", RailIcon::grid, false, false, true },
-        { "browse", "Browse", RailIcon::search, false, false, false },
-        { "edit", "Edit", RailIcon::sliders, false, false, false },
-        { "set", "Set", RailIcon::folder, false, false, false },
-        { "setup", "Setup", RailIcon::gear, false, false, true },
-        { "full", "Full", RailIcon::fullScreen, true, false, false },
-        { "test", "Test", RailIcon::play, true, false, false },
-        { "panic", "Panic", RailIcon::stop, true, true, false },
-    }
+    , list (kavra::rack::ui::rackRailWith (
+          {
+              { "sequence", "Sequence", RailIcon::stepCells, false, false, true },
+              { "session", "Session", RailIcon::grid, false, false, true },
+          },
+          "perform"))
 {
 }
 

@@ -12,25 +12,19 @@ SequenceWorkspace::SequenceWorkspace (quor::core::RackController& r, SeqToRackSo
                                       std::function<void (double)> onTempo,
                                       std::function<void (int)> selectTrack,
                                       std::function<void()> onToggleTransport)
-    : onSelectTrack (std::move (selectTrack))
-    , rack (r)
-    , strip (bridge, std::move (onTempo), std::move (onToggleTransport))
+    : TrackWorkspace (r, bridge, std::move (onTempo), std::move (selectTrack),
+                      std::move (onToggleTransport))
     , panel_ (bridge)
 {
-    setOpaque (true);
     overview_.onTap = [this] (int row) { rowTapped (row); };
-    addAndMakeVisible (strip);
     addAndMakeVisible (overview_);
     addAndMakeVisible (panel_);
 }
 
 void SequenceWorkspace::rowTapped (int row)
 {
-    rack.apply (quor::core::SelectTrack{ row });
-    if (onSelectTrack)
-        onSelectTrack (row);
-    if (onRackChanged)
-        onRackChanged();
+    selectTrack (row);
+    rackChanged();
 }
 
 void SequenceWorkspace::setTrack (int track)
@@ -54,12 +48,7 @@ int SequenceWorkspace::frameHeightFor (int room)
 
 void SequenceWorkspace::resized()
 {
-    const int w = getWidth() - 32;
-    const int stripHeight = juce::jmin (juce::jmax (getHeight() - 24, 0), 28);
-    strip.setBounds (16, 12, w, stripHeight);
-    auto area = juce::Rectangle<int> (16, 12 + stripHeight, w,
-                                      juce::jmax (0, getHeight() - 24 - stripHeight));
-    area.removeFromTop (juce::jmin (8, area.getHeight()));
+    auto area = placeStrip();
     frame = area.removeFromBottom (frameHeightFor (area.getHeight()));
     area.removeFromBottom (juce::jmin (10, area.getHeight()));
     overview_.setBounds (area);

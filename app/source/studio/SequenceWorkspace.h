@@ -8,17 +8,11 @@
 
 #include "studio/SeqPanel.h"
 #include "studio/SequenceOverview.h"
-#include "studio/TransportStrip.h"
-
-#include "quor/core/RackController.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
+#include "studio/TrackWorkspace.h"
 
 namespace kavra::studio
 {
-class SequenceWorkspace : public juce::Component
+class SequenceWorkspace : public TrackWorkspace
 {
 public:
     SequenceWorkspace (quor::core::RackController& rack, SeqToRackSource& bridge,
@@ -33,10 +27,6 @@ public:
     // The height of the panel frame for the room r left below the transport strip.
     static int frameHeightFor (int room);
 
-    std::function<void (int track)> onSelectTrack;
-    std::function<void()> onRackChanged;
-
-    TransportStrip& transportStrip() { return strip; }
     SequenceOverview& overview() { return overview_; }
     SeqPanel& panel() { return panel_; }
     juce::Rectangle<int> panelFrame() const { return frame; }
@@ -47,8 +37,6 @@ public:
 private:
     void rowTapped (int row);
 
-    quor::core::RackController& rack;
-    TransportStrip strip;
     SequenceOverview overview_;
     SeqPanel panel_;
     int track_ = 0;

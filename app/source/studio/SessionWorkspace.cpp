@@ -12,14 +12,11 @@ SessionWorkspace::SessionWorkspace (quor::core::RackController& r, SeqToRackSour
                                     std::function<void (double)> onTempo,
                                     std::function<void (int)> selectTrack,
                                     std::function<void()> onToggleTransport)
-    : onSelectTrack (std::move (selectTrack))
-    , rack (r)
+    : TrackWorkspace (r, b, std::move (onTempo), std::move (selectTrack),
+                      std::move (onToggleTransport))
     , bridge (b)
-    , strip (b, std::move (onTempo), std::move (onToggleTransport))
 {
-    setOpaque (true);
     matrix_.onCellTap = [this] (int t, int v) { tapCell (t, v); };
-    addAndMakeVisible (strip);
     addAndMakeVisible (matrix_);
     for (int i = 0; i < kTracks; ++i)
     {
@@ -35,20 +32,16 @@ SessionWorkspace::SessionWorkspace (quor::core::RackController& r, SeqToRackSour
 
 void SessionWorkspace::tapCell (int track, int variation)
 {
-    rack.apply (quor::core::SelectTrack{ track });
-    if (onSelectTrack)
-        onSelectTrack (track);
+    selectTrack (track);
     bridge.post ({ quor::event::SelectVariation, variation, 0.0f });
     bridge.post ({ quor::event::LaunchVariation, 0, 0.0f });
-    if (onRackChanged)
-        onRackChanged();
+    rackChanged();
 }
 
 void SessionWorkspace::toggleMute (int track)
 {
     rack.apply (quor::core::ToggleMuteTrack{ track });
-    if (onRackChanged)
-        onRackChanged();
+    rackChanged();
 }
 
 void SessionWorkspace::updateMuteButtons()
@@ -73,12 +66,7 @@ void SessionWorkspace::update (const quor::EngineSnapshot& snapshot)
 
 void SessionWorkspace::resized()
 {
-    const int w = getWidth() - 32;
-    const int stripHeight = juce::jmin (juce::jmax (getHeight() - 24, 0), 28);
-    strip.setBounds (16, 12, w, stripHeight);
-    auto area = juce::Rectangle<int> (16, 12 + stripHeight, w,
-                                      juce::jmax (0, getHeight() - 24 - stripHeight));
-    area.removeFromTop (juce::jmin (8, area.getHeight()));
+    auto area = placeStrip();
     const int muteHeight = juce::jmin (area.getHeight(), 26);
     auto muteRow = area.removeFromBottom (muteHeight);
     area.removeFromBottom (juce::jmin (6, area.getHeight()));

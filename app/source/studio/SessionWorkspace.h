@@ -7,12 +7,8 @@
 // the rack changed (onRackChanged), so the audio engine's mutes and keyboard target follow at
 // once. Message thread only; the rack controller and the bridge outlive the page.
 
-#include "studio/TransportStrip.h"
+#include "studio/TrackWorkspace.h"
 #include "studio/VariationMatrix.h"
-
-#include "quor/core/RackController.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
@@ -20,7 +16,7 @@
 
 namespace kavra::studio
 {
-class SessionWorkspace : public juce::Component
+class SessionWorkspace : public TrackWorkspace
 {
 public:
     static constexpr int kTracks = 16;
@@ -32,10 +28,6 @@ public:
     void update (const quor::EngineSnapshot& snapshot);
     void tapCell (int track, int variation);
 
-    std::function<void (int track)> onSelectTrack;
-    std::function<void()> onRackChanged;
-
-    TransportStrip& transportStrip() { return strip; }
     VariationMatrix& matrix() { return matrix_; }
     juce::TextButton& muteButton (int track) { return *mutes[(size_t) track]; }
 
@@ -46,9 +38,7 @@ private:
     void toggleMute (int track);
     void updateMuteButtons();
 
-    quor::core::RackController& rack;
     SeqToRackSource& bridge;
-    TransportStrip strip;
     VariationMatrix matrix_;
     std::array<std::unique_ptr<juce::TextButton>, kTracks> mutes;
 };

@@ -18,22 +18,11 @@ app_wait_window 30
 [ "$(app_windows | wc -l)" -eq 1 ] || app_fail "expected one window named Kavra: $(app_windows)"
 [ "$(app_size)" = "1100x680" ] || app_fail "window size $(app_size), expected 1100x680"
 
-second_home=$(mktemp -d)
+second_home="$app_home/second-home"
+mkdir -p "$second_home"
 HOME=$second_home "$app_binary" >"$app_home/second.log" 2>&1 &
-second=$!
-for _ in $(seq 1 50); do
-    kill -0 "$second" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$second" 2>/dev/null; then
-    kill -9 "$second"
-    rm -rf "$second_home"
-    app_fail "a second launch was still running after 5 s"
-fi
-wait "$second"
-second_status=$?
-rm -rf "$second_home"
-[ "$second_status" -eq 0 ] || app_fail "the second launch exited with $second_status"
+app_wait_exit $! 5 "a second launch was still running after 5 s"
+[ "$app_status" -eq 0 ] || app_fail "the second launch exited with $app_status"
 sleep 0.5
 [ "$(app_windows | wc -l)" -eq 1 ] || app_fail "after a second launch: $(app_windows | wc -l) windows"
 kill -0 "$app_pid" 2>/dev/null || app_fail "the first instance ended after the second launch"

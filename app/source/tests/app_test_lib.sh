@@ -10,6 +10,9 @@
 #   app_size                     the window's size as WIDTHxHEIGHT
 #   app_click <x> <y>            clicks at a point given in the window's own coordinates
 #   app_stop_within <seconds>    sends SIGINT and waits; fails when it takes longer
+#   app_wait_exit <pid> <seconds> <message>   waits for a process to end on its own; kills it
+#                                and fails with the message when it takes longer
+# Both waits leave the process's exit status in $app_status.
 
 set -u
 
@@ -113,6 +116,22 @@ app_stop_within()
     app_status=$?
     app_stop_ms=$(( ($(date +%s%N) - start) / 1000000 ))
     app_pid=""
+}
+
+app_wait_exit()
+{
+    local pid=$1 seconds=$2 message=$3
+    for _ in $(seq 1 $((seconds * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid"
+        wait "$pid" 2>/dev/null
+        app_fail "$message"
+    fi
+    wait "$pid"
+    app_status=$?
 }
 
 # Processes running quor-refresh on this test's library (none may outlive the application).

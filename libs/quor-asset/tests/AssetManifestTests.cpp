@@ -10,7 +10,7 @@
 namespace
 {
 using namespace quor::asset;
-using quor::testing::expectMatchesGolden;
+using quor::testing::expectWritesGolden;
 using quor::testing::readFileBytes;
 using quor::testing::TemporaryFolder;
 using quor::testing::writeFileBytes;
@@ -19,9 +19,8 @@ const std::filesystem::path dataDir{ KAVRA_TEST_DATA_DIR };
 
 TEST (AssetManifest, EmptyManifestMatchesGoldenFile)
 {
-    TemporaryFolder folder;
-    ASSERT_TRUE (writeManifest (AssetManifest{}, folder / "manifest.json"));
-    expectMatchesGolden (readFileBytes (folder / "manifest.json"), dataDir / "empty-manifest.json");
+    expectWritesGolden (dataDir / "empty-manifest.json", [] (const auto& file)
+                        { EXPECT_TRUE (writeManifest (AssetManifest{}, file)); });
 }
 
 TEST (AssetManifest, WrittenManifestReadsBackEqual)

@@ -1,6 +1,7 @@
 #include "quor/preset/PresetFile.h"
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/GoldenFile.h"
+#include "quor/testing/ReadCases.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -11,7 +12,11 @@ namespace
 {
 using namespace quor::preset;
 using nlohmann::json;
-using quor::testing::expectMatchesGolden;
+using quor::testing::expectReadOutcome;
+using quor::testing::expectRewritesUnchanged;
+using quor::testing::expectWritesGolden;
+using quor::testing::ReadCase;
+using quor::testing::readCaseName;
 using quor::testing::readFileBytes;
 using quor::testing::TemporaryFolder;
 using quor::testing::writeFileBytes;
@@ -47,27 +52,22 @@ PresetFile fullPreset()
 
 TEST (PresetFile, DefaultPresetMatchesGoldenFile)
 {
-    TemporaryFolder folder;
-    save (PresetFile{}, folder / "p.json");
-    expectMatchesGolden (readFileBytes (folder / "p.json"), dataDir / "default-preset.json");
+    expectWritesGolden (dataDir / "default-preset.json",
+                        [] (const auto& file) { save (PresetFile{}, file); });
 }
 
 TEST (PresetFile, FullPresetMatchesGoldenFileAndReadsBackEqual)
 {
-    TemporaryFolder folder;
     const auto written = fullPreset();
-    save (written, folder / "p.json");
-    expectMatchesGolden (readFileBytes (folder / "p.json"), dataDir / "full-preset.json");
-
-    EXPECT_EQ (load (folder / "p.json"), written);
+    expectWritesGolden (dataDir / "full-preset.json",
+                        [&] (const auto& file) { save (written, file); });
+    EXPECT_EQ (load (dataDir / "full-preset.json"), written);
 }
 
 TEST (PresetFile, UnknownTopLevelKeysSurviveALoadAndSaveByteForByte)
 {
-    TemporaryFolder folder;
-    const auto original = dataDir / "full-preset.json";
-    save (load (original), folder / "again.json");
-    EXPECT_EQ (readFileBytes (folder / "again.json"), readFileBytes (original));
+    expectRewritesUnchanged (dataDir / "full-preset.json",
+                             [] (const auto& from, const auto& to) { save (load (from), to); });
 }
 
 TEST (PresetFile, ExtrasReplaceOrAddWrittenMembers)
@@ -118,26 +118,14 @@ TEST (PresetFile, FloatsAreWidenedAndReadBackExactly)
     EXPECT_NE (toJsonString (d).find ("\"confidence\": 1.0"), std::string::npos);
 }
 
-// Each text is a whole preset file; the expectation says what reading it gives.
-struct ReadCase
-{
-    const char* name;
-    const char* text;
-    const char* expectedError; // empty: reads fine; else a part of the error's text
-};
-
 class PresetReading : public ::testing::TestWithParam<ReadCase>
 {
 };
 
+// Each text is a whole preset file; the expectation says what reading it gives.
 TEST_P (PresetReading, ReadsWellFormedFilesAndRejectsMalformedOnes)
 {
-    const auto& c = GetParam();
-    if (std::string (c.expectedError).empty())
-        EXPECT_NO_THROW (fromJsonString (c.text));
-    else
-        EXPECT_THAT ([&] { fromJsonString (c.text); }, ::testing::ThrowsMessage<std::exception> (
-                                                           ::testing::HasSubstr (c.expectedError)));
+    expectReadOutcome (GetParam(), [] (const std::string& text) { fromJsonString (text); });
 }
 
 const ReadCase readCases[] = {
@@ -160,8 +148,7 @@ const ReadCase readCases[] = {
     { "EmptyText", "", "parse_error" },
 };
 
-INSTANTIATE_TEST_SUITE_P (Cases, PresetReading, ::testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, PresetReading, ::testing::ValuesIn (readCases), readCaseName);
 
 TEST (PresetFile, ReadingRulesForKindsAndOptionalTexts)
 {

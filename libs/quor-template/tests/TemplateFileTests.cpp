@@ -1,5 +1,6 @@
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/GoldenFile.h"
+#include "quor/testing/ReadCases.h"
 #include "quor/testing/TemporaryFolder.h"
 #include "quor/tmpl/TemplateFile.h"
 
@@ -10,7 +11,11 @@ namespace
 {
 using namespace quor::tmpl;
 using nlohmann::json;
-using quor::testing::expectMatchesGolden;
+using quor::testing::expectReadOutcome;
+using quor::testing::expectRewritesUnchanged;
+using quor::testing::expectWritesGolden;
+using quor::testing::ReadCase;
+using quor::testing::readCaseName;
 using quor::testing::readFileBytes;
 using quor::testing::TemporaryFolder;
 using quor::testing::writeFileBytes;
@@ -61,29 +66,25 @@ TemplateFile fullTemplate()
 
 TEST (TemplateFile, DefaultTemplateMatchesGoldenFile)
 {
-    TemporaryFolder folder;
-    save (TemplateFile{}, folder / "t.json");
-    expectMatchesGolden (readFileBytes (folder / "t.json"), dataDir / "default-template.json");
+    expectWritesGolden (dataDir / "default-template.json",
+                        [] (const auto& file) { save (TemplateFile{}, file); });
 }
 
 TEST (TemplateFile, FullTemplateMatchesGoldenFileAndReadsBackEqual)
 {
-    TemporaryFolder folder;
     auto written = fullTemplate();
-    save (written, folder / "t.json");
-    expectMatchesGolden (readFileBytes (folder / "t.json"), dataDir / "full-template.json");
+    expectWritesGolden (dataDir / "full-template.json",
+                        [&] (const auto& file) { save (written, file); });
 
     // The raw source comes back compact with its keys in byte order.
     written.definition.rawSource = R"({"a":{"z":true},"b":[1,2]})";
-    EXPECT_EQ (load (folder / "t.json"), written);
+    EXPECT_EQ (load (dataDir / "full-template.json"), written);
 }
 
 TEST (TemplateFile, UnknownTopLevelKeysSurviveALoadAndSaveByteForByte)
 {
-    TemporaryFolder folder;
-    const auto original = dataDir / "full-template.json";
-    save (load (original), folder / "again.json");
-    EXPECT_EQ (readFileBytes (folder / "again.json"), readFileBytes (original));
+    expectRewritesUnchanged (dataDir / "full-template.json",
+                             [] (const auto& from, const auto& to) { save (load (from), to); });
 }
 
 TEST (TemplateFile, ChainIsWrittenForChainsAndForMembers)
@@ -156,25 +157,14 @@ TEST (TemplateFile, EncoderDefaultsAndMemberIndex)
         detail::toJson (t)["control_mapping"]["voice_pages"][0]["encoders"][1]["member_index"], 0);
 }
 
-struct ReadCase
-{
-    const char* name;
-    const char* text;
-    const char* expectedError; // empty: reads fine
-};
-
 class TemplateReading : public ::testing::TestWithParam<ReadCase>
 {
 };
 
+// Each text is a whole template file; the expectation says what reading it gives.
 TEST_P (TemplateReading, ReadsWellFormedFilesAndRejectsMalformedOnes)
 {
-    const auto& c = GetParam();
-    if (std::string (c.expectedError).empty())
-        EXPECT_NO_THROW (fromJsonString (c.text));
-    else
-        EXPECT_THAT ([&] { fromJsonString (c.text); },
-                     ThrowsMessage<std::exception> (HasSubstr (c.expectedError)));
+    expectReadOutcome (GetParam(), [] (const std::string& text) { fromJsonString (text); });
 }
 
 const ReadCase readCases[] = {
@@ -198,8 +188,7 @@ const ReadCase readCases[] = {
       "type_error.306" },
 };
 
-INSTANTIATE_TEST_SUITE_P (Cases, TemplateReading, ::testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, TemplateReading, ::testing::ValuesIn (readCases), readCaseName);
 
 TEST (TemplateFile, LenientPartsFallBackToDefaultsAndMappingsSortByKey)
 {

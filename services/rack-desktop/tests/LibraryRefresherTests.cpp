@@ -76,6 +76,33 @@ protected:
         return file;
     }
 
+    // Starts the refresher on a stand-in that first writes its process id, then runs `body`,
+    // which prints a progress line and keeps running. Waits for that line and gives the id of
+    // the tool, still running; 0, with the failure recorded, when any of that did not happen.
+    int startRunningTool (const juce::String& body)
+    {
+        const auto pidFile = home.getChildFile ("pid");
+        pidFile.deleteFile();
+        refresher->toolOverride =
+            standIn ("echo $$ > '" + pidFile.getFullPathName() + "'\n" + body);
+        refresher->startThread();
+        if (!pumpMessagesUntil ([this] { return !outcome->progress.empty(); }))
+        {
+            ADD_FAILURE() << "no progress line from the tool";
+            return 0;
+        }
+        const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+        if (pid <= 0 || ::kill (pid, 0) != 0)
+        {
+            ADD_FAILURE() << "the tool is not running (process id " << pid << ")";
+            return 0;
+        }
+        return pid;
+    }
+
+    // Whether the process has ended and been reaped.
+    static bool hasEnded (int pid) { return ::kill (pid, 0) == -1 && errno == ESRCH; }
+
     void runToTheEnd()
     {
         refresher->startThread();
@@ -173,23 +200,15 @@ TEST_F (RefresherTest, AMissingOrUnstartableToolIsReported)
 
 TEST_F (RefresherTest, ProgressArrivesWhileTheToolRunsAndCancelEndsItPromptly)
 {
-    const auto pidFile = home.getChildFile ("pid");
-    refresher->toolOverride = standIn ("echo $$ > '" + pidFile.getFullPathName() +
-                                       "'\nprintf '@PROGRESS 10 Working\\n'\nexec sleep 60");
-    refresher->startThread();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return !outcome->progress.empty(); }));
+    const auto pid = startRunningTool ("printf '@PROGRESS 10 Working\\n'\nexec sleep 60");
+    ASSERT_GT (pid, 0) << "the tool runs until it is cancelled";
     EXPECT_FALSE (outcome->finished);
-
-    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
-    ASSERT_GT (pid, 0);
-    ASSERT_EQ (::kill (pid, 0), 0) << "the tool runs until it is cancelled";
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (refresher->stopThread (5000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
 
-    EXPECT_EQ (::kill (pid, 0), -1) << "the tool is killed and reaped";
-    EXPECT_EQ (errno, ESRCH);
+    EXPECT_TRUE (hasEnded (pid)) << "the tool is killed and reaped";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
     EXPECT_EQ (outcome->message, "Refresh cancelled.");
     EXPECT_FALSE (outcome->ok);
@@ -198,17 +217,10 @@ TEST_F (RefresherTest, ProgressArrivesWhileTheToolRunsAndCancelEndsItPromptly)
 TEST_F (RefresherTest, DestroyingTheRefresherEndsARunningTool)
 {
     // The tool runs until it is ended (sleep takes no second argument, so none is given).
-    const auto pidFile = home.getChildFile ("pid");
-    refresher->toolOverride = standIn ("echo $$ > '" + pidFile.getFullPathName() +
-                                       "'\nprintf '@PROGRESS 1 Working\\n'\nexec sleep 60");
-    refresher->startThread();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return !outcome->progress.empty(); }));
-    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
-    ASSERT_GT (pid, 0);
-    ASSERT_EQ (::kill (pid, 0), 0) << "the tool runs until the refresher is destroyed";
+    const auto pid = startRunningTool ("printf '@PROGRESS 1 Working\\n'\nexec sleep 60");
+    ASSERT_GT (pid, 0) << "the tool runs until the refresher is destroyed";
     refresher.reset();
-    EXPECT_EQ (::kill (pid, 0), -1) << "the tool has ended and was reaped";
-    EXPECT_EQ (errno, ESRCH);
+    EXPECT_TRUE (hasEnded (pid)) << "the tool has ended and was reaped";
     EXPECT_EQ (processesMentioning (home.getFullPathName()), 0);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
     EXPECT_EQ (outcome->message, "Refresh cancelled.");
@@ -219,8 +231,6 @@ TEST_F (RefresherTest, DestroyingTheRefresherEndsARunningTool)
 TEST_F (RefresherTest, CancelAsksTheToolToStopAndKillsOnlyOneThatDoesNot)
 {
     const auto stoppedFile = home.getChildFile ("stopped");
-    const auto pidFile = home.getChildFile ("pid");
-    const auto prologue = "echo $$ > '" + pidFile.getFullPathName() + "'\n";
     const struct
     {
         const char* name;
@@ -228,28 +238,23 @@ TEST_F (RefresherTest, CancelAsksTheToolToStopAndKillsOnlyOneThatDoesNot)
         const char* stoppedText;
     } cases[] = {
         { "a tool that stops when asked",
-          prologue + "trap 'kill $!; echo asked > \"" + stoppedFile.getFullPathName() +
+          "trap 'kill $!; echo asked > \"" + stoppedFile.getFullPathName() +
               "\"; exit 0' TERM\nprintf '@PROGRESS 1 Working\\n'\nsleep 60 &\nwait",
           "asked" },
         { "a tool that ignores the request",
-          prologue + "trap '' TERM\nprintf '@PROGRESS 1 Working\\n'\nexec sleep 60", "" },
+          "trap '' TERM\nprintf '@PROGRESS 1 Working\\n'\nexec sleep 60", "" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         *outcome = {};
         stoppedFile.deleteFile();
-        refresher->toolOverride = standIn (c.script);
-        refresher->startThread();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return !outcome->progress.empty(); }));
-        const auto pid = pidFile.loadFileAsString().trim().getIntValue();
-        ASSERT_GT (pid, 0);
-        ASSERT_EQ (::kill (pid, 0), 0) << "the tool runs until it is cancelled";
+        const auto pid = startRunningTool (c.script);
+        ASSERT_GT (pid, 0) << "the tool runs until it is cancelled";
 
         ASSERT_TRUE (refresher->stopThread (5000));
         EXPECT_EQ (stoppedFile.loadFileAsString().trim(), c.stoppedText);
-        EXPECT_EQ (::kill (pid, 0), -1) << "the tool has ended and was reaped";
-        EXPECT_EQ (errno, ESRCH);
+        EXPECT_TRUE (hasEnded (pid)) << "the tool has ended and was reaped";
         ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; }));
         EXPECT_EQ (outcome->message, "Refresh cancelled.");
         EXPECT_FALSE (outcome->ok);

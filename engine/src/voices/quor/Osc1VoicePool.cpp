@@ -382,22 +382,10 @@ void Osc1VoicePool::render (const EngineState& state, std::span<const NoteEvent>
 {
     if (!canRender (out, n, sampleRate))
         return;
-    const float gain = masterGain (state);
-    walkBlock (
-        notes, n,
-        [&] (unsigned offset)
-        {
-            for (const auto& note : notes)
-                if (note.offset == offset)
-                    startVoice (state, note, sampleRate);
-        },
-        [&] (unsigned start, unsigned len)
-        {
-            std::array<float, kChunk> left{}, right{};
-            for (auto& v : voices_)
-                if (v.active)
-                    renderVoice (v, left.data(), right.data(), len);
-            mixChunk (left.data(), right.data(), len, gain, out[0] + start, out[1] + start);
-        });
+    renderVoices_<true> (
+        notes, out, n, masterGain (state),
+        [&] (const NoteEvent& note) { startVoice (state, note, sampleRate); },
+        [] (auto& v, float* left, float* right, unsigned len)
+        { renderVoice (v, left, right, len); });
 }
 } // namespace quor

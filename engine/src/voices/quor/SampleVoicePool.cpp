@@ -104,22 +104,10 @@ void SampleVoicePool::render (const EngineState& state, std::span<const NoteEven
     if (!scope)
         return;
     resetVoicesOfChangedSlots (pool);
-    const float gain = masterGain (state);
-    walkBlock (
-        notes, n,
-        [&] (unsigned offset)
-        {
-            for (const auto& note : notes)
-                if (note.offset == offset)
-                    startVoice (state, note, sampleRate, pool);
-        },
-        [&] (unsigned start, unsigned len)
-        {
-            std::array<float, kChunk> left{}, right{};
-            for (auto& v : voices_)
-                if (v.active)
-                    renderVoice (v, left.data(), right.data(), len);
-            mixChunk (left.data(), right.data(), len, gain, out[0] + start, out[1] + start);
-        });
+    renderVoices_<true> (
+        notes, out, n, masterGain (state),
+        [&] (const NoteEvent& note) { startVoice (state, note, sampleRate, pool); },
+        [] (auto& v, float* left, float* right, unsigned len)
+        { renderVoice (v, left, right, len); });
 }
 } // namespace quor

@@ -208,7 +208,18 @@ protected:
     {
         if (!voice::canRender (out, n, sampleRate))
             return;
-        const float gain = voice::masterGain (state) * voice::kMonoGain;
+        renderVoices_<false> (notes, out, n, voice::masterGain (state) * voice::kMonoGain,
+                              startNote, renderVoice);
+    }
+
+    // The walk every pool's render shares: notes start at their offsets through `startNote`,
+    // every sounding voice renders a chunk through `renderVoice` (voice, then the left buffer,
+    // the right one for a stereo pool, and the length), and the chunk is mixed into both outputs
+    // with gain (a mono chunk to both sides). The caller checks that the block can render.
+    template <bool Stereo, typename StartNote, typename RenderVoice>
+    void renderVoices_ (std::span<const NoteEvent> notes, float* const* out, unsigned n, float gain,
+                        StartNote&& startNote, RenderVoice&& renderVoice)
+    {
         voice::walkBlock (
             notes, n,
             [&] (unsigned offset)
@@ -219,11 +230,24 @@ protected:
             },
             [&] (unsigned start, unsigned len)
             {
-                std::array<float, voice::kChunk> mono{};
-                for (auto& v : voices_)
-                    if (v.active)
-                        renderVoice (v, mono.data(), len);
-                voice::mixChunk (mono.data(), nullptr, len, gain, out[0] + start, out[1] + start);
+                std::array<float, voice::kChunk> left{};
+                if constexpr (Stereo)
+                {
+                    std::array<float, voice::kChunk> right{};
+                    for (auto& v : voices_)
+                        if (v.active)
+                            renderVoice (v, left.data(), right.data(), len);
+                    voice::mixChunk (left.data(), right.data(), len, gain, out[0] + start,
+                                     out[1] + start);
+                }
+                else
+                {
+                    for (auto& v : voices_)
+                        if (v.active)
+                            renderVoice (v, left.data(), len);
+                    voice::mixChunk (left.data(), nullptr, len, gain, out[0] + start,
+                                     out[1] + start);
+                }
             });
     }
 

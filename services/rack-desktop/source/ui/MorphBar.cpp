@@ -101,6 +101,12 @@ void MorphBar::pressPad (Side side)
         startTimer (kHoldMs);
         return;
     }
+    capture (side);
+}
+
+// A tap on an empty pad and a long press on a captured one both end here.
+void MorphBar::capture (Side side)
+{
     flashSide = side;
     flashing = true;
     startTimer (kFlashMs);
@@ -148,12 +154,7 @@ void MorphBar::timerCallback()
     {
         // Held long enough: capture the side again instead of recalling it.
         holdPending = false;
-        flashSide = holdSide;
-        flashing = true;
-        startTimer (kFlashMs);
-        repaint();
-        if (onCapture)
-            onCapture (flashSide);
+        capture (holdSide);
         return;
     }
     flashing = false;

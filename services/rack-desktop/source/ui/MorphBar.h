@@ -70,6 +70,7 @@ public:
 private:
     void timerCallback() override;
     void pressPad (Side side);
+    void capture (Side side);
     void moveSliderTo (int x);
     void paintPad (juce::Graphics&, juce::Rectangle<int> area, bool captured, Side side);
     void paintSlider (juce::Graphics&);

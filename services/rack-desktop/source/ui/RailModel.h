@@ -39,6 +39,12 @@ struct RailEntry
     bool operator== (const RailEntry&) const = default;
 };
 
+/** The rack's own entries in rail order (Perform, Browse, Edit, Set and Setup, then Full, Test
+    and Panic at the bottom) with extra placed right after the entry whose id is `after` (at the
+    end when there is none). Each model builds its list from these, so the rack's entries read
+    the same on every rail. */
+std::vector<RailEntry> rackRailWith (std::vector<RailEntry> extra, const juce::String& after);
+
 class RailModel
 {
 public:

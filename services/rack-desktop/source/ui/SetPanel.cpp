@@ -25,8 +25,8 @@ constexpr const char* setExtension = ".quorrack";
 } // namespace
 
 SetPanel::SetPanel()
+    : CardOverlay (0.94f, "tap outside to cancel")
 {
-    setVisible (false);
     listBox.setModel (this);
     listBox.setRowHeight (rowHeight);
     listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
@@ -78,7 +78,7 @@ void SetPanel::rebuildActions()
           saveAsAction,
           {} },
     };
-    hover = -1;
+    clearHover();
     layout();
 }
 
@@ -114,17 +114,14 @@ void SetPanel::resized()
 
 void SetPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::backgroundColour.withAlpha (0.94f));
-
-    g.setColour (theme::textColour);
-    g.setFont (theme::medium (18.0f));
-    g.drawText (titleText(), titleArea, juce::Justification::centredLeft);
-    g.setColour (theme::textDimColour);
-    g.setFont (theme::plain (11.5f));
-    g.drawText ("tap outside to cancel", titleArea, juce::Justification::centredRight);
-
+    paintBackdrop (g);
     for (int i = 0; i < (int) actions.size(); ++i)
-        paintAction (g, actions[(size_t) i], hover == i);
+    {
+        const auto& action = actions[(size_t) i];
+        paintCard (g, action.bounds, getHover() == i,
+                   { action.badge, action.title, action.subtitle,
+                     cardpaint::placeholderColour (action.title), 13.0f, 10.5f });
+    }
 
     g.setColour (theme::hairlineColour);
     g.fillRect (labelArea.getX(), separator, labelArea.getWidth(), 1);
@@ -134,28 +131,6 @@ void SetPanel::paint (juce::Graphics& g)
 
     if (savedSets.empty())
         paintEmptyState (g);
-}
-
-void SetPanel::paintAction (juce::Graphics& g, const Option& option, bool hovered) const
-{
-    juce::Rectangle<int> image, text;
-    cardpaint::paintCardFrame (g, option.bounds, hovered, image, text);
-
-    g.setColour (cardpaint::placeholderColour (option.title));
-    g.fillRect (image.reduced (1));
-    g.setColour (juce::Colours::white.withAlpha (0.92f));
-    g.setFont (theme::medium (15.0f));
-    g.drawText (option.badge, image, juce::Justification::centred);
-
-    juce::Rectangle<int> lines (text.getX() + 10, text.getY() + 6,
-                                std::max (text.getWidth() - 20, 0),
-                                std::max (text.getHeight() - 6, 0));
-    g.setColour (theme::textColour);
-    g.setFont (theme::medium (13.0f));
-    g.drawText (option.title, lines.removeFromTop (18), juce::Justification::centredLeft);
-    g.setColour (theme::textDimColour);
-    g.setFont (theme::plain (10.5f));
-    g.drawText (option.subtitle, lines, juce::Justification::topLeft);
 }
 
 void SetPanel::paintEmptyState (juce::Graphics& g) const
@@ -206,35 +181,14 @@ void SetPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
     callback (folder);
 }
 
-int SetPanel::actionAt (juce::Point<int> position) const
+int SetPanel::cardAt (juce::Point<int> position) const
 {
-    for (int i = 0; i < (int) actions.size(); ++i)
-        if (actions[(size_t) i].bounds.contains (position))
-            return i;
-    return -1;
-}
-
-void SetPanel::setHover (int index)
-{
-    if (index == hover)
-        return;
-    hover = index;
-    repaint();
-}
-
-void SetPanel::mouseMove (const juce::MouseEvent& event)
-{
-    setHover (actionAt (event.getPosition()));
-}
-
-void SetPanel::mouseExit (const juce::MouseEvent&)
-{
-    setHover (-1);
+    return indexOfCardAt (actions, position);
 }
 
 void SetPanel::mouseUp (const juce::MouseEvent& event)
 {
-    const int index = actionAt (event.getPosition());
+    const int index = cardAt (event.getPosition());
     if (index >= 0)
     {
         const std::function<void()>* callbacks[] = { &onNew, &onLoad, &onSave, &onSaveAs };

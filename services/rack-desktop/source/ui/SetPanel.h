@@ -8,6 +8,8 @@
 // The owner calls setState() each time it opens the panel, with the sets found by
 // savedSetsIn(), so a set saved elsewhere shows up the next time. Message thread only.
 
+#include "ui/CardOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -16,7 +18,7 @@
 namespace quor::ui
 {
 class SetPanel final
-    : public juce::Component
+    : public CardOverlay
     , public juce::ListBoxModel
 {
 public:
@@ -53,7 +55,6 @@ public:
     std::function<void()> onLoad;
     std::function<void()> onSave;
     std::function<void()> onSaveAs;
-    std::function<void()> onCancel;
     std::function<void (juce::File folder)> onOpenSet;
 
     /** The sets directly inside dir whose names end in ".quorrack" (any case), files or
@@ -65,10 +66,8 @@ public:
 
     const std::vector<SavedSet>& getSavedSets() const { return savedSets; }
     const std::vector<Option>& getActions() const { return actions; }
-    int getHover() const { return hover; }
-    juce::String titleText() const;
+    juce::String titleText() const override;
     juce::ListBox& list() { return listBox; }
-    juce::Rectangle<int> titleBounds() const { return titleArea; }
     juce::Rectangle<int> listBounds() const { return listArea; }
     juce::Rectangle<int> savedSetsLabelBounds() const { return labelArea; }
     int separatorY() const { return separator; }
@@ -78,8 +77,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void mouseMove (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
     int getNumRows() override;
@@ -89,16 +86,12 @@ public:
 
 private:
     void rebuildActions();
-    int actionAt (juce::Point<int> position) const;
-    void setHover (int index);
-    void paintAction (juce::Graphics& g, const Option& option, bool hovered) const;
+    int cardAt (juce::Point<int> position) const override;
     void paintEmptyState (juce::Graphics& g) const;
 
     juce::String projectName;
     std::vector<SavedSet> savedSets;
     std::vector<Option> actions;
-    int hover = -1;
-    juce::Rectangle<int> titleArea;
     juce::Rectangle<int> labelArea;
     juce::Rectangle<int> listArea;
     int separator = 0;

@@ -29,8 +29,8 @@ const char* glyphFor (int kind)
 } // namespace
 
 SourcePicker::SourcePicker()
+    : CardOverlay (0.92f, juce::String::fromUTF8 ("tap a card  ·  tap outside to cancel"))
 {
-    setVisible (false);
 }
 
 SourcePicker::~SourcePicker() = default;
@@ -49,7 +49,7 @@ void SourcePicker::rebuild()
             deviceName.isEmpty() ? label : deviceName + juce::String::fromUTF8 ("  ·  ") + label;
         options.push_back ({ "Live input", subtitle, liveInputKind, i, {} });
     }
-    hover = -1;
+    clearHover();
     layout();
 }
 
@@ -84,71 +84,24 @@ void SourcePicker::resized()
 
 void SourcePicker::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::backgroundColour.withAlpha (0.92f));
-
-    g.setColour (theme::textColour);
-    g.setFont (theme::medium (18.0f));
-    g.drawText (titleText(), titleArea, juce::Justification::centredLeft);
-    g.setColour (theme::textDimColour);
-    g.setFont (theme::plain (11.5f));
-    g.drawText (juce::String::fromUTF8 ("tap a card  ·  tap outside to cancel"), titleArea,
-                juce::Justification::centredRight);
-
+    paintBackdrop (g);
     for (int i = 0; i < (int) options.size(); ++i)
-        paintCard (g, options[(size_t) i], hover == i);
+    {
+        const auto& option = options[(size_t) i];
+        paintCard (g, option.bounds, getHover() == i,
+                   { glyphFor (option.kind), option.title, option.subtitle,
+                     cardpaint::placeholderColour (option.subtitle), 13.5f, 11.0f });
+    }
 }
 
-void SourcePicker::paintCard (juce::Graphics& g, const Option& option, bool hovered) const
+int SourcePicker::cardAt (juce::Point<int> position) const
 {
-    juce::Rectangle<int> image, text;
-    cardpaint::paintCardFrame (g, option.bounds, hovered, image, text);
-
-    g.setColour (cardpaint::placeholderColour (option.subtitle));
-    g.fillRect (image.reduced (1));
-    g.setColour (juce::Colours::white.withAlpha (0.92f));
-    g.setFont (theme::medium (15.0f));
-    g.drawText (glyphFor (option.kind), image, juce::Justification::centred);
-
-    juce::Rectangle<int> lines (text.getX() + 10, text.getY() + 6,
-                                std::max (text.getWidth() - 20, 0),
-                                std::max (text.getHeight() - 6, 0));
-    g.setColour (theme::textColour);
-    g.setFont (theme::medium (13.5f));
-    g.drawText (option.title, lines.removeFromTop (18), juce::Justification::centredLeft);
-    g.setColour (theme::textDimColour);
-    g.setFont (theme::plain (11.0f));
-    g.drawText (option.subtitle, lines, juce::Justification::topLeft);
-}
-
-int SourcePicker::optionAt (juce::Point<int> position) const
-{
-    for (int i = 0; i < (int) options.size(); ++i)
-        if (options[(size_t) i].bounds.contains (position))
-            return i;
-    return -1;
-}
-
-void SourcePicker::setHover (int index)
-{
-    if (index == hover)
-        return;
-    hover = index;
-    repaint();
-}
-
-void SourcePicker::mouseMove (const juce::MouseEvent& event)
-{
-    setHover (optionAt (event.getPosition()));
-}
-
-void SourcePicker::mouseExit (const juce::MouseEvent&)
-{
-    setHover (-1);
+    return indexOfCardAt (options, position);
 }
 
 void SourcePicker::mouseUp (const juce::MouseEvent& event)
 {
-    const int index = optionAt (event.getPosition());
+    const int index = cardAt (event.getPosition());
     if (index < 0)
     {
         if (onCancel)

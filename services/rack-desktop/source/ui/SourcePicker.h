@@ -8,6 +8,8 @@
 // The owner sets the input pairs, the device and the track, then calls rebuild() each time it
 // opens the picker. Message thread only.
 
+#include "ui/CardOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -15,7 +17,7 @@
 
 namespace quor::ui
 {
-class SourcePicker final : public juce::Component
+class SourcePicker final : public CardOverlay
 {
 public:
     struct InputPair
@@ -51,7 +53,6 @@ public:
 
     std::function<void()> onBrowse;
     std::function<void (int channelBase, juce::String label)> onLiveInput;
-    std::function<void()> onCancel;
     std::function<void()> onGoToSetup;
 
     void setDeviceName (const juce::String& name) { deviceName = name; }
@@ -63,30 +64,22 @@ public:
     void rebuild();
 
     const std::vector<Option>& getOptions() const { return options; }
-    int getHover() const { return hover; }
-    juce::Rectangle<int> titleBounds() const { return titleArea; }
-    juce::String titleText() const;
+    juce::String titleText() const override;
 
     /** Places the title and the cards for the current size. */
     void layout();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void mouseMove (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
 private:
-    int optionAt (juce::Point<int> position) const;
-    void setHover (int index);
-    void paintCard (juce::Graphics& g, const Option& option, bool hovered) const;
+    int cardAt (juce::Point<int> position) const override;
 
     juce::String deviceName;
     std::vector<InputPair> pairs;
     std::vector<Option> options;
     int track = 1;
-    int hover = -1;
-    juce::Rectangle<int> titleArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourcePicker)
 };

@@ -1,13 +1,22 @@
 #include "quor/asset/AssetManifest.h"
 
-#include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
+#include "quor/preset/LibraryDocument.h"
 #include "quor/preset/LibraryText.h"
 
 namespace quor::asset
 {
 using nlohmann::json;
 using namespace quor::preset::fields;
+
+namespace
+{
+AssetEntry entryFromJson (const json& j)
+{
+    return { readText (j, "vendor"), readText (j, "product"),     readText (j, "kind"),
+             readText (j, "ref"),    readText (j, "source_path"), readText (j, "source_hash") };
+}
+} // namespace
 
 bool writeManifest (const AssetManifest& manifest, const std::filesystem::path& file)
 {
@@ -28,18 +37,12 @@ bool writeManifest (const AssetManifest& manifest, const std::filesystem::path& 
 AssetManifest readManifest (const std::filesystem::path& file)
 {
     AssetManifest manifest;
-    const auto text = quor::preset::readWholeFile (file);
-    if (!text)
+    const auto document = quor::preset::readJsonFileIfAny (file);
+    if (!document)
         return manifest;
 
-    const auto document = quor::core::parseJsonText (*text);
-    manifest.schemaVersion = readInt32 (document, "schema_version", 1);
-    if (const auto assets = document.find ("assets"); assets != document.end())
-        for (const auto& element : *assets)
-            manifest.assets.push_back (
-                { readText (element, "vendor"), readText (element, "product"),
-                  readText (element, "kind"), readText (element, "ref"),
-                  readText (element, "source_path"), readText (element, "source_hash") });
+    manifest.schemaVersion = readInt32 (*document, "schema_version", 1);
+    manifest.assets = readEach (*document, "assets", entryFromJson);
     return manifest;
 }
 

@@ -4,10 +4,12 @@ namespace quor::core
 {
 using Json = nlohmann::json;
 
-std::string jsonText (const Json& object, const char* key, std::string fallback)
+// Spelled out rather than through jsonMember: the indexes read a few million texts, and this
+// copies the fallback only when it is used.
+std::string jsonText (const Json& object, const char* key, const std::string& fallback)
 {
-    return jsonMember (object, key, std::move (fallback),
-                       [] (const Json& value) { return value.get<std::string>(); });
+    const auto it = object.find (key);
+    return it == object.end() ? fallback : it->get<std::string>();
 }
 
 bool jsonFlag (const Json& object, const char* key, bool fallback)

@@ -33,7 +33,8 @@ T jsonMember (const nlohmann::json& object, const char* key, T fallback, Read re
     return it == object.end() ? std::move (fallback) : read (*it);
 }
 
-std::string jsonText (const nlohmann::json& object, const char* key, std::string fallback = {});
+std::string jsonText (const nlohmann::json& object, const char* key,
+                      const std::string& fallback = {});
 bool jsonFlag (const nlohmann::json& object, const char* key, bool fallback);
 
 // `fallback` when missing; else the number narrowed under `rule`, so under

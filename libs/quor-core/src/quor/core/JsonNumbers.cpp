@@ -41,17 +41,29 @@ std::optional<std::int32_t> fitted (Number number)
 std::optional<std::int32_t> int32Of (const Json& value)
 {
     if (value.is_number_unsigned())
-    {
-        const auto number = value.get<std::uint64_t>();
-        return number > static_cast<std::uint64_t> (std::numeric_limits<std::int32_t>::max())
-                   ? std::nullopt
-                   : std::optional (static_cast<std::int32_t> (number));
-    }
+        return fittedInt32 (value.get<std::uint64_t>());
     if (value.is_number_integer())
-        return fitted (value.get<std::int64_t>());
-    return fitted (std::trunc (value.get<double>()));
+        return fittedInt32 (value.get<std::int64_t>());
+    return fittedInt32 (value.get<double>());
 }
 } // namespace
+
+std::optional<std::int32_t> fittedInt32 (std::int64_t number)
+{
+    return fitted (number);
+}
+
+std::optional<std::int32_t> fittedInt32 (std::uint64_t number)
+{
+    if (number > static_cast<std::uint64_t> (std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int32_t> (number);
+}
+
+std::optional<std::int32_t> fittedInt32 (double number)
+{
+    return fitted (std::trunc (number));
+}
 
 std::optional<std::int32_t> jsonToInt32 (const Json& value, OutOfRange rule, std::string_view key)
 {

@@ -37,4 +37,10 @@ std::optional<std::int32_t> jsonToInt32 (const nlohmann::json& value, OutOfRange
 std::optional<float> jsonToFloat (const nlohmann::json& value, OutOfRange rule,
                                   std::string_view key = {});
 
+// The range check alone, for readers that meet numbers as a stream parser's events rather than
+// as values: the integer when it fits 32 bits (a fraction cut toward zero first), else nothing.
+std::optional<std::int32_t> fittedInt32 (std::int64_t number);
+std::optional<std::int32_t> fittedInt32 (std::uint64_t number);
+std::optional<std::int32_t> fittedInt32 (double number);
+
 } // namespace quor::core

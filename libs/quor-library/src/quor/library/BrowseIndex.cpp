@@ -2,13 +2,13 @@
 
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/AssetSlug.h"
-#include "quor/core/JsonText.h"
 #include "quor/library/IndexCards.h"
+#include "quor/library/IndexDocument.h"
 #include "quor/library/LargeFileText.h"
 #include "quor/library/ParallelFor.h"
 #include "quor/library/PresetListing.h"
 #include "quor/preset/JsonFields.h"
-#include "quor/preset/LibraryText.h"
+#include "quor/preset/LibraryDocument.h"
 #include "quor/preset/PrettyJsonWriter.h"
 #include "quor/preset/SafeNames.h"
 #include "quor/registry/PluginRegistry.h"
@@ -80,10 +80,10 @@ std::optional<quor::preset::PresetDefinition> tryLoadPreset (const fs::path& fil
 {
     try
     {
-        const auto text = quor::preset::readWholeFile (file);
-        if (!text)
+        auto document = quor::preset::readJsonFileIfAny (file);
+        if (!document)
             return std::nullopt;
-        return quor::preset::detail::fromJson (quor::core::parseJsonText (*text));
+        return quor::preset::detail::fromJson (std::move (*document));
     }
     catch (const std::exception&)
     {
@@ -119,10 +119,10 @@ std::vector<BrowserMacro> macrosOf (const LibraryPaths& paths,
 
     try
     {
-        const auto text = quor::preset::readWholeFile (file);
-        if (!text)
+        auto document = quor::preset::readJsonFileIfAny (file);
+        if (!document)
             return macros;
-        const auto tmpl = quor::tmpl::detail::fromJson (quor::core::parseJsonText (*text));
+        const auto tmpl = quor::tmpl::detail::fromJson (std::move (*document));
         const auto& pages = preset.kind == quor::preset::PresetKind::Fx
                                 ? tmpl.controlMapping.fxPages
                                 : tmpl.controlMapping.voicePages;
@@ -435,17 +435,7 @@ BuiltIndex buildIndex (const LibraryPaths& paths)
 
 bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& paths)
 {
-    quor::preset::PrettyJsonWriter writer;
-    writer.beginObject();
-    writer.key ("cards");
-    writer.beginArray();
-    for (const auto& card : cards)
-        writeCard (writer, card);
-    writer.endArray();
-    writer.key ("schema_version");
-    writer.value (5);
-    writer.endObject();
-    return quor::preset::writeFileAtomically (browserIndexFile (paths), writer.finish());
+    return writeIndexDocument (browserIndexFile (paths), "cards", cards, 5, writeCard);
 }
 
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths)

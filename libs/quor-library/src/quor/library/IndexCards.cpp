@@ -1,5 +1,6 @@
 #include "quor/library/IndexCards.h"
 
+#include "quor/core/JsonNumbers.h"
 #include "quor/core/JsonText.h"
 #include "quor/library/MemberArraySplit.h"
 #include "quor/library/ParallelFor.h"
@@ -7,9 +8,7 @@
 #include "quor/preset/SafeNames.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <sys/mman.h>
 
 namespace quor::library
@@ -94,31 +93,6 @@ constexpr std::size_t kUnknownMember = kMemberCount;
 constexpr std::size_t kMacrosMember = 9;
 static_assert (kCardMembers[kMacrosMember].name == "macros");
 
-// A macro's parameter index as the document reader converts it; nothing where that throws.
-std::optional<std::int32_t> paramIndexOf (double number)
-{
-    const double truncated = std::trunc (number);
-    if (!(truncated >= std::numeric_limits<std::int32_t>::min() &&
-          truncated <= std::numeric_limits<std::int32_t>::max()))
-        return std::nullopt;
-    return static_cast<std::int32_t> (truncated);
-}
-
-std::optional<std::int32_t> paramIndexOf (std::int64_t number)
-{
-    if (number < std::numeric_limits<std::int32_t>::min() ||
-        number > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t> (number);
-}
-
-std::optional<std::int32_t> paramIndexOf (std::uint64_t number)
-{
-    if (number > static_cast<std::uint64_t> (std::numeric_limits<std::int32_t>::max()))
-        return std::nullopt;
-    return static_cast<std::int32_t> (number);
-}
-
 // Parser events of one card of an ordinary index (an object whose members have the right kinds),
 // filling the card as they come. Every event it does not expect (a member of the wrong kind, a
 // syntax error, nesting too deep) stops the parse: the text then goes to the document reader,
@@ -169,7 +143,7 @@ public:
         if (skipping)
             return endSkippedValue();
         return where == Where::macroValue && macroMember == MacroMember::paramIndex &&
-               setParamIndex (paramIndexOf (value));
+               setParamIndex (quor::core::fittedInt32 (value));
     }
 
     bool number_unsigned (std::uint64_t value)
@@ -177,7 +151,7 @@ public:
         if (skipping)
             return endSkippedValue();
         return where == Where::macroValue && macroMember == MacroMember::paramIndex &&
-               setParamIndex (paramIndexOf (value));
+               setParamIndex (quor::core::fittedInt32 (value));
     }
 
     bool number_float (double value, const string_t&)
@@ -185,7 +159,7 @@ public:
         if (skipping)
             return endSkippedValue();
         return where == Where::macroValue && macroMember == MacroMember::paramIndex &&
-               setParamIndex (paramIndexOf (value));
+               setParamIndex (quor::core::fittedInt32 (value));
     }
 
     bool string (string_t& value)
@@ -463,13 +437,7 @@ std::string safeLoadRef (const std::string& mechanism, const std::string& ref)
 
 std::vector<BrowserCard> readIndexCardsWhole (std::string_view text)
 {
-    std::vector<BrowserCard> cards;
-    const auto document = quor::core::parseJsonText (text);
-    requireObject (document);
-    if (const auto array = document.find ("cards"); array != document.end())
-        for (const auto& element : *array)
-            cards.push_back (cardFromJson (element));
-    return cards;
+    return readEach (quor::core::parseJsonText (text), "cards", cardFromJson);
 }
 
 std::optional<std::vector<BrowserCard>> streamIndexCards (std::string_view text)

@@ -1,9 +1,8 @@
 #include "quor/library/PluginIndex.h"
 
-#include "quor/core/JsonText.h"
+#include "quor/library/IndexDocument.h"
 #include "quor/preset/JsonFields.h"
-#include "quor/preset/LibraryText.h"
-#include "quor/preset/PrettyJsonWriter.h"
+#include "quor/preset/LibraryDocument.h"
 #include "quor/preset/SafeNames.h"
 
 namespace quor::library
@@ -69,32 +68,15 @@ PluginCard cardFromJson (const json& j)
 
 bool writePluginIndex (const std::vector<PluginCard>& plugins, const LibraryPaths& paths)
 {
-    quor::preset::PrettyJsonWriter writer;
-    writer.beginObject();
-    writer.key ("plugins");
-    writer.beginArray();
-    for (const auto& card : plugins)
-        writeCard (writer, card);
-    writer.endArray();
-    writer.key ("schema_version");
-    writer.value (1);
-    writer.endObject();
-    return quor::preset::writeFileAtomically (indexFile (paths), writer.finish());
+    return writeIndexDocument (indexFile (paths), "plugins", plugins, 1, writeCard);
 }
 
 std::vector<PluginCard> readPluginIndex (const LibraryPaths& paths)
 {
-    std::vector<PluginCard> cards;
-    const auto text = quor::preset::readWholeFile (indexFile (paths));
-    if (!text)
-        return cards;
-
-    const auto document = quor::core::parseJsonText (*text);
-    requireObject (document);
-    if (const auto plugins = document.find ("plugins"); plugins != document.end())
-        for (const auto& element : *plugins)
-            cards.push_back (cardFromJson (element));
-    return cards;
+    const auto document = quor::preset::readJsonFileIfAny (indexFile (paths));
+    if (!document)
+        return {};
+    return readEach (*document, "plugins", cardFromJson);
 }
 
 } // namespace quor::library

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Field readers shared by every reader of the content library: the readers of
@@ -41,6 +42,19 @@ void readSection (const Json& object, const char* key, Reader&& reader)
     const auto it = object.find (key);
     if (it != object.end())
         reader (*it);
+}
+
+// Each element of the member `key` converted with `read`; none when the member is missing. The
+// values of an object count as its elements, as the JSON library iterates them.
+template <typename Read>
+auto readEach (const Json& object, const char* key, Read&& read)
+{
+    std::vector<std::decay_t<decltype (read (object))>> elements;
+    requireObject (object);
+    if (const auto it = object.find (key); it != object.end())
+        for (const auto& element : *it)
+            elements.push_back (read (element));
+    return elements;
 }
 
 } // namespace quor::preset::fields

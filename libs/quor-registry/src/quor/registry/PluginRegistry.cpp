@@ -1,7 +1,7 @@
 #include "quor/registry/PluginRegistry.h"
 
-#include "quor/core/JsonText.h"
 #include "quor/preset/JsonFields.h"
+#include "quor/preset/LibraryDocument.h"
 #include "quor/preset/LibraryText.h"
 
 #include <array>
@@ -91,17 +91,10 @@ bool writeRegistry (const std::vector<PluginRegistryEntry>& entries,
 
 std::vector<PluginRegistryEntry> readRegistry (const std::filesystem::path& file)
 {
-    std::vector<PluginRegistryEntry> entries;
-    const auto text = quor::preset::readWholeFile (file);
-    if (!text)
-        return entries;
-
-    const auto document = quor::core::parseJsonText (*text);
-    requireObject (document);
-    if (const auto plugins = document.find ("plugins"); plugins != document.end())
-        for (const auto& element : *plugins)
-            entries.push_back (entryFromJson (element));
-    return entries;
+    const auto document = quor::preset::readJsonFileIfAny (file);
+    if (!document)
+        return {};
+    return readEach (*document, "plugins", entryFromJson);
 }
 
 std::string normalizeVendor (const std::string& vendor)

@@ -31,6 +31,11 @@ auto readOrNothing (const juce::File& root, const char* fileName, Read&& read)
 }
 } // namespace
 
+juce::String fromUtf8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+
 juce::File applicationLibraryFolder()
 {
     return quor::app::supportDir().getChildFile ("Library");

@@ -7,12 +7,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // How the browsers reach a library folder: reading its two indexes, finding a preset's state
 // file, and asking the user for another folder. Message thread only.
 namespace quor::ui
 {
+
+/** A text of the library's files, which are UTF-8 throughout. */
+juce::String fromUtf8 (const std::string& text);
 
 /** The folder "Library" of the application-support folder, the one quor-refresh fills. */
 juce::File applicationLibraryFolder();

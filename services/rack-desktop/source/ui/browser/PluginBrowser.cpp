@@ -8,12 +8,9 @@ namespace quor::ui
 {
 namespace
 {
-constexpr int pageInset = 10;
-constexpr int topRowHeight = 40;
-constexpr int chipRowHeight = 32;
-constexpr int rowGap = 8;
+constexpr int countWidth = 150;
+constexpr int vendorWidth = 180;
 constexpr int statusHeight = 28;
-constexpr int listToStatus = 6;
 constexpr int minimumCardWidth = 200;
 constexpr double cardAspect = 1.15;
 constexpr int kindRadioGroup = 11;
@@ -26,11 +23,6 @@ const juce::Colour productColour{ 0xffe5e7ebu };
 const juce::Colour vendorColour{ 0xff9aa0aau };
 const juce::Colour wrapperBadgeColour{ 0xcc14151au };
 const juce::Colour wrapperTextColour{ 0xffd9a05bu };
-
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 void paintWrapperBadge (juce::Graphics& g, juce::Rectangle<int> imageArea)
 {
@@ -68,33 +60,22 @@ void paintCardText (juce::Graphics& g, juce::Rectangle<int> area,
 } // namespace
 
 PluginBrowser::PluginBrowser()
+    : BrowserPage (BrowseTabs::pluginsTab, { theme::deepColour, countColour, statusColour },
+                   { "plugins", "No plugins yet", "No plugins match these filters",
+                     "Adjust or clear your filters to see more plugins." })
 {
     wire();
-    const auto library = applicationLibraryFolder();
-    if (library.getChildFile ("index/plugin-index.json").existsAsFile())
-        openLibrary (library);
+    openApplicationLibraryIfIndexed ("index/plugin-index.json");
 }
 
-PluginBrowser::~PluginBrowser()
+void PluginBrowser::showOtherTab()
 {
-    list.setModel (nullptr);
+    if (onShowPresets)
+        onShowPresets();
 }
 
 void PluginBrowser::wire()
 {
-    backButton.setButtonText (juce::CharPointer_UTF8 ("\xe2\x86\x90 RACK"));
-    backButton.onClick = [this]
-    {
-        if (onClose)
-            onClose();
-    };
-    tabs.onTab = [this] (int tab)
-    {
-        if (tab == BrowseTabs::presetsTab && onShowPresets)
-            onShowPresets();
-    };
-    openLibraryButton.setButtonText (juce::CharPointer_UTF8 ("Open Library\xe2\x80\xa6"));
-    openLibraryButton.onClick = [this] { chooseLibrary(); };
     loadFileButton.setButtonText (juce::CharPointer_UTF8 ("Load .vst3 file\xe2\x80\xa6"));
     loadFileButton.setColour (juce::TextButton::buttonColourId, loadFileColour);
     loadFileButton.onClick = [this]
@@ -111,9 +92,6 @@ void PluginBrowser::wire()
         applyFilters();
     };
 
-    countLabel.setJustificationType (juce::Justification::centredRight);
-    countLabel.setColour (juce::Label::textColourId, countColour);
-    statusLabel.setColour (juce::Label::textColourId, statusColour);
     vendorBox.setTextWhenNothingSelected ("All vendors");
     vendorBox.onChange = [this]
     {
@@ -122,22 +100,11 @@ void PluginBrowser::wire()
         applyFilters();
     };
 
-    list.setModel (this);
-    list.setColour (juce::ListBox::backgroundColourId, theme::deepColour);
-    list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    emptyState.onAction = [this] { clearFilters(); };
-
-    backButton.setComponentID ("back");
-    openLibraryButton.setComponentID ("openLibrary");
     loadFileButton.setComponentID ("loadFile");
     showWrappersButton.setComponentID ("showWrappers");
     vendorBox.setComponentID ("vendor");
-    for (auto* child : std::initializer_list<juce::Component*>{
-             &backButton, &tabs, &openLibraryButton, &loadFileButton, &vendorBox, &countLabel,
-             &allKindButton, &instrumentKindButton, &fxKindButton, &showWrappersButton, &list,
-             &statusLabel })
-        addAndMakeVisible (child);
-    addChildComponent (emptyState);
+    addParts ({ &loadFileButton, &vendorBox, &allKindButton, &instrumentKindButton, &fxKindButton,
+                &showWrappersButton });
 }
 
 void PluginBrowser::wireKindChips()
@@ -176,12 +143,6 @@ void PluginBrowser::openLibrary (const juce::File& root)
     resized();
 }
 
-void PluginBrowser::chooseLibrary()
-{
-    chooseLibraryFolder (*this, chooser, libraryRoot,
-                         [this] (const juce::File& folder) { openLibrary (folder); });
-}
-
 void PluginBrowser::setKindFilter (const juce::String& kind)
 {
     kindLocked = kind.isNotEmpty();
@@ -207,11 +168,6 @@ void PluginBrowser::clearFilters()
     applyFilters();
 }
 
-void PluginBrowser::setStatus (const juce::String& text)
-{
-    statusLabel.setText (text, juce::dontSendNotification);
-}
-
 void PluginBrowser::rebuildFilters()
 {
     vendorBox.clear (juce::dontSendNotification);
@@ -224,29 +180,7 @@ void PluginBrowser::rebuildFilters()
 
 void PluginBrowser::applyFilters()
 {
-    shown = filterPlugins (allCards, filters);
-    statusLabel.setText ({}, juce::dontSendNotification);
-    countLabel.setText (countText (shown.size(), allCards.size(), "plugins"),
-                        juce::dontSendNotification);
-    showEmptyStateIfNeeded();
-    list.updateContent();
-    list.repaint();
-}
-
-void PluginBrowser::showEmptyStateIfNeeded()
-{
-    const auto empty = shown.empty();
-    list.setVisible (!empty);
-    emptyState.setVisible (empty);
-    if (!empty)
-        return;
-    if (allCards.empty())
-        emptyState.setContent ("No plugins yet",
-                               "Run Refresh Library in Setup to scan your installed plugins.", {});
-    else
-        emptyState.setContent ("No plugins match these filters",
-                               "Adjust or clear your filters to see more plugins.",
-                               "Clear filters");
+    showFiltered (filterPlugins (allCards, filters), allCards.size());
 }
 
 int PluginBrowser::getNumRows()
@@ -300,24 +234,13 @@ void PluginBrowser::drawCard (juce::Graphics& g, juce::Rectangle<int> cell,
 PluginBrowser::Layout PluginBrowser::layoutFor (juce::Rectangle<int> bounds, bool chipsVisible)
 {
     Layout layout;
-    auto area = bounds.reduced (pageInset);
-    const auto width = area.getWidth();
+    const auto room = layoutFrame (bounds, { countWidth, vendorWidth, statusHeight }, layout);
+    layout.vendor = room.besideCount;
+    auto header = room.header;
+    header.removeFromLeft (8);
+    layout.loadFile = header.removeFromLeft (150);
 
-    auto top = area.removeFromTop (topRowHeight);
-    layout.count = top.removeFromRight (juce::jmin (150, top.getWidth()));
-    top.removeFromRight (8);
-    layout.vendor = top.removeFromRight (juce::jmin (180, top.getWidth()));
-    layout.back = top.removeFromLeft (100);
-    top.removeFromLeft (12);
-    const auto tabsSlot = top.removeFromLeft (184);
-    layout.tabs = tabsSlot.withSizeKeepingCentre (tabsSlot.getWidth(), 30);
-    top.removeFromLeft (12);
-    layout.openLibrary = top.removeFromLeft (140);
-    top.removeFromLeft (8);
-    layout.loadFile = top.removeFromLeft (150);
-
-    area.removeFromTop (rowGap);
-    auto chips = area.removeFromTop (chipRowHeight);
+    auto chips = room.tools;
     layout.showWrappers = chips.removeFromRight (140);
     if (chipsVisible)
     {
@@ -328,36 +251,22 @@ PluginBrowser::Layout PluginBrowser::layoutFor (juce::Rectangle<int> bounds, boo
         layout.fxKind = chips.removeFromLeft (70);
     }
 
-    area.removeFromTop (rowGap);
-    layout.status = area.removeFromBottom (statusHeight);
-    area.removeFromBottom (listToStatus);
-    layout.list = area;
+    const auto width = layout.list.getWidth();
     layout.columns = juce::jmax (1, width / minimumCardWidth);
     layout.rowHeight = juce::roundToInt (width / layout.columns * cardAspect);
     return layout;
 }
 
-void PluginBrowser::paint (juce::Graphics& g)
-{
-    g.fillAll (theme::deepColour);
-}
-
 void PluginBrowser::resized()
 {
     const auto layout = layoutFor (getLocalBounds(), !kindLocked);
-    backButton.setBounds (layout.back);
-    tabs.setBounds (layout.tabs);
-    openLibraryButton.setBounds (layout.openLibrary);
+    placeFrame (layout);
     loadFileButton.setBounds (layout.loadFile);
     vendorBox.setBounds (layout.vendor);
-    countLabel.setBounds (layout.count);
     allKindButton.setBounds (layout.allKind);
     instrumentKindButton.setBounds (layout.instrumentKind);
     fxKindButton.setBounds (layout.fxKind);
     showWrappersButton.setBounds (layout.showWrappers);
-    statusLabel.setBounds (layout.status);
-    list.setBounds (layout.list);
-    emptyState.setBounds (layout.list);
     columns = layout.columns;
     rowHeight = layout.rowHeight;
     list.setRowHeight (juce::jmax (1, rowHeight));

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "quor/library/PluginIndex.h"
-#include "quor/ui/EmptyState.h"
-#include "ui/browser/BrowseTabs.h"
 #include "ui/browser/BrowserFilters.h"
+#include "ui/browser/BrowserPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 // The "Plugins" tab of the browse page: a grid of cards, one per plug-in of a library's plug-in
@@ -25,13 +23,10 @@
 namespace quor::ui
 {
 
-class PluginBrowser
-    : public juce::Component
-    , public juce::ListBoxModel
+class PluginBrowser : public BrowserPage
 {
 public:
     // Each is called only when set.
-    std::function<void()> onClose;
     std::function<void()> onShowPresets;
     std::function<void()> onLoadFile;
     std::function<void (const quor::library::PluginCard& card, const juce::ModifierKeys& modifiers)>
@@ -39,42 +34,28 @@ public:
 
     /** Opens the application's own library when its plug-in index exists. */
     PluginBrowser();
-    ~PluginBrowser() override;
 
     /** Reads the plug-in index under root (a damaged or missing one gives no cards), refills the
         vendor box and shows the cards that pass the kind and wrapper filters. */
-    void openLibrary (const juce::File& root);
-
-    /** Asks for another library folder and opens it; a cancelled choice changes nothing. */
-    void chooseLibrary();
+    void openLibrary (const juce::File& root) override;
 
     /** Locks the kind to a card type ("fx", "instrument"); an empty kind unlocks it and shows the
         chips again. */
     void setKindFilter (const juce::String& kind);
 
     /** Clears the vendor, and the kind unless it is locked. */
-    void clearFilters();
-
-    /** Shows a load result in the status line. */
-    void setStatus (const juce::String& text);
+    void clearFilters() override;
 
     // What the browser shows, for its owner and tests.
-    const juce::File& getLibraryRoot() const noexcept { return libraryRoot; }
     const std::vector<quor::library::PluginCard>& getAllCards() const noexcept { return allCards; }
-    const std::vector<int>& getShown() const noexcept { return shown; }
-    juce::String getCountText() const { return countLabel.getText(); }
-    juce::String getStatusText() const { return statusLabel.getText(); }
-    const EmptyState& getEmptyState() const noexcept { return emptyState; }
-    juce::ListBox& getList() noexcept { return list; }
     int getColumns() const noexcept { return columns; }
     int getGridRowHeight() const noexcept { return rowHeight; }
 
     /** Where the parts of the page go within bounds. */
-    struct Layout
+    struct Layout : BrowserFrame
     {
-        juce::Rectangle<int> back, tabs, openLibrary, loadFile, vendor, count;
+        juce::Rectangle<int> loadFile, vendor;
         juce::Rectangle<int> allKind, instrumentKind, fxKind, showWrappers;
-        juce::Rectangle<int> list, status;
         int columns = 1;
         int rowHeight = 0;
     };
@@ -84,7 +65,6 @@ public:
     void drawCard (juce::Graphics& g, juce::Rectangle<int> cell,
                    const quor::library::PluginCard& card, bool selected);
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     // The list's model: one list row holds `columns` cards. A tap's x is in row coordinates.
@@ -94,35 +74,25 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
 
 private:
+    void showOtherTab() override;
     void wire();
     void wireKindChips();
     void rebuildFilters();
     void applyFilters();
-    void showEmptyStateIfNeeded();
     void setKindFromChip (const juce::String& kind);
 
-    juce::File libraryRoot;
     std::vector<quor::library::PluginCard> allCards;
-    std::vector<int> shown;
     PluginFilters filters;
     bool kindLocked = false;
 
-    BrowseTabs tabs{ "Presets", "Plugins", BrowseTabs::pluginsTab };
-    juce::TextButton backButton;
-    juce::TextButton openLibraryButton;
     juce::TextButton loadFileButton;
     juce::TextButton allKindButton;
     juce::TextButton instrumentKindButton;
     juce::TextButton fxKindButton;
     juce::TextButton showWrappersButton;
-    juce::Label countLabel;
-    juce::Label statusLabel;
     juce::ComboBox vendorBox;
-    juce::ListBox list;
-    EmptyState emptyState;
     int columns = 4;
     int rowHeight = 200;
-    std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBrowser)
 };

@@ -8,23 +8,14 @@ namespace quor::ui
 {
 namespace
 {
-constexpr int pageInset = 10;
-constexpr int topRowHeight = 40;
-constexpr int filterRowHeight = 32;
-constexpr int rowGap = 8;
+constexpr int countWidth = 160;
 constexpr int statusHeight = 30;
-constexpr int listToStatus = 6;
 
 const juce::Colour countColour = theme::textMutedColour;
 const juce::Colour statusColour = theme::textColour;
 
 const char* const noneTexts[4] = { "All categories", "All vendors", "All products",
                                    "All character" };
-
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 void refill (juce::ComboBox& box, const std::set<std::string>& values, const char* noneText)
 {
@@ -37,40 +28,22 @@ void refill (juce::ComboBox& box, const std::set<std::string>& values, const cha
 } // namespace
 
 PresetBrowserView::PresetBrowserView()
+    : BrowserPage (BrowseTabs::presetsTab, { theme::backgroundColour, countColour, statusColour },
+                   { "presets", "No sounds yet", "No sounds match these filters",
+                     "Adjust or clear your filters to see more sounds." })
 {
     wire();
-    const auto library = applicationLibraryFolder();
-    if (library.getChildFile ("index/browser-index.json").existsAsFile())
-        openLibrary (library);
+    openApplicationLibraryIfIndexed ("index/browser-index.json");
 }
 
-PresetBrowserView::~PresetBrowserView()
+void PresetBrowserView::showOtherTab()
 {
-    list.setModel (nullptr);
+    if (onShowPlugins)
+        onShowPlugins();
 }
 
 void PresetBrowserView::wire()
 {
-    backButton.setButtonText (juce::CharPointer_UTF8 ("\xe2\x86\x90 RACK"));
-    backButton.setComponentID ("back");
-    backButton.onClick = [this]
-    {
-        if (onClose)
-            onClose();
-    };
-    openLibraryButton.setButtonText (juce::CharPointer_UTF8 ("Open Library\xe2\x80\xa6"));
-    openLibraryButton.setComponentID ("openLibrary");
-    openLibraryButton.onClick = [this] { chooseLibrary(); };
-    tabs.onTab = [this] (int tab)
-    {
-        if (tab == BrowseTabs::pluginsTab && onShowPlugins)
-            onShowPlugins();
-    };
-
-    countLabel.setJustificationType (juce::Justification::centredRight);
-    countLabel.setColour (juce::Label::textColourId, countColour);
-    statusLabel.setColour (juce::Label::textColourId, statusColour);
-
     const char* const ids[4] = { "category", "vendor", "product", "character" };
     for (int i = 0; i < 4; ++i)
     {
@@ -79,17 +52,8 @@ void PresetBrowserView::wire()
         boxes[i].onChange = [this, i] { filterBoxChanged (i); };
     }
 
-    list.setModel (this);
     list.setRowHeight (rowHeight);
-    list.setColour (juce::ListBox::backgroundColourId, theme::backgroundColour);
-    list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    emptyState.onAction = [this] { clearFilters(); };
-
-    for (auto* child : std::initializer_list<juce::Component*>{
-             &backButton, &tabs, &openLibraryButton, &countLabel, &boxes[0], &boxes[1], &boxes[2],
-             &boxes[3], &list, &statusLabel })
-        addAndMakeVisible (child);
-    addChildComponent (emptyState);
+    addParts ({ &boxes[0], &boxes[1], &boxes[2], &boxes[3] });
 }
 
 void PresetBrowserView::openLibrary (const juce::File& root)
@@ -100,12 +64,6 @@ void PresetBrowserView::openLibrary (const juce::File& root)
     rebuildFilters();
     applyFilters();
     resized();
-}
-
-void PresetBrowserView::chooseLibrary()
-{
-    chooseLibraryFolder (*this, chooser, libraryRoot,
-                         [this] (const juce::File& folder) { openLibrary (folder); });
 }
 
 void PresetBrowserView::setKindFilter (const juce::String& kind)
@@ -124,11 +82,6 @@ void PresetBrowserView::clearFilters()
     filters.product.clear();
     filters.character.clear();
     applyFilters();
-}
-
-void PresetBrowserView::setStatus (const juce::String& text)
-{
-    statusLabel.setText (text, juce::dontSendNotification);
 }
 
 void PresetBrowserView::rebuildFilters()
@@ -156,29 +109,8 @@ void PresetBrowserView::filterBoxChanged (int box)
 
 void PresetBrowserView::applyFilters()
 {
-    shown = filterPresets (allCards, filters);
     selectedCard = -1;
-    statusLabel.setText ({}, juce::dontSendNotification);
-    countLabel.setText (countText (shown.size(), allCards.size(), "presets"),
-                        juce::dontSendNotification);
-    showEmptyStateIfNeeded();
-    list.updateContent();
-    list.repaint();
-}
-
-void PresetBrowserView::showEmptyStateIfNeeded()
-{
-    const auto empty = shown.empty();
-    list.setVisible (!empty);
-    emptyState.setVisible (empty);
-    if (!empty)
-        return;
-    if (allCards.empty())
-        emptyState.setContent ("No sounds yet",
-                               "Run Refresh Library in Setup to scan your installed plugins.", {});
-    else
-        emptyState.setContent ("No sounds match these filters",
-                               "Adjust or clear your filters to see more sounds.", "Clear filters");
+    showFiltered (filterPresets (allCards, filters), allCards.size());
 }
 
 bool PresetBrowserView::isShownRow (int row) const
@@ -222,20 +154,8 @@ void PresetBrowserView::listBoxItemClicked (int row, const juce::MouseEvent& eve
 PresetBrowserView::Layout PresetBrowserView::layoutFor (juce::Rectangle<int> bounds)
 {
     Layout layout;
-    auto area = bounds.reduced (pageInset);
-    const auto width = area.getWidth();
-
-    auto top = area.removeFromTop (topRowHeight);
-    layout.count = top.removeFromRight (juce::jmin (160, top.getWidth()));
-    layout.back = top.removeFromLeft (100);
-    top.removeFromLeft (12);
-    const auto tabsSlot = top.removeFromLeft (184);
-    layout.tabs = tabsSlot.withSizeKeepingCentre (tabsSlot.getWidth(), 30);
-    top.removeFromLeft (12);
-    layout.openLibrary = top.removeFromLeft (140);
-
-    area.removeFromTop (rowGap);
-    auto filterRow = area.removeFromTop (filterRowHeight);
+    auto filterRow = layoutFrame (bounds, { countWidth, 0, statusHeight }, layout).tools;
+    const auto width = filterRow.getWidth();
     const auto boxWidth = juce::jmax (0, (width - 24) / 4);
     for (int i = 0; i < 3; ++i)
     {
@@ -243,31 +163,15 @@ PresetBrowserView::Layout PresetBrowserView::layoutFor (juce::Rectangle<int> bou
         filterRow.removeFromLeft (8);
     }
     layout.boxes[characterBox] = filterRow;
-
-    area.removeFromTop (rowGap);
-    layout.status = area.removeFromBottom (statusHeight);
-    area.removeFromBottom (listToStatus);
-    layout.list = area;
     return layout;
-}
-
-void PresetBrowserView::paint (juce::Graphics& g)
-{
-    g.fillAll (theme::backgroundColour);
 }
 
 void PresetBrowserView::resized()
 {
     const auto layout = layoutFor (getLocalBounds());
-    backButton.setBounds (layout.back);
-    tabs.setBounds (layout.tabs);
-    openLibraryButton.setBounds (layout.openLibrary);
-    countLabel.setBounds (layout.count);
+    placeFrame (layout);
     for (int i = 0; i < 4; ++i)
         boxes[i].setBounds (layout.boxes[i]);
-    statusLabel.setBounds (layout.status);
-    list.setBounds (layout.list);
-    emptyState.setBounds (layout.list);
 }
 
 } // namespace quor::ui

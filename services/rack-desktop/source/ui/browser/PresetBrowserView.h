@@ -1,14 +1,12 @@
 #pragma once
 
 #include "quor/library/BrowseIndex.h"
-#include "quor/ui/EmptyState.h"
-#include "ui/browser/BrowseTabs.h"
 #include "ui/browser/BrowserFilters.h"
+#include "ui/browser/BrowserPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,13 +25,10 @@
 namespace quor::ui
 {
 
-class PresetBrowserView
-    : public juce::Component
-    , public juce::ListBoxModel
+class PresetBrowserView : public BrowserPage
 {
 public:
     // Each is called only when set.
-    std::function<void()> onClose;
     std::function<void()> onShowPlugins;
     std::function<void (const quor::library::BrowserCard& card, const juce::File& stateFile,
                         const juce::ModifierKeys& modifiers)>
@@ -41,41 +36,26 @@ public:
 
     /** Opens the application's own library when its browse index exists. */
     PresetBrowserView();
-    ~PresetBrowserView() override;
 
     /** Reads the browse index under root (a damaged or missing one gives no cards), clears the
         kind filter, refills the boxes and shows every card. */
-    void openLibrary (const juce::File& root);
-
-    /** Asks for another library folder and opens it; a cancelled choice changes nothing. */
-    void chooseLibrary();
+    void openLibrary (const juce::File& root) override;
 
     /** Shows only cards of this kind ("" = all kinds); the boxes offer only its values and are
         cleared. The count still reads against the whole index. */
     void setKindFilter (const juce::String& kind);
 
     /** Clears the four boxes; the kind stays. */
-    void clearFilters();
-
-    /** Shows a load result in the status line. */
-    void setStatus (const juce::String& text);
+    void clearFilters() override;
 
     // What the view shows, for its owner and tests.
-    const juce::File& getLibraryRoot() const noexcept { return libraryRoot; }
     const std::vector<quor::library::BrowserCard>& getAllCards() const noexcept { return allCards; }
-    const std::vector<int>& getShown() const noexcept { return shown; }
     int getSelectedCard() const noexcept { return selectedCard; }
-    juce::String getCountText() const { return countLabel.getText(); }
-    juce::String getStatusText() const { return statusLabel.getText(); }
-    const EmptyState& getEmptyState() const noexcept { return emptyState; }
-    juce::ListBox& getList() noexcept { return list; }
 
     /** Where the parts of the page go within bounds. */
-    struct Layout
+    struct Layout : BrowserFrame
     {
-        juce::Rectangle<int> back, tabs, openLibrary, count;
         juce::Rectangle<int> boxes[4]; // category, vendor, product, character
-        juce::Rectangle<int> list, status;
     };
     static Layout layoutFor (juce::Rectangle<int> bounds);
 
@@ -88,7 +68,6 @@ public:
         characterBox
     };
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     // The list's model. A tap's x is in row coordinates, as the list's rows report it.
@@ -98,29 +77,19 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
 
 private:
+    void showOtherTab() override;
     void wire();
     void rebuildFilters();
     void applyFilters();
-    void showEmptyStateIfNeeded();
     void filterBoxChanged (int box);
     bool isShownRow (int row) const;
 
-    juce::File libraryRoot;
     std::vector<quor::library::BrowserCard> allCards;
-    std::vector<int> shown;
     int selectedCard = -1;
     int lastRowWidth = 0;
     PresetFilters filters;
 
-    BrowseTabs tabs{ "Presets", "Plugins", BrowseTabs::presetsTab };
-    juce::TextButton backButton;
-    juce::TextButton openLibraryButton;
-    juce::Label countLabel;
-    juce::Label statusLabel;
     juce::ComboBox boxes[4]; // category, vendor, product, character
-    juce::ListBox list;
-    EmptyState emptyState;
-    std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserView)
 };

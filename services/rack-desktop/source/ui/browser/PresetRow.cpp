@@ -3,6 +3,7 @@
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 #include "ui/browser/BrowserFilters.h"
+#include "ui/browser/LibraryAccess.h"
 
 namespace quor::ui
 {
@@ -15,11 +16,6 @@ constexpr int pillWidth = 64;
 constexpr int starWidth = 24;
 constexpr float rowRadius = 8.0f;
 constexpr float pillRadius = 6.0f;
-
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 juce::Rectangle<int> nonNegative (int x, int y, int w, int h)
 {
