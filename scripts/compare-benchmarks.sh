@@ -113,9 +113,10 @@ checkout() {
 }
 
 targetFor() {
-    local build=$1 role=$2 name
+    local build=$1 role=$2 name listed
+    listed=$(ninja -C "$build" -t targets all)
     for name in ${spellings[$role]}; do
-        if ninja -C "$build" -t targets all | grep -q "^$name: phony"; then
+        if grep -q "^$name: phony" <<<"$listed"; then
             echo "$name"
             return
         fi
