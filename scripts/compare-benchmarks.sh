@@ -4,7 +4,7 @@
 # the quor-refresh program over one generated content set on both, then prints one table with
 # the figures before, after and their ratio.
 #
-# The sides run interleaved (before, after, before, after, ...) so that a load change on a
+# The sides run interleaved (before after, after before, ...) so that a load change on a
 # shared machine falls on both alike, and each figure is the median of its repetitions. The
 # table also gives each side's spread over the rounds, (largest - smallest) / median, which is
 # the noise a ratio has to beat. With valgrind installed, the engine's replayed
@@ -23,6 +23,8 @@
 #   --cpus <list>         pin every run to these CPUs with taskset, e.g. 2,3 (default: no pinning)
 #   --jobs <n>            build jobs (default 3)
 #   --no-callgrind        skip the instruction counts
+#   --parts <list>        what to run this time, of benchmarks,tool,instructions (default: all);
+#                         the table also shows what earlier runs with the same --dir left
 #
 # Nothing here fails on a slow figure: it measures, it does not judge.
 set -euo pipefail
@@ -31,6 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 usage() { sed -n '2,/^# Nothing/p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 work="" rounds=2 repetitions=3 toolRuns=5 presets=400 cpus="" jobs=3 callgrind=1
+parts=benchmarks,tool,instructions
 positional=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -42,6 +45,7 @@ while [ $# -gt 0 ]; do
         --cpus) cpus=$2; shift 2 ;;
         --jobs) jobs=$2; shift 2 ;;
         --no-callgrind) callgrind=0; shift ;;
+        --parts) parts=$2; shift 2 ;;
         -h|--help) usage ;;
         -*) echo "unknown option $1" >&2; usage ;;
         *) positional+=("$1"); shift ;;
@@ -52,6 +56,7 @@ declare -A revision=([before]=$(git -C "$root" rev-parse --verify "${positional[
                      [after]=$(git -C "$root" rev-parse --verify "${positional[1]:-HEAD}^{commit}"))
 sides=(before after)
 command -v valgrind >/dev/null || callgrind=0
+wants() { [[ ",$parts," == *",$1,"* ]]; }
 
 keepWork=1
 if [ -z "$work" ]; then
@@ -143,10 +148,11 @@ buildSide() {
 # plug-ins, each with a 7,000-byte plug-in state and one page of eight controls, laid out
 # where the tool looks for them in a home folder.
 makeContent() {
-    local home=$work/content/home
-    [ -d "$home/Documents" ] && return
-    mkdir -p "$home"
-    python3 - "$home" "$presets" <<'PY'
+    local home=$work/content/home-$presets
+    [ -d "$home" ] && return
+    rm -rf "$home.partial"
+    mkdir -p "$home.partial"
+    python3 - "$home.partial" "$presets" <<'PY'
 import os, random, struct, sys, uuid
 
 home, count = sys.argv[1], int(sys.argv[2])
@@ -198,9 +204,16 @@ for i in range(count):
     with open(os.path.join(folder, "Preset %d.nksf" % i), "wb") as out:
         out.write(b"RIFF" + struct.pack("<I", len(body)) + body)
 PY
+    mv "$home.partial" "$home"
 }
 
 # ---- Runs -----------------------------------------------------------------------------------
+
+# before after, after before, ...: load that rises or falls steadily over the whole run then
+# falls on both sides alike instead of always favouring the side that runs second.
+order() {
+    if [ $(($1 % 2)) = 1 ]; then echo before after; else echo after before; fi
+}
 
 runBenchmarks() {
     local side=$1 round=$2 role
@@ -215,21 +228,30 @@ runBenchmarks() {
 
 # One run into an empty library and one over the library it made, each in a fresh copy of the
 # content home (hard links: the tool only reads the NKS files) so that no run finds what an
-# earlier one left there. Milliseconds, one "<side> <round> <kind> <ms>" line per run.
+# earlier one left there. The sides take turns run by run, since one run is short enough for a
+# burst of load to fall on a single side. Milliseconds, one "<side> <round> <kind> <ms>" line
+# per run.
 timeTool() {
-    local side=$1 round=$2 home=$work/content/run-$1 run kind start status
+    local round=$1 run side
     for run in $(seq 1 "$toolRuns"); do
-        rm -rf "$home"
-        cp -al "$work/content/home" "$home"
-        for kind in first second; do
-            start=$EPOCHREALTIME
-            status=0
-            HOME=$home "${pin[@]}" "${program["$side tool"]}" "$home/Library" \
-                >"$results/$side-tool.out" 2>>"$results/$side-tool.err" || status=$?
-            [ "$status" = 0 ] || { echo "quor-refresh ($side) exited with $status" >&2; return 1; }
-            echo "$side $round $kind $(echo "($EPOCHREALTIME - $start) * 1000" | bc)" \
-                >>"$results/tool-times.txt"
+        for side in $(order "$run"); do
+            timeToolOnce "$side" "$round"
         done
+    done
+}
+
+timeToolOnce() {
+    local side=$1 round=$2 home=$work/content/run-$1 kind start status
+    rm -rf "$home"
+    cp -al "$work/content/home-$presets" "$home"
+    for kind in first second; do
+        start=$EPOCHREALTIME
+        status=0
+        HOME=$home "${pin[@]}" "${program["$side tool"]}" "$home/Library" \
+            >"$results/$side-tool.out" 2>>"$results/$side-tool.err" || status=$?
+        [ "$status" = 0 ] || { echo "quor-refresh ($side) exited with $status" >&2; return 1; }
+        echo "$side $round $kind $(echo "($EPOCHREALTIME - $start) * 1000" | bc)" \
+            >>"$results/tool-times.txt"
     done
     rm -rf "$home"
 }
@@ -240,7 +262,7 @@ timeTool() {
 countInstructions() {
     local side=$1 engine=${program["$1 engine"]} name out
     for name in $("$engine" --benchmark_list_tests=true \
-        --benchmark_filter='^engineBlockReplayed/512/[01]/0$'); do
+        --benchmark_filter='^engineBlockReplayed/512/[01]/0/'); do
         out=$results/$side-callgrind-${name//\//_}.out
         valgrind --tool=callgrind --callgrind-out-file="$out" "$engine" \
             --benchmark_filter="^$name\$" >/dev/null 2>&1
@@ -336,15 +358,22 @@ for side in "${sides[@]}"; do
     buildSide "$side"
 done
 makeContent
-rm -f "$results"/*-*-*.json "$results/tool-times.txt" "$results/instructions.txt"
+wants benchmarks && rm -f "$results"/*-*-*.json
+wants tool && rm -f "$results/tool-times.txt"
 for round in $(seq 1 "$rounds"); do
-    for side in "${sides[@]}"; do
-        echo "== round $round, $side"
-        runBenchmarks "$side" "$round"
-        timeTool "$side" "$round"
+    for side in $(order "$round"); do
+        if wants benchmarks; then
+            echo "== round $round, $side"
+            runBenchmarks "$side" "$round"
+        fi
     done
+    if wants tool; then
+        echo "== round $round, quor-refresh"
+        timeTool "$round"
+    fi
 done
-if [ "$callgrind" = 1 ]; then
+if [ "$callgrind" = 1 ] && wants instructions; then
+    rm -f "$results/instructions.txt"
     for side in "${sides[@]}"; do
         echo "== instruction counts, $side"
         countInstructions "$side"
