@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quor/testing/MessagePump.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -9,39 +11,17 @@
 #include <optional>
 #include <string>
 
-// JUCE 7 on Linux dispatches its message queue through this function; with modal loops
-// switched off it is the only way for a test on the message thread to run posted calls and
-// then carry on (runDispatchLoop can be stopped only once per process).
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace testsupport
 {
 
 // Runs posted messages on the message thread until done() holds or the time is up; true when
-// done() held. Also returns once no message is pending and done() holds.
+// done() held.
 inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
+    return quor::testing::pumpMessagesUntil (done, timeoutMs);
 }
 
-// Runs every message posted so far (and any they post in turn) until the queue is empty.
-inline void pumpPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+using quor::testing::pumpPendingMessages;
 
 // Writes the text as it is (no line-end conversion), creating the folders on the way.
 inline bool writeRaw (const juce::File& file, const juce::String& text)

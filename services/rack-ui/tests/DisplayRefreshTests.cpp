@@ -3,15 +3,11 @@
 
 #include "quor/ui/DisplayRefresh.h"
 
+#include "quor/testing/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-
-// With modal loops switched off, the way a test on the message thread runs what was posted.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace quor::ui
 {
@@ -24,7 +20,7 @@ struct RateCase
     int changed;
 };
 
-class AssumedRefreshRate : public testing::TestWithParam<RateCase>
+class AssumedRefreshRate : public ::testing::TestWithParam<RateCase>
 {
 };
 
@@ -42,10 +38,10 @@ TEST_P (AssumedRefreshRate, OnlyDisplaysWithoutARateTakeIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Reported, AssumedRefreshRate,
-                          testing::Values (RateCase{ std::nullopt, 60.0, 1 },
-                                           RateCase{ 0.0, 60.0, 1 }, RateCase{ -1.0, 60.0, 1 },
-                                           RateCase{ 75.0, 75.0, 0 }, RateCase{ 144.0, 144.0, 0 },
-                                           RateCase{ 30.0, 30.0, 0 }));
+                          ::testing::Values (RateCase{ std::nullopt, 60.0, 1 },
+                                             RateCase{ 0.0, 60.0, 1 }, RateCase{ -1.0, 60.0, 1 },
+                                             RateCase{ 75.0, 75.0, 0 }, RateCase{ 144.0, 144.0, 0 },
+                                             RateCase{ 30.0, 30.0, 0 }));
 
 TEST (AssumedRefreshRate, EachDisplayOfSeveralIsJudgedAlone)
 {
@@ -61,15 +57,7 @@ TEST (AssumedRefreshRate, EachDisplayOfSeveralIsJudgedAlone)
     EXPECT_DOUBLE_EQ (*displays[1].verticalFrequencyHz, 50.0);
 }
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-class RefreshingWindow : public testing::Test
+class RefreshingWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -95,9 +83,9 @@ protected:
         window.setVisible (true);
         int refreshes = 0;
         juce::VBlankAttachment attachment{ &window, [&] { ++refreshes; } };
-        pump (200); // the first refreshes after mapping come in a burst
+        quor::testing::pumpMessagesFor (200); // the first refreshes after mapping come in a burst
         refreshes = 0;
-        pump (1000);
+        quor::testing::pumpMessagesFor (1000);
         return refreshes;
     }
 

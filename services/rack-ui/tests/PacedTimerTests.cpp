@@ -3,15 +3,11 @@
 
 #include "quor/ui/PacedTimer.h"
 
+#include "quor/testing/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-// With modal loops switched off, the way a test on the message thread runs what was posted.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace quor::ui
 {
@@ -23,7 +19,7 @@ struct PacingCase
     int pollHz;
 };
 
-class PacedTimerPacing : public testing::TestWithParam<PacingCase>
+class PacedTimerPacing : public ::testing::TestWithParam<PacingCase>
 {
 };
 
@@ -52,11 +48,11 @@ TEST_P (PacedTimerPacing, KeepsTheRateOnAnyFasterRefresh)
 }
 
 INSTANTIATE_TEST_SUITE_P (RefreshRates, PacedTimerPacing,
-                          testing::Values (PacingCase{ 60.0, 30 }, PacingCase{ 62.5, 30 },
-                                           PacingCase{ 100.0, 30 }, PacingCase{ 144.0, 30 },
-                                           PacingCase{ 60.0, 15 }, PacingCase{ 100.0, 15 },
-                                           PacingCase{ 100.0, 4 }, PacingCase{ 60.0, 2 },
-                                           PacingCase{ 30.0, 30 }));
+                          ::testing::Values (PacingCase{ 60.0, 30 }, PacingCase{ 62.5, 30 },
+                                             PacingCase{ 100.0, 30 }, PacingCase{ 144.0, 30 },
+                                             PacingCase{ 60.0, 15 }, PacingCase{ 100.0, 15 },
+                                             PacingCase{ 100.0, 4 }, PacingCase{ 60.0, 2 },
+                                             PacingCase{ 30.0, 30 }));
 
 TEST (PacedTimer, NothingTicksWhenStoppedOrNeverStarted)
 {
@@ -72,16 +68,7 @@ TEST (PacedTimer, NothingTicksWhenStoppedOrNeverStarted)
     EXPECT_FALSE (timer.isRunning());
 }
 
-// Runs the message loop for ms milliseconds.
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-class PacedTimerWindow : public testing::Test
+class PacedTimerWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -116,7 +103,7 @@ TEST_F (PacedTimerWindow, WithoutAWindowThePlainTimerTicks)
 {
     timer.start (30, &anchor);
     EXPECT_FALSE (timer.isRidingRefresh());
-    pump (500);
+    quor::testing::pumpMessagesFor (500);
     EXPECT_GE (ticks, 8);
     EXPECT_LE (ticks, 17);
 }
@@ -128,7 +115,7 @@ TEST_F (PacedTimerWindow, InAWindowItRidesTheRefreshAtItsRate)
         return;
     timer.start (30, &anchor);
     EXPECT_TRUE (timer.isRidingRefresh());
-    pump (1000);
+    quor::testing::pumpMessagesFor (1000);
     EXPECT_GE (ticks, 20);
     EXPECT_LE (ticks, 33);
 }
@@ -143,7 +130,7 @@ TEST_F (PacedTimerWindow, TakenOutOfItsWindowThePlainTimerTakesOverAtOnce)
     window.removeChildComponent (&anchor);
     EXPECT_FALSE (timer.isRidingRefresh());
     ticks = 0;
-    pump (500);
+    quor::testing::pumpMessagesFor (500);
     EXPECT_GE (ticks, 8);
 
     window.addAndMakeVisible (anchor);
@@ -158,9 +145,9 @@ TEST_F (PacedTimerWindow, AWindowTakenOffTheDesktopSilentlyStillLeavesItTicking)
     timer.start (30, &anchor);
     ASSERT_TRUE (timer.isRidingRefresh());
     window.removeFromDesktop(); // its children hear nothing of it
-    pump (1800);
+    quor::testing::pumpMessagesFor (1800);
     ticks = 0;
-    pump (500);
+    quor::testing::pumpMessagesFor (500);
     EXPECT_FALSE (timer.isRidingRefresh());
     EXPECT_GE (ticks, 8);
 }
@@ -177,7 +164,7 @@ TEST_F (PacedTimerWindow, AnAnchorDeletedFirstLeavesThePlainTimer)
     doomed.reset();
     EXPECT_FALSE (timer.isRidingRefresh());
     ticks = 0;
-    pump (500);
+    quor::testing::pumpMessagesFor (500);
     EXPECT_GE (ticks, 8);
 }
 } // namespace

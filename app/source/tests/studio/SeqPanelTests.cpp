@@ -5,15 +5,10 @@
 
 #include "studio/SeqPanel.h"
 
+#include "quor/testing/MessagePump.h"
 #include "quor/ui/Theme.h"
 
 #include <gtest/gtest.h>
-
-// With modal loops switched off, the way a test on the message thread runs what was posted.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace kavra::studio
 {
@@ -154,27 +149,20 @@ TEST_F (SeqPanelTest, AnUnchangedSnapshotRepaintsNothing)
     window.addAndMakeVisible (panel);
     window.addToDesktop (0);
     window.setVisible (true);
-    const auto pump = [] (int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    };
     settle();
     ASSERT_TRUE (panel.isStepEditorVisible());
-    pump (300);
+    quor::testing::pumpMessagesFor (300);
     ASSERT_GT (window.paints, 0) << "the window paints at all";
 
     window.paints = 0;
     for (int i = 0; i < 10; ++i)
         panel.update (runBlock(), ui);
-    pump (300);
+    quor::testing::pumpMessagesFor (300);
     EXPECT_EQ (window.paints, 0);
 
     turnStepsOn ({ 0 });
     panel.update (runBlock(), ui);
-    pump (300);
+    quor::testing::pumpMessagesFor (300);
     EXPECT_GT (window.paints, 0) << "a change still shows";
     window.removeFromDesktop();
 }

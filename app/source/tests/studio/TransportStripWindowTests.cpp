@@ -4,18 +4,14 @@
 
 #include "StudioViewFixture.h"
 
+#include "quor/testing/MessagePump.h"
+
 #include "studio/SeqTrackAux.h"
 #include "studio/TransportStrip.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// With modal loops switched off, the way a test on the message thread runs what was posted.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace kavra::studio
 {
@@ -105,11 +101,7 @@ protected:
     // Runs posted messages and timers until done() holds or two seconds passed.
     bool pumpUntil (const std::function<bool()>& done)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 2000.0;
-        while (!done() && juce::Time::getMillisecondCounterHiRes() < end)
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        return done();
+        return quor::testing::pumpMessagesUntil (done, 2000);
     }
 
     juce::Component window;

@@ -29,9 +29,10 @@ std::uint8_t toByte (std::int64_t v)
     return static_cast<std::uint8_t> (std::clamp<std::int64_t> (v, 0, 255));
 }
 
-ParamView paramViewOf (const EngineParamDescriptor& d, std::int32_t value)
+// Written in place: the snapshot is built after every block, and building each view apart and
+// copying it in costs more than the rest of the engine's block.
+void setParamView (ParamView& view, const EngineParamDescriptor& d, std::int32_t value)
 {
-    ParamView view;
     view.id = d.paramId();
     view.page = d.page();
     view.label = d.label;
@@ -41,7 +42,6 @@ ParamView paramViewOf (const EngineParamDescriptor& d, std::int32_t value)
     view.defaultValue = d.defaultValue;
     view.display = static_cast<std::uint8_t> (d.display);
     view.optionLabel = d.optionLabel (value);
-    return view;
 }
 
 bool pageHasStepOn (const StepPage& page)
@@ -194,15 +194,15 @@ void Engine::fillTrackSnapshot (int t, TrackSnapshot& out) const
         out.pageOnMask = onMaskOf (track.isLive() ? track.livePage : shown.pages[out.activePage]);
     out.destination = track.destination;
     for (int i = 0; i < kPageAParamCount; ++i)
-        out.params[static_cast<std::size_t> (i)] =
-            paramViewOf (kPageAParamDescriptors[static_cast<std::size_t> (i)],
-                         track.params[static_cast<ParamId> (i)]);
+        setParamView (out.params[static_cast<std::size_t> (i)],
+                      kPageAParamDescriptors[static_cast<std::size_t> (i)],
+                      track.params[static_cast<ParamId> (i)]);
     if (const auto* machine = findSoundMachineDescriptor (track.soundMachine))
         for (int i = 0; i < machine->paramCount; ++i)
         {
             const auto& d = machine->params[static_cast<std::size_t> (i)];
-            out.soundParams[static_cast<std::size_t> (i)] =
-                paramViewOf (d, track.params[d.paramId()]);
+            setParamView (out.soundParams[static_cast<std::size_t> (i)], d,
+                          track.params[d.paramId()]);
         }
 }
 
