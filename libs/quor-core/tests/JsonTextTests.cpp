@@ -52,6 +52,13 @@ TEST (JsonText, FindsTheFirstBracketPastTheLimitOutsideStrings)
         { "closed levels make room again",
           nestedArrays (kMaxJsonNesting) + nestedArrays (kMaxJsonNesting), npos },
         { "stray closers do not count below zero", "]]]]" + nestedArrays (kMaxJsonNesting), npos },
+        { "brackets inside a single-quoted string", "['" + std::string (600, '[') + "']", npos },
+        { "a double quote inside a single-quoted string does not open a string",
+          "['\"', " + nestedArrays (kMaxJsonNesting) + "]", size_t (kMaxJsonNesting) + 5 },
+        { "a single quote inside a double-quoted string does not open a string",
+          "[\"'\", " + nestedArrays (kMaxJsonNesting) + "]", size_t (kMaxJsonNesting) + 5 },
+        { "an escaped single quote does not end the string",
+          "['\\'" + std::string (600, '[') + "']", npos },
     };
     for (const auto& c : cases)
     {

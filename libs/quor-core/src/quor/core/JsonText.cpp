@@ -20,19 +20,19 @@ std::string messageOf (const nlohmann::json::exception& error)
 std::size_t findJsonNestingBeyond (std::string_view text, int maxDepth)
 {
     int depth = 0;
-    bool inString = false;
+    char quote = 0; // the quote that opened the string being read, 0 outside strings
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
-        if (inString)
+        if (quote != 0)
         {
             if (c == '\\')
                 ++i; // the escaped character cannot end the string
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
         }
-        else if (c == '"')
-            inString = true;
+        else if (c == '"' || c == '\'')
+            quote = c;
         else if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)

@@ -25,7 +25,9 @@ inline constexpr int kMaxJsonNesting = 512;
 
 // The byte offset of the first '[' or '{' (outside strings) that opens a level deeper than
 // maxDepth, or std::string_view::npos when the text stays within it. Reads the bytes only: the
-// text need not be valid JSON.
+// text need not be valid JSON. Strings may be quoted with '"' or '\'', as JUCE's parser allows;
+// to the JSON library a '\'' outside a string is an error at which it stops, so the count
+// never falls below the depth either parser reaches.
 std::size_t findJsonNestingBeyond (std::string_view text, int maxDepth = kMaxJsonNesting);
 
 // nlohmann::json::parse without comments, refusing text nested deeper than kMaxJsonNesting

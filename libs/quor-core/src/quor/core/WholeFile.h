@@ -4,8 +4,10 @@
 //
 // A file is read to its end rather than to a size asked for beforehand, so a file that grows
 // while it is read comes out whole, and one whose size the system does not report still reads.
-// A folder opens but does not read: it counts as a file that cannot be read. Safe from any
-// thread.
+// Only a regular file is read (symbolic links to one are followed): a folder, FIFO, socket or
+// device counts as a file that cannot be read, and a FIFO is never opened, so no read waits on
+// one. Files inside a folder of someone else's making go through FileInside.h instead. Safe
+// from any thread.
 
 #include <filesystem>
 #include <optional>
@@ -18,8 +20,8 @@ namespace quor::core
 // The whole content of a file, or nothing when it cannot be opened or read.
 std::optional<std::string> readWholeFile (const std::filesystem::path& file);
 
-// The same into a byte buffer, for the binary decoders. False when the file cannot be opened
-// or read; `out` then holds what could be read.
+// The same into a byte buffer, for the binary decoders. False (and `out` empty) when the file
+// cannot be opened or read.
 bool readWholeFile (const std::filesystem::path& file, std::vector<unsigned char>& out);
 
 } // namespace quor::core

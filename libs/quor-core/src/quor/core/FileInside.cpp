@@ -1,0 +1,241 @@
+#include "quor/core/FileInside.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace quor::core
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+// Folders are opened only to look up the next name in them; a file only once it is known to be
+// regular. O_NONBLOCK keeps even a FIFO that appears in a race from blocking the open.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+void setWhy (FileRefusal* why, FileRefusal value)
+{
+    if (why != nullptr)
+        *why = value;
+}
+
+// A descriptor closed when it goes, for the folders walked through.
+struct Descriptor
+{
+    explicit Descriptor (int d)
+        : fd (d)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+    int release() { return std::exchange (fd, -1); }
+    int fd;
+};
+
+FileRefusal refusalOf (int error)
+{
+    // ELOOP: a symbolic link met with O_NOFOLLOW; ENOTDIR: a file (or link) where a folder is.
+    if (error == ELOOP || error == ENOTDIR || error == ENXIO)
+        return FileRefusal::notRegular;
+    return FileRefusal::missing;
+}
+
+std::int64_t nanosecondsOf (const struct stat& status)
+{
+    return static_cast<std::int64_t> (status.st_mtim.tv_sec) * 1'000'000'000 +
+           status.st_mtim.tv_nsec;
+}
+
+// Opens the regular file `name` in the open folder `dir` without following a link.
+OpenedFile openRegularIn (int dir, const char* name, FileRefusal* why)
+{
+    struct stat status
+    {
+    };
+    if (::fstatat (dir, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return setWhy (why, refusalOf (errno)), OpenedFile{};
+    if (!S_ISREG (status.st_mode))
+        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+
+    Descriptor file (::openat (dir, name, kFileFlags | O_NOFOLLOW));
+    if (file.fd < 0)
+        return setWhy (why, refusalOf (errno)), OpenedFile{};
+    // The name may have been replaced between the look and the open.
+    if (::fstat (file.fd, &status) != 0 || !S_ISREG (status.st_mode))
+        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+    setWhy (why, FileRefusal::none);
+    return { file.release(), static_cast<std::uint64_t> (status.st_size), nanosecondsOf (status) };
+}
+
+bool climbsOut (const fs::path& relative)
+{
+    if (relative.empty() || relative.has_root_path() || !relative.has_filename())
+        return true;
+    for (const auto& part : relative)
+        if (part == "..")
+            return true;
+    return false;
+}
+
+// Walks from `folder` down the folders of `relative` (all but its file name) without following
+// links: the descriptor of the last folder, or -1 with `why` set.
+int openFolderOf (const fs::path& folder, const fs::path& relative, FileRefusal* why)
+{
+    if (climbsOut (relative))
+        return setWhy (why, FileRefusal::outside), -1;
+
+    Descriptor dir (::open (folder.c_str(), kFolderFlags));
+    if (dir.fd < 0)
+        return setWhy (why, FileRefusal::missing), -1;
+
+    for (const auto& part : relative.parent_path())
+    {
+        if (part == ".")
+            continue;
+        Descriptor next (::openat (dir.fd, part.c_str(), kFolderFlags | O_NOFOLLOW));
+        if (next.fd < 0)
+            return setWhy (why, refusalOf (errno)), -1;
+        std::swap (dir.fd, next.fd);
+    }
+    return dir.release();
+}
+
+template <typename Buffer>
+bool readInto (const OpenedFile& file, std::uint64_t maxBytes, Buffer& out, FileRefusal* why)
+{
+    out.clear();
+    if (!file.isOpen())
+        return false;
+    if (file.size() > maxBytes)
+        return setWhy (why, FileRefusal::tooLarge), false;
+
+    out.reserve (static_cast<std::size_t> (file.size()));
+    char block[65536];
+    for (;;)
+    {
+        const auto got = ::read (file.descriptor(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return out.clear(), setWhy (why, FileRefusal::unreadable), false;
+        if (got == 0)
+            break;
+        if (out.size() + static_cast<std::size_t> (got) > maxBytes)
+            return out.clear(), setWhy (why, FileRefusal::tooLarge), false;
+        out.insert (out.end(), block, block + got);
+    }
+    setWhy (why, FileRefusal::none);
+    return true;
+}
+} // namespace
+
+OpenedFile::OpenedFile (int descriptor, std::uint64_t size, std::int64_t modifiedNanoseconds)
+    : fd (descriptor)
+    , bytes (size)
+    , modified (modifiedNanoseconds)
+{
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+OpenedFile::OpenedFile (OpenedFile&& other) noexcept
+    : fd (std::exchange (other.fd, -1))
+    , bytes (other.bytes)
+    , modified (other.modified)
+{
+}
+
+OpenedFile& OpenedFile::operator= (OpenedFile&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = std::exchange (other.fd, -1);
+        bytes = other.bytes;
+        modified = other.modified;
+    }
+    return *this;
+}
+
+OpenedFile openFileInside (const fs::path& folder, const fs::path& relative, FileRefusal* why)
+{
+    Descriptor dir (openFolderOf (folder, relative, why));
+    if (dir.fd < 0)
+        return {};
+    return openRegularIn (dir.fd, relative.filename().c_str(), why);
+}
+
+bool isRegularFileInside (const fs::path& folder, const fs::path& relative)
+{
+    Descriptor dir (openFolderOf (folder, relative, nullptr));
+    struct stat status
+    {
+    };
+    return dir.fd >= 0 &&
+           ::fstatat (dir.fd, relative.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG (status.st_mode);
+}
+
+std::optional<std::string> readOpenedFile (const OpenedFile& file, std::uint64_t maxBytes,
+                                           FileRefusal* why)
+{
+    std::string content;
+    if (!readInto (file, maxBytes, content, why))
+        return std::nullopt;
+    return content;
+}
+
+bool readOpenedFile (const OpenedFile& file, std::uint64_t maxBytes,
+                     std::vector<unsigned char>& out, FileRefusal* why)
+{
+    return readInto (file, maxBytes, out, why);
+}
+
+std::optional<std::string> readFileInside (const fs::path& folder, const fs::path& relative,
+                                           std::uint64_t maxBytes, FileRefusal* why)
+{
+    return readOpenedFile (openFileInside (folder, relative, why), maxBytes, why);
+}
+
+bool readFileInside (const fs::path& folder, const fs::path& relative, std::uint64_t maxBytes,
+                     std::vector<unsigned char>& out, FileRefusal* why)
+{
+    return readInto (openFileInside (folder, relative, why), maxBytes, out, why);
+}
+
+OpenedFile openRegularFile (const fs::path& file, FileRefusal* why)
+{
+    struct stat status
+    {
+    };
+    if (::stat (file.c_str(), &status) != 0)
+        return setWhy (why, refusalOf (errno)), OpenedFile{};
+    if (!S_ISREG (status.st_mode))
+        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+
+    Descriptor opened (::open (file.c_str(), kFileFlags));
+    if (opened.fd < 0)
+        return setWhy (why, refusalOf (errno)), OpenedFile{};
+    if (::fstat (opened.fd, &status) != 0 || !S_ISREG (status.st_mode))
+        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+    setWhy (why, FileRefusal::none);
+    return { opened.release(), static_cast<std::uint64_t> (status.st_size),
+             nanosecondsOf (status) };
+}
+
+} // namespace quor::core

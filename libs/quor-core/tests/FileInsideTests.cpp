@@ -1,0 +1,178 @@
+#include "quor/core/FileInside.h"
+#include "quor/core/WholeFile.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+namespace fs = std::filesystem;
+using quor::core::FileRefusal;
+
+// A folder "set" with one thing placed at "set/<where>", and a folder "outside" beside it that
+// links may point to. The outside file holds bytes the reader must never return.
+class FileInsideTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories (set / "sub");
+        quor::testing::writeFileBytes (outside / "secret", "outside bytes");
+        fs::create_directories (outside / "sub");
+        quor::testing::writeFileBytes (outside / "sub" / "state", "outside state");
+    }
+
+    std::optional<std::string> read (const fs::path& relative, FileRefusal& why,
+                                     std::uint64_t limit = 1 << 20) const
+    {
+        return quor::core::readFileInside (set, relative, limit, &why);
+    }
+
+    quor::testing::TemporaryFolder folder;
+    fs::path set = folder / "set";
+    fs::path outside = folder / "outside";
+};
+
+struct Placement
+{
+    const char* name;
+    const char* relative; // what the reader is asked for
+    std::function<bool (const fs::path& set, const fs::path& outside)> place;
+    FileRefusal expected;
+};
+
+bool makeDevice (const fs::path& at)
+{
+    return ::mknod (at.c_str(), S_IFCHR | 0600, makedev (1, 3)) == 0; // like /dev/null
+}
+
+const Placement kPlacements[] = {
+    { "a regular file", "sub/state",
+      [] (auto& s, auto&) { return quor::testing::writeFileBytes (s / "sub/state", "mine"), true; },
+      FileRefusal::none },
+    { "a missing file", "sub/state", [] (auto&, auto&) { return true; }, FileRefusal::missing },
+    { "a link to a file outside", "sub/state",
+      [] (auto& s, auto& o) { return fs::create_symlink (o / "secret", s / "sub/state"), true; },
+      FileRefusal::notRegular },
+    { "a link to a file inside", "sub/state",
+      [] (auto& s, auto&)
+      {
+          quor::testing::writeFileBytes (s / "real", "mine");
+          return fs::create_symlink (s / "real", s / "sub/state"), true;
+      },
+      FileRefusal::notRegular },
+    { "a folder that links outside", "sub/state",
+      [] (auto& s, auto& o)
+      {
+          fs::remove (s / "sub");
+          return fs::create_directory_symlink (o / "sub", s / "sub"), true;
+      },
+      FileRefusal::notRegular },
+    { "a link loop", "sub/state",
+      [] (auto& s, auto&) { return fs::create_symlink (s / "sub/state", s / "sub/state"), true; },
+      FileRefusal::notRegular },
+    { "a folder loop", "sub/state",
+      [] (auto& s, auto&)
+      {
+          fs::remove (s / "sub");
+          return fs::create_directory_symlink (s / "sub", s / "sub"), true;
+      },
+      FileRefusal::notRegular },
+    { "a FIFO", "sub/state",
+      [] (auto& s, auto&) { return ::mkfifo ((s / "sub/state").c_str(), 0600) == 0; },
+      FileRefusal::notRegular },
+    { "a device node", "sub/state", [] (auto& s, auto&) { return makeDevice (s / "sub/state"); },
+      FileRefusal::notRegular },
+    { "a folder", "sub", [] (auto&, auto&) { return true; }, FileRefusal::notRegular },
+    { "a climb out", "../outside/secret", [] (auto&, auto&) { return true; },
+      FileRefusal::outside },
+    { "an absolute path", "/etc/hostname", [] (auto&, auto&) { return true; },
+      FileRefusal::outside },
+};
+
+TEST_F (FileInsideTest, OnlyRegularFilesReachedThroughRealFoldersAreRead)
+{
+    for (const auto& placement : kPlacements)
+    {
+        SCOPED_TRACE (placement.name);
+        fs::remove_all (set);
+        fs::create_directories (set / "sub");
+        if (!placement.place (set, outside))
+        {
+            ADD_FAILURE() << "could not place it: " << std::strerror (errno);
+            continue;
+        }
+
+        FileRefusal why = FileRefusal::unreadable;
+        const auto content = read (placement.relative, why); // a FIFO would block here
+        EXPECT_EQ (why, placement.expected);
+        EXPECT_EQ (content.has_value(), placement.expected == FileRefusal::none);
+        if (content)
+            EXPECT_EQ (*content, "mine");
+        EXPECT_EQ (quor::core::isRegularFileInside (set, placement.relative),
+                   placement.expected == FileRefusal::none);
+    }
+}
+
+TEST_F (FileInsideTest, AFileOverTheLimitIsRefusedAndOneAtItIsRead)
+{
+    quor::testing::writeFileBytes (set / "sub/state", std::string (1000, 'x'));
+    FileRefusal why{};
+    EXPECT_FALSE (read ("sub/state", why, 999).has_value());
+    EXPECT_EQ (why, FileRefusal::tooLarge);
+    EXPECT_EQ (read ("sub/state", why, 1000)->size(), 1000u);
+    EXPECT_EQ (why, FileRefusal::none);
+
+    std::vector<unsigned char> bytes{ 1, 2 };
+    EXPECT_FALSE (quor::core::readFileInside (set, "sub/state", 10, bytes, &why));
+    EXPECT_TRUE (bytes.empty());
+}
+
+long peakResidentKilobytes()
+{
+    struct rusage usage
+    {
+    };
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F (FileInsideTest, AHugeSparseFileIsRefusedWithoutBeingRead)
+{
+    const auto path = set / "sub/state";
+    {
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::ftruncate (fd, std::int64_t{ 2 } << 30), 0); // 2 GB of holes
+        ::close (fd);
+    }
+    const auto before = peakResidentKilobytes();
+    FileRefusal why{};
+    EXPECT_FALSE (read ("sub/state", why, std::uint64_t{ 256 } << 20).has_value());
+    EXPECT_EQ (why, FileRefusal::tooLarge);
+    EXPECT_LT (peakResidentKilobytes() - before, 64 * 1024) << "the file was read into memory";
+}
+
+TEST_F (FileInsideTest, WholeFileReadsFollowLinksButNeverOpenAFifo)
+{
+    quor::testing::writeFileBytes (set / "real", "mine");
+    fs::create_symlink (set / "real", set / "link");
+    ASSERT_EQ (::mkfifo ((set / "fifo").c_str(), 0600), 0);
+
+    EXPECT_EQ (quor::core::readWholeFile (set / "link"), "mine");
+    EXPECT_FALSE (quor::core::readWholeFile (set / "fifo").has_value());
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE (quor::core::readWholeFile (set / "fifo", bytes));
+}
+
+} // namespace
