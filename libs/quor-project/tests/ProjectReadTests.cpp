@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstring>
+#include <functional>
+
 using namespace quor;
 using namespace quor::project;
 using namespace quor::testing;
@@ -335,3 +341,107 @@ TEST_F (ProjectRead, SnapshotEntriesThatCannotApplyAreDropped)
     document["snapshots"]["morph"] = 1e300;
     EXPECT_EQ (loadJson (document).snapshots.morph, 0.0f);
 }
+
+namespace
+{
+// A project.json that is not a regular file of the set folder: the loader says there is none
+// and opens nothing through it (a FIFO would block the load, a link would read another file).
+TEST_F (ProjectRead, AProjectFileThatIsNotARegularFileIsNoProjectFile)
+{
+    namespace fs = std::filesystem;
+    const auto set = tmp.path() / "Set.quorrack";
+    const auto elsewhere = tmp.path() / "elsewhere";
+    writeFileBytes (elsewhere / "project.json", R"({"name": "Outside"})");
+    const struct
+    {
+        const char* name;
+        std::function<int (const fs::path& at)> place;
+    } cases[] = {
+        { "a link to a set file outside",
+          [&] (auto& at) { return fs::create_symlink (elsewhere / "project.json", at), 0; } },
+        { "a link loop", [] (auto& at) { return fs::create_symlink (at, at), 0; } },
+        { "a FIFO", [] (auto& at) { return ::mkfifo (at.c_str(), 0600); } },
+        { "a device node",
+          [] (auto& at) { return ::mknod (at.c_str(), S_IFCHR | 0600, makedev (1, 3)); } },
+        { "a folder", [] (auto& at) { return fs::create_directory (at), 0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove_all (set);
+        fs::create_directories (set);
+        ASSERT_EQ (c.place (set / "project.json"), 0) << std::strerror (errno);
+        try
+        {
+            load (set);
+            ADD_FAILURE() << "loaded";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_EQ (std::string (e.what()), "no project.json in " + set.string());
+        }
+    }
+}
+
+// A set folder reached through a link is the musician's choice and loads.
+TEST_F (ProjectRead, ASetFolderReachedThroughALinkLoads)
+{
+    writeFileBytes (tmp.path() / "real.quorrack" / "project.json", R"({"name": "Linked"})");
+    std::filesystem::create_directory_symlink (tmp.path() / "real.quorrack",
+                                               tmp.path() / "link.quorrack");
+    EXPECT_EQ (load (tmp.path() / "link.quorrack").project.name, "Linked");
+}
+
+TEST_F (ProjectRead, AProjectFileOverTheLimitIsRefusedBeforeParsing)
+{
+    // Not JSON at all: a parse would fail with the library's error, the limit comes first.
+    const auto tooLarge = std::string (kMaxProjectFileBytes + 1, '[');
+    EXPECT_EQ (loadError (tooLarge),
+               "project.json in " + tmp.path().string() + " is larger than 4 MB");
+
+    auto atLimit = R"({"name": "Big", "pad": ")" + std::string (kMaxProjectFileBytes, ' ');
+    atLimit.resize (kMaxProjectFileBytes - 2);
+    EXPECT_EQ (loadText (atLimit + "\"}").project.name, "Big");
+}
+
+// Deep nesting in kept values saves within a few times the size read, whatever its shape.
+TEST_F (ProjectRead, KeptValuesSaveNoLargerThanAFewTimesTheFileRead)
+{
+    const auto nested = [] (int depth, const std::string& core)
+    { return std::string (depth, '[') + core + std::string (depth, ']'); };
+    std::string manyDeep = "[";
+    while (manyDeep.size() < 399'000)
+        manyDeep += nested (500, "1") + ",";
+    manyDeep.back() = ']';
+    std::string wideAtDepth = "[";
+    for (int i = 0; i < 50'000; ++i)
+        wideAtDepth += "1,";
+    wideAtDepth.back() = ']';
+
+    const struct
+    {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        { "many values nested 500 deep", manyDeep },
+        { "a wide array 500 deep", nested (499, wideAtDepth) },
+        { "deep objects",
+          []
+          {
+              std::string t;
+              for (int i = 0; i < 500; ++i)
+                  t += R"({"k":)";
+              return t + "0" + std::string (500, '}');
+          }() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = R"({"schema_version": 1, "kept": )" + c.value + "}";
+        save (loadText (text), tmp.path());
+        const auto saved = readFileBytes (tmp.path() / "project.json");
+        EXPECT_LT (saved.size(), 3 * text.size() + 20'000) << "read " << text.size();
+        EXPECT_EQ (load (tmp.path()).unknownKeys.at ("kept"), json::parse (c.value));
+    }
+}
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,8 +37,14 @@ struct ProjectFile
 
 constexpr int kCurrentSchemaVersion = 1;
 
+// The largest project.json that is read. Real sets are kilobytes; a file this large is damaged
+// or hostile, and parsing it would take many times its size in memory.
+constexpr std::uint64_t kMaxProjectFileBytes = 4 * 1024 * 1024;
+
 // Writes the set into `folder` (created with its parents when missing) together with the empty
-// sub-folders plugin-states, thumbnails and templates. The whole text is produced first and
+// sub-folders plugin-states, thumbnails and templates. Kept unknown values are written compact
+// (the rest indented two spaces per level), so a save is never much larger than the file read.
+// The whole text is produced first and
 // written to a temporary file that replaces project.json only once it is complete, so a failed
 // save leaves the old project.json as it was.
 // Throws std::filesystem::filesystem_error when a folder cannot be created, and
@@ -46,7 +53,10 @@ constexpr int kCurrentSchemaVersion = 1;
 void save (const ProjectFile& file, const std::filesystem::path& folder);
 
 // Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file
-// cannot be opened and the newer-schema error for a schema above 1. A file that is malformed in
+// cannot be opened or is not a regular file in the folder itself (a symbolic link, a FIFO or a
+// device is never opened), std::runtime_error("project.json in " + folder + " is larger than 4
+// MB") for a file over kMaxProjectFileBytes, before any of it is parsed, and the newer-schema
+// error for a schema above 1. A file that is malformed in
 // any other way throws a nlohmann::json::exception: its parse_error for text that is not JSON,
 // nests arrays or objects deeper than core::kMaxJsonNesting or holds a number too large for a
 // double, and its type_error for a value of the wrong type. Changes nothing outside the

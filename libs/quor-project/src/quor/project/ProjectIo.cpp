@@ -1,12 +1,13 @@
 // Saving and loading set folders, schema migration and project ids.
 
 #include "quor/core/AtomicFile.h"
+#include "quor/core/FileInside.h"
 #include "quor/core/Identifier.h"
 #include "quor/core/JsonText.h"
-#include "quor/core/WholeFile.h"
 #include "quor/project/JsonValues.h"
 #include "quor/project/ProjectFile.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace quor::project
@@ -47,14 +48,58 @@ json documentOf (const ProjectFile& file)
                    { "selected_track", p.rack.selectedTrack() },
                    { "snapshots", detail::snapshotsToJson (file.snapshots) },
                    { "tracks", tracks } };
-    for (const auto& [key, value] : file.unknownKeys)
-        document[key] = value;
     return document;
 }
 
-std::string readProjectText (const fs::path& path, const fs::path& folder)
+// A value dumped with two spaces per level, as a member of the top-level object: its nested
+// lines carry the object's own indent too. Strings never hold a raw line feed in the text.
+std::string indentedMember (const json& value)
 {
-    auto text = core::readWholeFile (path);
+    const auto text = value.dump (2, ' ', false, json::error_handler_t::strict);
+    std::string out;
+    out.reserve (text.size());
+    for (const char c : text)
+    {
+        out += c;
+        if (c == '\n')
+            out += "  ";
+    }
+    return out;
+}
+
+// The top-level object as the JSON library would indent it, except that kept unknown values
+// are written compact: whatever their nesting, they then take no more room than they were read
+// in, where indenting them level by level would grow a deep value with the square of its depth.
+std::string documentText (const ProjectFile& file)
+{
+    std::map<std::string, std::string> members; // ordered by key, as the library writes them
+    const auto known = documentOf (file);
+    for (const auto& [key, value] : known.items())
+        members[key] = indentedMember (value);
+    for (const auto& [key, value] : file.unknownKeys)
+        members[key] = value.dump (-1, ' ', false, json::error_handler_t::strict);
+
+    std::string text = "{";
+    const char* separator = "\n";
+    for (const auto& [key, value] : members)
+    {
+        text += separator;
+        text += "  " + json (key).dump (-1, ' ', false, json::error_handler_t::strict) + ": ";
+        text += value;
+        separator = ",\n";
+    }
+    return text + "\n}\n";
+}
+
+// Only a regular file named project.json in the folder itself is read: a link, FIFO or device
+// there is no project.json, and one over the size limit is refused before a byte is parsed.
+std::string readProjectText (const fs::path& folder)
+{
+    core::FileRefusal why{};
+    auto text = core::readFileInside (folder, "project.json", kMaxProjectFileBytes, &why);
+    if (why == core::FileRefusal::tooLarge)
+        throw std::runtime_error ("project.json in " + folder.string() + " is larger than " +
+                                  std::to_string (kMaxProjectFileBytes / (1024 * 1024)) + " MB");
     if (!text)
         throw std::runtime_error ("no project.json in " + folder.string());
     return std::move (*text);
@@ -151,7 +196,7 @@ void migrateToCurrent (json& document)
 
 std::string projectText (const ProjectFile& file)
 {
-    return documentOf (file).dump (2, ' ', false, json::error_handler_t::strict) + "\n";
+    return documentText (file);
 }
 
 } // namespace detail
@@ -181,7 +226,7 @@ void save (const ProjectFile& file, const fs::path& folder)
 
 ProjectFile load (const fs::path& folder)
 {
-    auto document = core::parseJsonText (readProjectText (folder / "project.json", folder));
+    auto document = core::parseJsonText (readProjectText (folder));
     if (!document.is_object())
         document.get_ref<const json::object_t&>(); // the library's type error
     detail::migrateToCurrent (document);
