@@ -1,5 +1,7 @@
 #include "SetFolderWriter.h"
 
+#include "SetFolderCopy.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
@@ -51,7 +53,10 @@ void writeAtomically (const juce::File& target,
     const auto staging =
         target.getSiblingFile (stagingPrefix (target) + juce::Uuid().toString().substring (0, 12));
     const bool copied =
-        target.isDirectory() ? target.copyDirectoryTo (staging) : staging.createDirectory().wasOk();
+        target.isDirectory()
+            ? set_folder_copy::copyOwnContent (target.getFullPathName().toStdString(),
+                                               staging.getFullPathName().toStdString())
+            : staging.createDirectory().wasOk();
     if (!copied)
     {
         staging.deleteRecursively();

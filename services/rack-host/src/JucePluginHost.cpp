@@ -2,6 +2,7 @@
 
 #include "kavra/rack/host/Instantiate.h"
 #include "quor/core/AtomicFile.h"
+#include "quor/core/FileInside.h"
 
 #include <cmath>
 
@@ -185,16 +186,24 @@ bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::F
         std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
 }
 
-bool JucePluginHost::loadSlotState (int track, SlotSelection slot, const juce::File& file)
+bool JucePluginHost::loadSlotState (int track, SlotSelection slot,
+                                    const std::filesystem::path& folder,
+                                    const std::filesystem::path& relative)
 {
     const auto* l = loaded (track, slot);
-    if (l == nullptr || !file.existsAsFile())
+    if (l == nullptr)
         return false;
-    juce::MemoryBlock state;
-    if (!file.loadFileAsData (state))
+    std::vector<unsigned char> state;
+    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state))
         return false;
-    l->instance->setStateInformation (state.getData(), (int) state.getSize());
+    l->instance->setStateInformation (state.data(), static_cast<int> (state.size()));
     return true;
+}
+
+bool JucePluginHost::loadSlotState (int track, SlotSelection slot, const juce::File& file)
+{
+    return loadSlotState (track, slot, file.getParentDirectory().getFullPathName().toStdString(),
+                          file.getFileName().toStdString());
 }
 
 void JucePluginHost::clear()

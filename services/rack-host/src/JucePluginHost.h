@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -71,8 +73,17 @@ public:
     // Writes the plug-in's state blob to `file` through a temporary file beside it, so a failed
     // write leaves an existing file whole. False when nothing is loaded or the write failed.
     bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
-    // Restores a state blob; false when nothing is loaded, the file is missing or unreadable.
+    // Restores a state blob from `relative` inside `folder`; false when nothing is loaded or the
+    // file is not a regular file reached through real folders of `folder` (a symbolic link, FIFO
+    // or device is never opened), is larger than kMaxStateFileBytes or cannot be read.
+    bool loadSlotState (int track, quor::core::SlotSelection slot,
+                        const std::filesystem::path& folder, const std::filesystem::path& relative);
+    // The same for the file itself, inside whatever folder holds it.
     bool loadSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
+
+    // The largest state file that is read: far above any real plug-in's state, which the
+    // interface hands over in one piece.
+    static constexpr std::uint64_t kMaxStateFileBytes = std::uint64_t{ 256 } * 1024 * 1024;
 
     void clear();
     void removeVoiceSlot (int track);

@@ -2,6 +2,7 @@
 
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
+#include "quor/core/FileInside.h"
 #include "quor/core/Rack.h"
 
 #include <set>
@@ -64,11 +65,14 @@ void carryUnloaded (const Slot& slot, const fs::path& setFolder, const fs::path&
 {
     if (previousSetFolder.empty() || sameFolder (previousSetFolder, setFolder))
         return;
-    const auto from = statesFolder (previousSetFolder) / slot.stateRef;
+    // Only a regular file of the old set's own plugin-states folder is carried: never what a
+    // link there points to.
+    const auto relative = fs::path ("plugin-states") / slot.stateRef;
+    if (!quor::core::isRegularFileInside (previousSetFolder, relative))
+        return;
     std::error_code error;
-    if (fs::is_regular_file (from, error))
-        fs::copy_file (from, statesFolder (setFolder) / slot.stateRef,
-                       fs::copy_options::overwrite_existing, error);
+    fs::copy_file (previousSetFolder / relative, statesFolder (setFolder) / slot.stateRef,
+                   fs::copy_options::overwrite_existing, error);
 }
 
 } // namespace
@@ -141,7 +145,10 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, const S
                                   " (not a plain file name): " + juce::String (slot.stateRef));
         return;
     }
-    host.loadSlotState (i, selection, sidecar (statesFolder (setFolder), slot.stateRef));
+    // A state file that is not a regular file of the set's own plugin-states folder is
+    // skipped like a missing one.
+    host.loadSlotState (i, selection, fs::absolute (setFolder),
+                        fs::path ("plugin-states") / slot.stateRef);
 }
 
 void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
