@@ -1,6 +1,7 @@
 #include "ui/browser/LibraryAccess.h"
 
 #include "hosting/SupportFolders.h"
+#include "quor/core/FileInside.h"
 #include "quor/library/LibraryPaths.h"
 
 namespace quor::ui
@@ -59,6 +60,9 @@ juce::File stateFileFor (const juce::File& root, const quor::library::BrowserCar
     const auto resolved =
         quor::library::resolveInLibrary (root.getFullPathName().toStdString(), card.loadRef);
     if (!resolved || root == juce::File())
+        return {};
+    // A link, FIFO or device in the library (or a link on the way to it) is no state file.
+    if (!quor::core::isRegularFileInside (root.getFullPathName().toStdString(), card.loadRef))
         return {};
     return juce::File (juce::String (resolved->string()));
 }

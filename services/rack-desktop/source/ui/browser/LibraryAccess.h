@@ -30,8 +30,9 @@ std::vector<quor::library::BrowserCard> readPresetCards (const juce::File& root)
 std::vector<quor::library::PluginCard> readPluginCards (const juce::File& root);
 
 /** The state file a card's load reference names: root / loadRef when the reference is a
-    relative path that stays inside the library, else an invalid file (juce::File()), which the
-    loader reports as a missing state file. */
+    relative path that stays inside the library and names a regular file reached through real
+    folders, else an invalid file (juce::File()), which the loader reports as a missing state
+    file. Opens no file: a symbolic link, FIFO or device is never followed or opened. */
 juce::File stateFileFor (const juce::File& root, const quor::library::BrowserCard& card);
 
 /** Asks for a library folder with an asynchronous native chooser that starts at current when it

@@ -1,9 +1,11 @@
 #include "quor/ui/CardPaint.h"
 
+#include "quor/core/FileInside.h"
 #include "quor/preset/SafeNames.h"
 #include "quor/ui/Theme.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace quor::ui::cardpaint
 {
@@ -13,6 +15,8 @@ constexpr float emptyKeyHue = 61.0f / 360.0f;
 constexpr int frameInset = 6;
 constexpr float frameRadius = 12.0f;
 constexpr float placeholderLabelHeight = 16.0f;
+// Artwork is stored at most 512 pixels on its longer edge: a few hundred kilobytes.
+constexpr std::uint64_t kMaxArtworkBytes = 16 * 1024 * 1024;
 
 std::uint32_t fnv1a (const char* bytes)
 {
@@ -46,7 +50,27 @@ juce::Image loadCardImage (const juce::File& libraryRoot, const juce::String& re
     const auto path = relativePath.toStdString();
     if (!quor::preset::isSafeRelativePath (path))
         return {};
-    return juce::ImageCache::getFromFile (libraryRoot.getChildFile (relativePath));
+    const auto file =
+        quor::core::openFileInside (libraryRoot.getFullPathName().toStdString(), path);
+    if (!file.isOpen())
+        return {};
+
+    // Keyed like JUCE's own file cache, by path and modification time, so a changed picture is
+    // read again.
+    const auto key = libraryRoot.getChildFile (relativePath).hashCode64() ^
+                     static_cast<juce::int64> (file.modifiedNanoseconds()) ^
+                     static_cast<juce::int64> (file.size());
+    auto image = juce::ImageCache::getFromHashCode (key);
+    if (image.isValid())
+        return image;
+
+    std::vector<unsigned char> bytes;
+    if (!quor::core::readOpenedFile (file, kMaxArtworkBytes, bytes))
+        return {};
+    image = juce::ImageFileFormat::loadFrom (bytes.data(), bytes.size());
+    if (image.isValid())
+        juce::ImageCache::addImageToCache (image, key);
+    return image;
 }
 
 CardAreas cardAreas (juce::Rectangle<int> cell)

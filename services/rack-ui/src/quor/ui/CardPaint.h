@@ -20,8 +20,10 @@ namespace quor::ui::cardpaint
 juce::Colour placeholderColour (const juce::String& key);
 
 /** The image of libraryRoot / relativePath through JUCE's image cache, so repeated paints do
-    not read the file again. Invalid when the path is empty, absolute, climbs out of the library
-    (a ".." part) or names a file that is missing or not an image. */
+    not decode the file again. Invalid when the path is empty, absolute, climbs out of the
+    library (a ".." part) or names a file that is missing, not an image, larger than 16 MB or
+    not a regular file reached through real folders (a symbolic link, FIFO or device is never
+    followed or opened, so a paint never waits on one). */
 juce::Image loadCardImage (const juce::File& libraryRoot, const juce::String& relativePath);
 
 /** Where paintCardFrame puts the image and the text of a card in a grid cell. Never negative:
