@@ -347,3 +347,57 @@ TEST_F (ConfigFiles, AFailedWriteLeavesTheOldFileWhole)
     config.save(); // with room again, the same configuration is written whole
     EXPECT_TRUE (bytesOf (config.getFile()).toString().contains ("a second device"));
 }
+
+namespace
+{
+class LogLines final : public juce::Logger
+{
+public:
+    LogLines() { juce::Logger::setCurrentLogger (this); }
+    ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+} // namespace
+
+// JUCE's parser also takes single-quoted strings: a double quote inside one must not hide the
+// nesting after it from the guard, or the parser overflows its stack at every start.
+TEST_F (ConfigFiles, DeepNestingAfterASingleQuotedStringReadsEmptyWithALogLine)
+{
+    ASSERT_TRUE (support().createDirectory());
+    const auto deep = std::string (200000, '[') + std::string (200000, ']');
+    const struct
+    {
+        const char* fileName;
+        std::string text;
+        std::function<bool()> readsEmpty;
+    } cases[] = {
+        { "midi-routing.json", R"({ "deviceRoles": [ '"', )" + deep + " ] }",
+          [] { return MidiRoutingConfig().getRoles().empty(); } },
+        { "plugin-paths.json", R"({ "entries": [ { "slug": 'a"b', "path": )" + deep + " } ] }",
+          [] { return PluginPathCache().getEntries().empty(); } },
+        { "plugin-paths.json", R"({ "entries": [ { "slug": "a'b", "path": )" + deep + " } ] }",
+          [] { return PluginPathCache().getEntries().empty(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substr (0, 40));
+        const auto file = support().getChildFile (c.fileName);
+        ASSERT_TRUE (testsupport::writeRaw (file, c.text));
+        LogLines log;
+        EXPECT_TRUE (c.readsEmpty());
+        EXPECT_TRUE (log.lines.contains ("Kavra: " + file.getFullPathName() +
+                                         " nests deeper than 512 levels; read as empty"))
+            << log.lines.joinIntoString ("\n");
+    }
+}
+
+// Single-quoted strings that JUCE's parser reads are still read.
+TEST_F (ConfigFiles, SingleQuotedTextsWithinTheLimitStillRead)
+{
+    ASSERT_TRUE (support().createDirectory());
+    ASSERT_TRUE (testsupport::writeRaw (
+        support().getChildFile ("midi-routing.json"),
+        R"({ "deviceRoles": [ { "id": 'Pad "1"', "role": 'sequencer' } ] })"));
+    EXPECT_EQ (MidiRoutingConfig().deviceRole ("Pad \"1\""), Role::Sequencer);
+}

@@ -43,10 +43,16 @@ std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& 
     std::vector<std::pair<juce::String, juce::String>> pairs;
 
     // JUCE's parser recurses once per level: a file nested deeper than any real one could
-    // overflow the stack, so it is refused like any other file that does not parse.
+    // overflow the stack, so it is refused like any other file that does not parse. The count
+    // follows JUCE's grammar, single-quoted strings included.
     const auto text = file.loadFileAsString();
     if (quor::core::findJsonNestingBeyond (text.toStdString()) != std::string_view::npos)
+    {
+        juce::Logger::writeToLog ("Kavra: " + file.getFullPathName() + " nests deeper than " +
+                                  juce::String (quor::core::kMaxJsonNesting) +
+                                  " levels; read as empty");
         return pairs;
+    }
 
     const auto parsed = juce::JSON::parse (text);
     const auto* list = parsed.getProperty (listName, {}).getArray();
