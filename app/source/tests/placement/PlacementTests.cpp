@@ -220,7 +220,9 @@ void expectOnlyOwnFilesIn (const fs::path& set, const std::string& outsideState)
         SCOPED_TRACE (entry.path().string());
         EXPECT_FALSE (entry.is_symlink());
         if (entry.is_regular_file())
+        {
             EXPECT_NE (bytesOf (entry.path()), outsideState) << "an outside file was copied in";
+        }
     }
 }
 
