@@ -18,6 +18,9 @@ namespace
 {
 constexpr int kWorkerChannel = 3;
 constexpr int kWorkerExitGraceMs = 2000;
+// How long a new worker may take to get ready (start JUCE and its formats): no plug-in code
+// runs in that time, so it does not count against any plug-in's limit.
+constexpr int kWorkerStartLimitMs = 60000;
 
 bool sendAll (int fd, const std::string& bytes)
 {
@@ -111,6 +114,8 @@ int runLoadWorker (pid_t tool, int limitMs)
     formats.addDefaultFormats();
     auto* format = findVst3 (formats);
 
+    if (!sendAll (kWorkerChannel, "\n")) // ready
+        return 0;
     std::string pending;
     for (;;)
     {
@@ -157,7 +162,7 @@ bool WorkerPluginLoader::findPluginTypesFor (juce::AudioPluginFormat& format,
     }
 
     std::string reply;
-    switch (request_ (fileOrIdentifier, reply))
+    switch (request_ (fileOrIdentifier + "\n", limitMs_, reply))
     {
         case Answer::complete:
             readAnswer (reply, result);
@@ -198,17 +203,21 @@ bool WorkerPluginLoader::startWorker_()
         return false;
     }
     channel_ = ends[0];
-    return true;
+    std::string ready;
+    if (request_ ({}, kWorkerStartLimitMs, ready) == Answer::complete)
+        return true;
+    endWorker_ (true);
+    return false;
 }
 
-WorkerPluginLoader::Answer WorkerPluginLoader::request_ (const juce::String& file,
+WorkerPluginLoader::Answer WorkerPluginLoader::request_ (const juce::String& request, int limitMs,
                                                          std::string& reply)
 {
-    if (!sendAll (channel_, file.toStdString() + "\n"))
+    if (request.isNotEmpty() && !sendAll (channel_, request.toStdString()))
         return Answer::workerEnded;
 
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (limitMs_);
+    const auto deadline = Clock::now() + std::chrono::milliseconds (limitMs);
     while (!isCompleteAnswer (reply))
     {
         const auto left =

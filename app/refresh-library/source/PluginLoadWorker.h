@@ -11,9 +11,10 @@
 // A crash in the worker ends the tool by the same signal, as a crash during an in-process load
 // would: the scan's crash marker then names the plug-in, and the next run checks it alone.
 //
-// Worker protocol over a socket pair (descriptor 3 in the worker): the tool sends the plug-in
-// file and a line feed; the worker answers with one line of XML per plug-in type it found
-// (JUCE's PluginDescription), then an empty line.
+// Worker protocol over a socket pair (descriptor 3 in the worker): the worker says it is ready
+// with an empty line; then, for each load, the tool sends the plug-in file and a line feed and
+// the worker answers with one line of XML per plug-in type it found (JUCE's
+// PluginDescription), then an empty line. A load's limit runs from its request to its answer.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,7 +61,8 @@ private:
     };
 
     bool startWorker_();
-    Answer request_ (const juce::String& file, std::string& reply);
+    // Sends the request (none when empty) and waits at most limitMs for a complete answer.
+    Answer request_ (const juce::String& request, int limitMs, std::string& reply);
     void endWorker_ (bool kill);
     [[noreturn]] static void endLikeTheWorker_ (int signal);
 

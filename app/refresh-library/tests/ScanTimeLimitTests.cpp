@@ -38,6 +38,14 @@ bool contains (const std::string& text, const std::string& part)
     return text.find (part) != std::string::npos;
 }
 
+int occurrences (const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (auto at = text.find (part); at != std::string::npos; at = text.find (part, at + 1))
+        ++count;
+    return count;
+}
+
 class ScanTimeLimit : public testing::Test
 {
 protected:
@@ -144,7 +152,8 @@ TEST_F (ScanTimeLimit, AHangingLoadIsGivenUpAtTheLimitAndSkippedByLaterRuns)
         const auto run = timedRun (seconds);
         std::cout << "later run " << later << ": " << seconds << " s\n";
         expectTheHangTimedOut (run);
-        EXPECT_LT (seconds, kLimitSeconds) << "the hanging plug-in was loaded again";
+        // Loading it again would take the limit and the two-second load together.
+        EXPECT_LT (seconds, kLimitSeconds + 1.5) << "the hanging plug-in was loaded again";
         EXPECT_FALSE (contains (run.err, "did not finish loading")) << run.err;
     }
 }
@@ -170,12 +179,14 @@ TEST_F (ScanTimeLimit, AToolKilledDuringAHangLeavesNothingRunningAndTheNextRunCo
     const auto next = timedRun (seconds);
     std::cout << "run after the kill: " << seconds << " s\n";
     expectTheHangTimedOut (next);
-    EXPECT_LT (seconds, 2.0 * kLimitSeconds + 10) << "the hanging plug-in hung the run twice";
+    // Given up once, in the check alone; the scan then skips it.
+    EXPECT_LT (seconds, 2.0 * kLimitSeconds) << "the hanging plug-in hung the run twice";
+    EXPECT_EQ (occurrences (next.err, "did not finish loading"), 1) << next.err;
     EXPECT_FALSE (hangIsLoading());
 
     const auto after = timedRun (seconds);
     expectTheHangTimedOut (after);
-    EXPECT_LT (seconds, kLimitSeconds);
+    EXPECT_EQ (occurrences (after.err, "did not finish loading"), 0) << after.err;
 }
 
 // The check of an unfinished load is a child of its own: killing the tool (SIGKILL) while that
