@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +18,6 @@ namespace quor::scan
 namespace
 {
 constexpr std::array kStopSignals{ SIGTERM, SIGINT, SIGHUP };
-constexpr int kPollMs = 20;
 
 // Read by the signal handler. The path is written only while no handler of ours is installed;
 // the probe's id is a lock-free atomic.
@@ -44,27 +42,6 @@ pid_t startProbe (const std::string& file, int timeoutMs)
         { kProbeArgument, file, std::to_string (::getpid()), std::to_string (timeoutMs) });
 }
 
-// The child's wait status once it has ended, or nothing when it took longer than timeoutMs
-// (it is then killed).
-std::optional<int> waitForProbe (pid_t pid, int timeoutMs)
-{
-    int status = 0;
-    for (int waited = 0;; waited += kPollMs)
-    {
-        const pid_t result = ::waitpid (pid, &status, WNOHANG);
-        if (result == pid || (result < 0 && errno != EINTR))
-            return status;
-        if (waited >= timeoutMs)
-        {
-            ::kill (pid, SIGKILL);
-            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-            return std::nullopt;
-        }
-        ::usleep (kPollMs * 1000);
-    }
-}
 } // namespace
 
 std::vector<std::string> readCrashMarker (const std::filesystem::path& marker)
@@ -85,7 +62,7 @@ AloneLoad loadAlone (const std::string& file, int timeoutMs)
     if (pid < 0)
         return AloneLoad::returned;
     runningProbe.store (pid);
-    const auto status = waitForProbe (pid, timeoutMs);
+    const auto status = waitForChild (pid, timeoutMs);
     runningProbe.store (0);
     if (!status || (WIFSIGNALED (*status) && WTERMSIG (*status) == SIGALRM)) // its own limit
         return AloneLoad::timedOut;

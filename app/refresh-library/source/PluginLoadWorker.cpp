@@ -80,23 +80,6 @@ void readAnswer (const std::string& reply, juce::OwnedArray<juce::PluginDescript
     }
 }
 
-int waitStatus (pid_t pid, int graceMs)
-{
-    int status = 0;
-    for (int waited = 0;; waited += 10)
-    {
-        const pid_t result = ::waitpid (pid, &status, graceMs < 0 ? 0 : WNOHANG);
-        if (result == pid || (result < 0 && errno != EINTR))
-            return status;
-        if (graceMs >= 0 && waited >= graceMs)
-        {
-            ::kill (pid, SIGKILL);
-            graceMs = -1;
-        }
-        else if (result == 0)
-            ::usleep (10000);
-    }
-}
 } // namespace
 
 juce::AudioPluginFormat* findVst3 (juce::AudioPluginFormatManager& formats)
@@ -241,7 +224,7 @@ void WorkerPluginLoader::endWorker_ (bool kill)
     if (kill)
         ::kill (worker_, SIGKILL);
     ::close (channel_); // a worker waiting for a request ends by itself
-    endStatus_ = waitStatus (worker_, kill ? -1 : kWorkerExitGraceMs);
+    endStatus_ = waitForChild (worker_, kWorkerExitGraceMs).value_or (0);
     worker_ = -1;
     channel_ = -1;
 }

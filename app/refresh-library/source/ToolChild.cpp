@@ -2,11 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -46,6 +48,27 @@ pid_t startToolChild (const std::vector<std::string>& arguments, int channelFd)
     const int error = ::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     return error == 0 ? pid : -1;
+}
+
+std::optional<int> waitForChild (pid_t pid, int timeoutMs)
+{
+    constexpr int kPollMs = 10;
+    int status = 0;
+    for (int waited = 0;; waited += kPollMs)
+    {
+        const pid_t result = ::waitpid (pid, &status, WNOHANG);
+        if (result == pid || (result < 0 && errno != EINTR))
+            return status;
+        if (waited >= timeoutMs)
+        {
+            ::kill (pid, SIGKILL);
+            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            return std::nullopt;
+        }
+        ::usleep (kPollMs * 1000);
+    }
 }
 
 void tieToTool (pid_t tool)

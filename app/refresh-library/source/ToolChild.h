@@ -6,6 +6,7 @@
 // bounded by a time limit of its own, beyond the limit the tool itself keeps. Main thread of
 // the tool, and of the child.
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,6 +19,10 @@ namespace quor::scan
 // prints can pass for the tool's protocol; channelFd, when not -1, becomes its descriptor 3.
 // Returns the process id, or -1 when it could not be started.
 pid_t startToolChild (const std::vector<std::string>& arguments, int channelFd = -1);
+
+// Waits at most timeoutMs for the child to end and returns its wait status; when it has not
+// ended by then, kills it (SIGKILL), reaps it and returns nothing.
+std::optional<int> waitForChild (pid_t pid, int timeoutMs);
 
 // Called first in a child: it is killed (SIGKILL) when the tool ends, and ends at once when
 // the tool, whose process id it was given, has ended already.

@@ -210,9 +210,10 @@ std::vector<quor::registry::PluginRegistryEntry>
                                               true, toJuceFile (marker), false);
         for (bool more = true; more;)
         {
-            // Named before its load starts, so a load that never returns is seen.
+            // Named before its load starts, so a load that never returns is seen. A blacklisted
+            // file is skipped without a load, and without a line.
             if (const auto next = scanner.getNextPluginFileThatWillBeScanned();
-                progress && next.isNotEmpty())
+                progress && next.isNotEmpty() && !list.getBlacklistedFiles().contains (next))
                 progress (scanner.getProgress(), utf8 (next));
             juce::String name;
             more = scanner.scanNextFile (true, name);

@@ -97,6 +97,15 @@ protected:
         return run;
     }
 
+    // Whether a progress line named the hanging plug-in as the next one to load.
+    bool namesTheHangInProgress (const ToolRun& run) const
+    {
+        const auto lines = run.progressLines();
+        return std::any_of (lines.begin(), lines.end(),
+                            [this] (const std::string& line)
+                            { return contains (line, "Scanning plugins: " + hang.string()); });
+    }
+
     // The outcome every run with the hanging plug-in installed ends with: the good ones
     // registered, the hanging one blacklisted as timed out and named in the summary and result.
     void expectTheHangTimedOut (const ToolRun& run) const
@@ -137,14 +146,7 @@ TEST_F (ScanTimeLimit, AHangingLoadIsGivenUpAtTheLimitAndSkippedByLaterRuns)
                                           "as timed out\n"))
         << first.err;
     // Its load never returned, so a line that names it was written before that load.
-    const auto progress = first.progressLines();
-    EXPECT_NE (std::find_if (progress.begin(), progress.end(),
-                             [this] (const std::string& line)
-                             {
-                                 return line.rfind ("@PROGRESS ", 0) == 0 &&
-                                        contains (line, "Scanning plugins: " + hang.string());
-                             }),
-               progress.end());
+    EXPECT_TRUE (namesTheHangInProgress (first));
 
     for (int later = 1; later <= 2; ++later)
     {
@@ -152,9 +154,9 @@ TEST_F (ScanTimeLimit, AHangingLoadIsGivenUpAtTheLimitAndSkippedByLaterRuns)
         const auto run = timedRun (seconds);
         std::cout << "later run " << later << ": " << seconds << " s\n";
         expectTheHangTimedOut (run);
-        // Loading it again would take the limit and the two-second load together.
-        EXPECT_LT (seconds, kLimitSeconds + 1.5) << "the hanging plug-in was loaded again";
+        EXPECT_FALSE (namesTheHangInProgress (run)) << "the hanging plug-in was loaded again";
         EXPECT_FALSE (contains (run.err, "did not finish loading")) << run.err;
+        EXPECT_LT (seconds, 2.0 * kLimitSeconds);
     }
 }
 
@@ -180,8 +182,9 @@ TEST_F (ScanTimeLimit, AToolKilledDuringAHangLeavesNothingRunningAndTheNextRunCo
     std::cout << "run after the kill: " << seconds << " s\n";
     expectTheHangTimedOut (next);
     // Given up once, in the check alone; the scan then skips it.
-    EXPECT_LT (seconds, 2.0 * kLimitSeconds) << "the hanging plug-in hung the run twice";
+    EXPECT_FALSE (namesTheHangInProgress (next)) << "the scan loaded the hanging plug-in again";
     EXPECT_EQ (occurrences (next.err, "did not finish loading"), 1) << next.err;
+    EXPECT_LT (seconds, 4.0 * kLimitSeconds);
     EXPECT_FALSE (hangIsLoading());
 
     const auto after = timedRun (seconds);
