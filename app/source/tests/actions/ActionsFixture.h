@@ -22,6 +22,21 @@ inline SlotSelection fx (int i)
     return { SlotKind::Fx, i };
 }
 
+// A preset card of the test synth whose state file is `loadRef` in the library.
+inline quor::library::BrowserCard synthPresetCard (const std::string& title,
+                                                   const std::string& loadRef)
+{
+    quor::library::BrowserCard card;
+    card.title = title;
+    card.vendor = "Kavra";
+    card.product = "KavraTestSynth";
+    card.kind = "instrument";
+    card.loadMechanism = "quor_state";
+    card.loadRef = loadRef;
+    card.pluginPath = testplugins::synth().getFullPathName().toStdString();
+    return card;
+}
+
 class ActionsTest : public testsupport::TempHome
 {
 protected:

@@ -16,15 +16,7 @@ protected:
     // A preset card of the synth whose state file is written from a synth with p0 at `level`.
     quor::library::BrowserCard synthCard (const std::string& title)
     {
-        quor::library::BrowserCard card;
-        card.title = title;
-        card.vendor = "Kavra";
-        card.product = "KavraTestSynth";
-        card.kind = "instrument";
-        card.loadMechanism = "quor_state";
-        card.loadRef = "plugin-states/" + title + ".vststate";
-        card.pluginPath = testplugins::synth().getFullPathName().toStdString();
-        return card;
+        return synthPresetCard (title, "plugin-states/" + title + ".vststate");
     }
 
     juce::File stateWith (float level)

@@ -180,17 +180,9 @@ protected:
 
     float voiceLevel() { return model->host.currentSlotValues (0, kVoice).at ("p0"); }
 
-    quor::library::BrowserCard presetCard() const
+    static quor::library::BrowserCard presetCard()
     {
-        quor::library::BrowserCard card;
-        card.title = "Hostile";
-        card.vendor = "Kavra";
-        card.product = "KavraTestSynth";
-        card.kind = "instrument";
-        card.loadMechanism = "quor_state";
-        card.loadRef = kPresetRef;
-        card.pluginPath = testplugins::synth().getFullPathName().toStdString();
-        return card;
+        return synthPresetCard ("Hostile", kPresetRef);
     }
 
     static constexpr float kOutsideLevel = 0.9f;
