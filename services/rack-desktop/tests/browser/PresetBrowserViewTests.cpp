@@ -259,6 +259,8 @@ TEST_F (PresetBrowserTest, TheStateFileIsOnlyEverInsideTheLibrary)
         { "climbing inside", "quor_state", "plugin-states/../../outside.state", nullptr },
         { "absolute native file", "native_file", "/home/user/Sound.nksf", nullptr },
         { "empty", "quor_state", "", nullptr },
+        { "missing", "quor_state", "plugin-states/missing.state", nullptr },
+        { "a link out of the library", "quor_state", "plugin-states/link.state", nullptr },
     };
     std::vector<BrowserCard> cards;
     for (const auto& c : cases)
@@ -269,7 +271,12 @@ TEST_F (PresetBrowserTest, TheStateFileIsOnlyEverInsideTheLibrary)
         cards.push_back (card);
     }
     auto view = open (cards);
-    view->setSize (pageWidth, 84 * 8 + 200); // every row on screen
+    ASSERT_TRUE (
+        testsupport::writeRaw (library.getChildFile ("plugin-states/preset-1.state"), "s"));
+    ASSERT_TRUE (testsupport::writeRaw (home.getChildFile ("outside.state"), "s"));
+    ASSERT_TRUE (home.getChildFile ("outside.state")
+                     .createSymbolicLink (library.getChildFile ("plugin-states/link.state"), true));
+    view->setSize (pageWidth, 84 * 10 + 200); // every row on screen
     quor::ui::testing::render (*view);
 
     juce::File handed;
