@@ -50,24 +50,16 @@ juce::Image loadCardImage (const juce::File& libraryRoot, const juce::String& re
     const auto path = relativePath.toStdString();
     if (!quor::preset::isSafeRelativePath (path))
         return {};
-    const auto file =
-        quor::core::openFileInside (libraryRoot.getFullPathName().toStdString(), path);
-    if (!file.isOpen())
-        return {};
-
-    // Keyed like JUCE's own file cache, by path and modification time, so a changed picture is
-    // read again.
-    const auto key = libraryRoot.getChildFile (relativePath).hashCode64() ^
-                     static_cast<juce::int64> (file.modifiedNanoseconds()) ^
-                     static_cast<juce::int64> (file.size());
-    auto image = juce::ImageCache::getFromHashCode (key);
-    if (image.isValid())
-        return image;
+    // Keyed like JUCE's own file cache, by the path: a repeated paint touches no file.
+    const auto key = libraryRoot.getChildFile (relativePath).hashCode64();
+    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
+        return cached;
 
     std::vector<unsigned char> bytes;
-    if (!quor::core::readOpenedFile (file, kMaxArtworkBytes, bytes))
+    if (!quor::core::readFileInside (libraryRoot.getFullPathName().toStdString(), path,
+                                     kMaxArtworkBytes, bytes))
         return {};
-    image = juce::ImageFileFormat::loadFrom (bytes.data(), bytes.size());
+    auto image = juce::ImageFileFormat::loadFrom (bytes.data(), bytes.size());
     if (image.isValid())
         juce::ImageCache::addImageToCache (image, key);
     return image;
