@@ -2,6 +2,7 @@
 // test script) gives a running callback without a sound card. Tests that need it skip, saying
 // why, when no JACK server can be reached.
 
+#include "JackProbe.h"
 #include "JackServer.h"
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
@@ -9,6 +10,8 @@
 #include "hosting/ControllerProfiles.h"
 #include "quor/core/Rack.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using quor::core::SlotKind;
@@ -264,4 +267,92 @@ TEST_F (AudioEngineOnJack, TheRackCanBeEditedWhileTheDevicePlaysIt)
     }
     EXPECT_TRUE (waitForBlocks (engine, start + 20));
     engine.releaseGraph();
+}
+
+namespace
+{
+
+// The ports of the engine's JACK client that `port` of the dummy server connects to: its
+// inputs for a capture port, its outputs for a playback port.
+std::vector<std::string> engineConnections (const hosttest::JackProbe& probe,
+                                            const std::string& port)
+{
+    auto names = probe.connectionsOf (port);
+    names.erase (std::remove_if (names.begin(), names.end(),
+                                 [] (const std::string& n)
+                                 { return n.rfind ("JUCEJack", 0) != 0; }),
+                 names.end());
+    return names;
+}
+
+struct LiveInputCase
+{
+    const char* label;
+    juce::File effect;
+    const char* gainId;
+    float gainValue; // normalised
+    double expectedGain;
+};
+
+} // namespace
+
+TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesItsSignal)
+{
+    const LiveInputCase cases[] = {
+        { "JUCE gain at 0.5", testplugins::gain(), "p0", 0.25f, 0.5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        JuceAudioEngine engine;
+        engine.start();
+        EXPECT_EQ (engine.inputDeviceName(), "") << "the device opened with no inputs";
+        EXPECT_TRUE (engine.inputPairs().empty());
+        const auto devices = engine.inputDevices();
+        ASSERT_NE (std::find (devices.begin(), devices.end(), "system"), devices.end());
+
+        JucePluginHost host;
+        quor::core::Rack rack;
+        auto& track = rack.track (2);
+        track.voice = quor::core::Slot{};
+        track.voice->targetType = quor::core::TargetType::AudioInput;
+        track.voice->inputChannelBase = 0;
+        track.voice->inputDevice = "system";
+        track.fx.push_back (quor::core::Slot{});
+        track.fx.back().kind = SlotKind::Fx;
+        std::string name;
+        std::vector<quor::core::ParameterDescriptor> descriptors;
+        ASSERT_TRUE (host.loadSlotVst3 (2, { SlotKind::Fx, 0 }, c.effect, name, descriptors));
+        host.setParameterValue (2, { SlotKind::Fx, 0 }, c.gainId, c.gainValue);
+
+        engine.setInputDevice ("system", host, rack);
+        EXPECT_EQ (engine.inputDeviceName(), "system");
+        const auto pairs = engine.inputPairs();
+        ASSERT_FALSE (pairs.empty());
+        EXPECT_EQ (pairs[0].label, "In 1/2");
+        EXPECT_EQ (pairs[0].baseChannel, 0);
+
+        // The dummy server's capture ports carry silence; the probe's tone joins them at the
+        // engine's inputs, and the probe records what the engine plays.
+        constexpr float amplitude = 0.25f;
+        hosttest::JackProbe probe ("kavra-live-input-probe", 440.0, amplitude);
+        ASSERT_TRUE (probe.isOpen());
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto index = std::to_string (ch + 1);
+            const auto ins = engineConnections (probe, "system:capture_" + index);
+            const auto outs = engineConnections (probe, "system:playback_" + index);
+            ASSERT_EQ (ins.size(), 1u) << "the engine's input " << index << " is not open";
+            ASSERT_EQ (outs.size(), 1u);
+            ASSERT_TRUE (probe.connect (probe.portName ("tone_" + index), ins[0]));
+            ASSERT_TRUE (probe.connect (outs[0], probe.portName ("rec_" + index)));
+        }
+        ASSERT_TRUE (waitForBlocks (engine, engine.masterProcessor()->blockCount() + 20));
+        probe.record (0.5);
+
+        const auto expected = amplitude / std::sqrt (2.0) * c.expectedGain;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (20.0 * std::log10 (probe.rms (ch) / expected), 0.0, 0.1)
+                << "channel " << ch << " rms " << probe.rms (ch);
+    }
 }
