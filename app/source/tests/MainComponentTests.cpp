@@ -130,7 +130,7 @@ TEST_F (MainComponentTest, NoInputIsChosenUntilOneOpensAndThenTheSourcePickerOff
     auto& inputs = setup.inputCombo();
     EXPECT_EQ (inputs.getSelectedId(), 0) << "the device opened with no inputs";
     EXPECT_EQ (setup.getPairsText(),
-               utf8 ("This device has no stereo pairs â mono input only."));
+               utf8 ("This device has no stereo pairs \xe2\x80\x94 mono input only."));
 
     mc.showSourcePicker();
     const auto& before = mc.sourcePickerComponent().getOptions();

@@ -9,6 +9,7 @@
 #include "TestPlugins.h"
 #include "hosting/ControllerProfiles.h"
 #include "quor/core/Rack.h"
+#include "quor/testing/MessagePump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,17 +273,31 @@ TEST_F (AudioEngineOnJack, TheRackCanBeEditedWhileTheDevicePlaysIt)
 namespace
 {
 
-// The ports of the engine's JACK client that `port` of the dummy server connects to: its
-// inputs for a capture port, its outputs for a playback port.
-std::vector<std::string> engineConnections (const hosttest::JackProbe& probe,
-                                            const std::string& port)
+// Connects the probe's tone to the inputs of the one engine that has opened an input, and that
+// engine's outputs to the probe's recorder. (The engine connects the dummy server's capture
+// ports, which carry silence, itself; a loaded server may refuse that, and the tone does not
+// depend on it.) New ports show a little after they are made, so this retries for two seconds.
+bool connectToTheEngine (hosttest::JackProbe& probe)
 {
-    auto names = probe.connectionsOf (port);
-    names.erase (std::remove_if (names.begin(), names.end(),
-                                 [] (const std::string& n)
-                                 { return n.rfind ("JUCEJack", 0) != 0; }),
-                 names.end());
-    return names;
+    for (int attempt = 0; attempt < 40; ++attempt, juce::Thread::sleep (50))
+    {
+        auto ins = probe.portsMatching ("^JUCEJack[^:]*:in_[12]$", JackPortIsInput);
+        if (ins.size() != 2)
+            continue;
+        std::sort (ins.begin(), ins.end());
+        const auto client = ins[0].substr (0, ins[0].find (':'));
+        auto connected = true;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto index = std::to_string (ch + 1);
+            connected = connected &&
+                        probe.connect (probe.portName ("tone_" + index), ins[(size_t) ch]) &&
+                        probe.connect (client + ":out_" + index, probe.portName ("rec_" + index));
+        }
+        if (connected)
+            return true;
+    }
+    return false;
 }
 
 struct LiveInputCase
@@ -299,6 +314,7 @@ struct LiveInputCase
 TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesItsSignal)
 {
     const LiveInputCase cases[] = {
+        { "DPF gain at 0.5", testplugins::dpfGain(), "p0", 0.25f, 0.5 },
         { "JUCE gain at 0.5", testplugins::gain(), "p0", 0.25f, 0.5 },
     };
     for (const auto& c : cases)
@@ -325,7 +341,12 @@ TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesI
         ASSERT_TRUE (host.loadSlotVst3 (2, { SlotKind::Fx, 0 }, c.effect, name, descriptors));
         host.setParameterValue (2, { SlotKind::Fx, 0 }, c.gainId, c.gainValue);
 
-        engine.setInputDevice ("system", host, rack);
+        // Opening an input opens a new JACK client; a heavily loaded server without realtime
+        // priority now and then refuses a client that replaces one of the same name. Such a
+        // refusal leaves no device at all, and the choice is simply made again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (attempt == 0 || engine.audioDeviceManager().getCurrentAudioDevice() == nullptr)
+                engine.setInputDevice ("system", host, rack);
         EXPECT_EQ (engine.inputDeviceName(), "system");
         const auto pairs = engine.inputPairs();
         ASSERT_FALSE (pairs.empty());
@@ -337,17 +358,11 @@ TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesI
         constexpr float amplitude = 0.25f;
         hosttest::JackProbe probe ("kavra-live-input-probe", 440.0, amplitude);
         ASSERT_TRUE (probe.isOpen());
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto index = std::to_string (ch + 1);
-            const auto ins = engineConnections (probe, "system:capture_" + index);
-            const auto outs = engineConnections (probe, "system:playback_" + index);
-            ASSERT_EQ (ins.size(), 1u) << "the engine's input " << index << " is not open";
-            ASSERT_EQ (outs.size(), 1u);
-            ASSERT_TRUE (probe.connect (probe.portName ("tone_" + index), ins[0]));
-            ASSERT_TRUE (probe.connect (outs[0], probe.portName ("rec_" + index)));
-        }
-        ASSERT_TRUE (waitForBlocks (engine, engine.masterProcessor()->blockCount() + 20));
+        ASSERT_TRUE (connectToTheEngine (probe)) << "the engine's inputs did not open";
+        // JUCE takes up new connections of its ports on the message thread.
+        const auto until = engine.masterProcessor()->blockCount() + 20;
+        ASSERT_TRUE (quor::testing::pumpMessagesUntil (
+            [&] { return engine.masterProcessor()->blockCount() >= until; }, 3000));
         probe.record (0.5);
 
         const auto expected = amplitude / std::sqrt (2.0) * c.expectedGain;

@@ -69,14 +69,11 @@ public:
         return error == 0 || error == EEXIST;
     }
 
-    // The ports connected to `port` (full names), e.g. the inputs that a capture port feeds.
-    std::vector<std::string> connectionsOf (const std::string& port) const
+    // The full names of the ports whose names match the regular expression `pattern`.
+    std::vector<std::string> portsMatching (const std::string& pattern, unsigned long flags) const
     {
         std::vector<std::string> names;
-        auto* p = jack_port_by_name (client, port.c_str());
-        if (p == nullptr)
-            return names;
-        if (const char** list = jack_port_get_all_connections (client, p))
+        if (const char** list = jack_get_ports (client, pattern.c_str(), nullptr, flags))
         {
             for (auto** n = list; *n != nullptr; ++n)
                 names.emplace_back (*n);
