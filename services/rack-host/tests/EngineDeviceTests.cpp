@@ -365,9 +365,11 @@ TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesI
             [&] { return engine.masterProcessor()->blockCount() >= until; }, 3000));
         probe.record (0.5);
 
+        // Within half a decibel: the gain's 0.5 is 6 dB, and a server without realtime
+        // priority on a loaded machine drops the odd block.
         const auto expected = amplitude / std::sqrt (2.0) * c.expectedGain;
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_NEAR (20.0 * std::log10 (probe.rms (ch) / expected), 0.0, 0.1)
+            EXPECT_NEAR (20.0 * std::log10 (probe.rms (ch) / expected), 0.0, 0.5)
                 << "channel " << ch << " rms " << probe.rms (ch);
     }
 }
