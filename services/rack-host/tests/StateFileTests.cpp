@@ -238,7 +238,8 @@ TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
     const auto asSaved = loaded.project.rack;
     JucePluginHost fresh;
     JuceAudioEngine engine;
-    plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set);
+    plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set,
+                                  testplugins::chosenTestPlugins());
 
     EXPECT_EQ (loaded.project.rack, asSaved) << "the values read back are the saved ones";
     const struct
