@@ -2,6 +2,7 @@
 
 #include "kavra/rack/host/Instantiate.h"
 #include "quor/core/AtomicFile.h"
+#include "quor/host/InstanceLifetime.h"
 
 #include <cmath>
 
@@ -82,7 +83,7 @@ JucePluginHost::Loaded
         if (i < kDescribedParameters)
             loaded.descriptors.push_back (descriptorFor (*parameter, i));
     }
-    loaded.instance = std::shared_ptr<juce::AudioPluginInstance> (std::move (instance));
+    loaded.instance = quor::host::shareInstance (std::move (instance));
     return loaded;
 }
 

@@ -3,6 +3,7 @@
 // Paths of the VST3 plug-ins built in tests/plugins, and small helpers to load and play them.
 
 #include "kavra/rack/host/Instantiate.h"
+#include "quor/host/InstanceLifetime.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,
 {
     auto result = kavra::rack::host::instantiateStereoVst3 (formats(), file, rate, block);
     EXPECT_TRUE (result.instance != nullptr) << result.error;
-    return std::shared_ptr<juce::AudioPluginInstance> (std::move (result.instance));
+    return quor::host::shareInstance (std::move (result.instance));
 }
 
 // Sets a hosted parameter by position to a normalised value, as the rack's host does.
