@@ -19,7 +19,7 @@
 source "$(dirname "$0")/app_test_lib.sh"
 app_setup "$1" "$2"
 template=$3 dpf_synth=$4 juce_synth=$5 dpf_gain=$6 block_check=$7
-here=$(cd "$(dirname "$0")" && pwd)
+tone="$(cd "$(dirname "$0")" && pwd)/../../../tests/road/tone.py"
 command -v jackd >/dev/null || { echo "no jackd: skipped"; exit 77; }
 command -v python3 >/dev/null || app_fail "python3 is missing (scripts/install-deps.sh)"
 
@@ -107,7 +107,7 @@ check_note()
     wait "$recorder"
     kill -0 "$app_pid" 2>/dev/null || app_fail "$name: Kavra ended while the note played"
     [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$name" | tr " /:,>" "_____").wav"
-    read -r frequency db seconds < <(python3 "$here/tone.py" "$wav")
+    read -r frequency db seconds < <(python3 "$tone" "$wav")
     cents=$(python3 -c "import math; print('%.2f' % (1200 * math.log2(max($frequency, 1) / 261.6256)))")
     echo "$name: $frequency Hz ($cents cents), $db dBFS over $seconds s"
     python3 -c "import sys; sys.exit(0 if abs($cents) <= 5 else 1)" ||

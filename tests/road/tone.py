@@ -9,26 +9,16 @@ tone.py FILE   prints "FREQUENCY_HZ RMS_DB SOUNDING_SECONDS" for the first chann
                Prints "0 -200 0" when nothing sounds.
 """
 import math
-import struct
 import sys
-import wave
+
+from level import read_wav
 
 THRESHOLD_DB = -50.0
 
 
 def first_channel(path):
-    with wave.open(path) as w:
-        channels, width, rate = w.getnchannels(), w.getsampwidth(), w.getframerate()
-        frames = w.readframes(w.getnframes())
-    if width == 2:
-        samples = struct.unpack("<%dh" % (len(frames) // 2), frames)
-        scale = 32768.0
-    elif width == 4:
-        samples = struct.unpack("<%di" % (len(frames) // 4), frames)
-        scale = 2147483648.0
-    else:
-        raise SystemExit("unsupported sample width %d" % width)
-    return [s / scale for s in samples[::channels]], rate
+    samples, channels, rate = read_wav(path)
+    return samples[::channels], rate
 
 
 def sounding_span(samples, rate):
