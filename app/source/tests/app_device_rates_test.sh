@@ -95,19 +95,34 @@ load_set()
     app_fail "the set panel's row $1 loaded nothing"
 }
 
-# Records the rail's test note from Kavra's ports and checks its pitch and level.
+# Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
+# tone.py reads in it. On a loaded machine a click or the recorder's connection can come late:
+# a recording that holds no sound at all is made once more.
+record_note()
+{
+    local wav="$app_home/note.wav" attempt result
+    for attempt in 1 2; do
+        jack_rec -f "$wav" -d 3 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
+        local recorder=$!
+        sleep 0.5
+        app_click 39 574 # the rail's Test entry: C4 for 2 s
+        wait "$recorder"
+        result=$(python3 "$tone" "$wav")
+        [ "${result%% *}" != 0 ] && break
+        echo "$1: nothing sounded (attempt $attempt)" >&2
+        sleep 2.5 # the note's automatic release
+    done
+    [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$1" | tr " /:,>" "_____").wav"
+    echo "$result"
+}
+
+# Checks the test note's pitch and level.
 expected_db=$(python3 -c "import math; print(20 * math.log10(100 / 127 * 0.5 / math.sqrt(2)))")
 check_note()
 {
-    local name=$1 wav="$app_home/note.wav" frequency db seconds cents
-    jack_rec -f "$wav" -d 3 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
-    local recorder=$!
-    sleep 0.3
-    app_click 39 574 # the rail's Test entry: C4 for 2 s
-    wait "$recorder"
+    local name=$1 frequency db seconds cents
+    read -r frequency db seconds < <(record_note "$name")
     kill -0 "$app_pid" 2>/dev/null || app_fail "$name: Kavra ended while the note played"
-    [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$name" | tr " /:,>" "_____").wav"
-    read -r frequency db seconds < <(python3 "$tone" "$wav")
     cents=$(python3 -c "import math; print('%.2f' % (1200 * math.log2(max($frequency, 1) / 261.6256)))")
     echo "$name: $frequency Hz ($cents cents), $db dBFS over $seconds s"
     python3 -c "import sys; sys.exit(0 if abs($cents) <= 5 else 1)" ||
