@@ -4,6 +4,7 @@
 #include "PluginEditorWindow.h"
 #include "hosting/LibraryRefresher.h"
 #include "hosting/MidiRoutingConfig.h"
+#include "hosting/PluginCodeSources.h"
 #include "hosting/PluginPathCache.h"
 #include "hosting/SupportFolders.h"
 #include "quor/controller/Takeover.h"
@@ -113,6 +114,10 @@ public:
     void loadSetFrom (const juce::File& folder);
     void doNewSet();
     const juce::File& currentSet() const noexcept { return currentSetFile; }
+    // The last failed save or load as the alert shows it (its title, a line break, the reason);
+    // empty while none failed. The alert stays until dismissed or the next failure replaces it.
+    const juce::String& setProblem() const noexcept { return setProblemText; }
+    juce::AlertWindow* setProblemAlert() const noexcept { return problemAlert.get(); }
 
     // --- Slot actions
     void doCaptureSnapshot (quor::core::SnapshotSlot side);
@@ -215,6 +220,9 @@ private:
     void railEntryAction_ (int target);
     void macroMove_ (const quor::app::ControllerRouter::Action& action);
     void applyLiveInputDevice_();
+    // Logs the failure and shows it in an alert over the window.
+    void reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
+                            const juce::String& reason);
     void editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance>& shown);
     std::optional<std::pair<int, quor::core::SlotSelection>>
         slotHolding_ (const juce::AudioPluginInstance* instance) const;
@@ -239,6 +247,15 @@ private:
                                  quor::core::SlotSelection target, const juce::String& key);
     bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
                         quor::core::SlotSelection target) const;
+    // Where plug-in code may come from now: the VST3 folders, the path cache's chosen files
+    // and the library's registry (PluginCodeSources.h).
+    PluginCodeSources pluginSources_() const;
+    // The file a card's plug-in loads from, or nothing; never a path outside pluginSources_().
+    std::optional<juce::File> cardPlugin_ (const std::string& path, const std::string& vendor,
+                                           const std::string& product) const;
+    // Remembers a file the musician picked with Command+P under its plug-in's key, so that a
+    // set that holds it loads it again.
+    void rememberChosenFile_ (int track, quor::core::SlotSelection target, const juce::File& file);
     // Runs a posted action; an exception is logged instead of escaping the message loop.
     static void guarded_ (const char* what, const std::function<void()>& action);
 
@@ -279,6 +296,8 @@ private:
     quor::ui::PacedTimer uiPoll{ [this] { pushLiveRowValues(); } };
     juce::String pluginStatus;
     juce::String presetStatus;
+    juce::String setProblemText;
+    std::unique_ptr<juce::AlertWindow> problemAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
