@@ -4,8 +4,8 @@
 tone.py FILE   prints "FREQUENCY_HZ RMS_DB SOUNDING_SECONDS" for the first channel: the span
                from the first to the last 10 ms window above -50 dBFS, less 50 ms at each end
                (the note's onset and release), its frequency from the rising zero crossings
-               (placed between samples by linear interpolation; the median length of ten
-               periods) and its RMS level in dBFS.
+               (placed between samples by linear interpolation; the median period) and its
+               RMS level in dBFS.
                Prints "0 -200 0" when nothing sounds.
 """
 import math
@@ -35,8 +35,8 @@ def sounding_span(samples, rate):
     return (begin, end) if end - begin > rate // 10 else None
 
 
-def frequency(samples, rate, span=10):
-    """The median over every run of `span` periods: a loaded machine's JACK server drops or
+def frequency(samples, rate, span=1):
+    """From the median length of `span` periods: a loaded machine's JACK server drops or
     repeats a period now and then, and the runs it touches must not move the answer."""
     crossings = [i - 1 + samples[i - 1] / (samples[i - 1] - samples[i])
                  for i in range(1, len(samples)) if samples[i - 1] < 0.0 <= samples[i]]

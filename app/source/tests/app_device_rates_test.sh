@@ -18,7 +18,13 @@
 # keeps every recording there.
 source "$(dirname "$0")/app_test_lib.sh"
 app_setup "$1" "$2"
-template=$3 dpf_synth=$4 juce_synth=$5 dpf_gain=$6 block_check=$7
+template=$3
+# The plug-ins go where a user keeps them: Kavra loads a set's plug-ins from the VST3 folders.
+mkdir -p "$app_home/.vst3"
+cp -r "$4" "$5" "$6" "$7" "$app_home/.vst3/" || app_fail "cannot copy the plug-ins"
+in_vst3() { echo "$app_home/.vst3/$(basename "$1")"; }
+dpf_synth=$(in_vst3 "$4") juce_synth=$(in_vst3 "$5") dpf_gain=$(in_vst3 "$6")
+block_check=$(in_vst3 "$7")
 tone="$(cd "$(dirname "$0")" && pwd)/../../../tests/road/tone.py"
 command -v jackd >/dev/null || { echo "no jackd: skipped"; exit 77; }
 command -v python3 >/dev/null || app_fail "python3 is missing (scripts/install-deps.sh)"
