@@ -14,7 +14,9 @@ import wave
 THRESHOLD_DB = -50.0
 
 
-def windows(path, seconds=0.1):
+def read_wav(path):
+    """The samples of a 16- or 32-bit WAV file, interleaved, scaled to -1..1, with the channel
+    count and the sample rate."""
     with wave.open(path) as w:
         channels, width, rate = w.getnchannels(), w.getsampwidth(), w.getframerate()
         frames = w.readframes(w.getnframes())
@@ -26,10 +28,15 @@ def windows(path, seconds=0.1):
         scale = 2147483648.0
     else:
         raise SystemExit("unsupported sample width %d" % width)
+    return [s / scale for s in samples], channels, rate
+
+
+def windows(path, seconds=0.1):
+    samples, channels, rate = read_wav(path)
     size = int(rate * seconds) * channels
     for start in range(0, len(samples) - size + 1, size):
         chunk = samples[start:start + size]
-        power = sum((s / scale) ** 2 for s in chunk) / len(chunk)
+        power = sum(s ** 2 for s in chunk) / len(chunk)
         db = 10.0 * math.log10(power) if power > 0 else -200.0
         yield start / channels / rate, db
 
@@ -46,4 +53,5 @@ def main():
     print("%.2f %.1f %.1f" % (peak, len(loud) * 0.1, last))
 
 
-main()
+if __name__ == "__main__":
+    main()

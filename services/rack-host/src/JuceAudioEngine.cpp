@@ -66,7 +66,8 @@ void JuceAudioEngine::start()
     player.setProcessor (master.get());
 
     refreshMidiInputs();
-    // JUCE 7 has no device-list notification: poll the inputs once a second.
+    // JUCE 7 has no device-list notification and its JACK device reports no period change:
+    // poll the inputs and the device's settings once a second.
     deviceListWatcher.startTimer (1000);
 }
 
@@ -422,6 +423,22 @@ void JuceAudioEngine::waitForAudioToLeave (const quor::host::GraphConfig& next)
     while (isAudioRunning() && blockCount() < until &&
            juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (1);
+}
+
+void JuceAudioEngine::followDeviceSettings()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (master == nullptr || device == nullptr || !device->isPlaying())
+        return;
+    const auto rate = device->getCurrentSampleRate();
+    const auto size = device->getCurrentBufferSizeSamples();
+    if (rate == master->preparedSampleRate() && size == master->preparedBlockSize())
+        return;
+    logLine ("audio device now runs at " + juce::String (rate) + " Hz, " + juce::String (size) +
+             " samples: preparing again");
+    // What the device manager does when a device starts: the player holds its lock while it
+    // prepares the master processor, which prepares every instance of the published graph.
+    player.audioDeviceAboutToStart (device);
 }
 
 void JuceAudioEngine::releaseGraph()

@@ -95,8 +95,15 @@ public:
                           const quor::core::Rack& rack);
 
     // --- Processing graph
+    // Every instance enters a graph set up for the running device's rate and block size, and
+    // is set up again after every device change.
     void rebuildGraph (const JucePluginHost& host, const quor::core::Rack& rack);
     void releaseGraph();
+    // When the running device's rate or block size no longer matches what the master processor
+    // was prepared for (JACK changes its period without restarting its clients), prepares the
+    // master and every instance of the graph again; does nothing otherwise. Polled once a
+    // second; public so that tests can call it after changing the device.
+    void followDeviceSettings();
 
     // --- Inspection (tests, status bar)
     quor::host::MasterProcessor* masterProcessor() noexcept { return master.get(); }
@@ -126,7 +133,11 @@ private:
             : engine (e)
         {
         }
-        void timerCallback() override { engine.refreshMidiInputs(); }
+        void timerCallback() override
+        {
+            engine.refreshMidiInputs();
+            engine.followDeviceSettings();
+        }
 
     private:
         JuceAudioEngine& engine;

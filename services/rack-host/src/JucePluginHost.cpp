@@ -4,6 +4,7 @@
 #include "kavra/rack/host/ListedParameters.h"
 #include "quor/core/AtomicFile.h"
 #include "quor/core/FileInside.h"
+#include "quor/host/InstanceLifetime.h"
 
 #include <cmath>
 
@@ -87,7 +88,7 @@ JucePluginHost::Loaded
         if (shown && (int) loaded.descriptors.size() < kDescribedParameters)
             loaded.descriptors.push_back (descriptorFor (*parameter, i));
     }
-    loaded.instance = std::shared_ptr<juce::AudioPluginInstance> (std::move (instance));
+    loaded.instance = quor::host::shareInstance (std::move (instance));
     return loaded;
 }
 

@@ -20,7 +20,8 @@
 // index). It loads plug-ins in stereo, describes their first eight shown parameters for the
 // rack's controls, forwards parameter values, saves and restores state blobs, and re-keys effects
 // when the interface removes or reorders them. The processing graph shares the instances, so an
-// instance the host drops keeps playing until the next graph replaces it.
+// instance the host drops keeps playing until the next graph replaces it; whichever owner lets
+// go last releases the instance and destroys it (quor/host/InstanceLifetime.h).
 //
 // Message thread only. Operations on a key that holds nothing do nothing and return false or an
 // empty result; none throws. Log lines go through juce::Logger and start "Quor Rack: ".

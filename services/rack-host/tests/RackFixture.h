@@ -43,10 +43,14 @@ protected:
 
     void TearDown() override { master.publishGraph (nullptr); }
 
-    void prepare (int deviceInputs, int block = kBlock)
+    // Prepares the master as a device starting at `newRate` and `block` would (released
+    // first, as JUCE's player does on every start).
+    void prepare (int deviceInputs, int block = kBlock, double newRate = kRate)
     {
-        master.setPlayConfigDetails (deviceInputs, 2, kRate, block);
-        master.prepareToPlay (kRate, block);
+        rate = newRate;
+        master.releaseResources();
+        master.setPlayConfigDetails (deviceInputs, 2, rate, block);
+        master.prepareToPlay (rate, block);
         master.setSequencerSource (&sequencer);
     }
 
@@ -91,9 +95,8 @@ protected:
 
     void publish()
     {
-        graph =
-            quor::host::buildGraph (host, rack, graph.get(),
-                                    { kRate, master.preparedBlockSize(), &master.tempoPlayHead() });
+        graph = quor::host::buildGraph (
+            host, rack, graph.get(), { rate, master.preparedBlockSize(), &master.tempoPlayHead() });
         master.publishGraph (graph.get());
     }
 
@@ -118,6 +121,7 @@ protected:
         return buffer;
     }
 
+    double rate = kRate;
     JucePluginHost host;
     quor::core::Rack rack;
     quor::host::MasterProcessor master;

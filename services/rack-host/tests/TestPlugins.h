@@ -5,6 +5,7 @@
 #include "hosting/PluginCodeSources.h"
 #include "hosting/PluginPathCache.h"
 #include "kavra/rack/host/Instantiate.h"
+#include "quor/host/InstanceLifetime.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,
 {
     auto result = kavra::rack::host::instantiateStereoVst3 (formats(), file, rate, block);
     EXPECT_TRUE (result.instance != nullptr) << result.error;
-    return std::shared_ptr<juce::AudioPluginInstance> (std::move (result.instance));
+    return quor::host::shareInstance (std::move (result.instance));
 }
 
 // Sets a hosted parameter by position to a normalised value, as the rack's host does.

@@ -2,6 +2,7 @@
 
 #include "JucePluginHost.h"
 #include "quor/core/Rack.h"
+#include "quor/host/InstanceLifetime.h"
 
 #include <algorithm>
 
@@ -99,8 +100,7 @@ void prepareNewcomers (const GraphConfig& graph, const GraphConfig* previous,
     {
         if (std::find (before.begin(), before.end(), instance) != before.end())
             continue;
-        instance->setRateAndBufferSizeDetails (preparation.sampleRate, preparation.blockSize);
-        instance->prepareToPlay (preparation.sampleRate, preparation.blockSize);
+        prepareInstance (*instance, preparation.sampleRate, preparation.blockSize);
         if (preparation.playHead != nullptr)
             instance->setPlayHead (preparation.playHead);
     }

@@ -24,7 +24,8 @@ struct GraphPreparation
 // sounds only through its voice: no voice (or a voice plug-in that is not loaded) leaves it
 // silent, effects included; a live-input voice feeds its input pair into the effects. Bypassed
 // effects are left out, and so is any instance wider than stereo (logged). Instances that
-// `previous` does not contain are prepared here; the ones it does keep running untouched.
+// `previous` does not contain are set up here for the preparation's rate and block size,
+// whatever they were set up for before; the ones it does keep running untouched.
 // Message thread only.
 GraphPtr buildGraph (const JucePluginHost& host, const quor::core::Rack& rack,
                      const GraphConfig* previous, const GraphPreparation& preparation);

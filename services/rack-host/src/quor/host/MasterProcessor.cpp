@@ -1,5 +1,7 @@
 #include "quor/host/MasterProcessor.h"
 
+#include "quor/host/InstanceLifetime.h"
+
 #include <algorithm>
 
 namespace quor::host
@@ -111,12 +113,8 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
 
 void MasterProcessor::prepareGraphInstances (double rate, int size)
 {
-    forEachInstance (graph_.load(),
-                     [rate, size] (juce::AudioPluginInstance& instance)
-                     {
-                         instance.setRateAndBufferSizeDetails (rate, size);
-                         instance.prepareToPlay (rate, size);
-                     });
+    forEachInstance (graph_.load(), [rate, size] (juce::AudioPluginInstance& instance)
+                     { prepareInstance (instance, rate, size); });
 }
 
 void MasterProcessor::releaseResources()
@@ -133,11 +131,27 @@ bool MasterProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 //==============================================================================
 void MasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto numSamples = buffer.getNumSamples();
+    // A device can hand over more samples than it announced (JACK changes its period without
+    // telling its clients again): such a block is rendered in parts of the prepared size, so
+    // that no plug-in ever meets a block longer than it was set up for.
+    const auto total = buffer.getNumSamples();
+    const auto part = std::max (1, blockSize.load (std::memory_order_relaxed));
+    int start = 0;
+    do
+    {
+        const auto length = std::min (part, total - start);
+        renderPart (buffer, start, length);
+        start += length;
+    } while (start < total);
+}
+
+void MasterProcessor::renderPart (juce::AudioBuffer<float>& buffer, int start,
+                                  int numSamples) noexcept
+{
     const auto block = beginBlock (numSamples);
 
-    copyInput (buffer, numSamples);
-    buffer.clear();
+    copyInput (buffer, start, numSamples);
+    buffer.clear (start, numSamples);
     gatherMidi (numSamples);
 
     if (block.graph == nullptr)
@@ -145,7 +159,7 @@ void MasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     distributeMidi (block.target);
     for (int t = 0; t < kNumTracks; ++t)
-        renderTrack (t, block.graph->tracks[(size_t) t], block, buffer, numSamples);
+        renderTrack (t, block.graph->tracks[(size_t) t], block, buffer, start, numSamples);
 }
 
 MasterProcessor::BlockState MasterProcessor::beginBlock (int numSamples) noexcept
@@ -173,13 +187,14 @@ int MasterProcessor::usableInputChannels (const juce::AudioBuffer<float>& buffer
     return std::min ({ buffer.getNumChannels(), getTotalNumInputChannels(), kMaxInputChannels });
 }
 
-void MasterProcessor::copyInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void MasterProcessor::copyInput (const juce::AudioBuffer<float>& buffer, int start,
+                                 int numSamples) noexcept
 {
-    // Sized like the track buffers: a block longer than prepared grows it instead of overrunning.
+    // A part is never longer than the prepared size, so this keeps the allocated memory.
     inputCopy.setSize (kMaxInputChannels, numSamples, false, false, true);
     inputChannelsThisBlock = usableInputChannels (buffer);
     for (int c = 0; c < inputChannelsThisBlock; ++c)
-        inputCopy.copyFrom (c, 0, buffer, c, 0, numSamples);
+        inputCopy.copyFrom (c, 0, buffer, c, start, numSamples);
 }
 
 void MasterProcessor::gatherMidi (int numSamples) noexcept
@@ -214,7 +229,8 @@ void MasterProcessor::distributeMidi (int target) noexcept
 }
 
 void MasterProcessor::renderTrack (int t, const TrackRender& render, const BlockState& block,
-                                   juce::AudioBuffer<float>& output, int numSamples) noexcept
+                                   juce::AudioBuffer<float>& output, int start,
+                                   int numSamples) noexcept
 {
     const auto base = render.inputChannelBase;
     if (render.chain.empty() && base < 0)
@@ -248,9 +264,9 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
     const auto outputs = output.getNumChannels();
     if (!audible || outputs < 1)
         return;
-    output.addFrom (0, 0, scratch, 0, 0, numSamples);
+    output.addFrom (0, start, scratch, 0, 0, numSamples);
     if (outputs >= 2)
-        output.addFrom (1, 0, scratch, 1, 0, numSamples);
+        output.addFrom (1, start, scratch, 1, 0, numSamples);
 }
 
 void MasterProcessor::fillFromInput (juce::AudioBuffer<float>& scratch, int base,

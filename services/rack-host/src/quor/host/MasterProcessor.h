@@ -23,11 +23,13 @@ namespace quor::host
 // - The message thread reaches the audio thread only through the atomic setters below and the
 //   keyboard collector; a published graph is never changed, and the audio thread reads it
 //   through a raw pointer (no reference counting, no frees on the audio thread).
+// - No plug-in meets a block longer than the prepared block size, the size its instances were
+//   set up for: a longer block from the device is rendered in parts of that size, each with
+//   its own MIDI, play-head position and block count.
 // - processBlock allocates nothing, takes no lock of its own and never throws in steady state:
-//   every buffer is sized in the constructor and prepareToPlay. Only a block longer than the
-//   prepared size (at least 4096 samples) grows the track and input buffers. MIDI appends that
-//   would outgrow a buffer's reserve are dropped instead of growing it. The two collectors
-//   are JUCE's and lock inside.
+//   every buffer is sized in the constructor and prepareToPlay (at least 4096 samples) and no
+//   part is longer. MIDI appends that would outgrow a buffer's reserve are dropped instead of
+//   growing it. The two collectors are JUCE's and lock inside.
 class MasterProcessor final : public juce::AudioProcessor
 {
 public:
@@ -78,7 +80,8 @@ public:
         return ((std::uint64_t) muteMask << 32) | soloMask;
     }
 
-    // --- juce::AudioProcessor. prepareToPlay and releaseResources run while no block runs.
+    // --- juce::AudioProcessor. prepareToPlay and releaseResources run while no block runs;
+    // prepareToPlay sets up every instance of the published graph for the new settings.
     const juce::String getName() const override { return "QuorMaster"; }
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override;
@@ -115,12 +118,13 @@ private:
         std::uint32_t soloMask = 0;
     };
 
+    void renderPart (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
     BlockState beginBlock (int numSamples) noexcept;
-    void copyInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void copyInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
     void gatherMidi (int numSamples) noexcept;
     void distributeMidi (int target) noexcept;
     void renderTrack (int track, const TrackRender& render, const BlockState& block,
-                      juce::AudioBuffer<float>& output, int numSamples) noexcept;
+                      juce::AudioBuffer<float>& output, int start, int numSamples) noexcept;
     void fillFromInput (juce::AudioBuffer<float>& scratch, int base, int numSamples) noexcept;
     void runChain (const TrackRender& render, juce::AudioBuffer<float>& scratch,
                    juce::MidiBuffer& firstMidi) noexcept;

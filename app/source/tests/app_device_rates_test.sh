@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The running application plays at the device's own rate and period. For each JACK dummy
+# server setting (44100 and 48000 Hz, periods 64, 256, 1024 and 2048) a private server starts,
+# Kavra starts on it and loads two sets from the set panel: the DPF synth, then the JUCE test
+# synth, each followed by the DPF gain (at its 1.0) and the DPF block check. The rail's test note
+# (C4, 2 s) is recorded from Kavra's ports with jack_rec: its pitch must lie within 5 cents of
+# 261.63 Hz and its level within 1 dB of the expected one. At 48000/256 the period then changes
+# to 1024 while Kavra runs (jack_bufsize), and a third set that opens the device's inputs
+# changes the device: the note stays in tune after each. Kavra quits with instances of both
+# frameworks loaded: no "DPF warning" may reach its log, and the block checks, which write what
+# they saw on each deactivation, count no block longer than they were set up for.
+#
+#   app_device_rates_test.sh <Kavra> <close_window> <new-rack.project.json> <KavraDpfSynth.vst3>
+#                            <KavraTestSynth.vst3> <KavraDpfGain.vst3> <KavraDpfBlockCheck.vst3>
+#
+# Needs jackd2 (jackd, jack_rec, jack_lsp, jack_bufsize), xdotool and python3; exit 77
+# (skipped) without jackd. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
+# keeps every recording there.
+source "$(dirname "$0")/app_test_lib.sh"
+app_setup "$1" "$2"
+template=$3
+# The plug-ins go where a user keeps them: Kavra loads a set's plug-ins from the VST3 folders.
+mkdir -p "$app_home/.vst3"
+cp -r "$4" "$5" "$6" "$7" "$app_home/.vst3/" || app_fail "cannot copy the plug-ins"
+in_vst3() { echo "$app_home/.vst3/$(basename "$1")"; }
+dpf_synth=$(in_vst3 "$4") juce_synth=$(in_vst3 "$5") dpf_gain=$(in_vst3 "$6")
+block_check=$(in_vst3 "$7")
+tone="$(cd "$(dirname "$0")" && pwd)/../../../tests/road/tone.py"
+command -v jackd >/dev/null || { echo "no jackd: skipped"; exit 77; }
+command -v python3 >/dev/null || app_fail "python3 is missing (scripts/install-deps.sh)"
+
+sets="$app_home/Music/Kavra Rack/Sets"
+report="$app_home/blocks.txt"
+export KAVRA_BLOCK_CHECK_REPORT=$report
+export JACK_NO_AUDIO_RESERVATION=1
+jack_pid=""
+stop_jack()
+{
+    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+    jack_pid=""
+}
+trap 'stop_jack; app_cleanup' EXIT
+
+# --- The sets: a chain on track 1 (and, for the device change, a live input on track 2).
+write_set()
+{
+    mkdir -p "$sets/$1.quorrack"
+    python3 - "$template" "$sets/$1.quorrack/project.json" "$2" "$dpf_gain" "$block_check" \
+        "${3:-}" <<'PY'
+import json, sys
+template, out, synth, gain, check, live_device = sys.argv[1:7]
+def slot(kind, target, path, parameters):
+    return {"bypassed": False, "identity": {"format": "vst3", "path": path},
+            "input_channel_base": -1, "input_device": None, "kind": kind,
+            "name": path.rsplit("/", 1)[-1][:-5], "parameters": parameters, "preset_name": None,
+            "state_ref": None, "target_type": target, "template_ref": None}
+project = json.load(open(template))
+project["selected_track"] = 0
+track = project["tracks"][0]
+track["voice"] = slot("Voice", "VstInstrument", synth, {})
+track["fx"] = [slot("Fx", "VstFx", gain, {}), slot("Fx", "VstFx", check, {})]
+if live_device:
+    live = slot("Voice", "AudioInput", "", {})
+    live.update({"identity": None, "input_channel_base": 0, "input_device": live_device,
+                 "name": "Live input"})
+    project["tracks"][1]["voice"] = live
+json.dump(project, open(out, "w"), indent=2)
+PY
+}
+write_set "A dpf" "$dpf_synth"
+write_set "B juce" "$juce_synth"
+write_set "C device" "$dpf_synth" system
+row_y() { echo $((273 + 48 * $1)); } # the set panel's rows, sorted by name
+
+# --- One JACK server per setting, under a private name.
+start_jack()
+{
+    export JACK_DEFAULT_SERVER="kavra-rates-$$-$1-$2"
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$1" -p "$2" \
+        >"$app_home/jack.log" 2>&1 &
+    jack_pid=$!
+    for _ in $(seq 1 50); do
+        jack_lsp 2>/dev/null | grep -q system:playback_1 && return 0
+        sleep 0.1
+    done
+    app_fail "the JACK dummy server did not start at $1 Hz, period $2"
+}
+
+rebuilds() { grep -c "graph rebuilt" "$app_home/log"; }
+load_set()
+{
+    local before
+    before=$(rebuilds)
+    app_click 39 356 # the rail's Set entry
+    sleep 0.3
+    app_click 588 "$(row_y "$1")"
+    for _ in $(seq 1 100); do
+        [ "$(rebuilds)" -gt "$before" ] && { sleep 0.5; return 0; }
+        sleep 0.1
+    done
+    app_fail "the set panel's row $1 loaded nothing"
+}
+
+# Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
+# tone.py reads in it. On a loaded machine a click or the recorder's connection can come late:
+# a recording that holds no sound at all is made once more.
+record_note()
+{
+    local wav="$app_home/note.wav" attempt result
+    for attempt in 1 2; do
+        jack_rec -f "$wav" -d 3 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
+        local recorder=$!
+        sleep 0.5
+        app_click 39 574 # the rail's Test entry: C4 for 2 s
+        wait "$recorder"
+        result=$(python3 "$tone" "$wav")
+        [ "${result%% *}" != 0 ] && break
+        echo "$1: nothing sounded (attempt $attempt)" >&2
+        sleep 2.5 # the note's automatic release
+    done
+    [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$1" | tr " /:,>" "_____").wav"
+    echo "$result"
+}
+
+# Checks the test note's pitch and level.
+expected_db=$(python3 -c "import math; print(20 * math.log10(100 / 127 * 0.5 / math.sqrt(2)))")
+check_note()
+{
+    local name=$1 frequency db seconds cents
+    read -r frequency db seconds < <(record_note "$name")
+    kill -0 "$app_pid" 2>/dev/null || app_fail "$name: Kavra ended while the note played"
+    cents=$(python3 -c "import math; print('%.2f' % (1200 * math.log2(max($frequency, 1) / 261.6256)))")
+    echo "$name: $frequency Hz ($cents cents), $db dBFS over $seconds s"
+    python3 -c "import sys; sys.exit(0 if abs($cents) <= 5 else 1)" ||
+        app_fail "$name: the note plays at $frequency Hz, $cents cents from C4"
+    python3 -c "import sys; sys.exit(0 if abs($db - ($expected_db)) <= 1 else 1)" ||
+        app_fail "$name: the note plays at $db dBFS, expected $expected_db"
+}
+
+for rate in ${RATES:-44100 48000}; do
+    for period in ${PERIODS:-64 256 1024 2048}; do
+        start_jack "$rate" "$period"
+        app_start
+        app_wait_window 30
+        sleep 1
+        app_click 600 660 # an empty spot: the main component takes the focus
+        load_set 0
+        check_note "$rate Hz / $period, DPF synth"
+        load_set 1
+        check_note "$rate Hz / $period, JUCE synth"
+        if [ "$rate/$period" = 48000/256 ]; then
+            load_set 0
+            jack_bufsize 1024 >/dev/null 2>&1 || app_fail "jack_bufsize could not change the period"
+            sleep 1.5 # the engine looks at the device's settings once a second
+            check_note "$rate Hz / 256 -> 1024 while running, DPF synth"
+            load_set 2
+            check_note "$rate Hz / 1024, after the device change, DPF synth"
+            load_set 1
+        fi
+        app_stop_within 10
+        stop_jack
+    done
+done
+
+grep -q "DPF warning" "$app_home/log" && app_fail "DPF warned: $(grep "DPF warning" "$app_home/log" | head -n 3)"
+read -r lines over_long < <(awk '{ n++; split($NF, a, "="); s += a[2] } END { print n + 0, s + 0 }' "$report")
+[ "$lines" -gt 0 ] || app_fail "the block checks reported nothing"
+[ "$over_long" = 0 ] || app_fail "the block checks saw $over_long blocks longer than their set-up"
+echo "device rates: ok ($lines block-check reports, no block over-long, no DPF warning)"
+exit 0

@@ -1,0 +1,54 @@
+#include "quor/host/InstanceLifetime.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+namespace quor::host
+{
+namespace
+{
+
+// The VST3 component behind an instance, or null for any other kind of instance.
+Steinberg::Vst::IComponent* vst3ComponentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+    Visitor visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+void destroyInstance (juce::AudioPluginInstance* instance)
+{
+    instance->releaseResources();
+    // JUCE drops its reference to the component before those to the processor and controller
+    // interfaces; holding one more until the instance is gone makes the component go last.
+    // The plug-in's library stays loaded until JUCE shuts down, so the late release is safe.
+    auto* component = vst3ComponentOf (*instance);
+    if (component != nullptr)
+        component->addRef();
+    delete instance;
+    if (component != nullptr)
+        component->release();
+}
+
+} // namespace
+
+void prepareInstance (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+{
+    instance.releaseResources();
+    instance.prepareToPlay (sampleRate, blockSize);
+}
+
+std::shared_ptr<juce::AudioPluginInstance>
+    shareInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
+{
+    return std::shared_ptr<juce::AudioPluginInstance> (instance.release(), destroyInstance);
+}
+
+} // namespace quor::host
