@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 #include "MainWindow.h"
 
+#include "hosting/SupportFolders.h"
 #include "quor/ui/DisplayRefresh.h"
 
 KavraApplication::KavraApplication() = default;
@@ -16,6 +17,12 @@ KavraApplication::~KavraApplication()
 
 void KavraApplication::initialise (const juce::String&)
 {
+    if (!takeInstanceLock())
+    {
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     // Before the window exists: it takes its redraw pacing from its display when created.
     quor::ui::assumeRefreshRateWhereUnreported();
@@ -33,6 +40,25 @@ void KavraApplication::initialise (const juce::String&)
             main->refresh();
     };
     juce::Desktop::getInstance().addGlobalMouseListener (&hygiene);
+}
+
+bool KavraApplication::takeInstanceLock()
+{
+    instanceLock = std::make_unique<InstanceLock> (quor::app::supportDir());
+    switch (instanceLock->outcome())
+    {
+        case InstanceLock::Outcome::acquired:
+            return true;
+        case InstanceLock::Outcome::heldElsewhere:
+            juce::Logger::writeToLog ("Kavra is already running for this user: this launch ends.");
+            return false;
+        case InstanceLock::Outcome::unavailable:
+            juce::Logger::writeToLog ("Kavra: cannot open the instance lock " +
+                                      instanceLock->file().getFullPathName() +
+                                      "; running without it.");
+            return true;
+    }
+    return true;
 }
 
 void KavraApplication::shutdown()
