@@ -7,7 +7,7 @@ packages=(
     build-essential g++ cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
     juce-modules-source juce-modules-source-data
     nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-    libmsgpack-cxx-dev libsndfile1-dev
+    libmsgpack-cxx-dev libsndfile1-dev dpf-source
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core

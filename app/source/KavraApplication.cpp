@@ -2,6 +2,7 @@
 
 #include "MainComponent.h"
 #include "MainWindow.h"
+#include "SetFolderWriter.h"
 
 #include "hosting/SupportFolders.h"
 #include "quor/ui/DisplayRefresh.h"
@@ -24,6 +25,8 @@ void KavraApplication::initialise (const juce::String&)
         return;
     }
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // A save killed last time may have left its copies, or an old set moved aside.
+    set_folder_writer::recoverFolder (quor::app::userSetsDir());
     // Before the window exists: it takes its redraw pacing from its display when created.
     quor::ui::assumeRefreshRateWhereUnreported();
     model.engine.setInProcessSequencer (&source);

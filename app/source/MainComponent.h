@@ -113,6 +113,10 @@ public:
     void loadSetFrom (const juce::File& folder);
     void doNewSet();
     const juce::File& currentSet() const noexcept { return currentSetFile; }
+    // The last failed save or load as the alert shows it (its title, a line break, the reason);
+    // empty while none failed. The alert stays until dismissed or the next failure replaces it.
+    const juce::String& setProblem() const noexcept { return setProblemText; }
+    juce::AlertWindow* setProblemAlert() const noexcept { return problemAlert.get(); }
 
     // --- Slot actions
     void doCaptureSnapshot (quor::core::SnapshotSlot side);
@@ -215,6 +219,9 @@ private:
     void railEntryAction_ (int target);
     void macroMove_ (const quor::app::ControllerRouter::Action& action);
     void applyLiveInputDevice_();
+    // Logs the failure and shows it in an alert over the window.
+    void reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
+                            const juce::String& reason);
     void editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance>& shown);
     std::optional<std::pair<int, quor::core::SlotSelection>>
         slotHolding_ (const juce::AudioPluginInstance* instance) const;
@@ -279,6 +286,8 @@ private:
     quor::ui::PacedTimer uiPoll{ [this] { pushLiveRowValues(); } };
     juce::String pluginStatus;
     juce::String presetStatus;
+    juce::String setProblemText;
+    std::unique_ptr<juce::AlertWindow> problemAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -3,6 +3,7 @@
 // preset's stored state, its name and its macro page). Outcomes go to the status line of the
 // browser that started the load; the one failure of the file road goes to the log.
 
+#include "ChooserAnswers.h"
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
 #include "quor/asset/AssetSlug.h"
@@ -156,13 +157,16 @@ void MainComponent::chooseVst3_ (
     const juce::String& title,
     std::function<void (MainComponent* self, const juce::File& file)> onChosen)
 {
-    chooser = std::make_unique<juce::FileChooser> (title, defaultVst3Dir(), "*.vst3", true);
+    // A bundle is a folder, so folders are selectable; a native dialog opens files only and
+    // answers with the ".so" inside the bundle, which stands for the bundle.
+    chooser = std::make_unique<juce::FileChooser> (title, defaultVst3Dir(), "*.vst3;*.so", true);
     chooser->launchAsync (juce::FileBrowserComponent::openMode |
-                              juce::FileBrowserComponent::canSelectFiles,
+                              juce::FileBrowserComponent::canSelectFiles |
+                              juce::FileBrowserComponent::canSelectDirectories,
                           [safe = juce::Component::SafePointer<MainComponent> (this),
                            onChosen = std::move (onChosen)] (const juce::FileChooser& c)
                           {
-                              const auto file = c.getResult();
+                              const auto file = chooser_answers::vst3Bundle (c.getResult());
                               if (auto* self = safe.getComponent())
                                   onChosen (self, file);
                           });

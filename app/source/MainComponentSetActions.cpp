@@ -1,6 +1,8 @@
-// Saving the current set to a set folder, loading one, and starting a new empty set. Outcomes
-// go to the log only; the file choosers answer asynchronously, each replacing the previous one.
+// Saving the current set to a set folder, loading one, and starting a new empty set. A failed
+// save or load goes to the log and to an alert over the window; the file choosers answer
+// asynchronously, each replacing the previous one.
 
+#include "ChooserAnswers.h"
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
 #include "PluginStateIO.h"
@@ -23,6 +25,41 @@ std::filesystem::path pathOf (const juce::File& file)
 {
     return std::filesystem::path (file.getFullPathName().toStdString());
 }
+
+// The set folder that holds the path, or juce::File() when no folder on its way is a set.
+juce::File enclosingSet (const juce::File& path)
+{
+    for (auto folder = path.getParentDirectory(); folder != folder.getParentDirectory();
+         folder = folder.getParentDirectory())
+        if (folder.getFileName().endsWithIgnoreCase (kSetExtension))
+            return folder;
+    return {};
+}
+
+// Where "Save set as" opens: in the folder, with the set's folder name. A dialog given an
+// existing folder opens inside it, so an existing set is offered by its name alone (which
+// means the same folder once the extension is appended).
+juce::File saveAsStart (const juce::File& folder, const juce::String& name)
+{
+    const auto set = folder.getChildFile (name + kSetExtension);
+    return set.isDirectory() ? folder.getChildFile (name) : set;
+}
+
+juce::String reasonOf (const std::exception_ptr& failure)
+{
+    try
+    {
+        std::rethrow_exception (failure);
+    }
+    catch (const std::exception& e)
+    {
+        return juce::String::fromUTF8 (e.what());
+    }
+    catch (...)
+    {
+        return "unknown error";
+    }
+}
 } // namespace
 
 juce::File MainComponent::setFolderFor (const juce::File& chosen)
@@ -36,6 +73,15 @@ juce::File MainComponent::setFolderFor (const juce::File& chosen)
 void MainComponent::saveSetTo (const juce::File& folder)
 {
     const auto target = setFolderFor (folder);
+    // A set inside another would be copied along by every save of the outer one and never be
+    // listed: refused before anything changes.
+    if (const auto outer = enclosingSet (target); outer != juce::File())
+    {
+        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
+                           "A set can't be saved inside another set (" + outer.getFileName() +
+                               "). Choose a folder outside it.");
+        return;
+    }
     auto& project = model.project;
     project.project.name = target.getFileNameWithoutExtension().toStdString();
     try
@@ -44,7 +90,7 @@ void MainComponent::saveSetTo (const juce::File& folder)
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
         const auto previous =
             currentSetFile == juce::File() ? std::filesystem::path() : pathOf (currentSetFile);
-        // Written beside the folder and exchanged with it in one step: a crash mid-save leaves
+        // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
         set_folder_writer::writeAtomically (target,
                                             [&] (const juce::File& staging)
@@ -57,14 +103,38 @@ void MainComponent::saveSetTo (const juce::File& folder)
         currentSetFile = target;
         refresh();
     }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog ("Quor Rack save failed: " + juce::String::fromUTF8 (e.what()));
-    }
     catch (...)
     {
-        juce::Logger::writeToLog ("Quor Rack save failed: unknown error");
+        reportSetProblem_ ("Couldn't save the set",
+                           "Quor Rack save failed: ", reasonOf (std::current_exception()));
     }
+}
+
+void MainComponent::reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
+                                       const juce::String& reason)
+{
+    juce::Logger::writeToLog (logPrefix + reason);
+    setProblemText = title + "\n" + reason;
+    problemAlert =
+        std::make_unique<juce::AlertWindow> (title, reason, juce::MessageBoxIconType::WarningIcon);
+    problemAlert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    problemAlert->enterModalState (true,
+                                   juce::ModalCallbackFunction::create (
+                                       [safe = juce::Component::SafePointer<MainComponent> (this),
+                                        shown = problemAlert.get()] (int)
+                                       {
+                                           // Not deleted inside its own modal callback: one message
+                                           // later.
+                                           juce::MessageManager::callAsync (
+                                               [safe, shown]
+                                               {
+                                                   if (auto* self = safe.getComponent();
+                                                       self != nullptr &&
+                                                       self->problemAlert.get() == shown)
+                                                       self->problemAlert.reset();
+                                               });
+                                       }),
+                                   false);
 }
 
 void MainComponent::doSave()
@@ -81,15 +151,17 @@ void MainComponent::doSaveAs()
     sets.createDirectory();
     const auto initial =
         currentSetFile != juce::File()
-            ? currentSetFile
-            : sets.getChildFile (juce::String::fromUTF8 (model.project.project.name.c_str()) +
-                                 kSetExtension);
+            ? saveAsStart (currentSetFile.getParentDirectory(),
+                           currentSetFile.getFileNameWithoutExtension())
+            : saveAsStart (sets, juce::String::fromUTF8 (model.project.project.name.c_str()));
     chooser = std::make_unique<juce::FileChooser> ("Save set as", initial, "*.quorrack", true);
     chooser->launchAsync (kSaveFlags,
                           [safe = juce::Component::SafePointer<MainComponent> (this)] (
                               const juce::FileChooser& answer)
                           {
-                              const auto file = answer.getResult();
+                              // A native dialog answers an existing set with the
+                              // project.json inside it.
+                              const auto file = chooser_answers::setFolder (answer.getResult());
                               if (auto* self = safe.getComponent();
                                   self != nullptr && file != juce::File())
                                   self->saveSetTo (file);
@@ -105,7 +177,9 @@ void MainComponent::doLoad()
                           [safe = juce::Component::SafePointer<MainComponent> (this)] (
                               const juce::FileChooser& answer)
                           {
-                              const auto file = answer.getResult();
+                              // A native dialog opens files only: it answers with the
+                              // project.json inside the set.
+                              const auto file = chooser_answers::setFolder (answer.getResult());
                               if (auto* self = safe.getComponent())
                                   self->loadSetFrom (file);
                           });
@@ -133,16 +207,11 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         applyLiveInputDevice_();
         refresh();
     }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog ("Quor Rack load failed: " + juce::String::fromUTF8 (e.what()));
-        // The record is no longer the set that Command+S would write back: saving asks where.
-        if (replaced)
-            currentSetFile = juce::File();
-    }
     catch (...)
     {
-        juce::Logger::writeToLog ("Quor Rack load failed: unknown error");
+        reportSetProblem_ ("Couldn't load the set",
+                           "Quor Rack load failed: ", reasonOf (std::current_exception()));
+        // The record is no longer the set that Command+S would write back: saving asks where.
         if (replaced)
             currentSetFile = juce::File();
     }

@@ -1,23 +1,21 @@
 #include "SetFolderWriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <regex>
 #include <stdexcept>
 
 namespace set_folder_writer
 {
 namespace
 {
-juce::String stagingPrefix (const juce::File& target)
-{
-    return target.getFileName() + ".saving-";
-}
+const juce::String kSaving (".saving-");
+const juce::String kReplaced (".replaced-");
 
-void removeLeftovers (const juce::File& target)
+juce::String newId()
 {
-    for (const auto& child : target.getParentDirectory().findChildFiles (
-             juce::File::findDirectories, false, stagingPrefix (target) + "*"))
-        child.deleteRecursively();
+    return juce::Uuid().toString().substring (0, 12);
 }
 
 [[noreturn]] void fail (const juce::String& what, const juce::File& file)
@@ -25,31 +23,90 @@ void removeLeftovers (const juce::File& target)
     throw std::runtime_error ((what + " " + file.getFullPathName()).toStdString());
 }
 
-// Puts staging at target's place; the old target ends up at staging's path.
-void exchange (const juce::File& staging, const juce::File& target)
+bool moveTo (const juce::File& from, const juce::File& to)
 {
-    const auto from = staging.getFullPathName().toRawUTF8();
-    const auto to = target.getFullPathName().toRawUTF8();
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+// A stale copy's name, split into the set folder's name and its kind; nullopt for any other
+// name.
+struct StaleCopy
+{
+    juce::String setName;
+    bool replaced = false;
+};
+
+std::optional<StaleCopy> staleCopyNamed (const juce::String& name)
+{
+    static const std::regex pattern (
+        R"(^(.+\.[qQ][uU][oO][rR][rR][aA][cC][kK])\.(saving|replaced)-[0-9a-f]{12}$)");
+    std::smatch match;
+    const auto text = name.toStdString();
+    if (!std::regex_match (text, match, pattern))
+        return std::nullopt;
+    return StaleCopy{ juce::String::fromUTF8 (match[1].str().c_str()), match[2] == "replaced" };
+}
+
+// The old set moved aside, the new one moved into its place, the old one deleted: for file
+// systems without the one-step exchange. The old set stays whole on disk until the new one is
+// at its place.
+void replaceInTwoMoves (const juce::File& staging, const juce::File& target)
+{
+    const auto aside = target.getSiblingFile (target.getFileName() + kReplaced + newId());
+    if (!moveTo (target, aside))
+        fail ("cannot move the old set aside:", target);
+    if (!moveTo (staging, target))
+    {
+        moveTo (aside, target);
+        fail ("cannot move the new set into", target);
+    }
+    aside.deleteRecursively();
+}
+
+// Puts staging at target's place; what is left at staging's path (if anything) is the old set.
+void putInPlace (const juce::File& staging, const juce::File& target)
+{
     if (!target.exists())
     {
-        if (std::rename (from, to) != 0)
+        if (!moveTo (staging, target))
             fail ("cannot move the new set into", target);
         return;
     }
-    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0)
+    const auto from = staging.getFullPathName().toRawUTF8();
+    const auto to = target.getFullPathName().toRawUTF8();
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         fail ("cannot exchange the new set with", target);
+    replaceInTwoMoves (staging, target);
 }
 } // namespace
+
+void recoverFolder (const juce::File& folder)
+{
+    const auto children = folder.findChildFiles (juce::File::findDirectories, false, "*");
+    // Old sets first: one may go back to a place that a new copy never reached.
+    for (const bool replacedPass : { true, false })
+        for (const auto& child : children)
+        {
+            const auto stale = staleCopyNamed (child.getFileName());
+            if (!stale || stale->replaced != replacedPass || !child.isDirectory())
+                continue;
+            const auto place = folder.getChildFile (stale->setName);
+            if (stale->replaced && !place.exists() && moveTo (child, place))
+                continue;
+            child.deleteRecursively();
+        }
+}
 
 void writeAtomically (const juce::File& target,
                       const std::function<void (const juce::File& staging)>& write)
 {
     if (!target.getParentDirectory().createDirectory())
         fail ("cannot create the folder of", target);
-    removeLeftovers (target);
+    recoverFolder (target.getParentDirectory());
 
-    const auto staging =
-        target.getSiblingFile (stagingPrefix (target) + juce::Uuid().toString().substring (0, 12));
+    const auto staging = target.getSiblingFile (target.getFileName() + kSaving + newId());
     const bool copied =
         target.isDirectory() ? target.copyDirectoryTo (staging) : staging.createDirectory().wasOk();
     if (!copied)
@@ -61,14 +118,14 @@ void writeAtomically (const juce::File& target,
     try
     {
         write (staging);
-        exchange (staging, target);
+        putInPlace (staging, target);
     }
     catch (...)
     {
         staging.deleteRecursively();
         throw;
     }
-    staging.deleteRecursively(); // the old set, now at the temporary name
+    staging.deleteRecursively(); // the old set after an exchange; nothing after two moves
 }
 
 } // namespace set_folder_writer

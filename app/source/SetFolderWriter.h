@@ -9,16 +9,28 @@
 // under a temporary name (starting from a copy of the old one, so files the writer does not
 // touch stay), then the two are exchanged in one step and the old one is deleted.
 //
-// A temporary folder left by a killed save is named "<folder name>.saving-<id>"; the next
-// save of the same folder removes it.
+// Where the file system refuses the one-step exchange (exFAT and FAT drives), the old folder is
+// first moved aside to "<folder name>.replaced-<id>", then the complete new one is moved into
+// its place, then the old one is deleted. A kill between the two moves leaves no folder at the
+// set's place: recoverFolder() puts the old one back.
+//
+// Stale copies are named "<folder name>.saving-<id>" (a new set not yet in place) and
+// "<folder name>.replaced-<id>" (an old set moved aside), with <id> twelve hex digits, for a
+// folder name ending in ".quorrack". Nothing else is ever touched by the clean-up.
 //
 // Message thread (it is the set actions' file work); throws std::runtime_error when the
-// temporary folder cannot be made or exchanged, and passes on what `write` throws. In every
+// temporary folder cannot be made or put in place, and passes on what `write` throws. In every
 // failure the folder at `target` is left as it was.
 namespace set_folder_writer
 {
 
+// Recovers target's folder first (see recoverFolder), then writes and puts the new set in place.
 void writeAtomically (const juce::File& target,
                       const std::function<void (const juce::File& staging)>& write);
+
+// Finishes what killed saves left in the folder: an old set moved aside whose place is empty
+// goes back to its place; every other stale copy is deleted. Safe to call at any time no save
+// runs; the application calls it on its sets folder at start.
+void recoverFolder (const juce::File& folder);
 
 } // namespace set_folder_writer

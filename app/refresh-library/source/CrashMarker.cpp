@@ -1,5 +1,6 @@
 #include "CrashMarker.h"
 
+#include "ToolChild.h"
 #include "Vst3Scan.h"
 
 #include <juce_core/juce_core.h>
@@ -9,19 +10,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace quor::scan
 {
 namespace
 {
 constexpr std::array kStopSignals{ SIGTERM, SIGINT, SIGHUP };
-constexpr int kPollMs = 20;
 
 // Read by the signal handler. The path is written only while no handler of ours is installed;
 // the probe's id is a lock-free atomic.
@@ -40,52 +36,12 @@ extern "C" void tidyUpAndStop (int signal)
     ::raise (signal);
 }
 
-bool isCrashSignal (int signal)
+pid_t startProbe (const std::string& file, int timeoutMs)
 {
-    for (const int crash : { SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP })
-        if (signal == crash)
-            return true;
-    return false;
+    return startToolChild (
+        { kProbeArgument, file, std::to_string (::getpid()), std::to_string (timeoutMs) });
 }
 
-pid_t startProbe (const std::string& file)
-{
-    const auto self =
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    std::string tool = self.toStdString(), argument = kProbeArgument, target = file;
-    char* argv[] = { tool.data(), argument.data(), target.data(), nullptr };
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = ::posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy (&actions);
-    return error == 0 ? pid : -1;
-}
-
-// The child's wait status once it has ended, killing it when it takes longer than timeoutMs.
-int waitForProbe (pid_t pid, int timeoutMs)
-{
-    int status = 0;
-    for (int waited = 0;; waited += kPollMs)
-    {
-        const pid_t result = ::waitpid (pid, &status, WNOHANG);
-        if (result == pid || (result < 0 && errno != EINTR))
-            return status;
-        if (waited >= timeoutMs)
-        {
-            ::kill (pid, SIGKILL);
-            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-            return 0; // taken as a load that did not crash
-        }
-        ::usleep (kPollMs * 1000);
-    }
-}
 } // namespace
 
 std::vector<std::string> readCrashMarker (const std::filesystem::path& marker)
@@ -100,15 +56,18 @@ std::vector<std::string> readCrashMarker (const std::filesystem::path& marker)
     return files;
 }
 
-bool loadCrashesAlone (const std::string& file, int timeoutMs)
+AloneLoad loadAlone (const std::string& file, int timeoutMs)
 {
-    const pid_t pid = startProbe (file);
+    const pid_t pid = startProbe (file, timeoutMs);
     if (pid < 0)
-        return false;
+        return AloneLoad::returned;
     runningProbe.store (pid);
-    const int status = waitForProbe (pid, timeoutMs);
+    const auto status = waitForChild (pid, timeoutMs);
     runningProbe.store (0);
-    return WIFSIGNALED (status) && isCrashSignal (WTERMSIG (status));
+    if (!status || (WIFSIGNALED (*status) && WTERMSIG (*status) == SIGALRM)) // its own limit
+        return AloneLoad::timedOut;
+    return WIFSIGNALED (*status) && isCrashSignal (WTERMSIG (*status)) ? AloneLoad::crashed
+                                                                       : AloneLoad::returned;
 }
 
 ScopedStopHandler::ScopedStopHandler (const std::filesystem::path& markerToRemove)

@@ -15,12 +15,17 @@ namespace quor::scan
 // The plug-in files named in the marker (empty when there is none), as UTF-8.
 std::vector<std::string> readCrashMarker (const std::filesystem::path& marker);
 
-// Loads the plug-in file alone in a child process (this tool started with the probe argument)
-// and says whether that load crashed: the child ended by a signal of a crash (segmentation
-// fault, abort, bus error, illegal instruction, arithmetic error, bad system call or trap).
-// A load that returns, fails or does not end within timeoutMs (the child is then killed) did
-// not crash.
-bool loadCrashesAlone (const std::string& file, int timeoutMs = 60000);
+// How a plug-in's load went when it was made alone, in a child process.
+enum class AloneLoad
+{
+    returned, // it returned (whatever it found), failed, or could not be made
+    crashed,  // the child ended by a signal of a crash
+    timedOut  // it did not end within the limit and was killed
+};
+
+// Loads the plug-in file alone in a child process (this tool started with the probe argument,
+// tied to the tool and bounded by a limit of its own, ToolChild.h) and says how that load went.
+AloneLoad loadAlone (const std::string& file, int timeoutMs);
 
 // While it lives, a stop request (SIGTERM, SIGINT or SIGHUP) kills the plug-in load that
 // loadCrashesAlone is checking, if any, removes the marker when one is given (an empty path

@@ -2,10 +2,13 @@
 
 #include "CrashMarker.h"
 #include "JucePaths.h"
+#include "PluginLoadWorker.h"
+#include "ToolChild.h"
 #include "quor/preset/LibraryText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <iostream>
 #include <memory>
 
 namespace quor::scan
@@ -53,9 +56,14 @@ std::vector<quor::registry::PluginRegistryEntry> toEntries (const juce::KnownPlu
 // checked once more.
 const juce::String kCheckedBlacklistHeader = "# plug-ins whose load crashed when loaded alone";
 
+// A blacklist line for a plug-in whose load ran past the time limit: this prefix, then its
+// file. Other entries are plain (absolute) files: their load crashed.
+const juce::String kTimedOutPrefix = "timed-out ";
+
 struct StoredBlacklist
 {
-    juce::StringArray files; // those still installed
+    juce::StringArray files;    // those still installed
+    juce::StringArray timedOut; // those of them whose load timed out
     bool checked = true;
 };
 
@@ -66,12 +74,20 @@ StoredBlacklist readBlacklist (const juce::File& file)
     StoredBlacklist stored;
     stored.checked = lines.isEmpty() || lines[0] == kCheckedBlacklistHeader;
     for (const auto& line : lines)
-        if (line.isNotEmpty() && juce::File::isAbsolutePath (line) && juce::File (line).exists())
-            stored.files.addIfNotAlreadyThere (line);
+    {
+        const bool timedOut = line.startsWith (kTimedOutPrefix);
+        const auto path = timedOut ? line.substring (kTimedOutPrefix.length()) : line;
+        if (path.isEmpty() || !juce::File::isAbsolutePath (path) || !juce::File (path).exists())
+            continue;
+        stored.files.addIfNotAlreadyThere (path);
+        if (timedOut)
+            stored.timedOut.addIfNotAlreadyThere (path);
+    }
     return stored;
 }
 
-void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted)
+void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted,
+                     const juce::StringArray& timedOut)
 {
     std::error_code ignored;
     if (blacklisted.isEmpty())
@@ -79,27 +95,30 @@ void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted)
         fs::remove (file, ignored);
         return;
     }
-    (void) quor::preset::writeFileAtomically (
-        file, utf8 (kCheckedBlacklistHeader + "\n" + blacklisted.joinIntoString ("\n") + "\n"));
+    auto text = kCheckedBlacklistHeader + "\n";
+    for (const auto& path : blacklisted)
+        text += (timedOut.contains (path) ? kTimedOutPrefix : juce::String()) + path + "\n";
+    (void) quor::preset::writeFileAtomically (file, utf8 (text));
 }
 
-juce::AudioPluginFormat* findVst3 (juce::AudioPluginFormatManager& formats)
+void reportTimedOut (const juce::String& file, int limitMs)
 {
-    for (int i = 0; i < formats.getNumFormats(); ++i)
-        if (formats.getFormat (i)->getName().containsIgnoreCase ("VST3"))
-            return formats.getFormat (i);
-    return nullptr;
+    std::cerr << "quor-refresh: " << file << " did not finish loading within "
+              << juce::String (limitMs / 1000.0, 1) << " s: blacklisted as timed out" << std::endl;
 }
 
-// Fills the list's blacklist. An earlier run ended while loading the plug-ins its marker names,
-// for a reason not known; entries of an unchecked blacklist are no better known. Each of them
-// that is still installed is loaded once more on its own, and only those whose load crashes
-// are blacklisted. The blacklist is saved before the marker goes, so a run killed while it
-// checks checks again next time; with the marker gone, JUCE's scanner blacklists nothing.
-void blacklistWhatCrashed (const fs::path& marker, const fs::path& blacklistFile,
-                           juce::KnownPluginList& list)
+// Fills the list's blacklist and the timed-out files. An earlier run ended while loading the
+// plug-ins its marker names, for a reason not known; entries of an unchecked blacklist are no
+// better known. Each of them that is still installed is loaded once more on its own, within
+// the time limit: those whose load crashes are blacklisted, those that run past the limit are
+// blacklisted as timed out. The blacklist is saved before the marker goes, so a run killed
+// while it checks checks again next time; with the marker gone, JUCE's scanner blacklists
+// nothing.
+void blacklistWhatFailedAlone (const fs::path& marker, const fs::path& blacklistFile, int limitMs,
+                               juce::KnownPluginList& list, juce::StringArray& timedOut)
 {
     const auto stored = readBlacklist (toJuceFile (blacklistFile));
+    timedOut = stored.timedOut;
     auto unchecked = readCrashMarker (marker);
     for (const auto& file : stored.files)
         if (stored.checked)
@@ -113,18 +132,27 @@ void blacklistWhatCrashed (const fs::path& marker, const fs::path& blacklistFile
     for (const auto& file : unchecked)
     {
         const auto path = juce::String::fromUTF8 (file.c_str());
-        if (juce::File::isAbsolutePath (path) && juce::File (path).exists() &&
-            loadCrashesAlone (file))
+        if (!juce::File::isAbsolutePath (path) || !juce::File (path).exists())
+            continue;
+        const auto load = loadAlone (file, limitMs);
+        if (load != AloneLoad::returned)
             list.addToBlacklist (path);
+        if (load == AloneLoad::timedOut)
+        {
+            timedOut.addIfNotAlreadyThere (path);
+            reportTimedOut (path, limitMs);
+        }
     }
-    writeBlacklist (blacklistFile, list.getBlacklistedFiles());
+    writeBlacklist (blacklistFile, list.getBlacklistedFiles(), timedOut);
     std::error_code ignored;
     fs::remove (marker, ignored);
 }
 } // namespace
 
-int probePluginLoad (const std::string& file)
+int probePluginLoad (const std::string& file, pid_t tool, int limitMs)
 {
+    tieToTool (tool);
+    const ScopedLoadDeadline deadline (limitMs);
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
     if (auto* format = findVst3 (formats))
@@ -152,7 +180,8 @@ std::string runningArchitecture()
 
 std::vector<quor::registry::PluginRegistryEntry>
     scanVst3 (const fs::path& registryFile, const std::string& now,
-              std::vector<std::string>& failedFiles, const quor::import::ScanProgress& progress)
+              quor::import::ScanFailures& failures, const quor::import::ScanProgress& progress,
+              int loadLimitMs)
 {
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
@@ -164,33 +193,43 @@ std::vector<quor::registry::PluginRegistryEntry>
     const auto blacklistFile = folder / ".scan-blacklist";
     const auto marker = folder / ".scan-pedal";
     juce::KnownPluginList list;
-    blacklistWhatCrashed (marker, blacklistFile, list);
+    juce::StringArray timedOut;
+    blacklistWhatFailedAlone (marker, blacklistFile, loadLimitMs, list, timedOut);
+    list.setCustomScanner (
+        std::make_unique<WorkerPluginLoader> (loadLimitMs,
+                                              [&timedOut, loadLimitMs] (const juce::String& file)
+                                              {
+                                                  timedOut.addIfNotAlreadyThere (file);
+                                                  reportTimedOut (file, loadLimitMs);
+                                              }));
 
     std::vector<quor::registry::PluginRegistryEntry> entries;
     {
         const ScopedStopHandler stopRemovesTheMarker (marker);
         juce::PluginDirectoryScanner scanner (list, *format, format->getDefaultLocationsToSearch(),
                                               true, toJuceFile (marker), false);
-        juce::String name;
-        while (scanner.scanNextFile (true, name))
+        for (bool more = true; more;)
         {
-            if (progress)
-                progress (scanner.getProgress(), utf8 (name));
+            // Named before its load starts, so a load that never returns is seen. A blacklisted
+            // file is skipped without a load, and without a line.
+            if (const auto next = scanner.getNextPluginFileThatWillBeScanned();
+                progress && next.isNotEmpty() && !list.getBlacklistedFiles().contains (next))
+                progress (scanner.getProgress(), utf8 (next));
+            juce::String name;
+            more = scanner.scanNextFile (true, name);
             entries = toEntries (list, now);
             (void) quor::registry::writeRegistry (entries, registryFile);
         }
-        entries = toEntries (list, now);
-        (void) quor::registry::writeRegistry (entries, registryFile);
-
         for (const auto& failed : scanner.getFailedFiles())
-            failedFiles.push_back (utf8 (failed));
+            failures.failed.push_back (utf8 (failed));
     }
+    list.setCustomScanner (nullptr); // ends the load worker
 
     // JUCE forgets a blacklisted plug-in once it has skipped it; keep it blacklisted.
     const auto blacklisted = list.getBlacklistedFiles();
-    writeBlacklist (blacklistFile, blacklisted);
+    writeBlacklist (blacklistFile, blacklisted, timedOut);
     for (const auto& file : blacklisted)
-        failedFiles.push_back (utf8 (file));
+        (timedOut.contains (file) ? failures.timedOut : failures.failed).push_back (utf8 (file));
     return entries;
 }
 

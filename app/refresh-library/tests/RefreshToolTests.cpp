@@ -21,6 +21,8 @@
 
 using namespace quor::import::testing;
 using namespace quor::testing;
+using refreshtest::hasEnded;
+using refreshtest::processMentioning;
 using refreshtest::runTool;
 using refreshtest::ToolRun;
 namespace fs = std::filesystem;
@@ -460,34 +462,6 @@ TEST_F (RefreshToolScan, AToolStoppedDuringTheScanRemovesItsMarker)
     EXPECT_FALSE (fs::exists (marker()));
 
     expectACompleteScan();
-}
-
-// The id of a running process whose command line holds `text`, or 0.
-pid_t processMentioning (const std::string& text)
-{
-    for (const auto& entry : fs::directory_iterator ("/proc"))
-    {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of ("0123456789") != std::string::npos)
-            continue;
-        auto cmdline = contentOf (entry.path() / "cmdline");
-        std::replace (cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find (text) != std::string::npos &&
-            cmdline.find ("processMentioning") == std::string::npos)
-            return static_cast<pid_t> (std::stol (name));
-    }
-    return 0;
-}
-
-// Ended: gone, or a zombie that nobody has reaped yet.
-bool hasEnded (pid_t pid)
-{
-    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
-    std::string line;
-    if (!std::getline (stat, line))
-        return true;
-    const auto close = line.rfind (')');
-    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
 // A tool stopped while it checks an unfinished load alone ends that check too, and keeps the

@@ -1,11 +1,13 @@
 #include "ToolRunner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -109,6 +111,43 @@ ToolRun finishTool (const std::filesystem::path& home, pid_t pid)
 ToolRun runTool (const std::filesystem::path& home, const std::vector<std::string>& arguments)
 {
     return finishTool (home, startTool (home, arguments));
+}
+
+pid_t processMentioning (const std::string& text)
+{
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+    {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        auto cmdline = contentOf (entry.path() / "cmdline");
+        std::replace (cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find (text) != std::string::npos &&
+            cmdline.find ("processMentioning") == std::string::npos)
+            return static_cast<pid_t> (std::stol (name));
+    }
+    return 0;
+}
+
+bool hasEnded (pid_t pid)
+{
+    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+    std::string line;
+    if (!std::getline (stat, line))
+        return true;
+    const auto close = line.rfind (')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+bool endsWithin (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; !hasEnded (pid); waited += 10)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        ::usleep (10000);
+    }
+    return true;
 }
 
 } // namespace refreshtest

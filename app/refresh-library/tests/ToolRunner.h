@@ -31,4 +31,13 @@ ToolRun runTool (const std::filesystem::path& home, const std::vector<std::strin
 pid_t startTool (const std::filesystem::path& home, const std::vector<std::string>& arguments);
 ToolRun finishTool (const std::filesystem::path& home, pid_t pid);
 
+// The id of a running process whose command line holds `text`, or 0.
+pid_t processMentioning (const std::string& text);
+
+// Ended: gone, or a zombie that nobody has reaped yet.
+bool hasEnded (pid_t pid);
+
+// Waits at most timeoutMs for the process to end; true when it has.
+bool endsWithin (pid_t pid, int timeoutMs);
+
 } // namespace refreshtest

@@ -66,6 +66,11 @@ TEST (RefreshRun, TheResultNamesOnlyCountsAboveZero)
     counts.scanFailed = 4;
     EXPECT_EQ (resultText (counts), "Imported 0 presets · 5 cards · 0 plugins · 3 updated · "
                                     "1 skipped · 4 scan-failed · 2 warnings");
+    // Plug-ins that timed out stand beside the scan failures, by name.
+    counts.timedOut = { "Stuck", "Frozen Synth" };
+    EXPECT_EQ (resultText (counts), "Imported 0 presets · 5 cards · 0 plugins · 3 updated · "
+                                    "1 skipped · 4 scan-failed · 2 timed-out (Stuck, Frozen "
+                                    "Synth) · 2 warnings");
 }
 
 TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
@@ -83,12 +88,12 @@ TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
     CopyingNormalizer normalizer;
     std::vector<std::string> scanned;
     const PluginScanner scanner = [&] (const fs::path& registryFile, const std::string&,
-                                       std::vector<std::string>& failed,
-                                       const ScanProgress& progress)
+                                       ScanFailures& failures, const ScanProgress& progress)
     {
         progress (0.5f, "One.vst3");
         progress (0.999f, "Two.vst3");
-        failed.push_back ("/crashed.vst3");
+        failures.failed.push_back ("/crashed.vst3");
+        failures.timedOut.push_back ("/plugins/Stuck.vst3");
         quor::registry::PluginRegistryEntry entry;
         entry.kind = "instrument";
         entry.vendor = "V";
@@ -114,8 +119,11 @@ TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
                    "@PROGRESS 100 Done" }));
     EXPECT_NE (out.str().find ("  VST3 scanned      1 (1 inst, 0 fx, 0 unknown)\n"),
                std::string::npos);
-    EXPECT_NE (out.str().find ("  Scan failed       1 (blacklisted)\n"), std::string::npos);
-    EXPECT_NE (out.str().find (" · 1 scan-failed\n"), std::string::npos);
+    EXPECT_NE (out.str().find ("  Scan failed       1 (blacklisted)\n"
+                               "  Timed out         1 (blacklisted): /plugins/Stuck.vst3\n"),
+               std::string::npos)
+        << out.str();
+    EXPECT_NE (out.str().find (" · 1 scan-failed · 1 timed-out (Stuck)\n"), std::string::npos);
 }
 } // namespace
 
@@ -149,7 +157,7 @@ TEST (RefreshRun, RemovesTheTemporaryFilesOfKilledWrites)
 
     CopyingNormalizer normalizer;
     const PluginScanner noPlugins =
-        [] (const fs::path&, const std::string&, std::vector<std::string>&, const ScanProgress&)
+        [] (const fs::path&, const std::string&, ScanFailures&, const ScanProgress&)
     { return std::vector<quor::registry::PluginRegistryEntry>{}; };
     std::ostringstream out, err;
     EXPECT_EQ (runRefresh ({ root, false, {} }, normalizer, noPlugins, out, err), 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -334,6 +335,34 @@ TEST_F (RefresherTest, CancelDuringTheScanOfAGoodPlugInBlacklistsNothing)
     runToTheEnd();
     EXPECT_TRUE (outcome->ok) << outcome->message;
     EXPECT_EQ (outcome->message, utf8 ("Imported 0 presets · 0 cards · 2 plugins"));
+}
+#endif
+
+#if defined(KAVRA_TEST_PLUGIN_KAVRATESTHANG) && defined(KAVRA_TEST_PLUGIN_KAVRATESTSYNTH) &&       \
+    defined(KAVRA_QUOR_REFRESH_TOOL)
+// A plug-in whose load never returns: the refresh still ends, successfully, and its result
+// names the plug-in that timed out. The real tool runs with a 5 s limit on each load.
+TEST_F (RefresherTest, ARefreshWithAHangingPlugInEndsAndNamesIt)
+{
+    const auto vst3 = home.getChildFile (".vst3");
+    for (const auto* bundle : { KAVRA_TEST_PLUGIN_KAVRATESTHANG, KAVRA_TEST_PLUGIN_KAVRATESTSYNTH })
+        ASSERT_TRUE (juce::File (bundle).copyDirectoryTo (
+            vst3.getChildFile (juce::File (bundle).getFileName())));
+    const auto pidFile = home.getChildFile ("pid");
+    refresher->toolOverride =
+        standIn ("echo $$ > '" + pidFile.getFullPathName() +
+                 "'\nexec '" KAVRA_QUOR_REFRESH_TOOL "' \"$@\" --load-time-limit=5");
+
+    runToTheEnd();
+    EXPECT_TRUE (outcome->ok) << outcome->message;
+    EXPECT_EQ (outcome->message,
+               utf8 ("Imported 0 presets · 0 cards · 1 plugins · 1 timed-out (KavraTestHang)"));
+    const auto named = std::find_if (outcome->progress.begin(), outcome->progress.end(),
+                                     [] (const auto& report)
+                                     { return report.second.contains ("KavraTestHang.vst3"); });
+    EXPECT_NE (named, outcome->progress.end()) << "no progress report named the plug-in";
+    EXPECT_EQ (processesMentioning ("--load-worker " + pidFile.loadFileAsString().trim() + " "), 0)
+        << "the tool's load worker outlived it";
 }
 #endif
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace testplugins
@@ -27,6 +28,23 @@ inline juce::File midiOut()
 {
     return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTMIDIOUT);
 }
+
+// The same roles built with DPF, whose VST3 side is not JUCE's. The synth lists DPF's hidden
+// MIDI-controller stand-ins (16 channels x 130) before its own "Level" and "Octave".
+inline juce::File dpfSynth()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRADPFSYNTH);
+}
+inline juce::File dpfGain()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRADPFGAIN);
+}
+// Counts blocks longer than it was set up for; see blockCheckReport below.
+inline juce::File dpfBlockCheck()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRADPFBLOCKCHECK);
+}
+constexpr int kDpfSynthLevelIndex = 16 * 130;
 
 // The plug-in formats for the whole run: the main of a test or benchmark program keeps one
 // ScopedFormats alive while its cases run, inside JUCE's lifetime (it must die before JUCE shuts
@@ -91,6 +109,61 @@ inline double nowSeconds()
 inline float rms (const juce::AudioBuffer<float>& buffer, int channel)
 {
     return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
+}
+
+// The frequency of a steady tone in one channel, from its rising zero crossings (placed between
+// samples by linear interpolation); 0 when fewer than two are found.
+inline double frequencyOf (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate)
+{
+    const auto* samples = buffer.getReadPointer (channel);
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = 1; i < buffer.getNumSamples(); ++i)
+    {
+        if (!(samples[i - 1] < 0.0f && samples[i] >= 0.0f))
+            continue;
+        const auto at = i - 1 + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
+        first = crossings == 0 ? at : first;
+        last = at;
+        ++crossings;
+    }
+    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+}
+
+inline double centsBetween (double frequency, double reference)
+{
+    return 1200.0 * std::log2 (frequency / reference);
+}
+
+inline double noteFrequency (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+
+// What the block-check plug-ins wrote to the file named by KAVRA_BLOCK_CHECK_REPORT, one line
+// per deactivation: "rate=48000 largest=256 blocks=12 longest=256 over-long=0".
+struct BlockCheckReport
+{
+    int lines = 0;
+    long blocks = 0;
+    long overLong = 0;
+};
+
+inline BlockCheckReport blockCheckReport (const juce::File& file)
+{
+    BlockCheckReport report;
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    for (const auto& line : lines)
+    {
+        if (line.isEmpty())
+            continue;
+        ++report.lines;
+        report.blocks += line.fromFirstOccurrenceOf ("blocks=", false, false).getLargeIntValue();
+        report.overLong +=
+            line.fromFirstOccurrenceOf ("over-long=", false, false).getLargeIntValue();
+    }
+    return report;
 }
 
 } // namespace testplugins

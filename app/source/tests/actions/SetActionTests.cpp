@@ -1,4 +1,7 @@
 #include "ActionsFixture.h"
+#include "SetFolderWriter.h"
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -125,6 +128,153 @@ TEST_F (SetActions, CancelledLoadChangesNothing)
     const auto before = model->project.project;
     main->loadSetFrom (juce::File());
     EXPECT_EQ (model->project.project, before);
+}
+
+// The names beside the set folders in a folder, sorted.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& child :
+         folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (child.getFileName());
+    names.sort (false);
+    return names;
+}
+
+// Under the preloaded exchange refusal (kavra_set_actions_without_exchange) the refusal must
+// have been met, or the test ran the one-step road only.
+void expectRefusalMetWhenPreloaded()
+{
+    if (std::getenv ("KAVRA_EXPECT_REFUSED_EXCHANGE") == nullptr)
+        return;
+    const auto* count = static_cast<const int*> (dlsym (RTLD_DEFAULT, "kavra_refused_exchanges"));
+    ASSERT_NE (count, nullptr) << "the exchange refusal is not preloaded";
+    EXPECT_GT (*count, 0);
+}
+
+// Re-saving over an existing set: the new values are in the set, nothing is left beside it
+// (on a file system with the one-step exchange and on one that refuses it).
+TEST_F (SetActions, ResaveReplacesTheSetAndLeavesNothingBeside)
+{
+    loadVoice (0);
+    for (const float value : { 0.2f, 0.6f, 0.9f })
+    {
+        SCOPED_TRACE (value);
+        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", value });
+        main->saveSetTo (sets().getChildFile ("Again"));
+        const auto loaded = quor::project::load (
+            sets().getChildFile ("Again.quorrack").getFullPathName().toStdString());
+        ASSERT_TRUE (loaded.project.rack.track (0).voice.has_value());
+        EXPECT_NEAR (loaded.project.rack.track (0).voice->parameters.at ("p0"), value, 1e-6f);
+        EXPECT_EQ (namesIn (sets()), juce::StringArray ("Again.quorrack"));
+    }
+    EXPECT_TRUE (main->setProblem().isEmpty()) << main->setProblem();
+    expectRefusalMetWhenPreloaded();
+}
+
+// Copies that killed saves left: the next save into the folder removes those of the writer's
+// own naming (or puts an old set moved aside back where its place is empty) and nothing else.
+TEST_F (SetActions, NextSaveIntoTheFolderCleansUpKilledSavesOnly)
+{
+    struct Leftover
+    {
+        const char* name;
+        bool folder;
+        const char* after; // the name it has after the save, or "" when removed
+    };
+    const Leftover leftovers[] = {
+        { "Kept.quorrack", true, "Kept.quorrack" },
+        { "Kept.quorrack.saving-0123456789ab", true, "" },
+        { "Kept.quorrack.replaced-abcdef012345", true, "" },
+        { "Lost.quorrack.replaced-00112233aabb", true, "Lost.quorrack" },
+        { "Lost.quorrack.saving-00112233aabc", true, "" },
+        { "Upper.QUORRACK.saving-0123456789ab", true, "" },
+        { "Notes.quorrack.saving-draft", true, "Notes.quorrack.saving-draft" },
+        { "Notes.quorrack.backup", true, "Notes.quorrack.backup" },
+        { "Plain.saving-0123456789ab", true, "Plain.saving-0123456789ab" },
+        { "Short.quorrack.saving-0123456789a", true, "Short.quorrack.saving-0123456789a" },
+        { "File.quorrack.saving-0123456789ab", false, "File.quorrack.saving-0123456789ab" },
+    };
+    juce::StringArray expected ("New.quorrack");
+    for (const auto& l : leftovers)
+    {
+        const auto item = sets().getChildFile (l.name);
+        ASSERT_TRUE (l.folder ? testsupport::writeRaw (item.getChildFile ("project.json"), l.name)
+                              : testsupport::writeRaw (item, l.name));
+        if (*l.after != 0)
+            expected.add (l.after);
+    }
+    expected.sort (false);
+
+    main->saveSetTo (sets().getChildFile ("New"));
+    EXPECT_EQ (namesIn (sets()), expected);
+    // The old set moved aside came back whole.
+    EXPECT_EQ (sets().getChildFile ("Lost.quorrack/project.json").loadFileAsString(),
+               "Lost.quorrack.replaced-00112233aabb");
+}
+
+TEST_F (SetActions, StartRecoveryPutsAnOldSetBackAndRemovesCopies)
+{
+    ASSERT_TRUE (testsupport::writeRaw (
+        sets().getChildFile ("Gig.quorrack.replaced-0123456789ab/project.json"), "old"));
+    ASSERT_TRUE (testsupport::writeRaw (
+        sets().getChildFile ("Gig.quorrack.saving-0123456789ac/project.json"), "new, unfinished"));
+    set_folder_writer::recoverFolder (sets());
+    EXPECT_EQ (namesIn (sets()), juce::StringArray ("Gig.quorrack"));
+    EXPECT_EQ (sets().getChildFile ("Gig.quorrack/project.json").loadFileAsString(), "old");
+}
+
+TEST_F (SetActions, SetIsNeverSavedInsideAnotherSet)
+{
+    loadVoice (0);
+    main->saveSetTo (sets().getChildFile ("Outer"));
+    const auto outer = sets().getChildFile ("Outer.quorrack");
+    for (const auto* inside : { "Inner", "deeper/Inner.quorrack", "project.json" })
+    {
+        SCOPED_TRACE (inside);
+        const auto before = namesIn (outer);
+        LogCapture log;
+        main->saveSetTo (outer.getChildFile (inside));
+        EXPECT_EQ (namesIn (outer), before);
+        EXPECT_EQ (main->currentSet(), outer);
+        EXPECT_EQ (model->project.project.name, "Outer");
+        EXPECT_TRUE (main->setProblem().contains ("inside another set (Outer.quorrack)"))
+            << main->setProblem();
+        EXPECT_TRUE (logged (log, "Quor Rack save failed: "));
+    }
+}
+
+// A failed save or load shows in an alert over the window, with its reason, besides the log.
+TEST_F (SetActions, FailedSaveOrLoadShowsInTheWindow)
+{
+    const auto blocker = home.getChildFile ("blocker");
+    ASSERT_TRUE (testsupport::writeRaw (blocker, "a file, not a folder"));
+    const auto newer = sets().getChildFile ("Newer.quorrack");
+    ASSERT_TRUE (testsupport::writeRaw (newer.getChildFile ("project.json"),
+                                        "{\"schema_version\": 7, \"tracks\": []}\n"));
+    struct Case
+    {
+        const char* title;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        { "Couldn't save the set", [&] { main->saveSetTo (blocker.getChildFile ("Inside")); } },
+        { "Couldn't load the set", [&] { main->loadSetFrom (newer); } },
+        { "Couldn't load the set", [&] { main->loadSetFrom (sets().getChildFile ("Gone")); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        c.action();
+        auto* alert = main->setProblemAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_TRUE (testsupport::pumpMessagesUntil ([alert] { return alert->isShowing(); }, 5000));
+        EXPECT_EQ (alert->getName(), c.title);
+        // The alert's text (title and reason) as its accessibility description carries it.
+        EXPECT_TRUE (alert->getDescription().startsWith (juce::String (c.title) + ". "));
+        EXPECT_GT (alert->getDescription().length(), juce::String (c.title).length() + 4);
+        EXPECT_TRUE (main->setProblem().startsWith (c.title));
+    }
 }
 
 } // namespace

@@ -5,16 +5,27 @@
 // one whole save: every track carries the values of the same round, and every state file the
 // set names is there.
 //
-//   kavra_set_kill_test [--kills N] [--seed S]   (CI runs a short form; by hand: --kills 200)
+// Before each check the parent recovers the folder as the next start would, and then nothing
+// but the set may be left beside it.
+//
+// With --refuse-exchange the child runs with that library preloaded, which refuses the one-step
+// folder exchange as exFAT does: the saves take their two-move road, and the saves found must
+// include re-saves.
+//
+//   kavra_set_kill_test [--kills N] [--seed S] [--refuse-exchange <library>]
+//                                                (CI runs a short form; by hand: --kills 200)
 //   kavra_set_kill_test --child <folder>         (the saving child; not for direct use)
 
 #include "MainComponent.h"
+#include "SetFolderWriter.h"
 #include "kavra/rack/host/Instantiate.h"
 #include "quor/project/ProjectFile.h"
 
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <optional>
 #include <random>
 #include <set>
@@ -75,6 +86,13 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> synth;
 };
 
+// How often the preloaded library refused the exchange; 0 without it.
+int refusedExchanges()
+{
+    const auto* count = static_cast<const int*> (dlsym (RTLD_DEFAULT, "kavra_refused_exchanges"));
+    return count != nullptr ? *count : 0;
+}
+
 //==============================================================================
 int runChild (const juce::File& folder)
 {
@@ -108,21 +126,46 @@ int runChild (const juce::File& folder)
         }
         flushParameters (model.host);
         main.saveSetTo (folder);
-        if (round == 1)
+        if (round == 2)
+        {
+            // A preloaded refusal that was never met would test the exchange road instead.
+            if (std::getenv ("LD_PRELOAD") != nullptr && refusedExchanges() == 0)
+                return 3;
             folder.getSiblingFile ("ready").create();
+        }
     }
 }
 
 //==============================================================================
-pid_t spawnChild (const char* self, const juce::File& folder)
+pid_t spawnChild (const char* self, const juce::File& folder, const juce::String& preload)
 {
     const auto path = folder.getFullPathName().toStdString();
     std::vector<char*> argv{ const_cast<char*> (self), const_cast<char*> ("--child"),
                              const_cast<char*> (path.c_str()), nullptr };
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v)
+        variables.emplace_back (*v);
+    if (preload.isNotEmpty())
+        variables.push_back ("LD_PRELOAD=" + preload.toStdString());
+    std::vector<char*> env;
+    for (auto& v : variables)
+        env.push_back (v.data());
+    env.push_back (nullptr);
     pid_t pid = 0;
-    if (posix_spawn (&pid, self, nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn (&pid, self, nullptr, nullptr, argv.data(), env.data()) != 0)
         return -1;
     return pid;
+}
+
+// Empty when only the set (and the child's "ready" mark) is left in the work folder.
+std::string leftoversBeside (const juce::File& folder)
+{
+    std::string names;
+    for (const auto& child : folder.getParentDirectory().findChildFiles (
+             juce::File::findFilesAndDirectories, false, "*"))
+        if (child != folder && child.getFileName() != "ready")
+            names += " " + child.getFileName().toStdString();
+    return names;
 }
 
 // Empty when the folder holds one whole save; else what is wrong with it.
@@ -163,7 +206,7 @@ std::string checkFolder (const juce::File& folder, StateReader& reader, int& rou
     return {};
 }
 
-int runParent (const char* self, int kills, unsigned seed)
+int runParent (const char* self, int kills, unsigned seed, const juce::String& preload)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     StateReader reader;
@@ -179,7 +222,7 @@ int runParent (const char* self, int kills, unsigned seed)
     for (int kill = 0; kill < kills; ++kill)
     {
         ready.deleteFile();
-        const auto pid = spawnChild (self, folder);
+        const auto pid = spawnChild (self, folder, preload);
         if (pid < 0)
             return 2;
         for (int i = 0; i < 600 && !ready.exists(); ++i)
@@ -196,7 +239,10 @@ int runParent (const char* self, int kills, unsigned seed)
         waitpid (pid, &status, 0);
 
         int round = -1;
-        const auto problem = checkFolder (folder, reader, round);
+        set_folder_writer::recoverFolder (work);
+        auto problem = checkFolder (folder, reader, round);
+        if (const auto left = leftoversBeside (folder); problem.empty() && !left.empty())
+            problem = "left copies beside it:" + left;
         if (!problem.empty())
         {
             ++failures;
@@ -207,6 +253,12 @@ int runParent (const char* self, int kills, unsigned seed)
     work.deleteRecursively();
     std::printf ("%d kills, %d broken sets, %zu different saves found\n", kills, failures,
                  rounds.size());
+    // Every child re-saved before it was killed: finding only first saves means re-saves fail.
+    if (!rounds.empty() && *rounds.rbegin() < 2)
+    {
+        std::printf ("no re-save ever reached the set\n");
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }
 } // namespace
@@ -218,10 +270,12 @@ int main (int argc, char** argv)
         return runChild (juce::File (args[1]));
     const int killsAt = args.indexOf ("--kills");
     const int seedAt = args.indexOf ("--seed");
+    const int refuseAt = args.indexOf ("--refuse-exchange");
     // The children run silent: no audio client is left behind by a kill.
     ::setenv ("JACK_DEFAULT_SERVER", "kavra-kill-test-no-server", 1);
     const int kills = killsAt >= 0 ? args[killsAt + 1].getIntValue() : 10;
     const auto seed = static_cast<unsigned> (seedAt >= 0 ? args[seedAt + 1].getIntValue()
                                                          : static_cast<int> (::getpid()));
-    return runParent ("/proc/self/exe", kills, seed);
+    const auto preload = refuseAt >= 0 ? args[refuseAt + 1] : juce::String();
+    return runParent ("/proc/self/exe", kills, seed, preload);
 }

@@ -52,6 +52,14 @@ bool libraryIsThere (const quor::library::LibraryPaths& paths)
 
 constexpr size_t kFilesPerProgressLine = 64;
 
+std::string joined (const std::vector<std::string>& words, const std::string& separator)
+{
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : separator) + words[i];
+    return text;
+}
+
 bool isNksFile (const fs::path& file)
 {
     const auto extension = file.extension().string();
@@ -243,9 +251,9 @@ private:
         if (!scanner_)
             return;
 
-        std::vector<std::string> failedFiles;
+        ScanFailures failures;
         const auto entries = scanner_ (
-            paths_.registry / "plugins.json", now_, failedFiles,
+            paths_.registry / "plugins.json", now_, failures,
             [this] (float fraction, const std::string& name)
             { progress (55 + static_cast<int> (fraction * 40), "Scanning plugins: " + name); });
 
@@ -254,7 +262,10 @@ private:
             ++(entry.kind == "instrument" ? counts_.instruments
                : entry.kind == "fx"       ? counts_.effects
                                           : counts_.unknownKinds);
-        counts_.scanFailed = static_cast<int> (failedFiles.size());
+        counts_.scanFailed = static_cast<int> (failures.failed.size());
+        timedOutFiles_ = failures.timedOut;
+        for (const auto& file : failures.timedOut)
+            counts_.timedOut.push_back (fs::path (file).stem().string());
     }
 
     void buildIndexes()
@@ -311,6 +322,9 @@ private:
         line ("VST3 scanned", n (c.scanned) + " (" + n (c.instruments) + " inst, " + n (c.effects) +
                                   " fx, " + n (c.unknownKinds) + " unknown)");
         line ("Scan failed", n (c.scanFailed) + " (blacklisted)");
+        if (!timedOutFiles_.empty())
+            line ("Timed out", n (static_cast<int> (timedOutFiles_.size())) +
+                                   " (blacklisted): " + joined (timedOutFiles_, ", "));
         line ("Registry",
               (paths_.registry / "plugins.json").string() + " (" + n (c.scanned) + " entries)");
         line ("Browser Index",
@@ -329,6 +343,7 @@ private:
     std::string now_;
     RefreshCounts counts_;
     std::set<std::string> enrichedIds_;
+    std::vector<std::string> timedOutFiles_;
 };
 } // namespace
 
@@ -365,6 +380,9 @@ std::string resultText (const RefreshCounts& c)
     optional (c.updated, "updated");
     optional (c.skipped, "skipped");
     optional (c.scanFailed, "scan-failed");
+    if (!c.timedOut.empty())
+        text += dot + std::to_string (c.timedOut.size()) + " timed-out (" +
+                joined (c.timedOut, ", ") + ")";
     optional (c.warnings, "warnings");
     return text;
 }

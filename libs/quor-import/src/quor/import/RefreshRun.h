@@ -50,21 +50,30 @@ RefreshOptions parseRefreshArguments (const std::vector<std::string>& arguments,
                                       const std::filesystem::path& currentDir,
                                       const std::filesystem::path& defaultRoot);
 
-// The scanner's progress: a fraction 0..1 and the name of the plug-in file being scanned.
+// The scanner's progress: the fraction 0..1 done so far and the name of the plug-in file
+// about to be loaded.
 using ScanProgress = std::function<void (float fraction, const std::string& name)>;
 
+// The plug-in files a scan could not register.
+struct ScanFailures
+{
+    std::vector<std::string> failed;   // the load failed, or crashed (now or in an earlier run)
+    std::vector<std::string> timedOut; // the load ran past the time limit (now or earlier)
+};
+
 // Scans the installed plug-ins into registryFile and returns the entries; appends the files
-// that failed (or that an earlier crash blacklisted) to failedFiles.
+// it could not register to failures.
 using PluginScanner = std::function<std::vector<quor::registry::PluginRegistryEntry> (
-    const std::filesystem::path& registryFile, const std::string& now,
-    std::vector<std::string>& failedFiles, const ScanProgress& progress)>;
+    const std::filesystem::path& registryFile, const std::string& now, ScanFailures& failures,
+    const ScanProgress& progress)>;
 
 // Runs one refresh and returns the exit code. Progress, summary and result go to out; the
 // library-check failure line goes to err.
 int runRefresh (const RefreshOptions& options, quor::asset::IImageNormalizer& normalizer,
                 const PluginScanner& scanner, std::ostream& out, std::ostream& err);
 
-// The result text of a completed run (without "@RESULT ").
+// The result text of a completed run (without "@RESULT "). Plug-ins that timed out are named
+// in it: " · 1 timed-out (Name)".
 struct RefreshCounts
 {
     int imported = 0;
@@ -80,6 +89,7 @@ struct RefreshCounts
     int effects = 0;
     int unknownKinds = 0;
     int scanFailed = 0;
+    std::vector<std::string> timedOut; // the names of the plug-ins whose load timed out
     int cards = 0;
     int plugins = 0;
     int pluginsNks = 0;

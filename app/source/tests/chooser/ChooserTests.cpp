@@ -1,0 +1,376 @@
+// The plug-in and set choosers answered through a real dialog on the test display, driven by
+// real X input (xdotool): JUCE's own dialog, and zenity's when it is on the PATH (JUCE uses the
+// desktop's dialog whenever zenity or kdialog is installed, so each run tests the one it gets).
+//
+// A plug-in is a ".vst3" folder: every plug-in chooser must accept that folder and the ".so"
+// inside it, load the plug-in, and (for the locate roads) write the plug-in path cache. A set is
+// a ".quorrack" folder: "Load set" must accept it and the "project.json" inside it.
+
+#include "../actions/ActionsFixture.h"
+#include "ChooserAnswers.h"
+#include "hosting/PluginPathCache.h"
+#include "quor/asset/AssetSlug.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+using namespace actionstest;
+using testsupport::pumpMessagesUntil;
+
+enum class Answer
+{
+    BundleFolder,
+    SoInsideBundle,
+    SetFolder,
+    ProjectJsonInsideSet
+};
+
+enum class Road
+{
+    LoadFile,     // Ctrl+P and "Load .vst3 file…"
+    LocateCard,   // Alt-tap on a plug-in card
+    LocatePreset, // Alt-tap LOAD on a preset card
+    LoadSet       // "Load set…" and Ctrl+O
+};
+
+struct Case
+{
+    const char* name;
+    Road road;
+    Answer answer;
+};
+
+bool usesNativeDialog()
+{
+    return juce::FileChooser::isPlatformDialogAvailable();
+}
+
+bool onPath (const juce::String& program)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (
+             juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        if (juce::File (folder).getChildFile (program).existsAsFile())
+            return true;
+    return false;
+}
+
+// Runs one xdotool command to its end while the message loop keeps the windows answering.
+bool xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess child;
+    juce::StringArray command ("xdotool");
+    command.addArray (args);
+    if (!child.start (command, 0))
+        return false;
+    pumpMessagesUntil ([&child] { return !child.isRunning(); }, 20000);
+    return child.waitForProcessToFinish (0) && child.getExitCode() == 0;
+}
+
+bool clickOn (const juce::Component& c)
+{
+    const auto centre = c.getScreenBounds().getCentre();
+    return xdotool (
+        { "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+}
+
+juce::FileChooserDialogBox* openDialog()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (
+                juce::TopLevelWindow::getTopLevelWindow (i));
+            box != nullptr && box->isShowing())
+            return box;
+    return nullptr;
+}
+
+template <typename Wanted>
+Wanted* findChild (juce::Component& root, const std::function<bool (Wanted&)>& matches)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* wanted = dynamic_cast<Wanted*> (child); wanted != nullptr && matches (*wanted))
+            return wanted;
+        if (auto* found = findChild<Wanted> (*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+// JUCE's dialog as a musician uses it: click the name box, type the path, press Enter (which
+// opens a folder or picks a file), then press the dialog's Open button.
+void answerJuceDialog (const juce::String& path)
+{
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&box] { return (box = openDialog()) != nullptr; }, 10000))
+        << "no file chooser appeared";
+    pumpMessagesUntil ([] { return false; }, 300);
+    auto* nameBox = findChild<juce::TextEditor> (
+        *box, [] (juce::TextEditor& e)
+        { return dynamic_cast<juce::FileBrowserComponent*> (e.getParentComponent()) != nullptr; });
+    auto* open = findChild<juce::TextButton> (*box, [] (juce::TextButton& b)
+                                              { return b.getButtonText() == "Open"; });
+    ASSERT_NE (nameBox, nullptr);
+    ASSERT_NE (open, nullptr);
+    ASSERT_TRUE (clickOn (*nameBox));
+    ASSERT_TRUE (pumpMessagesUntil ([nameBox] { return nameBox->hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "2", path }));
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    pumpMessagesUntil ([] { return false; }, 200);
+    ASSERT_TRUE (clickOn (*open));
+}
+
+// zenity's (GTK's) dialog: focus it, open the location entry, type the path, press Enter.
+void answerZenityDialog (const juce::String& titleStart, const juce::String& path)
+{
+    ASSERT_TRUE (xdotool ({ "search", "--sync", "--onlyvisible", "--name", "^" + titleStart,
+                            "windowfocus", "--sync" }));
+    pumpMessagesUntil ([] { return false; }, 500);
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+l" }));
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "20", path }));
+    pumpMessagesUntil ([] { return false; }, 300);
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+}
+
+class ChooserTest
+    : public ActionsTest
+    , public testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        ActionsTest::SetUp();
+        bundle = home.getChildFile (".vst3").getChildFile (testplugins::synth().getFileName());
+        ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
+        main->saveSetTo (home.getChildFile ("Music/Kavra Rack/Sets/Evening"));
+        set = main->currentSet();
+        main->doNewSet();
+    }
+
+    juce::File soInside() const
+    {
+        const auto name = bundle.getFileNameWithoutExtension() + ".so";
+        return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (name);
+    }
+
+    juce::File answerFile (Answer answer) const
+    {
+        switch (answer)
+        {
+            case Answer::BundleFolder:
+                return bundle;
+            case Answer::SoInsideBundle:
+                return soInside();
+            case Answer::SetFolder:
+                return set;
+            case Answer::ProjectJsonInsideSet:
+                return set.getChildFile ("project.json");
+        }
+        return {};
+    }
+
+    void openChooser (Road road)
+    {
+        const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+        switch (road)
+        {
+            case Road::LoadFile:
+                main->doLoadPluginFile();
+                break;
+            case Road::LocateCard:
+                main->doLoadPluginCard (pluginCard(), alt);
+                break;
+            case Road::LocatePreset:
+                main->doLoadPreset (presetCard(), {}, alt);
+                break;
+            case Road::LoadSet:
+                main->doLoad();
+                break;
+        }
+    }
+
+    static juce::String titleStart (Road road)
+    {
+        switch (road)
+        {
+            case Road::LoadFile:
+                return "Load a VST3";
+            case Road::LocateCard:
+            case Road::LocatePreset:
+                return "Locate plugin for";
+            case Road::LoadSet:
+                return "Load set";
+        }
+        return {};
+    }
+
+    static quor::library::PluginCard pluginCard()
+    {
+        quor::library::PluginCard card;
+        card.vendor = "Kavra";
+        card.product = "Test Synth";
+        card.type = "instrument";
+        return card;
+    }
+
+    static quor::library::BrowserCard presetCard()
+    {
+        quor::library::BrowserCard card;
+        card.title = "Warm";
+        card.vendor = "Kavra";
+        card.product = "Test Synth";
+        card.kind = "instrument";
+        return card;
+    }
+
+    void expectOutcome (Road road)
+    {
+        if (road == Road::LoadSet)
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([this] { return main->currentSet() == set; }, 10000))
+                << "the set was not loaded";
+            EXPECT_EQ (model->project.project.name, "Evening");
+            return;
+        }
+        EXPECT_TRUE (
+            pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000))
+            << "the plug-in was not loaded";
+        ASSERT_TRUE (track (0).voice.has_value());
+        EXPECT_EQ (track (0).voice->identityPath, bundle.getFullPathName().toStdString());
+        if (road == Road::LoadFile)
+            return;
+        PluginPathCache cache;
+        const auto key = quor::asset::assetSlug ("Kavra", "Test Synth");
+        const auto remembered = cache.resolve (juce::String (key));
+        ASSERT_TRUE (remembered.has_value()) << "the plug-in path cache was not written";
+        EXPECT_EQ (*remembered, bundle);
+    }
+
+    juce::File bundle, set;
+};
+
+// The cases a native (file-only) dialog can answer: it cannot pick a folder.
+bool nativeCanAnswer (Answer answer)
+{
+    return answer == Answer::SoInsideBundle || answer == Answer::ProjectJsonInsideSet;
+}
+
+TEST_P (ChooserTest, AnswerStandsForItsFolder)
+{
+    const auto& c = GetParam();
+    const bool native = usesNativeDialog();
+    if (native && onPath ("kdialog"))
+        GTEST_SKIP() << "kdialog is installed: these tests drive JUCE's dialog or zenity's";
+    if (native && !nativeCanAnswer (c.answer))
+        GTEST_SKIP() << "a native dialog opens files only";
+    const auto path = answerFile (c.answer).getFullPathName();
+    openChooser (c.road);
+    if (native)
+        answerZenityDialog (titleStart (c.road), path);
+    else
+        answerJuceDialog (path);
+    expectOutcome (c.road);
+}
+
+const Case kCases[] = {
+    { "LoadFileBundleFolder", Road::LoadFile, Answer::BundleFolder },
+    { "LoadFileSoInside", Road::LoadFile, Answer::SoInsideBundle },
+    { "LocateCardBundleFolder", Road::LocateCard, Answer::BundleFolder },
+    { "LocateCardSoInside", Road::LocateCard, Answer::SoInsideBundle },
+    { "LocatePresetBundleFolder", Road::LocatePreset, Answer::BundleFolder },
+    { "LocatePresetSoInside", Road::LocatePreset, Answer::SoInsideBundle },
+    { "LoadSetFolder", Road::LoadSet, Answer::SetFolder },
+    { "LoadSetProjectJson", Road::LoadSet, Answer::ProjectJsonInsideSet },
+};
+
+INSTANTIATE_TEST_SUITE_P (Choosers, ChooserTest, testing::ValuesIn (kCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// "Save set as" opens in the folder that holds the current set, offering its name, so a typed
+// name makes a set beside it, never inside it.
+class SaveAsChooser : public ActionsTest
+{
+};
+
+TEST_F (SaveAsChooser, OpensBesideTheCurrentSetAndSavesThere)
+{
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    const auto sets = home.getChildFile ("Music/Kavra Rack/Sets");
+    main->saveSetTo (sets.getChildFile ("Evening"));
+    const auto evening = main->currentSet();
+    ASSERT_TRUE (evening.isDirectory());
+    const auto inside = evening.findChildFiles (juce::File::findFilesAndDirectories, true, "*");
+
+    main->doSaveAs();
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&box] { return (box = openDialog()) != nullptr; }, 10000));
+    auto* browser = findChild<juce::FileBrowserComponent> (*box, [] (juce::FileBrowserComponent&)
+                                                           { return true; });
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot(), sets);
+    auto* nameBox = findChild<juce::TextEditor> (
+        *box, [] (juce::TextEditor& e)
+        { return dynamic_cast<juce::FileBrowserComponent*> (e.getParentComponent()) != nullptr; });
+    ASSERT_NE (nameBox, nullptr);
+    EXPECT_EQ (nameBox->getText(), "Evening");
+
+    ASSERT_TRUE (clickOn (*nameBox));
+    ASSERT_TRUE (pumpMessagesUntil ([nameBox] { return nameBox->hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "BackSpace" }));
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "2", "Morning" }));
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    EXPECT_TRUE (pumpMessagesUntil (
+        [&] { return main->currentSet() == sets.getChildFile ("Morning.quorrack"); }, 10000));
+    EXPECT_EQ (evening.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(),
+               inside.size());
+}
+
+// Answers that do not stand for a folder come back as they were chosen (so the load reports
+// them), and the ones that do give exactly their folder.
+class ChooserAnswers : public testsupport::TempHome
+{
+};
+
+TEST_F (ChooserAnswers, OnlyAFileInsideABundleOrSetStandsForIt)
+{
+    const auto root = home;
+    const auto bundle = root.getChildFile ("Synth.vst3");
+    const auto so = bundle.getChildFile ("Contents/x86_64-linux/Synth.so");
+    const auto set = root.getChildFile ("Gig.QuorRack");
+    for (const auto& f : { so, root.getChildFile ("Loose/Contents/x86_64-linux/Loose.so"),
+                           root.getChildFile ("Other.vst3/Resources/x86_64-linux/Other.so"),
+                           root.getChildFile ("plain.so"), set.getChildFile ("project.json"),
+                           root.getChildFile ("Notes/project.json"),
+                           set.getChildFile ("plugin-states/project.json") })
+        ASSERT_TRUE (testsupport::writeRaw (f, "x"));
+    ASSERT_TRUE (root.getChildFile ("Folder.so").createDirectory());
+
+    struct Case
+    {
+        juce::File answer, bundle, set;
+    };
+    const auto same = [] (const juce::File& f) { return Case{ f, f, f }; };
+    const Case cases[] = {
+        { so, bundle, so },
+        same (bundle),
+        { set.getChildFile ("project.json"), set.getChildFile ("project.json"), set },
+        same (set),
+        same (root.getChildFile ("Loose/Contents/x86_64-linux/Loose.so")),
+        same (root.getChildFile ("Other.vst3/Resources/x86_64-linux/Other.so")),
+        same (root.getChildFile ("plain.so")),
+        same (root.getChildFile ("Folder.so")),
+        same (bundle.getChildFile ("Contents/x86_64-linux/Missing.so")),
+        same (root.getChildFile ("Notes/project.json")),
+        same (set.getChildFile ("plugin-states/project.json")),
+        same (juce::File()),
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer.getFullPathName());
+        EXPECT_EQ (chooser_answers::vst3Bundle (c.answer), c.bundle);
+        EXPECT_EQ (chooser_answers::setFolder (c.answer), c.set);
+    }
+}
+
+} // namespace
