@@ -4,6 +4,7 @@
 #include "PluginEditorWindow.h"
 #include "hosting/LibraryRefresher.h"
 #include "hosting/MidiRoutingConfig.h"
+#include "hosting/PluginCodeSources.h"
 #include "hosting/PluginPathCache.h"
 #include "hosting/SupportFolders.h"
 #include "quor/controller/Takeover.h"
@@ -246,6 +247,15 @@ private:
                                  quor::core::SlotSelection target, const juce::String& key);
     bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
                         quor::core::SlotSelection target) const;
+    // Where plug-in code may come from now: the VST3 folders, the path cache's chosen files
+    // and the library's registry (PluginCodeSources.h).
+    PluginCodeSources pluginSources_() const;
+    // The file a card's plug-in loads from, or nothing; never a path outside pluginSources_().
+    std::optional<juce::File> cardPlugin_ (const std::string& path, const std::string& vendor,
+                                           const std::string& product) const;
+    // Remembers a file the musician picked with Command+P under its plug-in's key, so that a
+    // set that holds it loads it again.
+    void rememberChosenFile_ (int track, quor::core::SlotSelection target, const juce::File& file);
     // Runs a posted action; an exception is logged instead of escaping the message loop.
     static void guarded_ (const char* what, const std::function<void()>& action);
 

@@ -28,15 +28,11 @@ juce::String pluginKey (const std::string& vendor, const std::string& product)
     return text (quor::asset::assetSlug (vendor, product));
 }
 
-// A card's own plug-in file: only an existing ".vst3" bundle is ever handed to the host.
-std::optional<juce::File> cardPluginFile (const std::string& path)
+// A card's own plug-in path counts only when it names a ".vst3" bundle.
+juce::String cardBundlePath (const std::string& path)
 {
-    if (path.empty() || !juce::File::isAbsolutePath (text (path)))
-        return std::nullopt;
-    const juce::File file (text (path));
-    if (!file.hasFileExtension (".vst3") || !file.exists())
-        return std::nullopt;
-    return file;
+    const auto bundle = text (path);
+    return bundle.endsWithIgnoreCase (".vst3") ? bundle : juce::String();
 }
 
 juce::String locateTitle (const std::string& vendor, const std::string& product)
@@ -52,7 +48,7 @@ bool containsIgnoringCase (const juce::String& a, const juce::String& b)
 
 juce::File defaultVst3Dir()
 {
-    const auto locations = juce::VST3PluginFormat().getDefaultLocationsToSearch();
+    const auto locations = PluginCodeSources::vst3Folders();
     for (int i = 0; i < locations.getNumPaths(); ++i)
         if (locations[i].isDirectory())
             return locations[i];
@@ -179,15 +175,28 @@ void MainComponent::doLoadPluginFile()
                  {
                      if (file == juce::File())
                          return;
-                     self->guarded_ (
-                         "plug-in load",
-                         [self, file]
-                         {
-                             const int t = self->model.project.project.rack.selectedTrack();
-                             self->loadSlotFromFile (
-                                 t, self->model.project.project.rack.track (t).selection, file);
-                         });
+                     self->guarded_ ("plug-in load",
+                                     [self, file]
+                                     {
+                                         const int t =
+                                             self->model.project.project.rack.selectedTrack();
+                                         const auto target =
+                                             self->model.project.project.rack.track (t).selection;
+                                         if (self->loadSlotFromFile (t, target, file))
+                                             self->rememberChosenFile_ (t, target, file);
+                                     });
                  });
+}
+
+void MainComponent::rememberChosenFile_ (int track, SlotSelection target, const juce::File& file)
+{
+    if (const auto instance = model.host.slotInstance (track, target))
+    {
+        const auto description = instance->getPluginDescription();
+        pathCache.put (
+            pluginKey (description.manufacturerName.toStdString(), description.name.toStdString()),
+            file);
+    }
 }
 
 bool MainComponent::loadSlotFromFile (int track, quor::core::SlotSelection target,
@@ -212,11 +221,7 @@ void MainComponent::doLoadPluginCard (const quor::library::PluginCard& card,
     const bool locate = modifiers.isAltDown();
     std::optional<juce::File> file;
     if (!locate)
-    {
-        file = cardPluginFile (card.path);
-        if (!file)
-            file = pathCache.resolve (key);
-    }
+        file = cardPlugin_ (card.path, card.vendor, card.product);
 
     if (file)
     {
@@ -273,22 +278,29 @@ void MainComponent::locatePluginForCard_ (const quor::library::PluginCard& card,
 }
 
 //==============================================================================
+PluginCodeSources MainComponent::pluginSources_() const
+{
+    return PluginCodeSources::forApplication (pathCache, libraryRoot());
+}
+
+std::optional<juce::File> MainComponent::cardPlugin_ (const std::string& path,
+                                                      const std::string& vendor,
+                                                      const std::string& product) const
+{
+    return pluginSources_().locate ({ cardBundlePath (path), text (vendor), text (product) });
+}
+
 bool MainComponent::isSamePlugin_ (const quor::library::BrowserCard& card, int t,
                                    SlotSelection target) const
 {
     const auto* slot = model.project.project.rack.track (t).slotAt (target);
     if (slot == nullptr || slot->name.empty() || card.product.empty())
         return false;
-    // Identity first: the bundle the slot was loaded from against the card's own bundle, or
-    // the file the path cache knows for the card's plug-in key.
+    // Identity first: the bundle the slot was loaded from against the file the card's plug-in
+    // would load from.
     if (!slot->identityPath.empty())
-    {
-        const juce::File loaded (text (slot->identityPath));
-        if (auto own = cardPluginFile (card.pluginPath))
-            return *own == loaded;
-        if (auto cached = pathCache.resolve (pluginKey (card.vendor, card.product)))
-            return *cached == loaded;
-    }
+        if (auto file = cardPlugin_ (card.pluginPath, card.vendor, card.product))
+            return *file == juce::File (text (slot->identityPath));
     return containsIgnoringCase (text (slot->name), text (card.product));
 }
 
@@ -308,22 +320,14 @@ void MainComponent::doLoadPreset (const quor::library::BrowserCard& card,
             err.isEmpty() ? "Loaded " + text (card.title) + " into " + targetLabel (target) : err);
         return;
     }
-    if (!locate)
-        if (auto own = cardPluginFile (card.pluginPath))
-        {
-            loadEngineThenApply (card, stateFile, t, target, *own);
-            return;
-        }
-
-    const auto key = pluginKey (card.vendor, card.product);
     if (locate)
     {
-        locatePluginForPreset_ (card, stateFile, t, target, key);
+        locatePluginForPreset_ (card, stateFile, t, target, pluginKey (card.vendor, card.product));
         return;
     }
-    if (auto cached = pathCache.resolve (key))
+    if (auto file = cardPlugin_ (card.pluginPath, card.vendor, card.product))
     {
-        loadEngineThenApply (card, stateFile, t, target, *cached);
+        loadEngineThenApply (card, stateFile, t, target, *file);
         return;
     }
     setPresetStatus_ (

@@ -157,16 +157,20 @@ bool WorkerPluginLoader::findPluginTypesFor (juce::AudioPluginFormat& format,
         case Answer::workerEnded:
             break;
     }
+    return afterTheWorkerEnded_ (fileOrIdentifier);
+}
 
+bool WorkerPluginLoader::afterTheWorkerEnded_ (const juce::String& file)
+{
     endWorker_ (false);
     if (WIFSIGNALED (endStatus_) && isCrashSignal (WTERMSIG (endStatus_)))
     {
-        std::cerr << "quor-refresh: " << fileOrIdentifier << " crashed while loading" << std::endl;
+        std::cerr << "quor-refresh: " << file << " crashed while loading" << std::endl;
         endLikeTheWorker_ (WTERMSIG (endStatus_));
     }
     if (WIFSIGNALED (endStatus_) && WTERMSIG (endStatus_) == SIGALRM) // its own limit
     {
-        onTimedOut_ (fileOrIdentifier);
+        onTimedOut_ (file);
         return false;
     }
     return true; // it ended some other way: the load found nothing

@@ -61,6 +61,9 @@ private:
     };
 
     bool startWorker_();
+    // The worker ended during a load: a crash ends the tool alike (see above); what
+    // findPluginTypesFor returns otherwise.
+    bool afterTheWorkerEnded_ (const juce::String& file);
     // Sends the request (none when empty) and waits at most limitMs for a complete answer.
     Answer request_ (const juce::String& request, int limitMs, std::string& reply);
     void endWorker_ (bool kill);

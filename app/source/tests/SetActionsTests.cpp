@@ -1,4 +1,5 @@
 #include "MainComponent.h"
+#include "TestPlugins.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ protected:
     {
         TempHome::SetUp();
         juce::Logger::setCurrentLogger (&logger);
+        testplugins::rememberTestPluginsAsChosen(); // the sets name the synth in the build
         model = std::make_unique<AppModel>();
         main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
     }
@@ -49,7 +51,7 @@ protected:
     {
         std::string name;
         std::vector<quor::core::ParameterDescriptor> descriptors;
-        const juce::File file (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+        const auto file = testplugins::synth();
         ASSERT_TRUE (model->host.loadSlotVst3 (t, { SlotKind::Voice, 0 }, file, name, descriptors));
         quor::core::Slot slot;
         slot.name = name;

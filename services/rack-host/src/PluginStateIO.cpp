@@ -2,6 +2,7 @@
 
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
+#include "hosting/PluginCodeSources.h"
 #include "quor/core/Rack.h"
 
 #include <set>
@@ -144,17 +145,30 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, const S
     host.loadSlotState (i, selection, sidecar (statesFolder (setFolder), slot.stateRef));
 }
 
+// The file whose code this slot may run, logging when it is not the one the set names.
+std::optional<juce::File> locateSlotPlugin (const PluginCodeSources& sources, int i,
+                                            SlotSelection selection, const Slot& slot)
+{
+    const auto path = juce::String::fromUTF8 (slot.identityPath.c_str());
+    const auto file = sources.locate ({ path, {}, juce::String::fromUTF8 (slot.name.c_str()) });
+    if (!sources.mayLoad (path))
+        juce::Logger::writeToLog ("Quor Rack: plugin path for track " + juce::String (i) + " " +
+                                  slotWord (selection) + " (" + path +
+                                  ") is outside the VST3 folders and was never chosen here" +
+                                  (file ? "; using " + file->getFullPathName() : juce::String()));
+    return file;
+}
+
 void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
-                 const fs::path& setFolder)
+                 const fs::path& setFolder, const PluginCodeSources& sources)
 {
     if (slot.identityPath.empty())
         return;
 
     std::string name;
     std::vector<quor::core::ParameterDescriptor> descriptors;
-    const auto path = juce::String (slot.identityPath);
-    if (!juce::File::isAbsolutePath (path) ||
-        !host.loadSlotVst3 (i, selection, juce::File (path), name, descriptors))
+    const auto file = locateSlotPlugin (sources, i, selection, slot);
+    if (!file || !host.loadSlotVst3 (i, selection, *file, name, descriptors))
     {
         logUnresolved (i, selection, slot);
         return;
@@ -168,12 +182,12 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
 } // namespace
 
 void reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
-                  const fs::path& setFolder)
+                  const fs::path& setFolder, const PluginCodeSources& sources)
 {
     engine.releaseGraph();
     host.clear();
     forEachSlot (rack, [&] (int i, SlotSelection selection, Slot& slot)
-                 { reloadSlot (host, i, selection, slot, setFolder); });
+                 { reloadSlot (host, i, selection, slot, setFolder, sources); });
     engine.rebuildGraph (host, rack);
     engine.panic();
 }

@@ -9,6 +9,7 @@ class Rack;
 }
 class JucePluginHost;
 class JuceAudioEngine;
+class PluginCodeSources;
 
 // Each loaded plug-in's full state lives as a raw file (the getStateInformation bytes, nothing
 // added) in the set folder's plugin-states folder; project.json names it in the slot's stateRef.
@@ -31,9 +32,13 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
 // Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
 // silent graph, drops every instance, loads each slot's plug-in and state, refreshes the slot's
 // remembered values of its described parameters, publishes the new graph and sends panic.
-// A plug-in that cannot be loaded is logged as UNRESOLVED and its slot is left exactly as it was.
+// A slot's identity path is only a hint: the code loaded is the file `sources` locates for it
+// (the path itself only when it lies in a VST3 folder or was chosen by the musician, else the
+// registry's plug-in of the slot's name or bundle name). The slot keeps its identity either way.
+// A plug-in that cannot be located or loaded is logged as UNRESOLVED and its slot is left
+// exactly as it was.
 void reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
-                  const std::filesystem::path& setFolder);
+                  const std::filesystem::path& setFolder, const PluginCodeSources& sources);
 
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);

@@ -153,7 +153,8 @@ TEST_F (StateFiles, AChangedParameterSurvivesSaveAndReloadIntoAFreshHost)
     JucePluginHost fresh;
     JuceAudioEngine engine;
     testplugins::LogCapture log;
-    plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set);
+    plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set,
+                                  testplugins::chosenTestPlugins());
 
     EXPECT_FLOAT_EQ (fresh.loaded (6, kVoice)->paramsByIndexId.at ("p6")->getValue(), 0.8f);
     EXPECT_FLOAT_EQ (fresh.currentSlotValues (6, { SlotKind::Fx, 0 }).at ("p0"), 0.125f);
@@ -178,7 +179,7 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
     JuceAudioEngine engine;
     {
         testplugins::LogCapture log;
-        plugin_state_io::reloadSlots (fresh, engine, rack, set);
+        plugin_state_io::reloadSlots (fresh, engine, rack, set, testplugins::chosenTestPlugins());
         EXPECT_TRUE (log.contains (
             juce::String ("Quor Rack: plugin UNRESOLVED for track 9 voice (") + gone + ") " +
             juce::String::fromUTF8 ("\xe2\x80\x94") + " slot + state_ref preserved"));
@@ -212,7 +213,7 @@ TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
     JucePluginHost fresh;
     JuceAudioEngine engine;
     testplugins::LogCapture log;
-    plugin_state_io::reloadSlots (fresh, engine, rack, set);
+    plugin_state_io::reloadSlots (fresh, engine, rack, set, testplugins::chosenTestPlugins());
     EXPECT_TRUE (fresh.hasPlugin (0, kVoice));
     EXPECT_FLOAT_EQ (fresh.currentSlotValues (0, kVoice).at ("p2"), 0.0f) << "state not read";
     EXPECT_EQ (rack.track (0).voice->stateRef, "../outside.vststate") << "slot kept";

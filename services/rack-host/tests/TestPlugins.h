@@ -2,11 +2,14 @@
 
 // Paths of the VST3 plug-ins built in tests/plugins, and small helpers to load and play them.
 
+#include "hosting/PluginCodeSources.h"
+#include "hosting/PluginPathCache.h"
 #include "kavra/rack/host/Instantiate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace testplugins
@@ -45,6 +48,30 @@ inline juce::File dpfBlockCheck()
     return juce::File (KAVRA_TEST_PLUGIN_KAVRADPFBLOCKCHECK);
 }
 constexpr int kDpfSynthLevelIndex = 16 * 130;
+
+// The build's synth and gain by plug-in key, as a musician who picked them in a chooser would
+// have them in the plug-in path cache.
+inline std::map<juce::String, juce::String> chosenTestPluginPaths()
+{
+    return { { "kavra-tests__kavratestsynth", synth().getFullPathName() },
+             { "kavra-tests__kavratestgain", gain().getFullPathName() } };
+}
+
+// Plug-in code sources in which only the build's synth and gain may load, as chosen by the
+// musician: sets that name them at their place in the build tree load them.
+inline PluginCodeSources chosenTestPlugins()
+{
+    return PluginCodeSources (chosenTestPluginPaths(), juce::File(), juce::FileSearchPath());
+}
+
+// Writes the build's synth and gain into the plug-in path cache of the current HOME (call it
+// with HOME pointing at a test's own folder, before the application reads the cache).
+inline void rememberTestPluginsAsChosen()
+{
+    PluginPathCache cache;
+    for (const auto& [key, path] : chosenTestPluginPaths())
+        cache.put (key, juce::File (path));
+}
 
 // The plug-in formats for the whole run: the main of a test or benchmark program keeps one
 // ScopedFormats alive while its cases run, inside JUCE's lifetime (it must die before JUCE shuts

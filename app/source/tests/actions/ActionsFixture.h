@@ -28,6 +28,7 @@ protected:
     void SetUp() override
     {
         TempHome::SetUp();
+        testplugins::rememberTestPluginsAsChosen(); // sets and cards name them in the build
         model = std::make_unique<AppModel>();
         main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
     }

@@ -17,6 +17,7 @@
 
 #include "MainComponent.h"
 #include "RealtimeHooks.h"
+#include "TestPlugins.h"
 #include "studio/SeqToRackSource.h"
 
 #include <jack/jack.h>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace juce
 {
@@ -85,8 +87,8 @@ void pumpFor (double seconds, const std::function<void (double)>& tick)
 bool buildSet (MainComponent& main, AppModel& model, kavra::studio::SeqToRackSource& source,
                int effects)
 {
-    const juce::File synth (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
-    const juce::File gain (KAVRA_TEST_PLUGIN_KAVRATESTGAIN);
+    const auto synth = testplugins::synth();
+    const auto gain = testplugins::gain();
     auto& rack = model.project.project.rack;
     for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
     {
@@ -132,6 +134,12 @@ int main (int argc, char** argv)
         return 2;
 
     const juce::ScopedJuceInitialiser_GUI gui;
+    // A HOME of its own, whose plug-in path cache holds the build's plug-ins as a musician's
+    // choice would: the set saved and loaded at the end names them in the build tree.
+    const auto home = juce::File::createTempFile ("kavra-soak-home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    testplugins::rememberTestPluginsAsChosen();
     kavra::studio::SeqToRackSource source;
     auto model = std::make_unique<AppModel>();
     auto* device = model->engine.audioDeviceManager().getCurrentAudioDevice();
@@ -218,5 +226,6 @@ int main (int argc, char** argv)
     main.reset();
     model->engine.setInProcessSequencer (nullptr);
     model.reset();
+    home.deleteRecursively();
     return xrunCount == 0 && allocations == 0 ? 0 : 1;
 }
