@@ -122,6 +122,48 @@ TEST_F (MainComponentTest, FreshHomeOpensTheSetupPageReadyForAFirstRefresh)
     }
 }
 
+TEST_F (MainComponentTest, NoInputIsChosenUntilOneOpensAndThenTheSourcePickerOffersItsPairs)
+{
+    auto& mc = build();
+    if (model->engine.audioDeviceManager().getCurrentAudioDevice() == nullptr)
+        GTEST_SKIP() << "no audio device (scripts/test-services.sh starts a JACK server)";
+    mc.setMode (Mode::Setup);
+    auto& setup = mc.setupPage();
+    auto& inputs = setup.inputCombo();
+    EXPECT_EQ (inputs.getSelectedId(), 0) << "the device opened with no inputs";
+    EXPECT_EQ (setup.getPairsText(),
+               utf8 ("This device has no stereo pairs \xe2\x80\x94 mono input only."));
+
+    mc.showSourcePicker();
+    const auto& before = mc.sourcePickerComponent().getOptions();
+    ASSERT_EQ (before.size(), 2u);
+    EXPECT_EQ (before[1].title, "Add an audio input");
+    mc.sourcePickerComponent().setVisible (false);
+
+    int system = 0;
+    for (int i = 0; i < inputs.getNumItems(); ++i)
+        if (inputs.getItemText (i) == "system")
+            system = inputs.getItemId (i);
+    ASSERT_GT (system, 0) << "the JACK server's capture ports are an input device";
+    inputs.setSelectedId (system, juce::sendNotificationSync);
+    EXPECT_EQ (model->engine.inputDeviceName(), "system");
+    EXPECT_EQ (inputs.getText(), "system");
+    EXPECT_TRUE (setup.getPairsText().startsWith ("Pairs: In 1/2")) << setup.getPairsText();
+
+    mc.showSourcePicker();
+    const auto& options = mc.sourcePickerComponent().getOptions();
+    ASSERT_GE (options.size(), 2u);
+    EXPECT_EQ (options[1].title, "Live input");
+    EXPECT_EQ (options[1].subtitle, utf8 ("system  \xc2\xb7  In 1/2"));
+    ASSERT_TRUE (mc.sourcePickerComponent().onLiveInput);
+    mc.sourcePickerComponent().onLiveInput (0, "In 1/2");
+    const auto& voice = rack().track (rack().selectedTrack()).voice;
+    ASSERT_TRUE (voice.has_value());
+    EXPECT_EQ (voice->targetType, TargetType::AudioInput);
+    EXPECT_EQ (voice->inputDevice, "system");
+    EXPECT_EQ (voice->inputChannelBase, 0);
+}
+
 TEST_F (MainComponentTest, WritesAnEmptyRoutingConfigurationWhenNoneExists)
 {
     build();

@@ -273,11 +273,14 @@ void JuceAudioEngine::sendNow (const juce::MidiMessage& message)
 //==============================================================================
 std::string JuceAudioEngine::inputDeviceName() const
 {
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    if (setup.inputDeviceName.isNotEmpty())
-        return setup.inputDeviceName.toStdString();
+    // The device opens with no inputs: until the user chooses one, no input is open, whatever
+    // the open device is called. (Naming it would show an input as chosen that a JACK device,
+    // for one, never opened, and choosing that name again would change nothing.)
     auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr ? device->getName().toStdString() : std::string();
+    const auto name = deviceManager.getAudioDeviceSetup().inputDeviceName;
+    if (device == nullptr || name.isEmpty() || device->getInputChannelNames().isEmpty())
+        return {};
+    return name.toStdString();
 }
 
 std::string JuceAudioEngine::outputDeviceName() const
@@ -316,9 +319,11 @@ std::vector<std::string> JuceAudioEngine::outputDevices()
 
 std::vector<JuceAudioEngine::InputPair> JuceAudioEngine::inputPairs() const
 {
-    auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr ? pairsForChannelCount (device->getInputChannelNames().size())
-                             : std::vector<InputPair>();
+    // Only the pairs of an input that is open: a pair offered before would play silence.
+    if (inputDeviceName().empty())
+        return {};
+    return pairsForChannelCount (
+        deviceManager.getCurrentAudioDevice()->getInputChannelNames().size());
 }
 
 std::vector<JuceAudioEngine::InputPair> JuceAudioEngine::pairsForChannelCount (int count)

@@ -78,10 +78,13 @@ public:
     void sendNow (const juce::MidiMessage& message);
 
     // --- Devices
+    // The chosen input device while its inputs are open, else empty: the device opens with
+    // none, so no input counts as chosen until the user (or a loaded set) picks one.
     std::string inputDeviceName() const;
     std::string outputDeviceName() const;
     std::vector<std::string> inputDevices();
     std::vector<std::string> outputDevices();
+    // The open input's channels in pairs; empty while no input is open.
     std::vector<InputPair> inputPairs() const;
     // The pairs of a device with `channelCount` inputs: "In 1/2" (base 0), "In 3/4" (base 2), ...
     // and, for an odd count, a last "In N (mono)".

@@ -1,6 +1,7 @@
 #include "JucePluginHost.h"
 
 #include "kavra/rack/host/Instantiate.h"
+#include "kavra/rack/host/ListedParameters.h"
 #include "quor/core/AtomicFile.h"
 
 #include <cmath>
@@ -72,6 +73,8 @@ JucePluginHost::Loaded
     JucePluginHost::describeInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
 {
     Loaded loaded;
+    // Without the plug-in's flags every parameter counts, so the first eight are positions 0..7.
+    const auto listed = kavra::rack::host::listedParameters (*instance);
     const auto& parameters = instance->getParameters();
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -79,7 +82,8 @@ JucePluginHost::Loaded
         loaded.paramsByIndexId["p" + std::to_string (i)] = parameter;
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
             loaded.paramsByPluginId[hosted->getParameterID().toStdString()] = parameter;
-        if (i < kDescribedParameters)
+        const auto shown = !listed.has_value() || (*listed)[(size_t) i];
+        if (shown && (int) loaded.descriptors.size() < kDescribedParameters)
             loaded.descriptors.push_back (descriptorFor (*parameter, i));
     }
     loaded.instance = std::shared_ptr<juce::AudioPluginInstance> (std::move (instance));

@@ -15,9 +15,9 @@
 #include <vector>
 
 // Owns every loaded VST3 instance of the rack, one per slot, keyed by (track, slot kind, effect
-// index). It loads plug-ins in stereo, describes their first eight parameters for the rack's
-// controls, forwards parameter values, saves and restores state blobs, and re-keys effects when
-// the interface removes or reorders them. The processing graph shares the instances, so an
+// index). It loads plug-ins in stereo, describes their first eight shown parameters for the
+// rack's controls, forwards parameter values, saves and restores state blobs, and re-keys effects
+// when the interface removes or reorders them. The processing graph shares the instances, so an
 // instance the host drops keeps playing until the next graph replaces it.
 //
 // Message thread only. Operations on a key that holds nothing do nothing and return false or an
@@ -32,7 +32,9 @@ public:
         std::shared_ptr<juce::AudioPluginInstance> instance;
         ParameterMap paramsByIndexId;  // "p0", "p1", ... for every parameter
         ParameterMap paramsByPluginId; // the plug-in's own parameter id
-        std::vector<quor::core::ParameterDescriptor> descriptors; // positions 0..7
+        // The first eight parameters the plug-in does not hide (ListedParameters.h), each with
+        // the id "p" + its real position, so that ids stay the same whatever is hidden.
+        std::vector<quor::core::ParameterDescriptor> descriptors;
         quor::hosting::MacroPage macroPage; // the applied preset's controls; empty after a load
     };
 

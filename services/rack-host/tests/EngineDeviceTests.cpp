@@ -2,13 +2,17 @@
 // test script) gives a running callback without a sound card. Tests that need it skip, saying
 // why, when no JACK server can be reached.
 
+#include "JackProbe.h"
 #include "JackServer.h"
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "TestPlugins.h"
 #include "hosting/ControllerProfiles.h"
 #include "quor/core/Rack.h"
+#include "quor/testing/MessagePump.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using quor::core::SlotKind;
@@ -264,4 +268,108 @@ TEST_F (AudioEngineOnJack, TheRackCanBeEditedWhileTheDevicePlaysIt)
     }
     EXPECT_TRUE (waitForBlocks (engine, start + 20));
     engine.releaseGraph();
+}
+
+namespace
+{
+
+// Connects the probe's tone to the inputs of the one engine that has opened an input, and that
+// engine's outputs to the probe's recorder. (The engine connects the dummy server's capture
+// ports, which carry silence, itself; a loaded server may refuse that, and the tone does not
+// depend on it.) New ports show a little after they are made, so this retries for two seconds.
+bool connectToTheEngine (hosttest::JackProbe& probe)
+{
+    for (int attempt = 0; attempt < 40; ++attempt, juce::Thread::sleep (50))
+    {
+        auto ins = probe.portsMatching ("^JUCEJack[^:]*:in_[12]$", JackPortIsInput);
+        if (ins.size() != 2)
+            continue;
+        std::sort (ins.begin(), ins.end());
+        const auto client = ins[0].substr (0, ins[0].find (':'));
+        auto connected = true;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto index = std::to_string (ch + 1);
+            connected = connected &&
+                        probe.connect (probe.portName ("tone_" + index), ins[(size_t) ch]) &&
+                        probe.connect (client + ":out_" + index, probe.portName ("rec_" + index));
+        }
+        if (connected)
+            return true;
+    }
+    return false;
+}
+
+struct LiveInputCase
+{
+    const char* label;
+    juce::File effect;
+    const char* gainId;
+    float gainValue; // normalised
+    double expectedGain;
+};
+
+} // namespace
+
+TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesItsSignal)
+{
+    const LiveInputCase cases[] = {
+        { "DPF gain at 0.5", testplugins::dpfGain(), "p0", 0.25f, 0.5 },
+        { "JUCE gain at 0.5", testplugins::gain(), "p0", 0.25f, 0.5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        JuceAudioEngine engine;
+        engine.start();
+        EXPECT_EQ (engine.inputDeviceName(), "") << "the device opened with no inputs";
+        EXPECT_TRUE (engine.inputPairs().empty());
+        const auto devices = engine.inputDevices();
+        ASSERT_NE (std::find (devices.begin(), devices.end(), "system"), devices.end());
+
+        JucePluginHost host;
+        quor::core::Rack rack;
+        auto& track = rack.track (2);
+        track.voice = quor::core::Slot{};
+        track.voice->targetType = quor::core::TargetType::AudioInput;
+        track.voice->inputChannelBase = 0;
+        track.voice->inputDevice = "system";
+        track.fx.push_back (quor::core::Slot{});
+        track.fx.back().kind = SlotKind::Fx;
+        std::string name;
+        std::vector<quor::core::ParameterDescriptor> descriptors;
+        ASSERT_TRUE (host.loadSlotVst3 (2, { SlotKind::Fx, 0 }, c.effect, name, descriptors));
+        host.setParameterValue (2, { SlotKind::Fx, 0 }, c.gainId, c.gainValue);
+
+        // Opening an input opens a new JACK client; a heavily loaded server without realtime
+        // priority now and then refuses a client that replaces one of the same name. Such a
+        // refusal leaves no device at all, and the choice is simply made again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (attempt == 0 || engine.audioDeviceManager().getCurrentAudioDevice() == nullptr)
+                engine.setInputDevice ("system", host, rack);
+        EXPECT_EQ (engine.inputDeviceName(), "system");
+        const auto pairs = engine.inputPairs();
+        ASSERT_FALSE (pairs.empty());
+        EXPECT_EQ (pairs[0].label, "In 1/2");
+        EXPECT_EQ (pairs[0].baseChannel, 0);
+
+        // The dummy server's capture ports carry silence; the probe's tone joins them at the
+        // engine's inputs, and the probe records what the engine plays.
+        constexpr float amplitude = 0.25f;
+        hosttest::JackProbe probe ("kavra-live-input-probe", 440.0, amplitude);
+        ASSERT_TRUE (probe.isOpen());
+        ASSERT_TRUE (connectToTheEngine (probe)) << "the engine's inputs did not open";
+        // JUCE takes up new connections of its ports on the message thread.
+        const auto until = engine.masterProcessor()->blockCount() + 20;
+        ASSERT_TRUE (quor::testing::pumpMessagesUntil (
+            [&] { return engine.masterProcessor()->blockCount() >= until; }, 3000));
+        probe.record (0.5);
+
+        // Within half a decibel: the gain's 0.5 is 6 dB, and a server without realtime
+        // priority on a loaded machine drops the odd block.
+        const auto expected = amplitude / std::sqrt (2.0) * c.expectedGain;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (20.0 * std::log10 (probe.rms (ch) / expected), 0.0, 0.5)
+                << "channel " << ch << " rms " << probe.rms (ch);
+    }
 }

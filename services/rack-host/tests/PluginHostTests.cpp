@@ -53,6 +53,55 @@ TEST_F (PluginHost, DescribesTheFirstEightParametersAndReachesAllOfThem)
     EXPECT_FALSE (host.isDiscreteParameter (0, kVoice, "p99"));
 }
 
+// The eight described are the first the plug-in does not mark hidden, each id still "p" + its
+// real position. DPF's synth lists 2080 hidden MIDI-controller stand-ins before its own; JUCE's
+// plug-ins do not show their flags to the host, and keep the first eight by position.
+TEST_F (PluginHost, DescribesTheFirstParametersThePluginDoesNotHide)
+{
+    using Described = std::vector<std::pair<std::string, std::string>>; // id, name
+    const auto level = "p" + std::to_string (testplugins::kDpfSynthLevelIndex);
+    const auto octave = "p" + std::to_string (testplugins::kDpfSynthLevelIndex + 1);
+    const struct
+    {
+        const char* label;
+        juce::File plugin;
+        Described expected;
+    } cases[] = {
+        { "DPF synth", testplugins::dpfSynth(), { { level, "Level" }, { octave, "Octave" } } },
+        { "DPF gain", testplugins::dpfGain(), { { "p0", "Gain" } } },
+        { "JUCE synth",
+          testplugins::synth(),
+          { { "p0", "Level" },
+            { "p1", "Attack" },
+            { "p2", "Release" },
+            { "p3", "Octave" },
+            { "p4", "Pan" },
+            { "p5", "Macro 1" },
+            { "p6", "Macro 2" },
+            { "p7", "Macro 3" } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (load (3, kVoice, c.plugin));
+        Described described, row;
+        for (const auto& d : descriptors)
+            described.emplace_back (d.id, d.displayName);
+        for (const auto& d : host.macroRow (3, kVoice))
+            row.emplace_back (d.id, d.displayName);
+        EXPECT_EQ (described, c.expected);
+        EXPECT_EQ (row, c.expected) << "the perform row shows the same";
+
+        // The first one described is the one its knob moves, and the one the set remembers.
+        const auto& first = descriptors.front().id;
+        host.setParameterValue (3, kVoice, first, 0.75f);
+        EXPECT_FLOAT_EQ (host.loaded (3, kVoice)->paramsByIndexId.at (first)->getValue(), 0.75f);
+        const auto values = host.currentSlotValues (3, kVoice);
+        EXPECT_EQ (values.size(), c.expected.size());
+        EXPECT_FLOAT_EQ (values.at (first), 0.75f);
+    }
+}
+
 TEST_F (PluginHost, APluginWithThreeParametersHasThreeDescriptors)
 {
     // Gain, invert and the wrapper's bypass.

@@ -219,3 +219,47 @@ TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
     EXPECT_EQ (rack.track (0).voice->stateRef, "../outside.vststate") << "slot kept";
     EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("ignored state_ref for track 0 voice"));
 }
+
+// A set saved with the JUCE test instrument and effect before hidden parameters were left out
+// of the described eight (tests/data/old-juce-set.quorrack; the plug-in paths are filled in
+// here). It loads with the same ids, names and values: nothing in it changes.
+TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
+{
+    const auto set = root / "old-juce-set.quorrack";
+    fs::copy (fs::path (KAVRA_TEST_DATA_DIR) / "old-juce-set.quorrack", set,
+              fs::copy_options::recursive);
+    const juce::File projectFile ((set / "project.json").string());
+    ASSERT_TRUE (projectFile.replaceWithText (
+        projectFile.loadFileAsString()
+            .replace ("@KavraTestSynth@", testplugins::synth().getFullPathName())
+            .replace ("@KavraTestGain@", testplugins::gain().getFullPathName())));
+
+    auto loaded = quor::project::load (set);
+    const auto asSaved = loaded.project.rack;
+    JucePluginHost fresh;
+    JuceAudioEngine engine;
+    plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set,
+                                  testplugins::chosenTestPlugins());
+
+    EXPECT_EQ (loaded.project.rack, asSaved) << "the values read back are the saved ones";
+    const struct
+    {
+        SlotSelection slot;
+        std::vector<std::string> names;
+    } slots[] = {
+        { kVoice,
+          { "Level", "Attack", "Release", "Octave", "Pan", "Macro 1", "Macro 2", "Macro 3" } },
+        { { SlotKind::Fx, 0 }, { "Gain", "Invert", "Bypass" } },
+    };
+    for (const auto& s : slots)
+    {
+        const auto described = fresh.describe (1, s.slot);
+        ASSERT_EQ (described.size(), s.names.size());
+        for (size_t i = 0; i < described.size(); ++i)
+        {
+            EXPECT_EQ (described[i].id, "p" + std::to_string (i));
+            EXPECT_EQ (described[i].displayName, s.names[i]);
+        }
+    }
+    EXPECT_FLOAT_EQ (fresh.loaded (1, kVoice)->paramsByIndexId.at ("p6")->getValue(), 0.8f);
+}

@@ -49,22 +49,24 @@ inline juce::File dpfBlockCheck()
 }
 constexpr int kDpfSynthLevelIndex = 16 * 130;
 
-// The build's synth and gain by plug-in key, as a musician who picked them in a chooser would
-// have them in the plug-in path cache.
+// The build's synths and gains (JUCE's and DPF's) by plug-in key, as a musician who picked them
+// in a chooser would have them in the plug-in path cache.
 inline std::map<juce::String, juce::String> chosenTestPluginPaths()
 {
     return { { "kavra-tests__kavratestsynth", synth().getFullPathName() },
-             { "kavra-tests__kavratestgain", gain().getFullPathName() } };
+             { "kavra-tests__kavratestgain", gain().getFullPathName() },
+             { "kavra-tests__kavradpfsynth", dpfSynth().getFullPathName() },
+             { "kavra-tests__kavradpfgain", dpfGain().getFullPathName() } };
 }
 
-// Plug-in code sources in which only the build's synth and gain may load, as chosen by the
+// Plug-in code sources in which only the build's synths and gains may load, as chosen by the
 // musician: sets that name them at their place in the build tree load them.
 inline PluginCodeSources chosenTestPlugins()
 {
     return PluginCodeSources (chosenTestPluginPaths(), juce::File(), juce::FileSearchPath());
 }
 
-// Writes the build's synth and gain into the plug-in path cache of the current HOME (call it
+// Writes the build's synths and gains into the plug-in path cache of the current HOME (call it
 // with HOME pointing at a test's own folder, before the application reads the cache).
 inline void rememberTestPluginsAsChosen()
 {

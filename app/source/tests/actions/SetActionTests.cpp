@@ -75,6 +75,51 @@ TEST_F (SetActions, SavedSetLoadsBackWithItsPluginsAndValues)
     EXPECT_TRUE (model->controller.snapshots.hasA());
 }
 
+// A plug-in that lists hidden parameters first (DPF's MIDI-controller stand-ins) shows its own
+// on the perform row and the edit page, and a saved set brings them back.
+TEST_F (SetActions, TheDpfSynthShowsItsOwnParametersAndASetKeepsThem)
+{
+    const auto level = "p" + std::to_string (testplugins::kDpfSynthLevelIndex);
+    const auto shown = [this]
+    {
+        std::vector<std::pair<std::string, juce::String>> pages[2];
+        quor::ui::ParameterPage* both[] = { &main->performPage().getVoicePage(),
+                                            &main->editPage().getPage() };
+        for (int p = 0; p < 2; ++p)
+            for (int i = 0; i < both[p]->getNumControls(); ++i)
+                pages[p].emplace_back (both[p]->getControl (i)->paramId,
+                                       both[p]->getControl (i)->label.getText());
+        return std::make_pair (pages[0], pages[1]);
+    };
+
+    const auto octave = "p" + std::to_string (testplugins::kDpfSynthLevelIndex + 1);
+    const std::vector<std::pair<std::string, juce::String>> expected{ { level, "Level" },
+                                                                      { octave, "Octave" } };
+
+    loadVoice (0, testplugins::dpfSynth());
+    select (0, kVoice);
+    main->refresh();
+    EXPECT_EQ (shown().first, expected) << "perform row";
+    EXPECT_EQ (shown().second, expected) << "edit page";
+
+    // Octave (-2..2) to +1. (DPF 1.6 counts its first own parameter among the MIDI-controller
+    // stand-ins when a host reads it back, so Level would read 0 after a state load although
+    // the plug-in plays the restored level.)
+    model->controller.apply (quor::core::SetParameter{ 0, kVoice, octave, 0.75f });
+    // A hosted VST3 hands a new value to its processor with the next audio block.
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    main->saveSetTo (sets().getChildFile ("Dpf"));
+    main->doNewSet();
+    main->loadSetFrom (sets().getChildFile ("Dpf.quorrack"));
+    ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+    select (0, kVoice);
+    main->refresh();
+    EXPECT_EQ (shown().first, expected);
+    EXPECT_EQ (shown().second, expected);
+    EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)[octave], 0.75f, 1e-4f);
+    EXPECT_NEAR (track (0).voice->parameters[octave], 0.75f, 1e-4f);
+}
+
 TEST_F (SetActions, NewerSchemaIsLoggedAndLeavesTheRackAsItWas)
 {
     loadVoice (2);

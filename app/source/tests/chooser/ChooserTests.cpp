@@ -286,32 +286,6 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P (Choosers, ChooserTest, testing::ValuesIn (kCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// A plug-in picked with Ctrl+P from outside the VST3 folders is the musician's choice: the
-// plug-in path cache remembers it under the plug-in's key, so a set that holds it loads it
-// again (a set's own path names no code that may run otherwise).
-TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
-{
-    if (usesNativeDialog())
-        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
-    const auto bundle =
-        home.getChildFile ("Downloads").getChildFile (testplugins::synth().getFileName());
-    ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
-    main->doLoadPluginFile();
-    answerJuceDialog (bundle.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
-    EXPECT_EQ (PluginPathCache().resolve ("kavra-tests__kavratestsynth"),
-               std::optional<juce::File> (bundle));
-
-    main->saveSetTo (home.getChildFile ("Music/Kavra Rack/Sets/Chosen"));
-    const auto set = main->currentSet();
-    main->doNewSet();
-    ASSERT_FALSE (model->host.hasPlugin (0, kVoice));
-    main->loadSetFrom (set);
-    EXPECT_TRUE (model->host.hasPlugin (0, kVoice));
-    ASSERT_TRUE (track (0).voice.has_value());
-    EXPECT_EQ (track (0).voice->identityPath, bundle.getFullPathName().toStdString());
-}
-
 // "Save set as" opens in the folder that holds the current set, offering its name, so a typed
 // name makes a set beside it, never inside it.
 class SaveAsChooser : public ActionsTest
@@ -397,6 +371,32 @@ TEST_F (ChooserAnswers, OnlyAFileInsideABundleOrSetStandsForIt)
         EXPECT_EQ (chooser_answers::vst3Bundle (c.answer), c.bundle);
         EXPECT_EQ (chooser_answers::setFolder (c.answer), c.set);
     }
+}
+
+// A plug-in picked with Ctrl+P from outside the VST3 folders is the musician's choice: the
+// plug-in path cache remembers it under the plug-in's key, so a set that holds it loads it
+// again (a set's own path names no code that may run otherwise).
+TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
+{
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    const auto bundle =
+        home.getChildFile ("Downloads").getChildFile (testplugins::synth().getFileName());
+    ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
+    main->doLoadPluginFile();
+    answerJuceDialog (bundle.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
+    EXPECT_EQ (PluginPathCache().resolve ("kavra-tests__kavratestsynth"),
+               std::optional<juce::File> (bundle));
+
+    main->saveSetTo (home.getChildFile ("Music/Kavra Rack/Sets/Chosen"));
+    const auto set = main->currentSet();
+    main->doNewSet();
+    ASSERT_FALSE (model->host.hasPlugin (0, kVoice));
+    main->loadSetFrom (set);
+    EXPECT_TRUE (model->host.hasPlugin (0, kVoice));
+    ASSERT_TRUE (track (0).voice.has_value());
+    EXPECT_EQ (track (0).voice->identityPath, bundle.getFullPathName().toStdString());
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#include "kavra/rack/host/ListedParameters.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+namespace kavra::rack::host
+{
+namespace
+{
+
+using Steinberg::Vst::IEditController;
+using Steinberg::Vst::ParameterInfo;
+
+struct ComponentOf final : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override
+    {
+        component = client.getIComponentPtr();
+    }
+    Steinberg::Vst::IComponent* component = nullptr;
+};
+
+// The component's own edit controller, with a reference the caller releases; null when the
+// component is not also its controller.
+IEditController* controllerOf (const juce::AudioPluginInstance& instance)
+{
+    ComponentOf visitor;
+    instance.getExtensions (visitor);
+    if (visitor.component == nullptr)
+        return nullptr;
+    void* controller = nullptr;
+    const auto found =
+        visitor.component->queryInterface (Steinberg::Vst::IEditController_iid, &controller);
+    return found == Steinberg::kResultOk ? static_cast<IEditController*> (controller) : nullptr;
+}
+
+constexpr Steinberg::int32 kNotListed = ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange;
+
+std::optional<std::vector<bool>> readFlags (IEditController& controller, int count)
+{
+    // JUCE makes one hosted parameter per controller index, in the controller's order; a
+    // different count means that mapping does not hold.
+    if (controller.getParameterCount() != count)
+        return std::nullopt;
+    std::vector<bool> listed ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo (i, info) != Steinberg::kResultOk)
+            return std::nullopt;
+        listed[(size_t) i] = (info.flags & kNotListed) == 0;
+    }
+    return listed;
+}
+
+} // namespace
+
+std::optional<std::vector<bool>> listedParameters (const juce::AudioPluginInstance& instance)
+{
+    auto* controller = controllerOf (instance);
+    if (controller == nullptr)
+        return std::nullopt;
+    auto listed = readFlags (*controller, instance.getParameters().size());
+    controller->release();
+    return listed;
+}
+
+} // namespace kavra::rack::host
