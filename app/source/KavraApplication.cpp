@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "SetFolderWriter.h"
 
+#include "hosting/SupportFolders.h"
 #include "quor/ui/DisplayRefresh.h"
 
 KavraApplication::KavraApplication() = default;
@@ -17,6 +18,12 @@ KavraApplication::~KavraApplication()
 
 void KavraApplication::initialise (const juce::String&)
 {
+    if (!takeInstanceLock())
+    {
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     // A save killed last time may have left its copies, or an old set moved aside.
     set_folder_writer::recoverFolder (quor::app::userSetsDir());
@@ -36,6 +43,25 @@ void KavraApplication::initialise (const juce::String&)
             main->refresh();
     };
     juce::Desktop::getInstance().addGlobalMouseListener (&hygiene);
+}
+
+bool KavraApplication::takeInstanceLock()
+{
+    instanceLock = std::make_unique<InstanceLock> (quor::app::supportDir());
+    switch (instanceLock->outcome())
+    {
+        case InstanceLock::Outcome::acquired:
+            return true;
+        case InstanceLock::Outcome::heldElsewhere:
+            juce::Logger::writeToLog ("Kavra is already running for this user: this launch ends.");
+            return false;
+        case InstanceLock::Outcome::unavailable:
+            juce::Logger::writeToLog ("Kavra: cannot open the instance lock " +
+                                      instanceLock->file().getFullPathName() +
+                                      "; running without it.");
+            return true;
+    }
+    return true;
 }
 
 void KavraApplication::shutdown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel.h"
+#include "InstanceLock.h"
 #include "quor/ui/AppLookAndFeel.h"
 #include "studio/KavraRailModel.h"
 #include "studio/SeqToRackSource.h"
@@ -18,8 +19,8 @@
 // Quitting neither saves the set nor asks about unsaved changes: a set is saved only by the
 // explicit save actions.
 //
-// Message thread only. One instance at a time: a second launch hands over to the running one
-// and ends.
+// Message thread only. One instance per user (per HOME, see InstanceLock): a second launch by
+// the same user ends at once with status 0 and leaves the running one alone.
 class KavraApplication final : public juce::JUCEApplication
 {
 public:
@@ -38,7 +39,8 @@ public:
 
     const juce::String getApplicationName() override { return "Kavra"; }
     const juce::String getApplicationVersion() override { return "0.2.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // JUCE's own lock is machine-wide; Kavra's follows HOME and is taken in initialise().
+    bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
 
@@ -46,6 +48,11 @@ public:
     MainWindow* mainWindow() const noexcept { return window.get(); }
 
 private:
+    // True when this process may run: it holds the instance lock, or the lock cannot be kept
+    // at all (then it runs and says so in the log).
+    bool takeInstanceLock();
+
+    std::unique_ptr<InstanceLock> instanceLock;
     quor::ui::AppLookAndFeel lookAndFeel;
     kavra::studio::SeqToRackSource source;
     AppModel model;

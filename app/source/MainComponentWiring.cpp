@@ -174,8 +174,9 @@ void MainComponent::connectSetupView_()
         pushSetupState();
     };
     setupView.onRefresh = [this] (bool assetsOnly) { startLibraryRefresh (assetsOnly); };
-    // Stopping kills the tool at once; the refresher still reports "Refresh cancelled.".
-    setupView.onCancel = [this] { refresher.stopThread (5000); };
+    // Returns at once: the refresher stops the tool in the background and then reports
+    // "Refresh cancelled.", which ends the run on this page.
+    setupView.onCancel = [this] { refresher.cancel(); };
     setupView.onRescanMidi = [this]
     {
         model.engine.refreshMidiInputs();

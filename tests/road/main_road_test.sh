@@ -9,10 +9,9 @@
 #
 #   main_road_test.sh <Kavra> <quor-refresh> <close_window> <KavraTestSynth.vst3>
 #
-# It runs its own JACK dummy server (128 frames) under a private name, and, when it can, Kavra
-# with a private /var/tmp so that a Kavra running elsewhere on the machine (the application
-# allows one instance, locked in /var/tmp) does not stop it. Needs xdotool, ImageMagick,
-# jackd2 (jackd, jack_rec, jack_lsp) and python3. Exit 77 (skipped) without jackd.
+# It runs its own JACK dummy server (128 frames) under a private name; its fresh HOME gives Kavra
+# an instance of its own, so a Kavra running elsewhere on the machine does not stop it. Needs
+# xdotool, ImageMagick, jackd2 (jackd, jack_rec, jack_lsp) and python3. Exit 77 (skipped) without jackd.
 set -u
 kavra=$1 refresh=$2 close_window=$3 synth=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,7 +63,7 @@ for _ in $(seq 1 50); do
 done
 jack_lsp 2>/dev/null | grep -q system:playback_1 || fail "the JACK dummy server did not start"
 
-mkdir -p "$home/.vst3" "$work/vartmp"
+mkdir -p "$home/.vst3"
 cp -r "$synth" "$home/.vst3/" || fail "cannot copy the test instrument"
 
 # --- The library
@@ -76,12 +75,7 @@ grep -q '"product": "KavraTestSynth"' "$home/.config/Kavra/Library/index/plugin-
 # --- The application
 start_kavra()
 {
-    if unshare --mount --propagation private true 2>/dev/null; then
-        HOME=$home unshare --mount --propagation private sh -c \
-            'mount --bind "$1" /var/tmp && exec "$2"' sh "$work/vartmp" "$kavra" >>"$log" 2>&1 &
-    else
-        HOME=$home "$kavra" >>"$log" 2>&1 &
-    fi
+    HOME=$home "$kavra" >>"$log" 2>&1 &
     app_pid=$!
     window=""
     for _ in $(seq 1 300); do

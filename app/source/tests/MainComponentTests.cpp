@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace
@@ -465,8 +467,57 @@ TEST_F (LibraryRefreshTest, CancelEndsTheToolAndReportsIt)
     EXPECT_EQ (setup.getStatusText(), "Failed");
 }
 
-// The real quor-refresh, found in the build tree as a development build of the application
-// finds it, scanning the test plug-ins installed in this HOME's ~/.vst3.
+// Cancel on the setup page returns at once, also for a tool that ignores the request to stop
+// and is killed only after its grace: the message thread keeps answering (each probe posted to
+// it runs within a few milliseconds) until the run ends with "Refresh cancelled.".
+TEST_F (LibraryRefreshTest, CancelKeepsTheMessageThreadAnswering)
+{
+    auto& mc = build();
+    mc.libraryRefresher().toolOverride =
+        tool ("trap '' TERM; echo '@PROGRESS 10 Scanning'; while :; do sleep 0.05; done");
+    mc.startLibraryRefresh (false);
+    auto& setup = mc.setupPage();
+    ASSERT_TRUE (pumpMessagesUntil ([&setup] { return setup.getProgress() > 0.0; }, 5000));
+
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const auto pressed = now();
+    setup.cancelButton().triggerClick();
+    const auto cancelMs = now() - pressed;
+
+    // Probes posted one after another: each measures how long it waited for the message thread.
+    double worstProbeMs = 0.0;
+    auto probeSent = now();
+    bool probeDone = true;
+    while (mc.isRefreshRunning() && now() - pressed < 10000.0)
+    {
+        if (probeDone)
+        {
+            probeDone = false;
+            probeSent = now();
+            juce::MessageManager::callAsync (
+                [&]
+                {
+                    worstProbeMs = std::max (worstProbeMs, now() - probeSent);
+                    probeDone = true;
+                });
+        }
+        pumpMessagesUntil ([&] { return probeDone || !mc.isRefreshRunning(); }, 1000);
+    }
+    const auto endedMs = now() - pressed;
+    pumpMessagesUntil ([&] { return probeDone; }, 1000); // no probe may outlive its counters
+
+    std::cout << "cancel returned in " << cancelMs << " ms; the run ended after " << endedMs
+              << " ms; slowest message-thread answer " << worstProbeMs << " ms\n";
+    EXPECT_FALSE (mc.isRefreshRunning());
+    EXPECT_EQ (setup.getProgressText(), "Refresh cancelled.");
+    EXPECT_GE (endedMs, LibraryRefresher::kStopGraceMs - 50.0) << "the tool had its grace";
+    // Generous bounds: the measured figures are a few milliseconds; the old wait took seconds.
+    EXPECT_LT (cancelMs, 500.0);
+    EXPECT_LT (worstProbeMs, 500.0);
+}
+
+// The real quor-refresh (the application finds it in its own folder; the window and road tests
+// show that), scanning the test plug-ins installed in this HOME's ~/.vst3.
 TEST_F (LibraryRefreshTest, FirstRefreshWithTheRealToolBuildsTheLibrary)
 {
     const auto vst3 = home.getChildFile (".vst3");
@@ -475,9 +526,8 @@ TEST_F (LibraryRefreshTest, FirstRefreshWithTheRealToolBuildsTheLibrary)
         const juce::File source (bundle);
         ASSERT_TRUE (source.copyDirectoryTo (vst3.getChildFile (source.getFileName())));
     }
-    ASSERT_TRUE (LibraryRefresher::findRefreshExe().existsAsFile());
-
     auto& mc = build();
+    mc.libraryRefresher().toolOverride = juce::File (KAVRA_QUOR_REFRESH_TOOL);
     auto& setup = mc.setupPage();
     ASSERT_EQ (setup.fullRefreshButton().getButtonText(), "Run First Refresh");
     setup.fullRefreshButton().triggerClick();

@@ -51,6 +51,11 @@ protected:
         TempHome::SetUp();
         refresher = std::make_unique<LibraryRefresher>();
         refresher->libraryDir = home.getChildFile ("Library");
+#ifdef KAVRA_QUOR_REFRESH_TOOL
+        // The real tool unless a test runs a stand-in: a test binary does not sit in the
+        // application's folder, where the application finds it.
+        refresher->toolOverride = juce::File (KAVRA_QUOR_REFRESH_TOOL);
+#endif
         refresher->onProgress = [o = outcome] (double fraction, const juce::String& text)
         { o->progress.emplace_back (fraction, text); };
         refresher->onFinished = [o = outcome] (const juce::String& message, bool ok)
@@ -102,7 +107,10 @@ protected:
     }
 
     // Whether the process has ended and been reaped.
-    static bool hasEnded (int pid) { return ::kill (pid, 0) == -1 && errno == ESRCH; }
+    static bool hasEnded (int pid)
+    {
+        return ::kill (pid, 0) == -1 && errno == ESRCH;
+    }
 
     void runToTheEnd()
     {
@@ -215,6 +223,46 @@ TEST_F (RefresherTest, ProgressArrivesWhileTheToolRunsAndCancelEndsItPromptly)
     EXPECT_FALSE (outcome->ok);
 }
 
+// Cancel returns at once, even for a tool that ignores the request to stop: the refresher's
+// thread waits out the grace and kills it, then reports the cancel. No tool process is left.
+TEST_F (RefresherTest, CancelReturnsAtOnceAndTheToolEndsInTheBackground)
+{
+    const auto pid = startRunningTool ("trap '' TERM\nprintf '@PROGRESS 1 Working\\n'\n"
+                                       "while :; do sleep 0.05; done");
+    ASSERT_GT (pid, 0) << "the tool runs until it is cancelled";
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    refresher->cancel();
+    const auto cancelMs = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_LT (cancelMs, 100.0);
+    EXPECT_FALSE (hasEnded (pid)) << "the tool has its grace to stop";
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return outcome->finished; },
+                                    LibraryRefresher::kStopGraceMs + 5000));
+    const auto finishedMs = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_GE (finishedMs, LibraryRefresher::kStopGraceMs - 50.0);
+    EXPECT_EQ (outcome->message, "Refresh cancelled.");
+    EXPECT_FALSE (outcome->ok);
+    EXPECT_TRUE (hasEnded (pid)) << "the tool was killed after its grace and reaped";
+    ASSERT_TRUE (refresher->stopThread (1000));
+}
+
+// What the tool says besides progress and its result reaches the log, so that "see the
+// terminal for details" finds the details there.
+TEST_F (RefresherTest, TheToolsOtherLinesReachTheLog)
+{
+    const LogCapture log;
+    refresher->toolOverride =
+        standIn ("printf '@PROGRESS 5 Scanning\\n'\necho 'Presets: 3'\n"
+                 "echo 'error: the registry does not parse' >&2\nprintf '\\n'\nexit 2");
+    runToTheEnd();
+
+    EXPECT_EQ (outcome->message, utf8 ("Refresh failed — see the terminal for details."));
+    EXPECT_EQ (log.lines(),
+               juce::StringArray ({ "quor-refresh: Presets: 3",
+                                    "quor-refresh: error: the registry does not parse" }));
+}
+
 TEST_F (RefresherTest, DestroyingTheRefresherEndsARunningTool)
 {
     // The tool runs until it is ended (sleep takes no second argument, so none is given).
@@ -262,10 +310,15 @@ TEST_F (RefresherTest, CancelAsksTheToolToStopAndKillsOnlyOneThatDoesNot)
     }
 }
 
-#ifdef KAVRA_QUOR_REFRESH_TOOL
-TEST_F (RefresherTest, DevelopmentBuildsFindTheToolInTheBuildTree)
+#if defined(KAVRA_QUOR_REFRESH_TOOL) && defined(KAVRA_APP_FOLDER)
+// The build puts the tool where the application looks for it: in the application's folder,
+// with curated-art beside it. Anywhere else it is not found.
+TEST_F (RefresherTest, TheToolIsFoundInTheApplicationsFolder)
 {
-    EXPECT_EQ (LibraryRefresher::findRefreshExe(), juce::File (KAVRA_QUOR_REFRESH_TOOL));
+    const juce::File appFolder (KAVRA_APP_FOLDER);
+    EXPECT_EQ (LibraryRefresher::refreshExeIn (appFolder), juce::File (KAVRA_QUOR_REFRESH_TOOL));
+    EXPECT_TRUE (appFolder.getChildFile ("curated-art").isDirectory());
+    EXPECT_EQ (LibraryRefresher::refreshExeIn (home), juce::File());
 }
 #endif
 
@@ -287,7 +340,6 @@ TEST_F (RefresherTest, RunsTheRealToolAndReportsItsProgressAndResult)
     }
     juce::File (juce::String ((nks / "broken.nksf").string())).replaceWithText ("RIFF....NIKS");
 
-    ASSERT_TRUE (LibraryRefresher::findRefreshExe().existsAsFile());
     runToTheEnd();
 
     EXPECT_TRUE (outcome->ok) << outcome->message;

@@ -7,17 +7,6 @@ namespace
 const juce::String kToolName = "quor-refresh";
 constexpr int kReadWaitMs = 40;
 
-// Where a development build puts the tool, relative to a folder of the build tree.
-juce::StringArray buildTreeCandidates()
-{
-    juce::StringArray candidates;
-#ifdef KAVRA_REFRESH_TOOL_BUILD_CONFIG
-    candidates.add ("app/refresh-library/quor-refresh_artefacts/" KAVRA_REFRESH_TOOL_BUILD_CONFIG);
-    candidates.addIfNotAlreadyThere ("app/refresh-library/quor-refresh_artefacts/RelWithDebInfo");
-#endif
-    return candidates;
-}
-
 // Splits off every complete line of the pending bytes, decoded whole as UTF-8.
 template <typename LineHandler>
 void takeCompleteLines (std::string& pending, LineHandler&& handle)
@@ -45,20 +34,14 @@ LibraryRefresher::~LibraryRefresher()
 
 juce::File LibraryRefresher::findRefreshExe()
 {
-    const auto dir =
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    if (const auto beside = dir.getChildFile (kToolName); beside.existsAsFile())
-        return beside;
+    return refreshExeIn (
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
+}
 
-    const auto candidates = buildTreeCandidates();
-    for (auto d = dir; !candidates.isEmpty() && d.exists() && d.getParentDirectory() != d;
-         d = d.getParentDirectory())
-        for (const auto& candidate : candidates)
-            if (const auto tool = d.getChildFile (candidate).getChildFile (kToolName);
-                tool.existsAsFile())
-                return tool;
-
-    return {};
+juce::File LibraryRefresher::refreshExeIn (const juce::File& folder)
+{
+    const auto tool = folder.getChildFile (kToolName);
+    return tool.existsAsFile() ? tool : juce::File();
 }
 
 void LibraryRefresher::emitLine (const juce::String& line, juce::String& lastResult)
@@ -77,6 +60,10 @@ void LibraryRefresher::emitLine (const juce::String& line, juce::String& lastRes
     else if (line.startsWith ("@RESULT "))
     {
         lastResult = line.substring (8).trim();
+    }
+    else if (line.isNotEmpty())
+    {
+        juce::Logger::writeToLog (kToolName + ": " + line);
     }
 }
 

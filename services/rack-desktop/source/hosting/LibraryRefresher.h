@@ -12,10 +12,12 @@
 // A run succeeds only when the tool exited by itself with code 0 and printed a "@RESULT " line:
 // a tool killed by a signal (a crashing plug-in during the scan) or one that ended without a
 // result line has failed. Output is read as it arrives and decoded line by line, so a UTF-8
-// character split between two reads survives. Cancelling (destroying the refresher, or
-// stopThread) asks the tool to stop (SIGTERM, which lets it tidy up: a scan it stops does not
-// count the plug-in it was loading as crashed) and kills it when it has not ended within
-// kStopGraceMs; no tool process outlives a run.
+// character split between two reads survives. Every line that is not progress or the result
+// (the tool's summary, its warnings and errors) goes to the log, so that a failed refresh can
+// be explained there. Cancelling (cancel(), destroying the refresher, or stopThread) asks the
+// tool to stop (SIGTERM, which lets it tidy up: a scan it stops does not count the plug-in it
+// was loading as crashed) and kills it when it has not ended within kStopGraceMs; no tool
+// process outlives a run.
 //
 // The owner installs the callbacks once, sets assetsOnly and libraryDir before each start and
 // never starts a second run while one is running. A cancelled run still posts its finish, which
@@ -41,14 +43,22 @@ public:
     using juce::Thread::startThread;
     using juce::Thread::stopThread;
 
-    // quor-refresh beside the running executable; in development builds also, walking up from
-    // there, under the build tree's app/refresh-library output folder. A file with no path when
-    // it is found nowhere.
+    // Asks a running refresh to end and returns at once, without waiting for the tool: the
+    // refresher's thread stops it (SIGTERM, then SIGKILL after kStopGraceMs) and then posts its
+    // finish, "Refresh cancelled.". Message thread.
+    void cancel() { signalThreadShouldExit(); }
+
+    // quor-refresh in the folder of the running executable: every build configuration puts the
+    // tool beside the application (and curated-art beside the tool). A file with no path when
+    // it is not there.
     static juce::File findRefreshExe();
 
+    // quor-refresh in the given folder, or a file with no path when it is not there.
+    static juce::File refreshExeIn (const juce::File& folder);
+
     // Handles one complete output line (no line feed): progress lines are posted to onProgress,
-    // a result line replaces lastResult, anything else is ignored. Called on the refresher's
-    // thread during a run.
+    // a result line replaces lastResult, any other line that is not blank is written to the log
+    // as "quor-refresh: <line>". Called on the refresher's thread during a run.
     void emitLine (const juce::String& line, juce::String& lastResult);
 
 private:
