@@ -90,7 +90,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     else if (key == KeyPress ('o', command, 0))
         doLoad();
     else if (key == KeyPress ('p', command, 0))
-        doLoadPluginFile();
+        loader.doLoadPluginFile();
     else if (key == KeyPress (KeyPress::F11Key))
         toggleFullScreen();
     else if (key == KeyPress (KeyPress::escapeKey))
@@ -203,9 +203,9 @@ juce::String MainComponent::headerText (const quor::core::Track& track)
            juce::String (track.index + 1).paddedLeft ('0', 2);
 }
 
-quor::core::Track& MainComponent::selectedTrack_()
+const quor::core::Track& MainComponent::selectedTrack_() const
 {
-    auto& rack = model.project.project.rack;
+    const auto& rack = model.project.project.rack;
     return rack.track (rack.selectedTrack());
 }
 

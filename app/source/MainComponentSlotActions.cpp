@@ -1,7 +1,8 @@
 // The slot actions of the selected track: snapshots, bypass, moving and removing effects,
 // removing the source, a live input as the source, and the plug-in's own editor window.
-// Structural edits change the rack model directly and mirror it in the plug-in host; value
-// edits go through the rack controller. An action whose precondition fails does nothing at all.
+// Every change of the rack goes through the rack controller (slot edits and value commands
+// alike); a structural edit is then mirrored in the plug-in host. An action whose
+// precondition fails does nothing at all.
 
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
@@ -10,12 +11,6 @@ namespace
 {
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
-
-void selectSlot (quor::core::Track& track, SlotSelection selection)
-{
-    track.selection = selection;
-    track.selectedPage = 0;
-}
 } // namespace
 
 void MainComponent::doCaptureSnapshot (quor::core::SnapshotSlot side)
@@ -42,7 +37,7 @@ void MainComponent::doBypass()
 void MainComponent::doMoveFx (int delta)
 {
     const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
+    const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
     const int n = static_cast<int> (track.fx.size());
@@ -51,9 +46,8 @@ void MainComponent::doMoveFx (int delta)
     // Both ends inside the chain, or neither the model nor the host is touched.
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    track.moveFx (from, to);
+    applyEdit_ (quor::core::MoveFxSlot{ t, from, to });
     model.host.moveFxSlot (t, from, to, n);
-    selectSlot (track, { SlotKind::Fx, to });
     rebuildGraph_();
     refresh();
 }
@@ -61,7 +55,7 @@ void MainComponent::doMoveFx (int delta)
 void MainComponent::doRemoveFx()
 {
     const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
+    const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
     const int n = static_cast<int> (track.fx.size());
@@ -69,11 +63,8 @@ void MainComponent::doRemoveFx()
     if (i < 0 || i >= n)
         return;
     closeEditorWindow_();
-    track.fx.erase (track.fx.begin() + i);
+    applyEdit_ (quor::core::RemoveFxSlot{ t, i });
     model.host.removeFxSlot (t, i, n);
-    const int left = n - 1;
-    selectSlot (track, left == 0 ? SlotSelection{ SlotKind::Voice, 0 }
-                                 : SlotSelection{ SlotKind::Fx, juce::jmin (left - 1, i) });
     rebuildGraph_();
     refresh();
 }
@@ -81,13 +72,11 @@ void MainComponent::doRemoveFx()
 void MainComponent::doRemoveSource()
 {
     const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
-    if (!track.voice)
+    if (!selectedTrack_().voice)
         return;
     closeEditorWindow_();
-    track.voice.reset();
+    applyEdit_ (quor::core::RemoveVoice{ t });
     model.host.removeVoiceSlot (t);
-    selectSlot (track, { SlotKind::Voice, 0 });
     rebuildGraph_();
     refresh();
 }
@@ -96,7 +85,6 @@ void MainComponent::doAssignLiveInput (int channelBase, const juce::String& labe
                                        const juce::String& deviceName)
 {
     const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
     closeEditorWindow_();
     model.host.removeVoiceSlot (t);
 
@@ -107,8 +95,7 @@ void MainComponent::doAssignLiveInput (int channelBase, const juce::String& labe
     slot.presetName = label.toStdString();
     slot.inputDevice = deviceName.toStdString();
     slot.inputChannelBase = channelBase;
-    track.voice = std::move (slot);
-    selectSlot (track, { SlotKind::Voice, 0 });
+    applyEdit_ (quor::core::PutSlot{ t, { SlotKind::Voice, 0 }, std::move (slot) });
     rebuildGraph_();
     refresh();
 }
@@ -149,9 +136,8 @@ void MainComponent::editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance
     if (const auto where = slotHolding_ (shown.lock().get()))
     {
         const auto [t, selection] = *where;
-        if (auto* slot = model.project.project.rack.track (t).slotAt (selection))
-            for (const auto& [id, value] : model.host.currentSlotValues (t, selection))
-                slot->parameters[id] = value;
+        applyEdit_ (quor::core::StoreSlotValues{ t, selection,
+                                                 model.host.currentSlotValues (t, selection) });
     }
 
     // The window is running its own close handler: it goes one message later, and only when
@@ -190,6 +176,11 @@ std::optional<std::pair<int, quor::core::SlotSelection>>
 void MainComponent::closeEditorWindow_()
 {
     editorWindow.reset();
+}
+
+void MainComponent::applyEdit_ (const quor::core::SlotEdit& edit)
+{
+    model.controller.apply (edit);
 }
 
 void MainComponent::rebuildGraph_()

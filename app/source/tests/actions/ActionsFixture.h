@@ -1,8 +1,9 @@
 #pragma once
 
 // The real model (audio started) and main component on a fresh HOME, with helpers that put the
-// test plug-ins into slots through the main component's own loading action.
+// test plug-ins into slots through the main component's own plug-in loader.
 
+#include "LoaderFixture.h"
 #include "MainComponent.h"
 #include "TestPlugins.h"
 #include "TestSupport.h"
@@ -13,30 +14,6 @@
 
 namespace actionstest
 {
-using quor::core::SlotKind;
-using quor::core::SlotSelection;
-
-constexpr SlotSelection kVoice{ SlotKind::Voice, 0 };
-inline SlotSelection fx (int i)
-{
-    return { SlotKind::Fx, i };
-}
-
-// A preset card of the test synth whose state file is `loadRef` in the library.
-inline quor::library::BrowserCard synthPresetCard (const std::string& title,
-                                                   const std::string& loadRef)
-{
-    quor::library::BrowserCard card;
-    card.title = title;
-    card.vendor = "Kavra";
-    card.product = "KavraTestSynth";
-    card.kind = "instrument";
-    card.loadMechanism = "quor_state";
-    card.loadRef = loadRef;
-    card.pluginPath = testplugins::synth().getFullPathName().toStdString();
-    return card;
-}
-
 class ActionsTest : public testsupport::TempHome
 {
 protected:
@@ -68,7 +45,7 @@ protected:
     // The synth as track t's voice.
     void loadVoice (int t, const juce::File& file = testplugins::synth())
     {
-        ASSERT_TRUE (main->loadSlotFromFile (t, kVoice, file));
+        ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (t, kVoice, file));
     }
 
     // n effects on track t, each the gain plug-in, named "FX 1".. so moves can be followed.
@@ -79,7 +56,7 @@ protected:
             quor::core::Slot slot;
             slot.kind = SlotKind::Fx;
             track (t).fx.push_back (slot);
-            ASSERT_TRUE (main->loadSlotFromFile (t, fx (i), testplugins::gain()));
+            ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (t, fx (i), testplugins::gain()));
             track (t).fx.back().name = "FX " + std::to_string (i + 1);
         }
     }
