@@ -14,39 +14,17 @@
 
 namespace actionstest
 {
-class ActionsTest : public testsupport::TempHome
+class ActionsTest : public ModelTest
 {
 protected:
     void SetUp() override
     {
-        TempHome::SetUp();
-        testplugins::rememberTestPluginsAsChosen(); // sets and cards name them in the build
-        model = std::make_unique<AppModel>();
+        ModelTest::SetUp();
         main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
     }
 
-    void TearDown() override
-    {
-        main.reset();
-        testsupport::pumpPendingMessages();
-        model.reset();
-        TempHome::TearDown();
-    }
-
-    quor::core::Rack& rack() { return model->project.project.rack; }
-    quor::core::Track& track (int t) { return rack().track (t); }
-
-    void select (int t, SlotSelection selection)
-    {
-        rack().setSelectedTrack (t);
-        track (t).selection = selection;
-    }
-
-    // The synth as track t's voice.
-    void loadVoice (int t, const juce::File& file = testplugins::synth())
-    {
-        ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (t, kVoice, file));
-    }
+    void releaseViews() override { main.reset(); }
+    PluginLoader& slotLoader() override { return main->pluginLoader(); }
 
     // n effects on track t, each the gain plug-in, named "FX 1".. so moves can be followed.
     void loadEffects (int t, int n)
@@ -69,7 +47,6 @@ protected:
         return names;
     }
 
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<MainComponent> main;
 };
 

@@ -41,24 +41,59 @@ inline quor::library::BrowserCard synthPresetCard (const std::string& title,
     return card;
 }
 
-class LoaderTest : public testsupport::TempHome
+// The real model on a fresh HOME with the test plug-ins remembered as chosen (sets and cards
+// name them in the build), and the helpers that pick and fill its slots through `slotLoader()`.
+class ModelTest : public testsupport::TempHome
 {
 protected:
     void SetUp() override
     {
         TempHome::SetUp();
-        testplugins::rememberTestPluginsAsChosen(); // cards name them in the build
+        testplugins::rememberTestPluginsAsChosen();
         model = std::make_unique<AppModel>();
-        loader = std::make_unique<PluginLoader> (*model, seams());
     }
 
     void TearDown() override
     {
-        loader.reset();
+        releaseViews();
         testsupport::pumpPendingMessages();
         model.reset();
         TempHome::TearDown();
     }
+
+    // What the fixture built on the model goes before the model.
+    virtual void releaseViews() = 0;
+    virtual PluginLoader& slotLoader() = 0;
+
+    quor::core::Rack& rack() { return model->project.project.rack; }
+    quor::core::Track& track (int t) { return rack().track (t); }
+
+    void select (int t, SlotSelection selection)
+    {
+        rack().setSelectedTrack (t);
+        track (t).selection = selection;
+    }
+
+    // The synth as track t's voice.
+    void loadVoice (int t, const juce::File& file = testplugins::synth())
+    {
+        ASSERT_TRUE (slotLoader().loadSlotFromFile (t, kVoice, file));
+    }
+
+    std::unique_ptr<AppModel> model;
+};
+
+class LoaderTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        loader = std::make_unique<PluginLoader> (*model, seams());
+    }
+
+    void releaseViews() override { loader.reset(); }
+    PluginLoader& slotLoader() override { return *loader; }
 
     PluginLoader::Seams seams()
     {
@@ -75,22 +110,6 @@ protected:
         return s;
     }
 
-    quor::core::Rack& rack() { return model->project.project.rack; }
-    quor::core::Track& track (int t) { return rack().track (t); }
-
-    void select (int t, SlotSelection selection)
-    {
-        rack().setSelectedTrack (t);
-        track (t).selection = selection;
-    }
-
-    // The synth as track t's voice.
-    void loadVoice (int t, const juce::File& file = testplugins::synth())
-    {
-        ASSERT_TRUE (loader->loadSlotFromFile (t, kVoice, file));
-    }
-
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<PluginLoader> loader;
     int refreshes = 0;
     int editorCloses = 0;
