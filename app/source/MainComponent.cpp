@@ -228,8 +228,13 @@ void MainComponent::doToggleMidiLock()
 
 void MainComponent::emit (const quor::core::RackCommand& command)
 {
-    model.controller.apply (command);
+    applyCommand (command);
     refresh();
+}
+
+void MainComponent::applyCommand (const quor::core::RackCommand& command)
+{
+    model.controller.apply (command);
 }
 
 void MainComponent::refresh()

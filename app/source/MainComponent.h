@@ -66,7 +66,11 @@ public:
     quor::ui::Mode currentMode() const noexcept { return mode; }
     bool showsPluginTab() const noexcept { return pluginTab; }
     void refresh();
+    // Applies the command and refreshes.
     void emit (const quor::core::RackCommand& command);
+    // Applies the command without refreshing: for callers that refresh once after their
+    // whole gesture (the plug-in loader, the sequencer pages).
+    void applyCommand (const quor::core::RackCommand& command);
     void showBrowseTab();
     // Sets both browsers' kind filter ("" for every kind), shows the preset tab and switches to
     // the browse page. The rail, "+ FX" and the source picker all open the browser through it.

@@ -149,7 +149,7 @@ void MainComponent::connectBrowsers_()
 PluginLoader::Seams MainComponent::loaderSeams_()
 {
     PluginLoader::Seams seams;
-    seams.applyCommand = [this] (const quor::core::RackCommand& c) { model.controller.apply (c); };
+    seams.applyCommand = [this] (const quor::core::RackCommand& c) { applyCommand (c); };
     seams.applyEdit = [this] (const quor::core::SlotEdit& edit) { applyEdit_ (edit); };
     seams.refresh = [this] { refresh(); };
     seams.setMode = [this] (quor::ui::Mode m) { setMode (m); };
