@@ -20,7 +20,7 @@ namespace kavra::studio
 class SessionWorkspace : public TrackWorkspace
 {
 public:
-    static constexpr int kTracks = 16;
+    static constexpr int kTracks = quor::kTrackCount;
 
     SessionWorkspace (const quor::core::Rack& rack, SeqToRackSource& bridge,
                       std::function<void (double)> onTempo, std::function<void (int)> onSelectTrack,
