@@ -205,8 +205,7 @@ juce::String MainComponent::headerText (const quor::core::Track& track)
 
 const quor::core::Track& MainComponent::selectedTrack_() const
 {
-    const auto& rack = model.project.project.rack;
-    return rack.track (rack.selectedTrack());
+    return rack_().track (rack_().selectedTrack());
 }
 
 int MainComponent::keyboardTarget() const

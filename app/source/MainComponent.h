@@ -199,6 +199,8 @@ private:
     void connectPerformCallbacks_();
     void connectPerformSlots_();
     PluginLoader::Seams loaderSeams_();
+    // The rack, for reading: every change goes through the rack controller.
+    const quor::core::Rack& rack_() const noexcept { return model.project.project.rack; }
     const quor::core::Track& selectedTrack_() const;
 
     // Actions' own steps (MainComponent*Actions.cpp).

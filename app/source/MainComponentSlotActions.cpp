@@ -22,7 +22,7 @@ void MainComponent::doCaptureSnapshot (quor::core::SnapshotSlot side)
 
 void MainComponent::doBypass()
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
@@ -36,7 +36,7 @@ void MainComponent::doBypass()
 
 void MainComponent::doMoveFx (int delta)
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
@@ -54,7 +54,7 @@ void MainComponent::doMoveFx (int delta)
 
 void MainComponent::doRemoveFx()
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
@@ -71,7 +71,7 @@ void MainComponent::doRemoveFx()
 
 void MainComponent::doRemoveSource()
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     if (!selectedTrack_().voice)
         return;
     closeEditorWindow_();
@@ -84,7 +84,7 @@ void MainComponent::doRemoveSource()
 void MainComponent::doAssignLiveInput (int channelBase, const juce::String& label,
                                        const juce::String& deviceName)
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     closeEditorWindow_();
     model.host.removeVoiceSlot (t);
 
@@ -103,7 +103,7 @@ void MainComponent::doAssignLiveInput (int channelBase, const juce::String& labe
 //==============================================================================
 void MainComponent::doEditPlugin()
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     const auto& track = selectedTrack_();
     const auto selection = track.selection;
     if (!model.host.hasPlugin (t, selection))
@@ -159,7 +159,7 @@ std::optional<std::pair<int, quor::core::SlotSelection>>
 {
     if (instance == nullptr)
         return std::nullopt;
-    const auto& rack = model.project.project.rack;
+    const auto& rack = rack_();
     for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
     {
         const auto& track = rack.track (t);
@@ -185,5 +185,5 @@ void MainComponent::applyEdit_ (const quor::core::SlotEdit& edit)
 
 void MainComponent::rebuildGraph_()
 {
-    model.engine.rebuildGraph (model.host, model.project.project.rack);
+    model.engine.rebuildGraph (model.host, rack_());
 }
