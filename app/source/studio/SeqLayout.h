@@ -10,9 +10,10 @@ namespace kavra::studio::seqlayout
 {
 
 /*  The sequencer pages' geometry as plain functions of their sizes, so that the layout rules
-    can be checked without building the pages. Each view's resized() and hit tests read these
-    and nothing else; sizes that run out of room shrink to 0 rather than going negative, except
-    where a view has always let a box slide out of sight (noted at the function).
+    can be checked without building the pages. Each view's resized() and hit tests read these.
+    Gaps and sections shrink to 0 when room runs out; fixed-size controls (the machine buttons,
+    the tempo box, the tabs) keep their size and may reach past a page too small for them, and
+    a page narrower than its margins gives boxes a negative width, which setBounds shows empty.
 
     A workspace (the sequence or the session page): the transport strip along the top, then the
     page's room. The sequence page puts the overview of all tracks above the framed panel of the

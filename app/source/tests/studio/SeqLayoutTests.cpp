@@ -143,6 +143,17 @@ TEST (SeqLayout, PanelOfATrack)
     EXPECT_EQ (p.grid, Rectangle<int> (4, 116, 692, 116));
     EXPECT_EQ (p.hint, Rectangle<int> (4, 116, 692, 22));
     EXPECT_EQ (p.inspector, Rectangle<int> (4, 236, 692, 64));
+
+    // Each variation's letter sits over the page of the same number.
+    for (int i = 0; i < quor::kMaxPages; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto variation = layout::variationTab (p.variations.getHeight(), layout::kTabStart,
+                                                     p.tabWidth, layout::kTabGap, i);
+        const auto page = layout::pageTab (p.pages.getHeight(), p.tabWidth, i);
+        EXPECT_EQ (p.variations.getX() + variation.getX(), p.pages.getX() + page.getX());
+        EXPECT_EQ (variation.getWidth(), page.getWidth());
+    }
 }
 
 TEST (SeqLayout, PanelSectionsStackWithoutOverlapping)
