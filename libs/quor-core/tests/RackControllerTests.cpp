@@ -319,7 +319,9 @@ TEST_P (SlotEdits, ChangeTheChainAndTheSelectionButNeverTheSink)
 
     EXPECT_EQ (t.voice ? t.voice->name : std::string(), c.voice);
     if (t.voice)
+    {
         EXPECT_EQ (t.voice->kind, SlotKind::Voice);
+    }
     EXPECT_EQ (chainOf (t), c.chain);
     for (const auto& s : t.fx)
         EXPECT_EQ (s.kind, SlotKind::Fx) << s.name;

@@ -160,7 +160,9 @@ TEST_F (WorkspaceTest, PagesHandTheirRackChangesToTheOwnerAsCommands)
             [&c] (const auto& command)
             {
                 if constexpr (requires { command.track; })
+                {
                     EXPECT_EQ (command.track, c.track);
+                }
             },
             commands[0]);
         EXPECT_EQ (rack, before) << "the page changed the rack itself";
