@@ -67,6 +67,8 @@ TEST_F (LoadActions, PresetRoadReportsEachOutcome)
     loader->doLoadPreset (synthCard ("Warm"), state, none);
     EXPECT_EQ (status(), utf8 ("Loaded KavraTestSynth \xe2\x86\x92 Warm"));
     EXPECT_TRUE (model->host.hasPlugin (1, kVoice));
+    EXPECT_EQ (shownPresetStatus, status()) << "the preset browser shows each outcome";
+    EXPECT_GT (editorCloses, 0) << "an editor never outlives the instance it shows";
 }
 
 // The loaded slot's identity decides before its name: a card of another bundle never counts
@@ -129,6 +131,7 @@ TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
 
     loader->doLoadPluginCard (card, {});
     EXPECT_EQ (loader->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
+    EXPECT_EQ (shownPluginStatus, loader->pluginBrowserStatus());
     ASSERT_EQ (track (0).fx.size(), 1u);
     EXPECT_EQ (track (0).fx[0].name, "FX") << "the new slot waits for the posted load";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }));
@@ -217,14 +220,7 @@ juce::Component* chooserDialog (const juce::String& title)
 // cancelling the chooser says so and loads nothing.
 TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
 {
-    quor::library::BrowserCard card;
-    card.title = "Keys";
-    card.vendor = "Kavra";
-    card.product = "KavraTestSynth";
-    card.loadMechanism = "quor_state";
-    card.loadRef = "x.vststate";
-    card.pluginPath = testplugins::synth().getFullPathName().toStdString();
-
+    const auto card = synthPresetCard ("Keys", "x.vststate");
     loader->doLoadPreset (card, {}, juce::ModifierKeys (juce::ModifierKeys::altModifier));
     EXPECT_EQ (loader->presetBrowserStatus(),
                juce::String::fromUTF8 ("Locating KavraTestSynth\xe2\x80\xa6"));
@@ -248,13 +244,7 @@ using namespace actionstest;
 // A new instance whose preset state could not be applied still plays: the graph is rebuilt.
 TEST_F (LoaderTest, FailedPresetStateAfterANewInstanceStillRebuildsTheGraph)
 {
-    quor::library::BrowserCard card;
-    card.title = "Keys";
-    card.product = "KavraTestSynth";
-    card.loadMechanism = "quor_state";
-    card.loadRef = "x.vststate";
-    card.pluginPath = testplugins::synth().getFullPathName().toStdString();
-
+    const auto card = synthPresetCard ("Keys", "x.vststate");
     testplugins::LogCapture log;
     loader->doLoadPreset (card, home.getChildFile ("missing.vststate"), {});
     EXPECT_EQ (loader->presetBrowserStatus(), "Missing sidecar.");
