@@ -16,13 +16,13 @@
 #include "ui/ModeRail.h"
 #include "ui/MorphPump.h"
 #include "ui/PerformView.h"
-#include "ui/RailModel.h"
-#include "ui/SeqInfoPanel.h"
 #include "ui/SetPanel.h"
 #include "ui/SetupView.h"
 #include "ui/SourcePicker.h"
 #include "ui/browser/PluginBrowser.h"
 #include "ui/browser/PresetBrowserView.h"
+#include "ui/seams/RailModel.h"
+#include "ui/seams/SeqInfoPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -188,7 +188,7 @@ public:
     kavra::rack::ui::RailModel* railModel() const noexcept { return rail; }
     MidiRoutingConfig& midiRouting() noexcept { return routing; }
     LibraryRefresher& libraryRefresher() noexcept { return refresher; }
-    MorphPump& morph() noexcept { return morphPump; }
+    quor::ui::MorphPump& morph() noexcept { return morphPump; }
 
 private:
     void connectModel_();
@@ -286,7 +286,7 @@ private:
     bool refreshFailed = false;
     juce::String refreshText;
     std::map<std::pair<int, int>, quor::controller::BindingTakeoverState> takeover;
-    MorphPump morphPump;
+    quor::ui::MorphPump morphPump;
     // Rides on the window's display refresh once this component is in a window.
     quor::ui::PacedTimer uiPoll{ [this] { pushLiveRowValues(); } };
     juce::String pluginStatus;

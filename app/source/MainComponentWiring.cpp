@@ -6,7 +6,7 @@
 #include "MacroRows.h"
 #include "MainComponent.h"
 #include "ui/PerformRules.h"
-#include "ui/RackDefaultRailModel.h"
+#include "ui/seams/RackDefaultRailModel.h"
 
 void MainComponent::connectModel_()
 {

@@ -5,7 +5,7 @@
 //
 // Built after the track aid and destroyed before it; its list never changes. Message thread only.
 
-#include "ui/RailModel.h"
+#include "ui/seams/RailModel.h"
 
 namespace kavra::studio
 {

@@ -27,7 +27,7 @@
 #include "studio/SequenceWorkspace.h"
 #include "studio/SessionWorkspace.h"
 #include "studio/TransportStrip.h"
-#include "ui/TrackAuxSource.h"
+#include "ui/seams/TrackAuxSource.h"
 
 #include "quor/ui/PacedTimer.h"
 

@@ -16,20 +16,12 @@ using testsupport::pumpPendingMessages;
 using testsupport::TempHome;
 using testsupport::writeRaw;
 
-class CapturingLogger : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
-
 class SetActionsTest : public TempHome
 {
 protected:
     void SetUp() override
     {
         TempHome::SetUp();
-        juce::Logger::setCurrentLogger (&logger);
         testplugins::rememberTestPluginsAsChosen(); // the sets name the synth in the build
         model = std::make_unique<AppModel>();
         main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
@@ -65,7 +57,7 @@ protected:
 
     juce::File sets() const { return home.getChildFile ("Music/Kavra Rack/Sets"); }
 
-    CapturingLogger logger;
+    testsupport::LogCapture logger;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainComponent> main;
 };
@@ -91,7 +83,7 @@ TEST_F (SetActionsTest, SavingNamesTheFolderWithOneExtensionAndTheSetAfterIt)
         EXPECT_EQ (main->currentSet(), folder);
         EXPECT_EQ (model->project.project.name, c.name);
     }
-    EXPECT_TRUE (logger.lines.isEmpty()) << logger.lines.joinIntoString ("\n");
+    EXPECT_TRUE (logger.lines().isEmpty()) << logger.text();
 }
 
 TEST_F (SetActionsTest, ASavedSetComesBackWithItsPlugInsSnapshotsAndTheFoldersName)
@@ -116,8 +108,7 @@ TEST_F (SetActionsTest, ASavedSetComesBackWithItsPlugInsSnapshotsAndTheFoldersNa
     const auto renamed = sets().getChildFile ("Renamed.quorrack");
     ASSERT_TRUE (folder.moveFileTo (renamed));
     main->loadSetFrom (renamed);
-    EXPECT_FALSE (logger.lines.joinIntoString ("\n").contains ("failed"))
-        << logger.lines.joinIntoString ("\n");
+    EXPECT_FALSE (logger.text().contains ("failed")) << logger.text();
     EXPECT_EQ (model->project.project.name, "Renamed");
     EXPECT_EQ (main->currentSet(), renamed);
     EXPECT_TRUE (rack().track (3).muted);
@@ -157,26 +148,26 @@ TEST_F (SetActionsTest, AFailedLoadOrSaveIsLoggedAndChangesNoSetFile)
 
     const auto broken = sets().getChildFile ("Broken.quorrack");
     ASSERT_TRUE (writeRaw (broken.getChildFile ("project.json"), "{ not json"));
-    logger.lines.clear();
+    logger.clear();
     main->loadSetFrom (broken);
     main->loadSetFrom (sets().getChildFile ("Missing.quorrack"));
-    ASSERT_EQ (logger.lines.size(), 2) << logger.lines.joinIntoString ("\n");
-    EXPECT_TRUE (logger.lines[0].startsWith ("Quor Rack load failed: "));
-    EXPECT_TRUE (logger.lines[1].startsWith ("Quor Rack load failed: "));
+    ASSERT_EQ (logger.lines().size(), 2) << logger.text();
+    EXPECT_TRUE (logger.lines()[0].startsWith ("Quor Rack load failed: "));
+    EXPECT_TRUE (logger.lines()[1].startsWith ("Quor Rack load failed: "));
     EXPECT_EQ (main->currentSet(), good);
 
     // A set folder inside a plain file cannot be written.
     const auto plainFile = sets().getChildFile ("notes.txt");
     ASSERT_TRUE (writeRaw (plainFile, "a file"));
     main->saveSetTo (plainFile.getChildFile ("Blocked"));
-    ASSERT_EQ (logger.lines.size(), 3);
-    EXPECT_TRUE (logger.lines[2].startsWith ("Quor Rack save failed: "));
+    ASSERT_EQ (logger.lines().size(), 3);
+    EXPECT_TRUE (logger.lines()[2].startsWith ("Quor Rack save failed: "));
     EXPECT_EQ (main->currentSet(), good);
     EXPECT_EQ (model->project.project.name, "Blocked"); // renamed before the write, as it stays
 
     // Cancelled choosers answer with no file: nothing happens.
     main->loadSetFrom (juce::File());
-    EXPECT_EQ (logger.lines.size(), 3);
+    EXPECT_EQ (logger.lines().size(), 3);
 }
 
 TEST_F (SetActionsTest, TheSetPanelsSavedSetRowLoadsThatSet)

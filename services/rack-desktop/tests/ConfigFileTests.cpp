@@ -348,18 +348,6 @@ TEST_F (ConfigFiles, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_TRUE (bytesOf (config.getFile()).toString().contains ("a second device"));
 }
 
-namespace
-{
-class LogLines final : public juce::Logger
-{
-public:
-    LogLines() { juce::Logger::setCurrentLogger (this); }
-    ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
-} // namespace
-
 // JUCE's parser also takes single-quoted strings: a double quote inside one must not hide the
 // nesting after it from the guard, or the parser overflows its stack at every start.
 TEST_F (ConfigFiles, DeepNestingAfterASingleQuotedStringReadsEmptyWithALogLine)
@@ -384,11 +372,11 @@ TEST_F (ConfigFiles, DeepNestingAfterASingleQuotedStringReadsEmptyWithALogLine)
         SCOPED_TRACE (c.text.substr (0, 40));
         const auto file = support().getChildFile (c.fileName);
         ASSERT_TRUE (testsupport::writeRaw (file, c.text));
-        LogLines log;
+        testsupport::LogCapture log;
         EXPECT_TRUE (c.readsEmpty());
-        EXPECT_TRUE (log.lines.contains ("Kavra: " + file.getFullPathName() +
-                                         " nests deeper than 512 levels; read as empty"))
-            << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains ("Kavra: " + file.getFullPathName() +
+                                   " nests deeper than 512 levels; read as empty"))
+            << log.text();
     }
 }
 

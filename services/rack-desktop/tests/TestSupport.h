@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quor/testing/LogCapture.h"
 #include "quor/testing/MessagePump.h"
 
 #include <juce_events/juce_events.h>
@@ -30,30 +31,7 @@ inline bool writeRaw (const juce::File& file, const juce::String& text)
            file.replaceWithText (text, false, false, nullptr);
 }
 
-// Collects every line written through juce::Logger while it lives. Lines may come from any
-// thread (the library refresher logs from its own).
-class LogCapture final : public juce::Logger
-{
-public:
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock hold (lock);
-        captured.add (message);
-    }
-
-    juce::StringArray lines() const
-    {
-        const juce::ScopedLock hold (lock);
-        return captured;
-    }
-
-private:
-    juce::CriticalSection lock;
-    juce::StringArray captured;
-};
+using quor::testing::LogCapture;
 
 // Points HOME at a fresh temporary folder for the life of the fixture, so that every folder
 // the application computes lands inside it (JUCE derives ~/.config and ~/Music from HOME).

@@ -62,7 +62,7 @@ TEST (AudioEngineWithoutDevice, RunsSilentAndSaysWhy)
     if (engine.audioDeviceManager().getCurrentAudioDevice() != nullptr)
         GTEST_SKIP() << "a device opened without JACK (a sound card is present)";
 
-    const auto reason = log.lines.joinIntoString ("\n");
+    const auto reason = log.text();
     EXPECT_TRUE (reason.contains ("Quor Rack: audio device init failed: ")) << reason;
     EXPECT_FALSE (engine.isAudioRunning());
     EXPECT_TRUE (engine.inputPairs().empty());

@@ -217,7 +217,7 @@ TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
     EXPECT_TRUE (fresh.hasPlugin (0, kVoice));
     EXPECT_FLOAT_EQ (fresh.currentSlotValues (0, kVoice).at ("p2"), 0.0f) << "state not read";
     EXPECT_EQ (rack.track (0).voice->stateRef, "../outside.vststate") << "slot kept";
-    EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("ignored state_ref for track 0 voice"));
+    EXPECT_TRUE (log.text().contains ("ignored state_ref for track 0 voice"));
 }
 
 // A set saved with the JUCE test instrument and effect before hidden parameters were left out

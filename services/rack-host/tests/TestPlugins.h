@@ -6,6 +6,7 @@
 #include "hosting/PluginPathCache.h"
 #include "kavra/rack/host/Instantiate.h"
 #include "quor/host/InstanceLifetime.h"
+#include "quor/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -120,16 +121,7 @@ inline float peak (const juce::AudioBuffer<float>& buffer, int channel)
 namespace testplugins
 {
 
-// Collects every line written through juce::Logger while it lives.
-class LogCapture final : public juce::Logger
-{
-public:
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    bool contains (const juce::String& line) const { return lines.contains (line); }
-    juce::StringArray lines;
-};
+using quor::testing::LogCapture;
 
 inline double nowSeconds()
 {

@@ -256,8 +256,7 @@ TEST_F (ActionsTest, FailedPresetStateAfterANewInstanceStillRebuildsTheGraph)
     main->doLoadPreset (card, home.getChildFile ("missing.vststate"), {});
     EXPECT_EQ (main->presetBrowserStatus(), "Missing sidecar.");
     EXPECT_TRUE (model->host.hasPlugin (0, kVoice));
-    EXPECT_TRUE (log.contains ("Quor Rack: multi-track graph rebuilt"))
-        << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("Quor Rack: multi-track graph rebuilt")) << log.text();
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_P (PluginSources, ASetRunsPluginCodeOnlyFromTheVst3FoldersOrAChosenPath)
     main->loadSetFrom (set);
 
     EXPECT_EQ (main->currentSet(), set);
-    EXPECT_EQ (model->host.hasPlugin (0, kVoice), c.loads) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (model->host.hasPlugin (0, kVoice), c.loads) << log.text();
     ASSERT_TRUE (track (0).voice.has_value());
     EXPECT_EQ (track (0).voice->identityPath, named.getFullPathName().toStdString())
         << "the slot keeps what the set names";
@@ -175,9 +175,7 @@ TEST_P (PluginSources, ASetRunsPluginCodeOnlyFromTheVst3FoldersOrAChosenPath)
     else
     {
         EXPECT_EQ (loadedLibraries(), juce::String()) << "no code of the bundle ran";
-        EXPECT_TRUE (
-            log.lines.joinIntoString ("\n").contains ("plugin UNRESOLVED for track 0 voice"))
-            << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.text().contains ("plugin UNRESOLVED for track 0 voice")) << log.text();
     }
 }
 

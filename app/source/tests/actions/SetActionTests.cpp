@@ -15,7 +15,7 @@ protected:
 
     bool logged (const LogCapture& log, const juce::String& start)
     {
-        for (const auto& line : log.lines)
+        for (const auto& line : log.lines())
             if (line.startsWith (start))
                 return true;
         return false;
@@ -131,7 +131,7 @@ TEST_F (SetActions, NewerSchemaIsLoggedAndLeavesTheRackAsItWas)
 
     LogCapture log;
     main->loadSetFrom (newer);
-    EXPECT_TRUE (logged (log, "Quor Rack load failed: ")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (logged (log, "Quor Rack load failed: ")) << log.text();
     EXPECT_EQ (model->project.project, before);
     EXPECT_TRUE (model->host.hasPlugin (2, kVoice));
     EXPECT_EQ (main->currentSet(), sets().getChildFile ("Mine.quorrack"));
@@ -146,7 +146,7 @@ TEST_F (SetActions, SaveIntoAnUnwritablePlaceIsLoggedAndKeepsTheCurrentSet)
 
     LogCapture log;
     main->saveSetTo (blocker.getChildFile ("Inside"));
-    EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
     EXPECT_EQ (main->currentSet(), sets().getChildFile ("Good.quorrack"));
 }
 

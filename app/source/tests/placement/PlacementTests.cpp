@@ -10,6 +10,7 @@
 
 #include "../actions/ActionsFixture.h"
 #include "quor/testing/JuceTestRun.h"
+#include "quor/testing/LogCapture.h"
 #include "quor/ui/CardPaint.h"
 #include "ui/browser/LibraryAccess.h"
 
@@ -188,20 +189,6 @@ protected:
     static constexpr float kOutsideLevel = 0.9f;
     fs::path root, outside, set, library;
     std::string outsideState;
-    juce::StringArray log;
-};
-
-class LogInto final : public juce::Logger
-{
-public:
-    explicit LogInto (juce::StringArray& l)
-        : lines (l)
-    {
-        juce::Logger::setCurrentLogger (this);
-    }
-    ~LogInto() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray& lines;
 };
 
 // Every file of the set after a save: none holds the outside state, none is a link.
@@ -238,20 +225,20 @@ TEST_P (Placements, AreRefusedOrSkippedWithoutOpeningAnythingOutside)
         return;
 
     const auto start = recordSize();
-    LogInto capture (log);
+    quor::testing::LogCapture log;
     switch (position)
     {
         case Position::projectFile:
             main->loadSetFrom (juce::File (set.string()));
             EXPECT_TRUE (log.contains (juce::String ("Quor Rack load failed: no project.json in ") +
                                        set.string()))
-                << log.joinIntoString ("\n");
+                << log.text();
             EXPECT_FALSE (rack().track (0).voice.has_value()) << "nothing of a set was read";
             break;
         case Position::pluginStatesFolder:
         case Position::setStateFile:
             main->loadSetFrom (juce::File (set.string()));
-            ASSERT_TRUE (model->host.hasPlugin (0, kVoice)) << log.joinIntoString ("\n");
+            ASSERT_TRUE (model->host.hasPlugin (0, kVoice)) << log.text();
             EXPECT_NE (voiceLevel(), kOutsideLevel) << "the outside state reached the plug-in";
             EXPECT_EQ (track (0).voice->stateRef, kStateRef) << "the slot keeps its file name";
             break;
@@ -274,8 +261,7 @@ TEST_P (Placements, AreRefusedOrSkippedWithoutOpeningAnythingOutside)
     if (position != Position::presetState && position != Position::artwork)
     {
         main->saveSetTo (juce::File (set.string()));
-        EXPECT_FALSE (log.joinIntoString ("\n").contains ("save failed"))
-            << log.joinIntoString ("\n");
+        EXPECT_FALSE (log.text().contains ("save failed")) << log.text();
         EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (set / "project.json")));
         expectOnlyOwnFilesIn (set, outsideState);
     }

@@ -2,7 +2,7 @@
 
 #include "StudioViewFixture.h"
 
-#include "ui/SeqInfoPanel.h"
+#include "ui/seams/SeqInfoPanel.h"
 
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"

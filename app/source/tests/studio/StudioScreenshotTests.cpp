@@ -4,7 +4,7 @@
 #include "StudioViewFixture.h"
 
 #include "studio/SeqTrackAux.h"
-#include "ui/SeqInfoPanel.h"
+#include "ui/seams/SeqInfoPanel.h"
 
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"

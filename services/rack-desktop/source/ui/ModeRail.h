@@ -11,7 +11,7 @@
 //
 // Message thread only.
 
-#include "ui/RailModel.h"
+#include "ui/seams/RailModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

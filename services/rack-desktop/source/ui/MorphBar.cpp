@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-namespace theme = quor::ui::theme;
-
+namespace quor::ui
+{
 namespace
 {
 // The groove is a shade off the page background, so it reads as a slot cut into it.
@@ -228,3 +228,4 @@ void MorphBar::paintPad (juce::Graphics& g, juce::Rectangle<int> area, bool capt
     g.drawText (label, juce::Rectangle<int> (x, y + half, w, juce::jmax (h - half, 0)),
                 juce::Justification::centredTop, false);
 }
+} // namespace quor::ui

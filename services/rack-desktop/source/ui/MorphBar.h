@@ -20,6 +20,8 @@
 
 #include <functional>
 
+namespace quor::ui
+{
 class MorphBar final
     : public juce::Component
     , private juce::Timer
@@ -94,3 +96,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphBar)
 };
+} // namespace quor::ui

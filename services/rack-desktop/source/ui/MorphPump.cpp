@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quor::ui
+{
 MorphPump::~MorphPump()
 {
     stopTimer();
@@ -34,3 +36,4 @@ void MorphPump::applyNow (float p)
     if (apply)
         apply (p);
 }
+} // namespace quor::ui

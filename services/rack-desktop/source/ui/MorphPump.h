@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace quor::ui
+{
 class MorphPump final : private juce::Timer
 {
 public:
@@ -46,3 +48,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MorphPump)
 };
+} // namespace quor::ui

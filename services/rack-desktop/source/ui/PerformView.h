@@ -4,8 +4,8 @@
 #include "ui/MorphBar.h"
 #include "ui/ParameterPage.h"
 #include "ui/StatusBar.h"
-#include "ui/TrackAuxSource.h"
 #include "ui/TrackCard.h"
+#include "ui/seams/TrackAuxSource.h"
 
 #include "quor/core/Rack.h"
 #include "quor/ui/PacedTimer.h"

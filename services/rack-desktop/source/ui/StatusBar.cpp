@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-namespace theme = quor::ui::theme;
-
+namespace quor::ui
+{
 namespace
 {
 constexpr float kTextHeight = 14.5f;
@@ -148,3 +148,4 @@ void StatusBar::drawDin (juce::Graphics& g, juce::Rectangle<int> area, juce::Col
                        kPinDiameter);
     }
 }
+} // namespace quor::ui

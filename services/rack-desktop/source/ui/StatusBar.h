@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace quor::ui
+{
 class StatusBar final : public juce::Component
 {
 public:
@@ -69,3 +71,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusBar)
 };
+} // namespace quor::ui

@@ -3,7 +3,7 @@
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"
 #include "ui/ModeRail.h"
-#include "ui/RackDefaultRailModel.h"
+#include "ui/seams/RackDefaultRailModel.h"
 
 #include <gtest/gtest.h>
 

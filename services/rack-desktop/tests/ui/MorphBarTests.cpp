@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using quor::ui::MorphBar;
+using quor::ui::MorphPump;
 using Side = MorphBar::Side;
 using juce::Rectangle;
 using testsupport::pumpMessagesUntil;

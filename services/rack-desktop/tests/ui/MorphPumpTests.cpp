@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+using quor::ui::MorphPump;
 using testsupport::pumpMessagesUntil;
 
 namespace

@@ -18,6 +18,8 @@
 using hostedrack::fx;
 using hostedrack::kVoice;
 using quor::core::SnapshotSlot;
+using quor::ui::MorphBar;
+using quor::ui::MorphPump;
 
 namespace
 {

@@ -3,10 +3,10 @@
 
 #include "quor/ui/testing/Snapshot.h"
 #include "ui/ModeRail.h"
-#include "ui/RackDefaultRailModel.h"
 #include "ui/SetPanel.h"
 #include "ui/SetupView.h"
 #include "ui/SourcePicker.h"
+#include "ui/seams/RackDefaultRailModel.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 
 #include <limits>
 
+using quor::ui::StatusBar;
 namespace theme = quor::ui::theme;
 namespace snap = quor::ui::testing;
 

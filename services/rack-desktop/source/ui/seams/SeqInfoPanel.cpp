@@ -1,4 +1,4 @@
-#include "ui/SeqInfoPanel.h"
+#include "ui/seams/SeqInfoPanel.h"
 
 #include "quor/ui/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "ui/RackDefaultRailModel.h"
+#include "ui/seams/RackDefaultRailModel.h"
 
 namespace kavra::rack::ui
 {

@@ -1,4 +1,4 @@
-#include "ui/RailModel.h"
+#include "ui/seams/RailModel.h"
 
 #include <algorithm>
 

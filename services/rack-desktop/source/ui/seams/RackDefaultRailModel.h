@@ -5,7 +5,7 @@
 // actions at the bottom. It offers no panels. The main component builds it when the
 // application hands it no rail model.
 
-#include "ui/RailModel.h"
+#include "ui/seams/RailModel.h"
 
 namespace kavra::rack::ui
 {
