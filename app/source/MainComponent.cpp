@@ -1,11 +1,10 @@
 #include "MainComponent.h"
 
+#include "quor/ui/Theme.h"
 #include "ui/PerformRules.h"
 
 namespace
 {
-const juce::Colour kBackground{ 0xff17181c };
-
 // A middle dot and an em dash, written as UTF-8 so the source stays ASCII.
 const juce::String kMiddleDot = juce::String::fromUTF8 ("\xc2\xb7");
 const juce::String kEmDash = juce::String::fromUTF8 ("\xe2\x80\x94");
@@ -72,7 +71,7 @@ void MainComponent::addPage_ (juce::Component& page)
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (kBackground);
+    g.fillAll (quor::ui::theme::backgroundColour);
 }
 
 void MainComponent::resized()

@@ -3,11 +3,13 @@
 #include "MainComponent.h"
 #include "studio/SeqTrackAux.h"
 
+#include "quor/ui/Theme.h"
+
 KavraApplication::MainWindow::MainWindow (const juce::String& title, AppModel& model,
                                           kavra::studio::SeqTrackAux* aux,
                                           kavra::rack::ui::RailModel* rail,
                                           juce::Component* globalStrip)
-    : DocumentWindow (title, juce::Colour (0xff17181c), DocumentWindow::allButtons, false)
+    : DocumentWindow (title, quor::ui::theme::backgroundColour, DocumentWindow::allButtons, false)
     , trackAux (aux)
 {
     // Joins the desktop only once it uses the native title bar: switching afterwards would

@@ -1,9 +1,9 @@
 #include "PluginEditorWindow.h"
 
+#include "quor/ui/Theme.h"
+
 namespace
 {
-const juce::Colour kEditorBackground{ 0xff0e0f12 };
-
 juce::AudioProcessorEditor* editorFor (juce::AudioPluginInstance& instance)
 {
     if (auto* editor = instance.createEditorIfNeeded())
@@ -27,7 +27,8 @@ PluginEditorWindow::Fit PluginEditorWindow::fitToScreen (juce::Point<int> wanted
 PluginEditorWindow::PluginEditorWindow (std::shared_ptr<juce::AudioPluginInstance> pluginInstance,
                                         const juce::String& title,
                                         std::function<void()> closeCallback)
-    : juce::DocumentWindow (title, kEditorBackground, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (title, quor::ui::theme::deepColour, juce::DocumentWindow::allButtons,
+                            true)
     , instance (std::move (pluginInstance))
     , onClose (std::move (closeCallback))
 {

@@ -1,5 +1,7 @@
 #include "studio/PageStrip.h"
 
+#include "studio/SeqLayout.h"
+
 #include "quor/ui/Theme.h"
 
 namespace kavra::studio
@@ -78,7 +80,7 @@ void PageStrip::setTabWidth (int width)
 
 juce::Rectangle<int> PageStrip::tabBounds (int i) const
 {
-    return { i * (tabWidth_ + kTabGap), getHeight() / 2 - 10, tabWidth_, 20 };
+    return seqlayout::pageTab (getHeight(), tabWidth_, i);
 }
 
 int PageStrip::tabAt (juce::Point<int> p) const
@@ -91,23 +93,10 @@ int PageStrip::tabAt (juce::Point<int> p) const
 
 void PageStrip::resized()
 {
-    // From the right edge leftwards: FOLLOW, a gap, the two shifts, a gap, the four edits.
-    const int y = (getHeight() - 22) / 2;
-    int right = getWidth();
-    follow_.setBounds (right - 63, y, 62, 22);
-    right -= 64 + 8;
-    auto placeIcon = [&] (int kind)
-    {
-        icons_[(size_t) kind]->setBounds (right - 23, y, 22, 22);
-        right -= 24;
-    };
-    placeIcon (PageIconButton::ShiftLater);
-    placeIcon (PageIconButton::ShiftEarlier);
-    right -= 8;
-    placeIcon (PageIconButton::Remove);
-    placeIcon (PageIconButton::Clear);
-    placeIcon (PageIconButton::Duplicate);
-    placeIcon (PageIconButton::Add);
+    const auto layout = seqlayout::pageControls (getWidth(), getHeight());
+    follow_.setBounds (layout.follow);
+    for (size_t kind = 0; kind < icons_.size(); ++kind)
+        icons_[kind]->setBounds (layout.icons[kind]);
 }
 
 void PageStrip::paint (juce::Graphics& g)
@@ -121,7 +110,7 @@ void PageStrip::paintTab (juce::Graphics& g, int i) const
     const auto tab = tabBounds (i).toFloat();
     const bool playingTab = state_.playingHere && i == state_.playingPage;
     const bool edited = i == state_.editPage;
-    const bool hasSteps = i < 8 && state_.masks[(size_t) i] != 0;
+    const bool hasSteps = i < quor::kMaxPages && state_.masks[(size_t) i] != 0;
     g.setColour (playingTab             ? th::accentColour
                  : (edited || hasSteps) ? th::raisedColour
                                         : th::surfaceColour);

@@ -7,6 +7,8 @@
 
 #include "studio/PageIconButton.h"
 
+#include "quor/EngineState.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -21,9 +23,6 @@ class PageStrip
     , public juce::SettableTooltipClient
 {
 public:
-    static constexpr int kTabGap = 5;
-    static constexpr int kControlsWidth = 252;
-
     struct State
     {
         int pageCount = 1; // 1..maxPages
@@ -31,8 +30,8 @@ public:
         int playingPage = 0;
         bool playingHere = false;
         bool follow = false;
-        int maxPages = 8;
-        std::array<std::uint16_t, 8> masks{}; // steps on in each page
+        int maxPages = quor::kMaxPages;
+        std::array<std::uint16_t, quor::kMaxPages> masks{}; // steps on in each page
         bool operator== (const State&) const = default;
     };
 

@@ -1,6 +1,7 @@
 #include "studio/SeqPanel.h"
 
 #include "studio/SectionFrame.h"
+#include "studio/SeqLayout.h"
 
 #include "quor/ui/Theme.h"
 
@@ -8,13 +9,21 @@ namespace kavra::studio
 {
 namespace th = quor::ui::theme;
 
+namespace
+{
+using Machine = quor::SequencerMachineKind;
+// What the machine buttons choose, in button order, and their captions.
+constexpr std::array<Machine, 3> kButtonMachines{ Machine::Step, Machine::Generator, Machine::Arp };
+const char* const kButtonCaptions[] = { "STEP", "GEN", "ARP" };
+} // namespace
+
 SeqPanel::SeqPanel (SeqToRackSource& b)
     : bridge (b)
 {
-    const char* const machineNames[] = { "STEP", "GEN", "ARP" };
+    static_assert (kButtonMachines.size() == std::tuple_size_v<decltype (machineButtons)>);
     for (size_t i = 0; i < machineButtons.size(); ++i)
     {
-        machineButtons[i] = std::make_unique<juce::TextButton> (machineNames[i]);
+        machineButtons[i] = std::make_unique<juce::TextButton> (kButtonCaptions[i]);
         machineButtons[i]->setColour (juce::TextButton::textColourOffId, th::textMutedColour);
         addAndMakeVisible (*machineButtons[i]);
     }
@@ -40,8 +49,9 @@ void SeqPanel::post (int type, int index, int value)
 
 void SeqPanel::wireMachineButtons()
 {
-    for (int i = 0; i < 3; ++i)
-        machineButtons[(size_t) i]->onClick = [this, i] { postMachine (i + 2); };
+    for (size_t i = 0; i < machineButtons.size(); ++i)
+        machineButtons[i]->onClick = [this, i]
+        { postMachine (static_cast<int> (kButtonMachines[i])); };
 }
 
 void SeqPanel::wireVariationStrip()
@@ -105,13 +115,16 @@ void SeqPanel::update (const quor::EngineSnapshot& snapshot, const SeqUiState& u
 {
     playing = snapshot.playing != 0;
     const bool engineTrack = snapshot.selectedTrack == track_;
-    machine_ = engineTrack ? snapshot.panel.editedMachineIndex
-                           : snapshot.tracks[(size_t) juce::jlimit (0, 15, track_)].machineIndex;
-    selectedStep = juce::jlimit (0, 15, ui.selectedStep);
-    for (int i = 0; i < 3; ++i)
-        machineButtons[(size_t) i]->setColour (juce::TextButton::textColourOffId,
-                                               machine_ == i + 1 ? th::accentColour
-                                                                 : th::textMutedColour);
+    machine_ = engineTrack
+                   ? snapshot.panel.editedMachineIndex
+                   : snapshot.tracks[(size_t) juce::jlimit (0, quor::kTrackCount - 1, track_)]
+                         .machineIndex;
+    selectedStep = juce::jlimit (0, quor::kStepsPerPage - 1, ui.selectedStep);
+    for (size_t i = 0; i < machineButtons.size(); ++i)
+        machineButtons[i]->setColour (juce::TextButton::textColourOffId,
+                                      machine_ == quor::machineIndexOf (kButtonMachines[i])
+                                          ? th::accentColour
+                                          : th::textMutedColour);
 
     const bool layoutChanged = engineTrack != isEngineTrack_;
     isEngineTrack_ = engineTrack;
@@ -120,7 +133,7 @@ void SeqPanel::update (const quor::EngineSnapshot& snapshot, const SeqUiState& u
         updateVariationStrip (snapshot);
 
     follow = ui.follow;
-    const bool showEditor = machine_ == 1 && engineTrack;
+    const bool showEditor = machine_ == quor::machineIndexOf (Machine::Step) && engineTrack;
     updateStepEditor (snapshot, showEditor);
     hint.setText (juce::String (juce::CharPointer_UTF8 (
                       "plays generatively \xe2\x80\x94 this machine's editor arrives in a later "
@@ -155,7 +168,7 @@ void SeqPanel::updateStepEditor (const quor::EngineSnapshot& s, bool show)
     state.playingPage = p.counterPage;
     state.playingHere = p.live != 0 && s.playing != 0;
     state.follow = follow;
-    state.maxPages = 8;
+    state.maxPages = quor::kMaxPages;
     std::copy (p.pageMasks.begin(), p.pageMasks.end(), state.masks.begin());
     pages.set (state);
 
@@ -164,43 +177,19 @@ void SeqPanel::updateStepEditor (const quor::EngineSnapshot& s, bool show)
     stepInspector.setStep (p.steps[(size_t) selectedStep], selectedStep);
 }
 
-int SeqPanel::tabWidthFor (int w)
-{
-    return (w - 303 < 96) ? 12 : juce::jmin ((w - 303) / 8, 40);
-}
-
-int SeqPanel::inspectorHeightFor (int room)
-{
-    return juce::jmin (92, juce::jmin (room, juce::jmax (64, room / 3)));
-}
-
 void SeqPanel::resized()
 {
-    auto area = getLocalBounds().withTrimmedLeft (4).withTrimmedRight (4).withTrimmedTop (2);
-    const int w = area.getWidth();
-    auto top = area.removeFromTop (juce::jmax (0, juce::jmin (getHeight() - 4, 32)));
+    const auto layout = seqlayout::panel (getWidth(), getHeight());
     for (size_t i = 0; i < machineButtons.size(); ++i)
-    {
-        const auto slot = top.removeFromLeft (54);
-        machineButtons[i]->setBounds (slot.withSizeKeepingCentre (52, 26));
-        top.removeFromLeft (3);
-    }
-    area.removeFromTop (juce::jmin (4, area.getHeight()));
-    variations.setBounds (area.removeFromTop (juce::jmin (30, area.getHeight())));
-    area.removeFromTop (juce::jmin (8, area.getHeight()));
-    frame = area.removeFromTop (juce::jmin (36, area.getHeight()));
-    const int stripHeight = frame.getHeight() < 15 ? 0 : frame.getHeight() - 14;
-    pages.setBounds (frame.getX() + 8, frame.getY() + 7, juce::jmax (0, w - 16), stripHeight);
-
-    const int tab = tabWidthFor (w);
-    variations.setTabGeometry (8, tab, 5);
-    pages.setTabWidth (tab);
-
-    area.removeFromTop (juce::jmin (4, area.getHeight()));
-    stepInspector.setBounds (area.removeFromBottom (inspectorHeightFor (area.getHeight())));
-    area.removeFromBottom (juce::jmin (4, area.getHeight()));
-    grid.setBounds (area);
-    hint.setBounds (area.withHeight (juce::jmin (22, area.getHeight())));
+        machineButtons[i]->setBounds (layout.machineButtons[i]);
+    variations.setBounds (layout.variations);
+    frame = layout.pageFrame;
+    pages.setBounds (layout.pages);
+    variations.setTabGeometry (seqlayout::kTabStart, layout.tabWidth, seqlayout::kTabGap);
+    pages.setTabWidth (layout.tabWidth);
+    stepInspector.setBounds (layout.inspector);
+    grid.setBounds (layout.grid);
+    hint.setBounds (layout.hint);
 }
 
 void SeqPanel::paint (juce::Graphics& g)

@@ -40,11 +40,6 @@ public:
     void postMachine (int machine);
     void postStepProperty (int prop, int value);
 
-    // The tab width of the variation and page strips for a panel whose inner width is w.
-    static int tabWidthFor (int innerWidth);
-    // The inspector's height for the room r left below the page frame.
-    static int inspectorHeightFor (int room);
-
     std::function<void (int step)> onSelectStep;
     std::function<void()> onToggleFollow;
 

@@ -1,5 +1,7 @@
 #include "studio/SeqStepGrid.h"
 
+#include "studio/SeqLayout.h"
+
 #include "quor/ui/Theme.h"
 
 #include <cstring>
@@ -31,16 +33,9 @@ bool SeqStepGrid::set (const Steps& steps, bool showPlayhead, int selectedStep)
     return true;
 }
 
-int SeqStepGrid::cellWidth (int width)
-{
-    return juce::jmax (6, (width - (width < 90 ? 75 : 90)) >> 4);
-}
-
 juce::Rectangle<int> SeqStepGrid::cellBounds (int i) const
 {
-    const int c = cellWidth (getWidth());
-    const int h = juce::jmin (c + 26, getHeight());
-    return { i * (c + kCellGap), (getHeight() - h) / 2, c, h };
+    return seqlayout::stepCell (getWidth(), getHeight(), i);
 }
 
 int SeqStepGrid::cellAt (juce::Point<int> p) const

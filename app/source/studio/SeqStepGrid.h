@@ -18,7 +18,6 @@ class SeqStepGrid : public juce::Component
 {
 public:
     using Steps = std::array<quor::StepView, quor::kStepsPerPage>;
-    static constexpr int kCellGap = 6;
 
     SeqStepGrid();
 
@@ -29,9 +28,8 @@ public:
     const Steps& steps() const { return steps_; }
     int selectedStep() const { return selected_; }
 
-    // Layout: the cell width for a grid this wide, the bounds of cell i, the cell under a point
-    // (-1 for none).
-    static int cellWidth (int width);
+    // Layout (seqlayout::stepCell at the grid's size): the bounds of cell i, the cell under a
+    // point (-1 for none).
     juce::Rectangle<int> cellBounds (int i) const;
     int cellAt (juce::Point<int> p) const;
 

@@ -1,5 +1,7 @@
 #include "studio/SeqTrackAux.h"
 
+#include "studio/TrackNames.h"
+
 namespace kavra::studio
 {
 namespace
@@ -50,11 +52,14 @@ kavra::rack::ui::TrackBadge SeqTrackAux::trackBadge (int track)
     if (track < 0 || track >= quor::kTrackCount)
         return {};
     const auto& t = snapshot.tracks[(size_t) track];
-    static const char* const texts[] = { "EUC", "STEP", "GEN", "ARP" };
-    if (t.machineIndex > 3 || (t.machineIndex == 1 && (t.isStep == 0 || t.pageOnMask == 0)))
+    const auto text = machineBadgeText (t.machineIndex);
+    const bool emptyStep =
+        t.machineIndex == quor::machineIndexOf (quor::SequencerMachineKind::Step) &&
+        (t.isStep == 0 || t.pageOnMask == 0);
+    if (text.isEmpty() || emptyStep)
         return {};
     const bool playing = snapshot.playing != 0;
-    return { texts[t.machineIndex], playing, playing && t.firingCountdown != 0 };
+    return { text, playing, playing && t.firingCountdown != 0 };
 }
 
 void SeqTrackAux::selectedTrackChanged (int track)
@@ -88,7 +93,8 @@ void SeqTrackAux::followPlayingPage()
         return;
     const auto engineTrack =
         (size_t) juce::jlimit (0, quor::kTrackCount - 1, snapshot.selectedTrack);
-    if (snapshot.tracks[engineTrack].machineIndex != 1)
+    if (snapshot.tracks[engineTrack].machineIndex !=
+        quor::machineIndexOf (quor::SequencerMachineKind::Step))
         return;
     if (snapshot.panel.counterPage != snapshot.panel.activePage)
         bridge.post ({ quor::event::SelectPage, snapshot.panel.counterPage, 0.0f });

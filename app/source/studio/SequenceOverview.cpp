@@ -1,5 +1,7 @@
 #include "studio/SequenceOverview.h"
 
+#include "studio/TrackNames.h"
+
 #include "quor/ui/Theme.h"
 
 namespace kavra::studio
@@ -45,8 +47,7 @@ juce::String SequenceOverview::badgeText (const Row& row)
 {
     if (row.muted)
         return "off";
-    static const char* const machines[] = { "EUC", "STEP", "GEN", "ARP" };
-    return row.machine >= 0 && row.machine < 4 ? machines[row.machine] : "";
+    return machineBadgeText (row.machine);
 }
 
 juce::Colour SequenceOverview::cellColour (const Row& row, int i)
@@ -130,7 +131,7 @@ void SequenceOverview::paintStrip (juce::Graphics& g, const Row& row, juce::Rect
     const int h = strip.getHeight() < 22 ? strip.getHeight() - 6 : 16;
     const float y = (float) strip.getY() + (float) (strip.getHeight() - h) / 2.0f;
     const bool live = !row.muted && row.playing;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < quor::kStepsPerPage; ++i)
     {
         const juce::Rectangle<float> box ((float) (strip.getX() + i * (cell + 3)), y, (float) cell,
                                           (float) juce::jmax (0, h));

@@ -17,7 +17,7 @@ namespace kavra::studio
 class SequenceOverview : public juce::Component
 {
 public:
-    static constexpr int kRows = 16;
+    static constexpr int kRows = quor::kTrackCount;
 
     struct Row
     {

@@ -1,5 +1,6 @@
 #include "studio/SequenceWorkspace.h"
 
+#include "studio/SeqLayout.h"
 #include "studio/TrackNames.h"
 
 #include "quor/ui/Theme.h"
@@ -41,19 +42,12 @@ void SequenceWorkspace::update (const quor::EngineSnapshot& snapshot, const SeqU
     panel_.update (snapshot, ui);
 }
 
-int SequenceWorkspace::frameHeightFor (int room)
-{
-    return juce::jmin (313, juce::jmin (room, juce::jmax (233, room / 2)));
-}
-
 void SequenceWorkspace::resized()
 {
-    auto area = placeStrip();
-    frame = area.removeFromBottom (frameHeightFor (area.getHeight()));
-    area.removeFromBottom (juce::jmin (10, area.getHeight()));
-    overview_.setBounds (area);
-    panel_.setBounds (frame.getX() + 14, frame.getY() + 10, juce::jmax (0, frame.getWidth() - 28),
-                      juce::jmax (0, frame.getHeight() - 20));
+    const auto layout = seqlayout::sequencePage (placeStrip());
+    frame = layout.frame;
+    overview_.setBounds (layout.overview);
+    panel_.setBounds (layout.panel);
 }
 
 void SequenceWorkspace::paint (juce::Graphics& g)
@@ -62,8 +56,8 @@ void SequenceWorkspace::paint (juce::Graphics& g)
     if (frame.isEmpty())
         return;
     g.setColour (th::panelColour);
-    g.fillRoundedRectangle (frame.toFloat(), 12.0f);
+    g.fillRoundedRectangle (frame.toFloat(), seqlayout::kPanelFrameRadius);
     g.setColour (th::hairlineColour);
-    g.drawRoundedRectangle (frame.toFloat().reduced (0.5f), 12.0f, 1.0f);
+    g.drawRoundedRectangle (frame.toFloat().reduced (0.5f), seqlayout::kPanelFrameRadius, 1.0f);
 }
 } // namespace kavra::studio

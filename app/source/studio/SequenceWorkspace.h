@@ -24,9 +24,6 @@ public:
     int track() const { return track_; }
     void update (const quor::EngineSnapshot& snapshot, const SeqUiState& ui);
 
-    // The height of the panel frame for the room r left below the transport strip.
-    static int frameHeightFor (int room);
-
     SequenceOverview& overview() { return overview_; }
     SeqPanel& panel() { return panel_; }
     juce::Rectangle<int> panelFrame() const { return frame; }

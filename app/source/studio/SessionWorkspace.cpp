@@ -1,5 +1,6 @@
 #include "studio/SessionWorkspace.h"
 
+#include "studio/SeqLayout.h"
 #include "studio/TrackNames.h"
 
 #include "quor/ui/Theme.h"
@@ -66,14 +67,12 @@ void SessionWorkspace::update (const quor::EngineSnapshot& snapshot)
 
 void SessionWorkspace::resized()
 {
-    auto area = placeStrip();
-    const int muteHeight = juce::jmin (area.getHeight(), 26);
-    auto muteRow = area.removeFromBottom (muteHeight);
-    area.removeFromBottom (juce::jmin (6, area.getHeight()));
-    matrix_.setBounds (area);
+    const auto layout = seqlayout::sessionPage (placeStrip());
+    matrix_.setBounds (layout.matrix);
     for (int i = 0; i < kTracks; ++i)
-        mutes[(size_t) i]->setBounds (area.getX() + matrix_.columnX (i), muteRow.getY(),
-                                      juce::jmax (0, matrix_.columnWidth()), muteHeight);
+        mutes[(size_t) i]->setBounds (layout.matrix.getX() + matrix_.columnX (i),
+                                      layout.muteRow.getY(), juce::jmax (0, matrix_.columnWidth()),
+                                      layout.muteRow.getHeight());
 }
 
 void SessionWorkspace::paint (juce::Graphics& g)

@@ -19,7 +19,7 @@ namespace kavra::studio
 class SessionWorkspace : public TrackWorkspace
 {
 public:
-    static constexpr int kTracks = 16;
+    static constexpr int kTracks = quor::kTrackCount;
 
     SessionWorkspace (quor::core::RackController& rack, SeqToRackSource& bridge,
                       std::function<void (double)> onTempo, std::function<void (int)> onSelectTrack,

@@ -1,7 +1,8 @@
 #pragma once
 
 // The names the sequencer views show for the rack's tracks: each track's voice name, or the
-// empty text for a track without a voice. Message thread only.
+// empty text for a track without a voice, and the short name of the machine a track runs.
+// Message thread only.
 
 #include "quor/core/Rack.h"
 
@@ -12,4 +13,8 @@
 namespace kavra::studio
 {
 std::array<juce::String, quor::core::Rack::kTrackCount> voiceNames (const quor::core::Rack& rack);
+
+// The short name of a track's machine by its snapshot index: "EUC", "STEP", "GEN" or "ARP";
+// empty for any other index.
+juce::String machineBadgeText (int machineIndex);
 } // namespace kavra::studio

@@ -1,5 +1,7 @@
 #include "studio/TrackWorkspace.h"
 
+#include "studio/SeqLayout.h"
+
 namespace kavra::studio
 {
 TrackWorkspace::TrackWorkspace (quor::core::RackController& r, SeqToRackSource& bridge,
@@ -29,12 +31,8 @@ void TrackWorkspace::rackChanged()
 
 juce::Rectangle<int> TrackWorkspace::placeStrip()
 {
-    const int w = getWidth() - 32;
-    const int stripHeight = juce::jmin (juce::jmax (getHeight() - 24, 0), 28);
-    strip.setBounds (16, 12, w, stripHeight);
-    auto room = juce::Rectangle<int> (16, 12 + stripHeight, w,
-                                      juce::jmax (0, getHeight() - 24 - stripHeight));
-    room.removeFromTop (juce::jmin (8, room.getHeight()));
-    return room;
+    const auto layout = seqlayout::workspace (getWidth(), getHeight());
+    strip.setBounds (layout.transport);
+    return layout.room;
 }
 } // namespace kavra::studio

@@ -37,9 +37,7 @@ protected:
     /** Tells the owner that the rack changed. */
     void rackChanged();
 
-    /** Places the strip along the top (16 in from the sides, 12 from the top, at most 28 high)
-        and returns the room below it: 8 under the strip down to 12 above the bottom, between
-        the same side margins. Never negative. */
+    /** Places the strip along the top and returns the room below it (seqlayout::workspace). */
     juce::Rectangle<int> placeStrip();
 
     quor::core::RackController& rack;

@@ -1,5 +1,7 @@
 #include "studio/TransportStrip.h"
 
+#include "studio/SeqLayout.h"
+
 #include "quor/ui/Theme.h"
 
 namespace kavra::studio
@@ -81,13 +83,8 @@ void TransportStrip::TempoDrag::mouseDrag (const juce::MouseEvent& e)
 
 void TransportStrip::resized()
 {
-    const int first = juce::jmin (getWidth(), 66);
-    const int y = (getHeight() - 26) / 2;
-    button.setBounds ((first - 64) / 2, y, 64, 26);
-    const int rest = getWidth() - first;
-    const int gap = juce::jmin (rest, 8);
-    const int remaining = rest - gap;
-    const int labelX = first + gap + (remaining < 86 ? (remaining - 84) / 2 : 1);
-    label.setBounds (labelX, y, 84, 26);
+    const auto layout = seqlayout::transport (getWidth(), getHeight());
+    button.setBounds (layout.button);
+    label.setBounds (layout.tempo);
 }
 } // namespace kavra::studio

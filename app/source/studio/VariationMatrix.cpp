@@ -38,12 +38,6 @@ void VariationMatrix::set (const quor::EngineSnapshot& snapshot, const Names& na
         repaint();
 }
 
-juce::Rectangle<int> VariationMatrix::cellBounds (int track, int variation) const
-{
-    return { columnX (track), headerHeight() + variation * (rowHeight() + kGap), columnWidth(),
-             rowHeight() };
-}
-
 std::pair<int, int> VariationMatrix::cellAt (juce::Point<int> p) const
 {
     for (int t = 0; t < kTracks; ++t)

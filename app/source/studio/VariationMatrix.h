@@ -5,6 +5,8 @@
 // edited, ringed while it waits to start, and dotted while it has unsaved changes. A tap on a
 // cell reports it; the owner launches the variation. Message thread only.
 
+#include "studio/SeqLayout.h"
+
 #include "quor/EngineSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,10 +22,9 @@ class VariationMatrix
     , public juce::SettableTooltipClient
 {
 public:
-    static constexpr int kTracks = 16;
-    static constexpr int kVariations = 8;
-    static constexpr int kGap = 5;
-    static constexpr std::uint8_t kNone = 255;
+    static constexpr int kTracks = quor::kTrackCount;
+    static constexpr int kVariations = quor::kVariationCount;
+    static constexpr std::uint8_t kNone = quor::kNoPendingVariation;
 
     struct Column
     {
@@ -48,13 +49,16 @@ public:
     const juce::String& name (int track) const { return names_[(size_t) track]; }
     int pulsePhase() const { return phase_; }
 
-    // Geometry.
-    int headerHeight() const { return juce::jmin (getHeight(), 30); }
-    int labelWidth() const { return juce::jmin (getWidth(), 26); }
-    int columnWidth() const { return (getWidth() - labelWidth() - 75) / kTracks; }
-    int rowHeight() const { return (getHeight() - headerHeight() - 35) / kVariations; }
-    int columnX (int track) const { return labelWidth() + track * (columnWidth() + kGap); }
-    juce::Rectangle<int> cellBounds (int track, int variation) const;
+    // Geometry (seqlayout's matrix functions at the matrix's size).
+    int headerHeight() const { return seqlayout::matrixHeaderHeight (getHeight()); }
+    int labelWidth() const { return seqlayout::matrixLabelWidth (getWidth()); }
+    int columnWidth() const { return seqlayout::matrixColumnWidth (getWidth()); }
+    int rowHeight() const { return seqlayout::matrixRowHeight (getHeight()); }
+    int columnX (int track) const { return seqlayout::matrixColumnX (getWidth(), track); }
+    juce::Rectangle<int> cellBounds (int track, int variation) const
+    {
+        return seqlayout::matrixCell (getWidth(), getHeight(), track, variation);
+    }
     // The cell under p as {track, variation}, or {-1, -1}.
     std::pair<int, int> cellAt (juce::Point<int> p) const;
 

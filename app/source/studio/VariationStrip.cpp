@@ -1,5 +1,7 @@
 #include "studio/VariationStrip.h"
 
+#include "studio/SeqLayout.h"
+
 #include "quor/ui/Theme.h"
 
 #include <cmath>
@@ -49,12 +51,12 @@ void VariationStrip::setTabGeometry (int start, int width, int gap)
 
 juce::Rectangle<int> VariationStrip::tabBounds (int i) const
 {
-    return { tabStart_ + i * (tabWidth_ + tabGap_), getHeight() / 2 - 13, tabWidth_, 26 };
+    return seqlayout::variationTab (getHeight(), tabStart_, tabWidth_, tabGap_, i);
 }
 
 int VariationStrip::tabAt (juce::Point<int> p) const
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < quor::kVariationCount; ++i)
         if (tabBounds (i).contains (p))
             return i;
     return -1;
@@ -62,14 +64,12 @@ int VariationStrip::tabAt (juce::Point<int> p) const
 
 void VariationStrip::resized()
 {
-    const int areaWidth = juce::jmin (getWidth(), 80);
-    const int x = getWidth() - areaWidth + juce::jmin (8, areaWidth);
-    launch_.setBounds (x, (getHeight() - 24) / 2, 70, 24);
+    launch_.setBounds (seqlayout::launchButton (getWidth(), getHeight()));
 }
 
 void VariationStrip::paint (juce::Graphics& g)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < quor::kVariationCount; ++i)
         paintTab (g, i);
 }
 

@@ -6,6 +6,8 @@
 // changes. Tapping a letter only chooses what is edited; LAUNCH plays the chosen one.
 // Message thread only.
 
+#include "quor/EngineState.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ class VariationStrip
     , public juce::SettableTooltipClient
 {
 public:
-    static constexpr std::uint8_t kNone = 255;
+    static constexpr std::uint8_t kNone = quor::kNoPendingVariation;
 
     struct State
     {

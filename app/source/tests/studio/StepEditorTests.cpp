@@ -2,6 +2,7 @@
 
 #include "StudioViewFixture.h"
 
+#include "studio/SeqLayout.h"
 #include "studio/SeqStepGrid.h"
 #include "studio/StepInspector.h"
 
@@ -140,7 +141,7 @@ TEST (SeqStepGrid, CellGeometry)
          { Case{ 60, 6 }, Case{ 89, 6 }, Case{ 90, 6 }, Case{ 410, 20 }, Case{ 1000, 56 } })
     {
         SCOPED_TRACE (c.width);
-        EXPECT_EQ (SeqStepGrid::cellWidth (c.width), c.cell);
+        EXPECT_EQ (seqlayout::stepCellWidth (c.width), c.cell);
     }
     SeqStepGrid grid;
     grid.setBounds (0, 0, 410, 100);

@@ -8,8 +8,6 @@ namespace quor::ui
 {
 namespace
 {
-// The groove is a shade off the page background, so it reads as a slot cut into it.
-const juce::Colour kGrooveColour{ 0xff17181du };
 constexpr float kCorner = 8.0f;
 constexpr float kThumbCorner = 7.0f;
 constexpr int kThumbOffset = 77; // from the left end to the thumb at position 0
@@ -174,7 +172,7 @@ void MorphBar::paintSlider (juce::Graphics& g)
     const auto b = getLocalBounds();
     const auto active = isSliderActive();
     const auto groove = grooveArea (b).toFloat();
-    g.setColour (kGrooveColour);
+    g.setColour (theme::grooveColour);
     g.fillRoundedRectangle (groove, kCorner);
     g.setColour (theme::hairlineColour.withMultipliedAlpha (active ? 1.0f : 0.45f));
     g.drawRoundedRectangle (groove, kCorner, 1.2f);

@@ -15,23 +15,14 @@ constexpr int minimumCardWidth = 200;
 constexpr double cardAspect = 1.15;
 constexpr int kindRadioGroup = 11;
 
-// Colours of this page alone.
-const juce::Colour loadFileColour{ 0xff175e58u };
-const juce::Colour countColour{ 0xff9aa0aau };
-const juce::Colour statusColour{ 0xffe5e7ebu };
-const juce::Colour productColour{ 0xffe5e7ebu };
-const juce::Colour vendorColour{ 0xff9aa0aau };
-const juce::Colour wrapperBadgeColour{ 0xcc14151au };
-const juce::Colour wrapperTextColour{ 0xffd9a05bu };
-
 void paintWrapperBadge (juce::Graphics& g, juce::Rectangle<int> imageArea)
 {
     const auto w = juce::jmin (74, juce::jmax (0, imageArea.getWidth() - 12));
     const auto h = juce::jmin (18, juce::jmax (0, imageArea.getHeight() - 12));
     const juce::Rectangle<int> badge{ imageArea.getRight() - 6 - w, imageArea.getY() + 6, w, h };
-    g.setColour (wrapperBadgeColour);
+    g.setColour (theme::wrapperBadgeColour);
     g.fillRoundedRectangle (badge.toFloat(), 4.0f);
-    g.setColour (wrapperTextColour);
+    g.setColour (theme::wrapperTextColour);
     g.setFont (juce::Font (10.5f, juce::Font::bold));
     g.drawText ("WRAPPER", badge, juce::Justification::centred, false);
 }
@@ -49,8 +40,8 @@ void paintCardText (juce::Graphics& g, juce::Rectangle<int> area,
                     const quor::library::PluginCard& card)
 {
     paintLine (g, area, 20, fromUtf8 (card.product), juce::Font (15.0f, juce::Font::bold),
-               productColour);
-    paintLine (g, area, 16, fromUtf8 (card.vendor), juce::Font (12.0f), vendorColour);
+               theme::browserTextColour);
+    paintLine (g, area, 16, fromUtf8 (card.vendor), juce::Font (12.0f), theme::browserDetailColour);
     paintLine (g, area, 15,
                juce::String (card.presetCount) +
                    juce::String (juce::CharPointer_UTF8 (" presets \xc2\xb7 ")) +
@@ -60,7 +51,8 @@ void paintCardText (juce::Graphics& g, juce::Rectangle<int> area,
 } // namespace
 
 PluginBrowser::PluginBrowser()
-    : BrowserPage (BrowseTabs::pluginsTab, { theme::deepColour, countColour, statusColour },
+    : BrowserPage (BrowseTabs::pluginsTab,
+                   { theme::deepColour, theme::browserDetailColour, theme::browserTextColour },
                    { "plugins", "No plugins yet", "No plugins match these filters",
                      "Adjust or clear your filters to see more plugins." })
 {
@@ -77,7 +69,7 @@ void PluginBrowser::showOtherTab()
 void PluginBrowser::wire()
 {
     loadFileButton.setButtonText (juce::CharPointer_UTF8 ("Load .vst3 file\xe2\x80\xa6"));
-    loadFileButton.setColour (juce::TextButton::buttonColourId, loadFileColour);
+    loadFileButton.setColour (juce::TextButton::buttonColourId, theme::browserLoadFileColour);
     loadFileButton.onClick = [this]
     {
         if (onLoadFile)

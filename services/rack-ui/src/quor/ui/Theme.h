@@ -1,8 +1,9 @@
 #pragma once
 
 // Kavra's one dark look: the palette every view paints with, by name, and its fonts.
-// Views never write a colour value of their own for anything the palette names; a colour used
-// by one view only stays with that view.
+// Views never write a colour value of their own: the shared palette comes first, then the few
+// fixed colours that belong to one view each, named here so that every colour of the design is
+// written once.
 //
 // The font family is "Avenir Next". Where it is not installed (on Linux it never is), the
 // family maps to "DejaVu Sans", so that no text is drawn blank or in a weight the family lacks.
@@ -28,6 +29,14 @@ inline const juce::Colour dangerColour{ 0xffd06a5au };      // mute, remove, des
 inline const juce::Colour badgeColour{ 0xff2b2440u };       // the letter badge of a slot
 inline const juce::Colour railColour{ 0xff141519u };        // the mode rail
 inline const juce::Colour deepColour{ 0xff0e0f12u };        // plug-in browser, editor window
+
+// Fixed colours of single views.
+inline const juce::Colour grooveColour{ 0xff17181du };          // the morph slider's groove
+inline const juce::Colour browserLoadFileColour{ 0xff175e58u }; // the plug-in browser's file button
+inline const juce::Colour browserTextColour{ 0xffe5e7ebu };     // its status line and product names
+inline const juce::Colour browserDetailColour{ 0xff9aa0aau };   // its count and vendor names
+inline const juce::Colour wrapperBadgeColour{ 0xcc14151au };    // the badge on a wrapper plug-in
+inline const juce::Colour wrapperTextColour{ 0xffd9a05bu };     // the badge's text
 
 /** The family that stands for "Avenir Next" on this machine: "Avenir Next" itself when it is
     installed, else "DejaVu Sans". Looked up once. */
