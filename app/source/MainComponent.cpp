@@ -158,10 +158,13 @@ void MainComponent::setMode (quor::ui::Mode m)
     activeRailPanel = {};
     modeRail.setSelectedId (quor::ui::railIdFor (m));
 
-    performView.setVisible (m == Mode::Perform);
-    showBrowseTab();
-    editView.setVisible (m == Mode::Edit);
-    setupView.setVisible (m == Mode::Setup);
+    for (const auto page : quor::ui::kAllModes)
+    {
+        if (page == Mode::Browse)
+            showBrowseTab(); // one of two browsers, by the tab last chosen
+        else
+            pageFor (page).setVisible (page == m);
+    }
 
     if (m == Mode::Setup)
         pushSetupState();

@@ -271,28 +271,37 @@ void MainComponent::connectOverlays_()
 //==============================================================================
 void MainComponent::activateRailEntry (const juce::String& id)
 {
-    using quor::ui::Mode;
-    if (id == "perform")
-        setMode (Mode::Perform);
-    else if (id == "browse")
-        doBrowse();
-    else if (id == "edit")
-        setMode (Mode::Edit);
-    else if (id == "setup")
-        setMode (Mode::Setup);
-    else if (id == "set")
-        showSetPanel();
-    else if (id == "seq")
+    using kavra::rack::ui::RackRailAction;
+    if (const auto* item = kavra::rack::ui::findRackRailItem (id))
+    {
+        switch (item->action)
+        {
+            case RackRailAction::showPage:
+                // The rail opens Browse unfiltered, on the presets.
+                if (item->page == quor::ui::Mode::Browse)
+                    doBrowse();
+                else
+                    setMode (item->page);
+                break;
+            case RackRailAction::showSetPanel:
+                showSetPanel();
+                break;
+            case RackRailAction::toggleFullScreen:
+                toggleFullScreen();
+                break;
+            case RackRailAction::playTestNote:
+                doTestNote();
+                break;
+            case RackRailAction::panic:
+                doPanic();
+                break;
+        }
+    }
+    else if (id == kavra::rack::ui::RackDefaultRailModel::kInfoEntryId)
     {
         seqInfoPanel.setVisible (true);
         seqInfoPanel.toFront (false);
     }
-    else if (id == "test")
-        doTestNote();
-    else if (id == "full")
-        toggleFullScreen();
-    else if (id == "panic")
-        doPanic();
     else if (const auto found = railPanels.find (id);
              found != railPanels.end() && found->second != nullptr)
     {

@@ -217,4 +217,69 @@ juce::Rectangle<int> stepCell (int width, int height, int step)
     return { step * (cell + kStepCellGap), (height - h) / 2, cell, h };
 }
 
+int overviewRowHeight (int height)
+{
+    return std::max (1, height / quor::kTrackCount);
+}
+
+int overviewRowAt (int height, int y)
+{
+    const int row = (y - kOverviewTop) / overviewRowHeight (height);
+    return y >= kOverviewTop && row < quor::kTrackCount ? row : -1;
+}
+
+OverviewRow overviewRow (int width, int height, int row)
+{
+    OverviewRow r;
+    const int h = overviewRowHeight (height);
+    r.area = { 0, kOverviewTop + row * h, width, h };
+    auto rest = r.area.withTrimmedLeft (kOverviewRowInset);
+    const int textHeight = std::max (0, h - 2 * kOverviewTextMargin);
+    const auto column = [&rest, &r, textHeight] (int columnWidth)
+    {
+        auto c = rest.removeFromLeft (std::min (columnWidth, rest.getWidth()));
+        return c.withSizeKeepingCentre (c.getWidth(), textHeight)
+            .withY (r.area.getY() + (r.area.getHeight() - textHeight) / 2);
+    };
+    r.number = column (kOverviewNumberWidth);
+    r.name = column (kOverviewNameWidth);
+    r.badge = column (kOverviewBadgeWidth);
+    rest.removeFromLeft (std::min (kOverviewStripGap, rest.getWidth()));
+    r.strip = rest;
+    return r;
+}
+
+juce::Rectangle<float> overviewStepCell (juce::Rectangle<int> strip, int step)
+{
+    const int w = strip.getWidth();
+    const int slack = w < kOverviewNarrowStrip ? kOverviewNarrowSlack : kOverviewStripSlack;
+    const int cell = std::max (kOverviewCellMinWidth, floorDiv (w - slack, quor::kStepsPerPage));
+    const int h = strip.getHeight() < kOverviewShortStrip
+                      ? strip.getHeight() - 2 * kOverviewShortMargin
+                      : kOverviewCellHeight;
+    const float y = (float) strip.getY() + (float) (strip.getHeight() - h) / 2.0f;
+    return { (float) (strip.getX() + step * (cell + kOverviewCellGap)), y, (float) cell,
+             (float) std::max (0, h) };
+}
+
+int inspectorCardWidth (int width, int cards)
+{
+    return (width - (cards - 1) * kInspectorCardGap) / cards;
+}
+
+juce::Rectangle<int> inspectorCard (int width, int height, int cards, int card)
+{
+    const int w = inspectorCardWidth (width, cards);
+    return { card * (w + kInspectorCardGap), kInspectorCardTop, w,
+             std::max (0, height - kInspectorCardTop) };
+}
+
+juce::Rectangle<int> inspectorReset (juce::Rectangle<int> card)
+{
+    const int w = std::min (std::max (0, card.getWidth() - 2 * kInspectorCardPadX), kResetMaxWidth);
+    const int h = std::min (kResetMaxHeight, std::max (0, card.getHeight() - kResetHeightSlack));
+    return { card.getRight() - kResetInsetRight - w, card.getBottom() - kResetInsetBottom - h, w,
+             h };
+}
+
 } // namespace kavra::studio::seqlayout

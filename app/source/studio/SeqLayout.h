@@ -10,9 +10,10 @@ namespace kavra::studio::seqlayout
 {
 
 /*  The sequencer pages' geometry as plain functions of their sizes, so that the layout rules
-    can be checked without building the pages. Each view's resized() and hit tests read these
-    and nothing else; sizes that run out of room shrink to 0 rather than going negative, except
-    where a view has always let a box slide out of sight (noted at the function).
+    can be checked without building the pages. Each view's resized() and hit tests read these.
+    Gaps and sections shrink to 0 when room runs out; fixed-size controls (the machine buttons,
+    the tempo box, the tabs) keep their size and may reach past a page too small for them, and
+    a page narrower than its margins gives boxes a negative width, which setBounds shows empty.
 
     A workspace (the sequence or the session page): the transport strip along the top, then the
     page's room. The sequence page puts the overview of all tracks above the framed panel of the
@@ -181,5 +182,54 @@ constexpr int kStepGridNarrowSlack = 75;
 
 int stepCellWidth (int width);
 juce::Rectangle<int> stepCell (int width, int height, int step);
+
+// --- Sequence overview: one row per track from the top, each with its number, the voice's
+// name, the machine badge and a strip of the shown page's steps.
+constexpr int kOverviewTop = 2;
+constexpr int kOverviewRowInset = 10;
+constexpr int kOverviewTextMargin = 2; // above and below the texts
+constexpr int kOverviewNumberWidth = 26;
+constexpr int kOverviewNameWidth = 150;
+constexpr int kOverviewBadgeWidth = 44;
+constexpr int kOverviewStripGap = 8;
+constexpr int kOverviewCellGap = 3;
+constexpr int kOverviewCellHeight = 16;
+constexpr int kOverviewShortStrip = 22; // in a shorter strip the cells leave a margin instead
+constexpr int kOverviewShortMargin = 3;
+constexpr int kOverviewCellMinWidth = 6;
+constexpr int kOverviewStripSlack = (quor::kStepsPerPage - 1) * kOverviewCellGap;
+constexpr int kOverviewNarrowStrip = 45; // below this width the cells take more of it
+constexpr int kOverviewNarrowSlack = 30;
+
+int overviewRowHeight (int height);
+// The row under y, or -1 above the first row and below the last.
+int overviewRowAt (int height, int y);
+
+struct OverviewRow
+{
+    juce::Rectangle<int> area;
+    juce::Rectangle<int> number;
+    juce::Rectangle<int> name;
+    juce::Rectangle<int> badge;
+    juce::Rectangle<int> strip;
+};
+
+OverviewRow overviewRow (int width, int height, int row);
+juce::Rectangle<float> overviewStepCell (juce::Rectangle<int> strip, int step);
+
+// --- Step inspector: one card per step property in a row below the "STEP n" caption, each
+// with a RESET box in its lower right corner.
+constexpr int kInspectorCardGap = 8;
+constexpr int kInspectorCardTop = 14;
+constexpr int kInspectorCardPadX = 10;
+constexpr int kResetMaxWidth = 48;
+constexpr int kResetMaxHeight = 16;
+constexpr int kResetHeightSlack = 8; // a short card's box is this much shorter than the card
+constexpr int kResetInsetRight = 8;
+constexpr int kResetInsetBottom = 6;
+
+int inspectorCardWidth (int width, int cards);
+juce::Rectangle<int> inspectorCard (int width, int height, int cards, int card);
+juce::Rectangle<int> inspectorReset (juce::Rectangle<int> card);
 
 } // namespace kavra::studio::seqlayout

@@ -67,8 +67,7 @@ juce::Colour SequenceOverview::cellColour (const Row& row, int i)
 
 int SequenceOverview::rowAt (int y) const
 {
-    const int row = (y - 2) / rowHeight();
-    return y >= 2 && row < kRows ? row : -1;
+    return seqlayout::overviewRowAt (getHeight(), y);
 }
 
 void SequenceOverview::paint (juce::Graphics& g)
@@ -80,36 +79,26 @@ void SequenceOverview::paint (juce::Graphics& g)
 void SequenceOverview::paintRow (juce::Graphics& g, int i) const
 {
     const auto& row = rows_[(size_t) i];
-    const int h = rowHeight();
-    juce::Rectangle<int> area (0, 2 + i * h, getWidth(), h);
+    const auto layout = seqlayout::overviewRow (getWidth(), getHeight(), i);
     const bool shown = i == shown_;
     if (shown)
     {
         g.setColour (th::raisedColour);
-        g.fillRoundedRectangle (area.toFloat(), 7.0f);
+        g.fillRoundedRectangle (layout.area.toFloat(), 7.0f);
         g.setColour (th::accentColour);
-        g.drawRoundedRectangle (area.toFloat().reduced (0.6f), 7.0f, 1.2f);
+        g.drawRoundedRectangle (layout.area.toFloat().reduced (0.6f), 7.0f, 1.2f);
     }
-
-    auto rest = area.withTrimmedLeft (10);
-    const int textHeight = juce::jmax (0, h - 4);
-    auto column = [&rest, &area, textHeight] (int width)
-    {
-        auto c = rest.removeFromLeft (juce::jmin (width, rest.getWidth()));
-        return c.withSizeKeepingCentre (c.getWidth(), textHeight)
-            .withY (area.getY() + (area.getHeight() - textHeight) / 2);
-    };
 
     g.setFont (th::plain (11.0f));
     g.setColour (shown ? th::accentColour : th::textDimColour);
-    g.drawText (rowNumber (i), column (26), juce::Justification::centredLeft, false);
+    g.drawText (rowNumber (i), layout.number, juce::Justification::centredLeft, false);
 
     g.setFont (th::medium (12.5f));
     if (row.name.isEmpty())
         g.setColour (th::textDimColour);
     else
         g.setColour (row.muted ? th::textMutedColour : th::textColour);
-    g.drawText (row.name.isEmpty() ? juce::String ("empty") : row.name, column (150),
+    g.drawText (row.name.isEmpty() ? juce::String ("empty") : row.name, layout.name,
                 juce::Justification::centredLeft, true);
 
     g.setFont (th::medium (10.0f));
@@ -117,24 +106,17 @@ void SequenceOverview::paintRow (juce::Graphics& g, int i) const
         g.setColour (th::textDimColour);
     else
         g.setColour (row.playing ? th::accentColour : th::textMutedColour);
-    g.drawText (badgeText (row), column (44), juce::Justification::centredLeft, false);
-
-    rest.removeFromLeft (juce::jmin (8, rest.getWidth()));
-    paintStrip (g, row, rest, shown);
+    g.drawText (badgeText (row), layout.badge, juce::Justification::centredLeft, false);
+    paintStrip (g, row, layout.strip, shown);
 }
 
 void SequenceOverview::paintStrip (juce::Graphics& g, const Row& row, juce::Rectangle<int> strip,
                                    bool shown) const
 {
-    const int w = strip.getWidth();
-    const int cell = juce::jmax (6, (w - (w < 45 ? 30 : 45)) >> 4);
-    const int h = strip.getHeight() < 22 ? strip.getHeight() - 6 : 16;
-    const float y = (float) strip.getY() + (float) (strip.getHeight() - h) / 2.0f;
     const bool live = !row.muted && row.playing;
     for (int i = 0; i < quor::kStepsPerPage; ++i)
     {
-        const juce::Rectangle<float> box ((float) (strip.getX() + i * (cell + 3)), y, (float) cell,
-                                          (float) juce::jmax (0, h));
+        const auto box = seqlayout::overviewStepCell (strip, i);
         g.setColour (cellColour (row, i));
         g.fillRoundedRectangle (box, 2.5f);
         if (row.isStep && live && i == row.playheadStep)

@@ -4,6 +4,8 @@
 // voice's name, the machine badge and a strip of the shown page's steps with the playhead.
 // A tap on a row reports it; the owner selects the track. Message thread only.
 
+#include "studio/SeqLayout.h"
+
 #include "quor/EngineSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,7 +52,7 @@ public:
     // The fill of step cell i of a row.
     static juce::Colour cellColour (const Row& row, int i);
 
-    int rowHeight() const { return juce::jmax (1, getHeight() / kRows); }
+    int rowHeight() const { return seqlayout::overviewRowHeight (getHeight()); }
     int rowAt (int y) const;
 
     std::function<void (int row)> onTap;

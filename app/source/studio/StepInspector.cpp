@@ -1,5 +1,7 @@
 #include "studio/StepInspector.h"
 
+#include "studio/SeqLayout.h"
+
 #include "quor/ui/Theme.h"
 
 #include <cstring>
@@ -83,27 +85,22 @@ juce::String StepInspector::valueText (const quor::StepView& s, int prop)
 
 juce::Rectangle<int> StepInspector::cardBounds (int prop) const
 {
-    const int w = cardWidth (getWidth());
-    return { prop * (w + kCardGap), kCardTop, w, juce::jmax (0, getHeight() - kCardTop) };
+    return seqlayout::inspectorCard (getWidth(), getHeight(), kPropCount, prop);
 }
 
 juce::Rectangle<int> StepInspector::resetBounds (int prop) const
 {
-    const auto card = cardBounds (prop);
-    const int w = juce::jmin (juce::jmax (0, card.getWidth() - 20), 48);
-    const int h = juce::jmin (16, juce::jmax (0, card.getHeight() - 8));
-    return { card.getRight() - 8 - w, card.getBottom() - 6 - h, w, h };
+    return seqlayout::inspectorReset (cardBounds (prop));
 }
 
 int StepInspector::propAt (juce::Point<int> p) const
 {
-    const int w = cardWidth (getWidth());
-    if (p.y < kCardTop || p.y >= getHeight())
+    if (p.y < seqlayout::kInspectorCardTop || p.y >= getHeight())
         return -1;
     for (int i = 0; i < kPropCount; ++i)
     {
-        const int x = i * (w + kCardGap);
-        if (p.x >= x && p.x < x + w)
+        const auto card = cardBounds (i);
+        if (p.x >= card.getX() && p.x < card.getRight())
             return i;
     }
     return -1;
@@ -127,7 +124,7 @@ void StepInspector::paintCard (juce::Graphics& g, int prop) const
     g.setColour (th::hairlineColour);
     g.drawRoundedRectangle (card.toFloat().reduced (0.5f), 7.0f, 1.0f);
 
-    const auto inner = card.reduced (10, 0).withTrimmedTop (6);
+    const auto inner = card.reduced (seqlayout::kInspectorCardPadX, 0).withTrimmedTop (6);
     const auto labelRow = inner.withHeight (juce::jmin (14, inner.getHeight()));
     const bool authored = isAuthored (step_, prop);
     // In a narrow card the label gives way to the status, so the two never overlap.

@@ -28,8 +28,6 @@ public:
         Repeats = 4
     };
     static constexpr int kPropCount = 5;
-    static constexpr int kCardGap = 8;
-    static constexpr int kCardTop = 14;
     static constexpr const char* labels[kPropCount] = { "PITCH", "VELOCITY", "GATE", "PROBABILITY",
                                                         "REPEATS" };
     static constexpr const char* names[12] = { "C",  "C#", "D",  "D#", "E",  "F",
@@ -49,8 +47,8 @@ public:
     // The pixels of vertical drag that make one unit of prop.
     static int pixelsPerUnit (int prop) { return prop == Repeats ? 24 : 3; }
 
-    // Layout.
-    static int cardWidth (int width) { return (width - 32) / 5; }
+    // Layout (seqlayout's inspector functions at the inspector's size); propAt gives -1 where
+    // no card is.
     juce::Rectangle<int> cardBounds (int prop) const;
     juce::Rectangle<int> resetBounds (int prop) const;
     int propAt (juce::Point<int> p) const;

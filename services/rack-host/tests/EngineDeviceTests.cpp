@@ -156,8 +156,12 @@ TEST_F (AudioEngineOnJack, ADeviceChangeReleasesTheGraphAndPreparesEveryInstance
     EXPECT_NE (engine.currentGraph(), before);
     ASSERT_EQ (engine.currentGraph()->tracks[3].chain.size(), 1u);
     EXPECT_TRUE (waitForBlocks (engine, engine.masterProcessor()->blockCount() + 5));
+    // A server too busy to take the client leaves the engine running silent: a failure to
+    // report, not a device to read.
+    auto* device = engine.audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the JACK device did not open";
     EXPECT_EQ (host.slotInstance (3, { SlotKind::Voice, 0 })->getSampleRate(),
-               engine.audioDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate());
+               device->getCurrentSampleRate());
 }
 
 TEST (AudioEngineMidi, InputsAreRoutedByRoleAndFollowDevicesComingAndGoing)

@@ -143,6 +143,17 @@ TEST (SeqLayout, PanelOfATrack)
     EXPECT_EQ (p.grid, Rectangle<int> (4, 116, 692, 116));
     EXPECT_EQ (p.hint, Rectangle<int> (4, 116, 692, 22));
     EXPECT_EQ (p.inspector, Rectangle<int> (4, 236, 692, 64));
+
+    // Each variation's letter sits over the page of the same number.
+    for (int i = 0; i < quor::kMaxPages; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto variation = layout::variationTab (p.variations.getHeight(), layout::kTabStart,
+                                                     p.tabWidth, layout::kTabGap, i);
+        const auto page = layout::pageTab (p.pages.getHeight(), p.tabWidth, i);
+        EXPECT_EQ (p.variations.getX() + variation.getX(), p.pages.getX() + page.getX());
+        EXPECT_EQ (variation.getWidth(), page.getWidth());
+    }
 }
 
 TEST (SeqLayout, PanelSectionsStackWithoutOverlapping)
@@ -215,5 +226,58 @@ TEST (SeqLayout, StepCellsFillTheGridWidth)
         EXPECT_LE (last.getRight(), w);
         EXPECT_LE (last.getBottom(), h);
         EXPECT_GE (last.getY(), 0);
+    }
+}
+
+TEST (SeqLayout, OverviewRowsColumnsAndSteps)
+{
+    // The sequence page's overview at 968 x 260: sixteen rows of 16.
+    EXPECT_EQ (layout::overviewRowHeight (260), 16);
+    const auto row = layout::overviewRow (968, 260, 0);
+    EXPECT_EQ (row.area, Rectangle<int> (0, 2, 968, 16));
+    EXPECT_EQ (row.number, Rectangle<int> (10, 4, 26, 12));
+    EXPECT_EQ (row.name, Rectangle<int> (36, 4, 150, 12));
+    EXPECT_EQ (row.badge, Rectangle<int> (186, 4, 44, 12));
+    EXPECT_EQ (row.strip, Rectangle<int> (238, 2, 730, 16));
+    EXPECT_EQ (layout::overviewStepCell (row.strip, 15),
+               Rectangle<float> (238.0f + 15 * 45, 5.0f, 42.0f, 10.0f));
+    EXPECT_EQ (layout::overviewRow (968, 260, 15).area.getY(), 2 + 15 * 16);
+
+    struct Case
+    {
+        int y, row;
+    };
+    for (const auto& c : { Case{ 0, -1 }, Case{ 1, -1 }, Case{ 2, 0 }, Case{ 17, 0 }, Case{ 18, 1 },
+                           Case{ 2 + 16 * 16 - 1, 15 }, Case{ 2 + 16 * 16, -1 } })
+    {
+        SCOPED_TRACE (c.y);
+        EXPECT_EQ (layout::overviewRowAt (260, c.y), c.row);
+    }
+
+    for (const auto& strip : { Rectangle<int> (0, 0, 730, 30), Rectangle<int> (0, 0, 300, 16),
+                               Rectangle<int> (0, 0, 160, 8) })
+    {
+        SCOPED_TRACE (strip.toString());
+        const auto last = layout::overviewStepCell (strip, quor::kStepsPerPage - 1);
+        EXPECT_LE (last.getRight(), (float) strip.getRight());
+        EXPECT_GE (last.getY(), (float) strip.getY());
+        EXPECT_LE (last.getBottom(), (float) strip.getBottom());
+    }
+}
+
+TEST (SeqLayout, InspectorCardsAndResetBoxes)
+{
+    constexpr int cards = 5;
+    EXPECT_EQ (layout::inspectorCard (692, 64, cards, 0), Rectangle<int> (0, 14, 132, 50));
+    EXPECT_EQ (layout::inspectorCard (692, 64, cards, 4), Rectangle<int> (560, 14, 132, 50));
+    EXPECT_EQ (layout::inspectorReset ({ 0, 14, 132, 50 }), Rectangle<int> (76, 42, 48, 16));
+    EXPECT_EQ (layout::inspectorReset ({ 0, 14, 30, 20 }), Rectangle<int> (12, 16, 10, 12))
+        << "a small card gets a small box";
+    for (const int width : { 300, 692, 1100 })
+    {
+        SCOPED_TRACE (width);
+        EXPECT_LE (layout::inspectorCard (width, 80, cards, cards - 1).getRight(), width);
+        const auto card = layout::inspectorCard (width, 80, cards, 2);
+        EXPECT_TRUE (card.contains (layout::inspectorReset (card)));
     }
 }

@@ -1,20 +1,19 @@
 #include "ui/Mode.h"
 
+#include "ui/seams/RailModel.h"
+
 namespace quor::ui
 {
 juce::String railIdFor (Mode mode)
 {
-    switch (mode)
+    const auto shows = [] (Mode page)
     {
-        case Mode::Perform:
-            return "perform";
-        case Mode::Browse:
-            return "browse";
-        case Mode::Edit:
-            return "edit";
-        case Mode::Setup:
-            break;
-    }
-    return "setup";
+        for (const auto& item : kavra::rack::ui::rackRailItems())
+            if (item.action == kavra::rack::ui::RackRailAction::showPage && item.page == page)
+                return item.entry.id;
+        return juce::String();
+    };
+    const auto id = shows (mode);
+    return id.isNotEmpty() ? id : shows (Mode::Setup);
 }
 } // namespace quor::ui

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 namespace quor::ui
 {
 enum class Mode : int
@@ -14,6 +16,11 @@ enum class Mode : int
     Setup = 3,
 };
 
-/** "perform", "browse", "edit" or "setup"; any other value selects "setup". */
+/** Every page, in the enumeration's order. */
+inline constexpr std::array<Mode, 4> kAllModes{ Mode::Perform, Mode::Browse, Mode::Edit,
+                                                Mode::Setup };
+
+/** The id of the rack's rail entry that shows the page ("perform", "browse", "edit" or
+    "setup"); any other value selects "setup". */
 juce::String railIdFor (Mode mode);
 } // namespace quor::ui

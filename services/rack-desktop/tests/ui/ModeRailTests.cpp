@@ -51,6 +51,35 @@ TEST (RackDefaultRailModel, ListsTheRackPagesAndTheInformationEntry)
     EXPECT_EQ (&model.entries(), &model.entries()) << "one list for the model's life";
 }
 
+// The rack's one list of entries: each page is reached by exactly one entry, and the page's
+// rail id (what setMode selects on the rail) is that entry's id.
+TEST (RackRail, EveryPageHasOneEntryAndTheRailSelectsIt)
+{
+    using kavra::rack::ui::RackRailAction;
+    for (const auto mode : quor::ui::kAllModes)
+    {
+        SCOPED_TRACE ((int) mode);
+        int entries = 0;
+        for (const auto& item : kavra::rack::ui::rackRailItems())
+            entries += item.action == RackRailAction::showPage && item.page == mode ? 1 : 0;
+        EXPECT_EQ (entries, 1);
+        const auto* item = kavra::rack::ui::findRackRailItem (quor::ui::railIdFor (mode));
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->action, RackRailAction::showPage);
+        EXPECT_EQ (item->page, mode);
+    }
+    EXPECT_EQ (quor::ui::railIdFor (static_cast<quor::ui::Mode> (7)), "setup");
+
+    juce::StringArray ids;
+    for (const auto& item : kavra::rack::ui::rackRailItems())
+        ids.add (item.entry.id);
+    const auto count = ids.size();
+    ids.removeDuplicates (false);
+    EXPECT_EQ (ids.size(), count) << "ids are unique";
+    EXPECT_EQ (kavra::rack::ui::findRackRailItem ("Perform"), nullptr) << "ids match exactly";
+    EXPECT_EQ (kavra::rack::ui::findRackRailItem ("seq"), nullptr) << "not one of the rack's own";
+}
+
 TEST (ModeRailGeometry, TopGroupRunsDownAndBottomGroupEndsAboveTheEdge)
 {
     const auto entries = studioLikeEntries();

@@ -3,7 +3,8 @@
 namespace kavra::rack::ui
 {
 RackDefaultRailModel::RackDefaultRailModel()
-    : list (rackRailWith ({ { "seq", "SEQ", RailIcon::stepCells, false, false, false } }, "edit"))
+    : list (rackRailWith ({ { kInfoEntryId, "SEQ", RailIcon::stepCells, false, false, false } },
+                          "edit"))
 {
 }
 } // namespace kavra::rack::ui

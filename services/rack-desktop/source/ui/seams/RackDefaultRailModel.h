@@ -12,6 +12,9 @@ namespace kavra::rack::ui
 class RackDefaultRailModel final : public RailModel
 {
 public:
+    // The entry that opens the information panel in the sequencer's place.
+    static constexpr const char* kInfoEntryId = "seq";
+
     RackDefaultRailModel();
 
     const std::vector<RailEntry>& entries() const override { return list; }

@@ -6,8 +6,11 @@
 //
 // A model's list never changes after construction; the rail copies it once. Message thread only.
 
+#include "ui/Mode.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <span>
 #include <vector>
 
 namespace kavra::rack::ui
@@ -39,8 +42,35 @@ struct RailEntry
     bool operator== (const RailEntry&) const = default;
 };
 
+/** What choosing one of the rack's own entries does. */
+enum class RackRailAction
+{
+    showPage, // the page named by the item
+    showSetPanel,
+    toggleFullScreen,
+    playTestNote,
+    panic,
+};
+
+/** One of the rack's own entries: what the rail shows, what choosing it does and, for a page
+    entry, which page it shows. */
+struct RackRailItem
+{
+    RailEntry entry;
+    RackRailAction action = RackRailAction::showPage;
+    quor::ui::Mode page = quor::ui::Mode::Perform; // read only by showPage
+};
+
 /** The rack's own entries in rail order (Perform, Browse, Edit, Set and Setup, then Full, Test
-    and Panic at the bottom) with extra placed right after the entry whose id is `after` (at the
+    and Panic at the bottom). This is the one list of the rack's pages and actions: the rails
+    show it, the pages take their rail ids from it and the main component's rail actions look
+    their entries up in it. */
+std::span<const RackRailItem> rackRailItems();
+
+/** The rack's own item with exactly this id, or null. */
+const RackRailItem* findRackRailItem (const juce::String& id);
+
+/** The rack's own entries with extra placed right after the entry whose id is `after` (at the
     end when there is none). Each model builds its list from these, so the rack's entries read
     the same on every rail. */
 std::vector<RailEntry> rackRailWith (std::vector<RailEntry> extra, const juce::String& after);
