@@ -31,15 +31,21 @@ void KavraApplication::initialise (const juce::String&)
     quor::ui::assumeRefreshRateWhereUnreported();
     model.engine.setInProcessSequencer (&source);
     trackAux = std::make_unique<kavra::studio::SeqTrackAux> (
-        source, model.controller, [this] (double bpm) { model.engine.setTempo (bpm); });
+        source, model.project.project.rack, [this] (double bpm) { model.engine.setTempo (bpm); });
     rail = std::make_unique<kavra::studio::KavraRailModel> (*trackAux);
     window = std::make_unique<MainWindow> (getApplicationName(), model, trackAux.get(), rail.get(),
                                            &trackAux->transportStrip());
-    // A sequencer page that changed the rack (a track chosen, a mute) ends in the one refresh.
-    trackAux->onRackChanged =
-        [safe = juce::Component::SafePointer<juce::Component> (window->getContentComponent())]
+    // A sequencer page's change of the rack (a track chosen, a mute) is applied by the main
+    // component and ends in the one refresh.
+    const juce::Component::SafePointer<juce::Component> content (window->getContentComponent());
+    trackAux->onCommand = [content] (const quor::core::RackCommand& command)
     {
-        if (auto* main = dynamic_cast<MainComponent*> (safe.getComponent()))
+        if (auto* main = dynamic_cast<MainComponent*> (content.getComponent()))
+            main->applyCommand (command);
+    };
+    trackAux->onRackChanged = [content]
+    {
+        if (auto* main = dynamic_cast<MainComponent*> (content.getComponent()))
             main->refresh();
     };
     juce::Desktop::getInstance().addGlobalMouseListener (&hygiene);

@@ -99,7 +99,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     else if (key == KeyPress ('o', command, 0))
         doLoad();
     else if (key == KeyPress ('p', command, 0))
-        doLoadPluginFile();
+        loader.doLoadPluginFile();
     else if (key == KeyPress (KeyPress::F11Key))
         toggleFullScreen();
     else if (key == KeyPress (KeyPress::escapeKey))
@@ -201,10 +201,9 @@ juce::String MainComponent::headerText (const quor::core::Track& track)
            juce::String (track.index + 1).paddedLeft ('0', 2);
 }
 
-quor::core::Track& MainComponent::selectedTrack_()
+const quor::core::Track& MainComponent::selectedTrack_() const
 {
-    auto& rack = model.project.project.rack;
-    return rack.track (rack.selectedTrack());
+    return rack_().track (rack_().selectedTrack());
 }
 
 int MainComponent::keyboardTarget() const
@@ -226,8 +225,13 @@ void MainComponent::doToggleMidiLock()
 
 void MainComponent::emit (const quor::core::RackCommand& command)
 {
-    model.controller.apply (command);
+    applyCommand (command);
     refresh();
+}
+
+void MainComponent::applyCommand (const quor::core::RackCommand& command)
+{
+    model.controller.apply (command);
 }
 
 void MainComponent::refresh()

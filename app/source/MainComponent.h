@@ -2,10 +2,9 @@
 
 #include "AppModel.h"
 #include "PluginEditorWindow.h"
+#include "PluginLoader.h"
 #include "hosting/LibraryRefresher.h"
 #include "hosting/MidiRoutingConfig.h"
-#include "hosting/PluginCodeSources.h"
-#include "hosting/PluginPathCache.h"
 #include "hosting/SupportFolders.h"
 #include "quor/controller/Takeover.h"
 #include "quor/library/BrowseIndex.h"
@@ -67,7 +66,11 @@ public:
     quor::ui::Mode currentMode() const noexcept { return mode; }
     bool showsPluginTab() const noexcept { return pluginTab; }
     void refresh();
+    // Applies the command and refreshes.
     void emit (const quor::core::RackCommand& command);
+    // Applies the command without refreshing: for callers that refresh once after their
+    // whole gesture (the plug-in loader, the sequencer pages).
+    void applyCommand (const quor::core::RackCommand& command);
     void showBrowseTab();
     // Sets both browsers' kind filter ("" for every kind), shows the preset tab and switches to
     // the browse page. The rail, "+ FX" and the source picker all open the browser through it.
@@ -129,27 +132,10 @@ public:
                             const juce::String& deviceName);
     void doEditPlugin();
 
-    // --- Loading plug-ins and presets
-    void doLoadPluginFile();
-    bool loadSlotFromFile (int track, quor::core::SlotSelection target, const juce::File& file);
-    void doLoadPluginCard (const quor::library::PluginCard& card, juce::ModifierKeys modifiers);
-    void doLoadPreset (const quor::library::BrowserCard& card, const juce::File& stateFile,
-                       juce::ModifierKeys modifiers);
-    void loadEngineThenApply (const quor::library::BrowserCard& card, const juce::File& stateFile,
-                              int track, quor::core::SlotSelection target,
-                              const juce::File& pluginFile);
-    // Empty on success, else the failure text for the status line.
-    juce::String applyPresetState (const quor::library::BrowserCard& card,
-                                   const juce::File& stateFile, int track,
-                                   quor::core::SlotSelection target);
-    juce::String mismatchNote (const quor::library::BrowserCard& card, int track,
-                               quor::core::SlotSelection target) const;
-    // "Voice", or "FX " and the effect's number counted from 1.
-    static juce::String targetLabel (quor::core::SlotSelection target);
-    // The last status texts the loads gave the plug-in and the preset browser.
-    const juce::String& pluginBrowserStatus() const noexcept { return pluginStatus; }
-    const juce::String& presetBrowserStatus() const noexcept { return presetStatus; }
     PluginEditorWindow* openEditorWindow() const noexcept { return editorWindow.get(); }
+
+    // --- Loading plug-ins and presets (Ctrl+P and the browsers' loads go straight to it)
+    PluginLoader& pluginLoader() noexcept { return loader; }
 
     // The set folder a chosen file names: ".quorrack" appended unless it ends so (any case).
     static juce::File setFolderFor (const juce::File& chosen);
@@ -207,7 +193,10 @@ private:
     void applyFxParameter_ (const std::string& id, float value);
     void connectPerformCallbacks_();
     void connectPerformSlots_();
-    quor::core::Track& selectedTrack_();
+    PluginLoader::Seams loaderSeams_();
+    // The rack, for reading: every change goes through the rack controller.
+    const quor::core::Rack& rack_() const noexcept { return model.project.project.rack; }
+    const quor::core::Track& selectedTrack_() const;
 
     // Actions' own steps (MainComponent*Actions.cpp).
     void controllerAction_ (const quor::app::ControllerRouter::Action& action);
@@ -223,36 +212,8 @@ private:
         slotHolding_ (const juce::AudioPluginInstance* instance) const;
     void closeEditorWindow_();
     void rebuildGraph_();
-    void setPluginStatus_ (const juce::String& status);
-    void setPresetStatus_ (const juce::String& status);
-    quor::core::SlotSelection chooseLoadTarget_ (bool effect);
-    bool writeLoadedSlot_ (int track, quor::core::SlotSelection target, const std::string& name,
-                           const std::vector<quor::core::ParameterDescriptor>& params,
-                           const juce::File& file);
-    bool targetExists_ (int track, quor::core::SlotSelection target) const;
-    bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file);
-    // Asks for a .vst3 file, starting in the default plug-in folder; the chooser replaces any
-    // earlier one. onChosen runs only while this component exists, with the chosen file or,
-    // when the choice is cancelled, juce::File().
-    void chooseVst3_ (const juce::String& title,
-                      std::function<void (MainComponent* self, const juce::File& file)> onChosen);
-    void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key);
-    void locatePluginForPreset_ (const quor::library::BrowserCard& card,
-                                 const juce::File& stateFile, int track,
-                                 quor::core::SlotSelection target, const juce::String& key);
-    bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
-                        quor::core::SlotSelection target) const;
-    // Where plug-in code may come from now: the VST3 folders, the path cache's chosen files
-    // and the library's registry (PluginCodeSources.h).
-    PluginCodeSources pluginSources_() const;
-    // The file a card's plug-in loads from, or nothing; never a path outside pluginSources_().
-    std::optional<juce::File> cardPlugin_ (const std::string& path, const std::string& vendor,
-                                           const std::string& product) const;
-    // Remembers a file the musician picked with Command+P under its plug-in's key, so that a
-    // set that holds it loads it again.
-    void rememberChosenFile_ (int track, quor::core::SlotSelection target, const juce::File& file);
-    // Runs a posted action; an exception is logged instead of escaping the message loop.
-    static void guarded_ (const char* what, const std::function<void()>& action);
+    // The one place the main component's slot edits are applied; the loader's come here too.
+    void applyEdit_ (const quor::core::SlotEdit& edit);
 
     AppModel& model;
     quor::ui::Mode mode = quor::ui::Mode::Perform;
@@ -277,7 +238,7 @@ private:
     juce::File currentSetFile;
     int midiLockTrack = -1;
     std::unique_ptr<PluginEditorWindow> editorWindow;
-    PluginPathCache pathCache;
+    PluginLoader loader{ model, loaderSeams_() };
     MidiRoutingConfig routing;
     LibraryRefresher refresher;
     // The refresher's thread can still read as running when its finish arrives, so whether a
@@ -289,8 +250,6 @@ private:
     quor::ui::MorphPump morphPump;
     // Rides on the window's display refresh once this component is in a window.
     quor::ui::PacedTimer uiPoll{ [this] { pushLiveRowValues(); } };
-    juce::String pluginStatus;
-    juce::String presetStatus;
     juce::String setProblemText;
     std::unique_ptr<juce::AlertWindow> problemAlert;
 

@@ -199,7 +199,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         auto& project = model.project;
         project.project.name = folder.getFileNameWithoutExtension().toStdString();
         plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
-                                      pathOf (folder), pluginSources_());
+                                      pathOf (folder), loader.pluginSources());
         currentSetFile = folder;
         midiLockTrack = -1;
         const auto& s = project.snapshots;

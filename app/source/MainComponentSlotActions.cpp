@@ -1,7 +1,8 @@
 // The slot actions of the selected track: snapshots, bypass, moving and removing effects,
 // removing the source, a live input as the source, and the plug-in's own editor window.
-// Structural edits change the rack model directly and mirror it in the plug-in host; value
-// edits go through the rack controller. An action whose precondition fails does nothing at all.
+// Every change of the rack goes through the rack controller (slot edits and value commands
+// alike); a structural edit is then mirrored in the plug-in host. An action whose
+// precondition fails does nothing at all.
 
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
@@ -10,12 +11,6 @@ namespace
 {
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
-
-void selectSlot (quor::core::Track& track, SlotSelection selection)
-{
-    track.selection = selection;
-    track.selectedPage = 0;
-}
 } // namespace
 
 void MainComponent::doCaptureSnapshot (quor::core::SnapshotSlot side)
@@ -27,7 +22,7 @@ void MainComponent::doCaptureSnapshot (quor::core::SnapshotSlot side)
 
 void MainComponent::doBypass()
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
@@ -41,8 +36,8 @@ void MainComponent::doBypass()
 
 void MainComponent::doMoveFx (int delta)
 {
-    const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
+    const int t = rack_().selectedTrack();
+    const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
     const int n = static_cast<int> (track.fx.size());
@@ -51,17 +46,16 @@ void MainComponent::doMoveFx (int delta)
     // Both ends inside the chain, or neither the model nor the host is touched.
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    track.moveFx (from, to);
+    applyEdit_ (quor::core::MoveFxSlot{ t, from, to });
     model.host.moveFxSlot (t, from, to, n);
-    selectSlot (track, { SlotKind::Fx, to });
     rebuildGraph_();
     refresh();
 }
 
 void MainComponent::doRemoveFx()
 {
-    const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
+    const int t = rack_().selectedTrack();
+    const auto& track = selectedTrack_();
     if (track.selection.kind != SlotKind::Fx)
         return;
     const int n = static_cast<int> (track.fx.size());
@@ -69,25 +63,20 @@ void MainComponent::doRemoveFx()
     if (i < 0 || i >= n)
         return;
     closeEditorWindow_();
-    track.fx.erase (track.fx.begin() + i);
+    applyEdit_ (quor::core::RemoveFxSlot{ t, i });
     model.host.removeFxSlot (t, i, n);
-    const int left = n - 1;
-    selectSlot (track, left == 0 ? SlotSelection{ SlotKind::Voice, 0 }
-                                 : SlotSelection{ SlotKind::Fx, juce::jmin (left - 1, i) });
     rebuildGraph_();
     refresh();
 }
 
 void MainComponent::doRemoveSource()
 {
-    const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
-    if (!track.voice)
+    const int t = rack_().selectedTrack();
+    if (!selectedTrack_().voice)
         return;
     closeEditorWindow_();
-    track.voice.reset();
+    applyEdit_ (quor::core::RemoveVoice{ t });
     model.host.removeVoiceSlot (t);
-    selectSlot (track, { SlotKind::Voice, 0 });
     rebuildGraph_();
     refresh();
 }
@@ -95,8 +84,7 @@ void MainComponent::doRemoveSource()
 void MainComponent::doAssignLiveInput (int channelBase, const juce::String& label,
                                        const juce::String& deviceName)
 {
-    const int t = model.project.project.rack.selectedTrack();
-    auto& track = selectedTrack_();
+    const int t = rack_().selectedTrack();
     closeEditorWindow_();
     model.host.removeVoiceSlot (t);
 
@@ -107,8 +95,7 @@ void MainComponent::doAssignLiveInput (int channelBase, const juce::String& labe
     slot.presetName = label.toStdString();
     slot.inputDevice = deviceName.toStdString();
     slot.inputChannelBase = channelBase;
-    track.voice = std::move (slot);
-    selectSlot (track, { SlotKind::Voice, 0 });
+    applyEdit_ (quor::core::PutSlot{ t, { SlotKind::Voice, 0 }, std::move (slot) });
     rebuildGraph_();
     refresh();
 }
@@ -116,7 +103,7 @@ void MainComponent::doAssignLiveInput (int channelBase, const juce::String& labe
 //==============================================================================
 void MainComponent::doEditPlugin()
 {
-    const int t = model.project.project.rack.selectedTrack();
+    const int t = rack_().selectedTrack();
     const auto& track = selectedTrack_();
     const auto selection = track.selection;
     if (!model.host.hasPlugin (t, selection))
@@ -149,9 +136,8 @@ void MainComponent::editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance
     if (const auto where = slotHolding_ (shown.lock().get()))
     {
         const auto [t, selection] = *where;
-        if (auto* slot = model.project.project.rack.track (t).slotAt (selection))
-            for (const auto& [id, value] : model.host.currentSlotValues (t, selection))
-                slot->parameters[id] = value;
+        applyEdit_ (quor::core::StoreSlotValues{ t, selection,
+                                                 model.host.currentSlotValues (t, selection) });
     }
 
     // The window is running its own close handler: it goes one message later, and only when
@@ -173,7 +159,7 @@ std::optional<std::pair<int, quor::core::SlotSelection>>
 {
     if (instance == nullptr)
         return std::nullopt;
-    const auto& rack = model.project.project.rack;
+    const auto& rack = rack_();
     for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
     {
         const auto& track = rack.track (t);
@@ -192,7 +178,12 @@ void MainComponent::closeEditorWindow_()
     editorWindow.reset();
 }
 
+void MainComponent::applyEdit_ (const quor::core::SlotEdit& edit)
+{
+    model.controller.apply (edit);
+}
+
 void MainComponent::rebuildGraph_()
 {
-    model.engine.rebuildGraph (model.host, model.project.project.rack);
+    model.engine.rebuildGraph (model.host, rack_());
 }

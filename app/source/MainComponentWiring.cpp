@@ -129,7 +129,7 @@ void MainComponent::connectBrowsers_()
     presetBrowser.onLoad = [this] (const quor::library::BrowserCard& card,
                                    const juce::File& stateFile, const juce::ModifierKeys& mods)
     {
-        doLoadPreset (card, stateFile, mods);
+        loader.doLoadPreset (card, stateFile, mods);
         const auto& rack = model.project.project.rack;
         const int s = rack.selectedTrack();
         if (model.host.hasPlugin (s, rack.track (s).selection))
@@ -141,10 +141,25 @@ void MainComponent::connectBrowsers_()
         pluginTab = false;
         showBrowseTab();
     };
-    pluginBrowser.onLoadFile = [this] { doLoadPluginFile(); };
+    pluginBrowser.onLoadFile = [this] { loader.doLoadPluginFile(); };
     pluginBrowser.onLoad =
         [this] (const quor::library::PluginCard& card, const juce::ModifierKeys& mods)
-    { doLoadPluginCard (card, mods); };
+    { loader.doLoadPluginCard (card, mods); };
+}
+
+PluginLoader::Seams MainComponent::loaderSeams_()
+{
+    PluginLoader::Seams seams;
+    seams.applyCommand = [this] (const quor::core::RackCommand& c) { applyCommand (c); };
+    seams.applyEdit = [this] (const quor::core::SlotEdit& edit) { applyEdit_ (edit); };
+    seams.refresh = [this] { refresh(); };
+    seams.setMode = [this] (quor::ui::Mode m) { setMode (m); };
+    seams.rebuildGraph = [this] { rebuildGraph_(); };
+    seams.closeEditorWindow = [this] { closeEditorWindow_(); };
+    seams.libraryRoot = [this] { return libraryRoot(); };
+    seams.showPluginStatus = [this] (const juce::String& s) { pluginBrowser.setStatus (s); };
+    seams.showPresetStatus = [this] (const juce::String& s) { presetBrowser.setStatus (s); };
+    return seams;
 }
 
 void MainComponent::connectEditView_()

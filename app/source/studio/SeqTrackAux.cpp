@@ -10,7 +10,7 @@ namespace
 constexpr std::int32_t kButtonRelease = 4;
 } // namespace
 
-SeqTrackAux::SeqTrackAux (SeqToRackSource& b, quor::core::RackController& rack,
+SeqTrackAux::SeqTrackAux (SeqToRackSource& b, const quor::core::Rack& rack,
                           std::function<void (double)> onTempo)
     : bridge (b)
     , strip (b, onTempo, [this] { toggleTransport(); })
@@ -20,6 +20,8 @@ SeqTrackAux::SeqTrackAux (SeqToRackSource& b, quor::core::RackController& rack,
     auto toggle = [this] { toggleTransport(); };
     sequence = std::make_unique<SequenceWorkspace> (rack, b, onTempo, selectTrack, toggle);
     session = std::make_unique<SessionWorkspace> (rack, b, onTempo, selectTrack, toggle);
+    sequence->onCommand = [this] (const quor::core::RackCommand& c) { command (c); };
+    session->onCommand = [this] (const quor::core::RackCommand& c) { command (c); };
     sequence->onRackChanged = [this] { rackChanged(); };
     session->onRackChanged = [this] { rackChanged(); };
     wirePanel (panel_);
@@ -39,6 +41,12 @@ void SeqTrackAux::wirePanel (SeqPanel& panel)
 {
     panel.onSelectStep = [this] (int step) { ui.selectedStep = step; };
     panel.onToggleFollow = [this] { ui.follow = !ui.follow; };
+}
+
+void SeqTrackAux::command (const quor::core::RackCommand& c)
+{
+    if (onCommand)
+        onCommand (c);
 }
 
 void SeqTrackAux::rackChanged()

@@ -9,15 +9,17 @@
 // What always holds:
 // - The engine is read only through the snapshot copied at each poll, and written only through
 //   the bridge's ring and pending tempo; a post into a full ring is lost without notice.
-// - When a page changes the rack (a track chosen in the overview or a cell, a mute), onRackChanged
-//   runs after the change, so the owner can refresh the audio engine's mutes and keyboard
-//   target at once.
+// - The pages only read the rack: a change (a track chosen in the overview or a cell, a mute)
+//   reaches the owner as a rack command through onCommand, which the owner applies; then
+//   onRackChanged runs, so the owner can refresh the audio engine's mutes and keyboard target
+//   at once.
 // - Changing the rack's selected track resets the selected step to 0 and keeps follow.
 //
-// Message thread only. The bridge and the rack controller outlive the track aid.
+// Message thread only. The bridge and the rack outlive the track aid.
 //
 // Typical use by the application:
-//     aux = std::make_unique<SeqTrackAux> (bridge, model.controller, forwardTempo);
+//     aux = std::make_unique<SeqTrackAux> (bridge, model.project.project.rack, forwardTempo);
+//     aux->onCommand = [&main] (const quor::core::RackCommand& c) { main.applyCommand (c); };
 //     aux->onRackChanged = [&main] { main.refresh(); };
 //     main.setTrackAux (aux.get());     // badges, the panel, selectedTrackChanged
 //     window.setTransportStrip (aux->transportStrip());
@@ -41,7 +43,7 @@ class SeqTrackAux : public kavra::rack::ui::TrackAuxSource
 public:
     static constexpr int kPollHz = 30;
 
-    SeqTrackAux (SeqToRackSource& bridge, quor::core::RackController& rack,
+    SeqTrackAux (SeqToRackSource& bridge, const quor::core::Rack& rack,
                  std::function<void (double)> onTempo);
     ~SeqTrackAux() override;
 
@@ -60,6 +62,8 @@ public:
     // One 30 Hz step: copy the newest snapshot, follow the playing page, update every view.
     void poll();
 
+    // A page's change of the rack, for the owner to apply.
+    std::function<void (const quor::core::RackCommand&)> onCommand;
     // Called after a page changed the rack model; the owner refreshes from the rack.
     std::function<void()> onRackChanged;
 
@@ -75,6 +79,7 @@ public:
 private:
     void followPlayingPage();
     void wirePanel (SeqPanel& panel);
+    void command (const quor::core::RackCommand& c);
     void rackChanged();
 
     SeqToRackSource& bridge;

@@ -9,7 +9,7 @@ namespace kavra::studio
 {
 namespace th = quor::ui::theme;
 
-SequenceWorkspace::SequenceWorkspace (quor::core::RackController& r, SeqToRackSource& bridge,
+SequenceWorkspace::SequenceWorkspace (const quor::core::Rack& r, SeqToRackSource& bridge,
                                       std::function<void (double)> onTempo,
                                       std::function<void (int)> selectTrack,
                                       std::function<void()> onToggleTransport)
@@ -38,7 +38,7 @@ void SequenceWorkspace::setTrack (int track)
 void SequenceWorkspace::update (const quor::EngineSnapshot& snapshot, const SeqUiState& ui)
 {
     strip.update (snapshot.playing != 0, snapshot.tempo);
-    overview_.set (snapshot, voiceNames (rack.rack), track_);
+    overview_.set (snapshot, voiceNames (rack), track_);
     panel_.update (snapshot, ui);
 }
 

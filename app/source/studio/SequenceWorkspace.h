@@ -4,7 +4,7 @@
 // the sequencer panel of the shown track. A tap on an overview row selects that track in the
 // rack, tells the owner (onSelectTrack) and then that the rack changed (onRackChanged), so the
 // owner refreshes what follows the rack's selected track at once.
-// Message thread only; the rack controller and the bridge outlive the page.
+// Message thread only; the rack and the bridge outlive the page.
 
 #include "studio/SeqPanel.h"
 #include "studio/SequenceOverview.h"
@@ -15,7 +15,7 @@ namespace kavra::studio
 class SequenceWorkspace : public TrackWorkspace
 {
 public:
-    SequenceWorkspace (quor::core::RackController& rack, SeqToRackSource& bridge,
+    SequenceWorkspace (const quor::core::Rack& rack, SeqToRackSource& bridge,
                        std::function<void (double)> onTempo,
                        std::function<void (int)> onSelectTrack,
                        std::function<void()> onToggleTransport);

@@ -9,7 +9,7 @@ namespace kavra::studio
 {
 namespace th = quor::ui::theme;
 
-SessionWorkspace::SessionWorkspace (quor::core::RackController& r, SeqToRackSource& b,
+SessionWorkspace::SessionWorkspace (const quor::core::Rack& r, SeqToRackSource& b,
                                     std::function<void (double)> onTempo,
                                     std::function<void (int)> selectTrack,
                                     std::function<void()> onToggleTransport)
@@ -41,7 +41,7 @@ void SessionWorkspace::tapCell (int track, int variation)
 
 void SessionWorkspace::toggleMute (int track)
 {
-    rack.apply (quor::core::ToggleMuteTrack{ track });
+    emit (quor::core::ToggleMuteTrack{ track });
     rackChanged();
 }
 
@@ -49,7 +49,7 @@ void SessionWorkspace::updateMuteButtons()
 {
     for (int i = 0; i < kTracks; ++i)
     {
-        const bool muted = rack.rack.track (i).muted;
+        const bool muted = rack.track (i).muted;
         auto& button = *mutes[(size_t) i];
         button.setColour (juce::TextButton::textColourOffId,
                           muted ? th::dangerColour : th::textDimColour);
@@ -62,7 +62,7 @@ void SessionWorkspace::update (const quor::EngineSnapshot& snapshot)
 {
     updateMuteButtons();
     strip.update (snapshot.playing != 0, snapshot.tempo);
-    matrix_.set (snapshot, voiceNames (rack.rack));
+    matrix_.set (snapshot, voiceNames (rack));
 }
 
 void SessionWorkspace::resized()

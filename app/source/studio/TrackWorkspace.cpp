@@ -4,7 +4,7 @@
 
 namespace kavra::studio
 {
-TrackWorkspace::TrackWorkspace (quor::core::RackController& r, SeqToRackSource& bridge,
+TrackWorkspace::TrackWorkspace (const quor::core::Rack& r, SeqToRackSource& bridge,
                                 std::function<void (double)> onTempo,
                                 std::function<void (int)> selectTrack,
                                 std::function<void()> onToggleTransport)
@@ -18,9 +18,15 @@ TrackWorkspace::TrackWorkspace (quor::core::RackController& r, SeqToRackSource& 
 
 void TrackWorkspace::selectTrack (int track)
 {
-    rack.apply (quor::core::SelectTrack{ track });
+    emit (quor::core::SelectTrack{ track });
     if (onSelectTrack)
         onSelectTrack (track);
+}
+
+void TrackWorkspace::emit (const quor::core::RackCommand& command)
+{
+    if (onCommand)
+        onCommand (command);
 }
 
 void TrackWorkspace::rackChanged()

@@ -22,7 +22,7 @@ protected:
     {
         TempHome::SetUp();
         model = std::make_unique<AppModel>();
-        aux = std::make_unique<kavra::studio::SeqTrackAux> (bridge, model->controller,
+        aux = std::make_unique<kavra::studio::SeqTrackAux> (bridge, model->project.project.rack,
                                                             [] (double) {});
         window = std::make_unique<KavraApplication::MainWindow> ("Kavra", *model, aux.get(),
                                                                  nullptr, nullptr);

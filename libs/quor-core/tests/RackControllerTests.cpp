@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -198,4 +200,181 @@ TEST_F (RackControllerTest, MorphWritesGoToModelAndSinkAndSkipTracksOutsideTheRa
     controller.apply (SetMorph{ std::numeric_limits<float>::quiet_NaN() });
     EXPECT_TRUE (sink.calls.empty());
     EXPECT_EQ (controller.snapshots.morph(), 0.5f);
+}
+
+namespace
+{
+// A track with a voice "V" (unless voiceless) and effects "A", "B", "C" (the first `effects`),
+// with `selection` selected on page 5, so that every edit that selects shows it by the page.
+Track trackFor (bool withVoice, int effects, SlotSelection selection)
+{
+    Track t;
+    if (withVoice)
+    {
+        t.voice = slotWith (SlotKind::Voice);
+        t.voice->name = "V";
+    }
+    for (int i = 0; i < effects; ++i)
+    {
+        t.fx.push_back (slotWith (SlotKind::Fx));
+        t.fx.back().name = std::string (1, static_cast<char> ('A' + i));
+    }
+    t.selection = selection;
+    t.selectedPage = 5;
+    return t;
+}
+
+Slot named (const std::string& name, SlotKind kind)
+{
+    auto s = slotWith (kind, { { "p0", 0.7f } });
+    s.name = name;
+    return s;
+}
+
+std::string chainOf (const Track& t)
+{
+    std::string names;
+    for (const auto& s : t.fx)
+        names += s.name;
+    return names;
+}
+
+constexpr SlotSelection kVoice{ SlotKind::Voice, 0 };
+constexpr SlotSelection fxAt (int i)
+{
+    return { SlotKind::Fx, i };
+}
+
+struct SlotEditCase
+{
+    const char* name;
+    Track before;
+    SlotEdit edit;
+    std::string voice; // "" when the track ends without a voice
+    std::string chain;
+    SlotSelection selection;
+    std::int32_t page;
+};
+
+const SlotEditCase kSlotEditCases[] = {
+    // A slot put in place: the voice is selected, an effect is replaced where it stands.
+    { "put a voice on an empty track", trackFor (false, 2, fxAt (1)),
+      PutSlot{ 3, kVoice, named ("N", SlotKind::Fx) }, "N", "AB", kVoice, 0 },
+    { "put over the voice", trackFor (true, 0, kVoice), PutSlot{ 3, kVoice, named ("N", {}) }, "N",
+      "", kVoice, 0 },
+    { "put an effect keeps the selection", trackFor (true, 3, kVoice),
+      PutSlot{ 3, fxAt (1), named ("N", SlotKind::Voice) }, "V", "ANC", kVoice, 5 },
+    { "put past the chain", trackFor (true, 2, fxAt (0)), PutSlot{ 3, fxAt (2), named ("N", {}) },
+      "V", "AB", fxAt (0), 5 },
+    { "put before the chain", trackFor (true, 2, fxAt (0)),
+      PutSlot{ 3, fxAt (-1), named ("N", {}) }, "V", "AB", fxAt (0), 5 },
+
+    { "append to an empty chain", trackFor (true, 0, kVoice),
+      AppendFxSlot{ 3, named ("N", SlotKind::Voice) }, "V", "N", fxAt (0), 0 },
+    { "append after three", trackFor (false, 3, fxAt (0)), AppendFxSlot{ 3, named ("N", {}) }, "",
+      "ABCN", fxAt (3), 0 },
+
+    { "move later", trackFor (true, 3, fxAt (0)), MoveFxSlot{ 3, 0, 2 }, "V", "BCA", fxAt (2), 0 },
+    { "move earlier", trackFor (true, 3, fxAt (2)), MoveFxSlot{ 3, 2, 1 }, "V", "ACB", fxAt (1),
+      0 },
+    { "move onto itself", trackFor (true, 3, fxAt (1)), MoveFxSlot{ 3, 1, 1 }, "V", "ABC", fxAt (1),
+      5 },
+    { "move past the chain", trackFor (true, 3, fxAt (2)), MoveFxSlot{ 3, 2, 3 }, "V", "ABC",
+      fxAt (2), 5 },
+    { "move from before the chain", trackFor (true, 3, fxAt (0)), MoveFxSlot{ 3, -1, 0 }, "V",
+      "ABC", fxAt (0), 5 },
+
+    { "remove the middle selects its successor", trackFor (true, 3, fxAt (1)), RemoveFxSlot{ 3, 1 },
+      "V", "AC", fxAt (1), 0 },
+    { "remove the last selects the new last", trackFor (true, 3, fxAt (2)), RemoveFxSlot{ 3, 2 },
+      "V", "AB", fxAt (1), 0 },
+    { "remove the only one selects the voice", trackFor (false, 1, fxAt (0)), RemoveFxSlot{ 3, 0 },
+      "", "", kVoice, 0 },
+    { "remove past the chain", trackFor (true, 2, fxAt (1)), RemoveFxSlot{ 3, 2 }, "V", "AB",
+      fxAt (1), 5 },
+    { "remove before the chain", trackFor (true, 2, fxAt (1)), RemoveFxSlot{ 3, -1 }, "V", "AB",
+      fxAt (1), 5 },
+
+    { "remove the voice", trackFor (true, 2, fxAt (1)), RemoveVoice{ 3 }, "", "AB", kVoice, 0 },
+    { "remove a voice that is not there", trackFor (false, 2, fxAt (1)), RemoveVoice{ 3 }, "", "AB",
+      fxAt (1), 5 },
+};
+
+class SlotEdits
+    : public RackControllerTest
+    , public ::testing::WithParamInterface<SlotEditCase>
+{
+};
+} // namespace
+
+TEST_P (SlotEdits, ChangeTheChainAndTheSelectionButNeverTheSink)
+{
+    const auto& c = GetParam();
+    auto& t = rack.track (3);
+    const auto index = t.index;
+    t = c.before;
+    t.index = index;
+
+    controller.apply (c.edit);
+
+    EXPECT_EQ (t.voice ? t.voice->name : std::string(), c.voice);
+    if (t.voice)
+    {
+        EXPECT_EQ (t.voice->kind, SlotKind::Voice);
+    }
+    EXPECT_EQ (chainOf (t), c.chain);
+    for (const auto& s : t.fx)
+        EXPECT_EQ (s.kind, SlotKind::Fx) << s.name;
+    EXPECT_EQ (t.selection, c.selection);
+    EXPECT_EQ (t.selectedPage, c.page);
+    EXPECT_EQ (rack.selectedTrack(), 0) << "an edit never selects another track";
+    EXPECT_TRUE (sink.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (RackController, SlotEdits, ::testing::ValuesIn (kSlotEditCases),
+                          [] (const auto& info)
+                          {
+                              std::string name;
+                              for (const char ch : std::string (info.param.name))
+                                  name += std::isalnum (static_cast<unsigned char> (ch)) ? ch : '_';
+                              return name;
+                          });
+
+TEST_F (RackControllerTest, SlotValuesAndPresetNameGoToTheModelOnly)
+{
+    rack.track (2).voice = slotWith (SlotKind::Voice, { { "p0", 0.1f }, { "p1", 0.2f } });
+    rack.track (2).fx.push_back (slotWith (SlotKind::Fx));
+    struct Case
+    {
+        const char* name;
+        SlotEdit edit;
+    };
+    for (const auto& c :
+         { Case{ "values", StoreSlotValues{ 2, kVoice, { { "p1", 0.9f }, { "new", 0.4f } } } },
+           Case{ "preset name", NameSlotPreset{ 2, kVoice, "Warm" } },
+           Case{ "values of a missing effect", StoreSlotValues{ 2, fxAt (1), { { "p0", 1.0f } } } },
+           Case{ "name of a missing effect", NameSlotPreset{ 2, fxAt (4), "Lost" } },
+           Case{ "values on a track without a voice",
+                 StoreSlotValues{ 5, kVoice, { { "p0", 1.0f } } } } })
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NO_THROW (controller.apply (c.edit));
+    }
+    const std::map<std::string, float> expected{ { "new", 0.4f }, { "p0", 0.1f }, { "p1", 0.9f } };
+    EXPECT_EQ (rack.track (2).voice->parameters, expected);
+    EXPECT_EQ (rack.track (2).voice->presetName, "Warm");
+    EXPECT_EQ (rack.track (2).fx, (std::vector<Slot>{ slotWith (SlotKind::Fx) }));
+    EXPECT_FALSE (rack.track (5).voice.has_value());
+    EXPECT_TRUE (sink.calls.empty());
+}
+
+TEST_F (RackControllerTest, SlotEditsOfATrackOutsideTheRackThrowBeforeAnyChange)
+{
+    const Rack before = rack;
+    for (const SlotEdit& edit : std::initializer_list<SlotEdit>{
+             PutSlot{ 16, kVoice, {} }, AppendFxSlot{ -1, {} }, MoveFxSlot{ 16, 0, 1 },
+             RemoveFxSlot{ 16, 0 }, RemoveVoice{ -1 }, StoreSlotValues{ 16, kVoice, {} },
+             NameSlotPreset{ 99, kVoice, "x" } })
+        EXPECT_THROW (controller.apply (edit), std::out_of_range) << edit.index();
+    EXPECT_EQ (rack, before);
 }

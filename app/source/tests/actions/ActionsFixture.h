@@ -1,8 +1,9 @@
 #pragma once
 
 // The real model (audio started) and main component on a fresh HOME, with helpers that put the
-// test plug-ins into slots through the main component's own loading action.
+// test plug-ins into slots through the main component's own plug-in loader.
 
+#include "LoaderFixture.h"
 #include "MainComponent.h"
 #include "TestPlugins.h"
 #include "TestSupport.h"
@@ -13,63 +14,17 @@
 
 namespace actionstest
 {
-using quor::core::SlotKind;
-using quor::core::SlotSelection;
-
-constexpr SlotSelection kVoice{ SlotKind::Voice, 0 };
-inline SlotSelection fx (int i)
-{
-    return { SlotKind::Fx, i };
-}
-
-// A preset card of the test synth whose state file is `loadRef` in the library.
-inline quor::library::BrowserCard synthPresetCard (const std::string& title,
-                                                   const std::string& loadRef)
-{
-    quor::library::BrowserCard card;
-    card.title = title;
-    card.vendor = "Kavra";
-    card.product = "KavraTestSynth";
-    card.kind = "instrument";
-    card.loadMechanism = "quor_state";
-    card.loadRef = loadRef;
-    card.pluginPath = testplugins::synth().getFullPathName().toStdString();
-    return card;
-}
-
-class ActionsTest : public testsupport::TempHome
+class ActionsTest : public ModelTest
 {
 protected:
     void SetUp() override
     {
-        TempHome::SetUp();
-        testplugins::rememberTestPluginsAsChosen(); // sets and cards name them in the build
-        model = std::make_unique<AppModel>();
+        ModelTest::SetUp();
         main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
     }
 
-    void TearDown() override
-    {
-        main.reset();
-        testsupport::pumpPendingMessages();
-        model.reset();
-        TempHome::TearDown();
-    }
-
-    quor::core::Rack& rack() { return model->project.project.rack; }
-    quor::core::Track& track (int t) { return rack().track (t); }
-
-    void select (int t, SlotSelection selection)
-    {
-        rack().setSelectedTrack (t);
-        track (t).selection = selection;
-    }
-
-    // The synth as track t's voice.
-    void loadVoice (int t, const juce::File& file = testplugins::synth())
-    {
-        ASSERT_TRUE (main->loadSlotFromFile (t, kVoice, file));
-    }
+    void releaseViews() override { main.reset(); }
+    PluginLoader& slotLoader() override { return main->pluginLoader(); }
 
     // n effects on track t, each the gain plug-in, named "FX 1".. so moves can be followed.
     void loadEffects (int t, int n)
@@ -79,7 +34,7 @@ protected:
             quor::core::Slot slot;
             slot.kind = SlotKind::Fx;
             track (t).fx.push_back (slot);
-            ASSERT_TRUE (main->loadSlotFromFile (t, fx (i), testplugins::gain()));
+            ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (t, fx (i), testplugins::gain()));
             track (t).fx.back().name = "FX " + std::to_string (i + 1);
         }
     }
@@ -92,7 +47,6 @@ protected:
         return names;
     }
 
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<MainComponent> main;
 };
 

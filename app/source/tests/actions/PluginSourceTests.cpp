@@ -202,25 +202,26 @@ TEST_F (MarkerTest, ACardRunsPluginCodeOnlyFromTheVst3FoldersOrTheRegistry)
     preset.loadRef = "plugin-states/lead.vststate";
     preset.pluginPath = plugin.path;
 
-    main->doLoadPluginCard (plugin, {});
-    EXPECT_EQ (main->pluginBrowserStatus(),
+    main->pluginLoader().doLoadPluginCard (plugin, {});
+    EXPECT_EQ (main->pluginLoader().pluginBrowserStatus(),
                juce::String::fromUTF8 ("KavraTestMarker isn't available yet. Refresh Library, or "
                                        "hold \xe2\x8c\xa5 while tapping to locate it."));
-    main->doLoadPreset (preset, {}, {});
-    EXPECT_TRUE (main->presetBrowserStatus().startsWith ("Couldn't resolve KavraTestMarker"))
-        << main->presetBrowserStatus();
+    main->pluginLoader().doLoadPreset (preset, {}, {});
+    EXPECT_TRUE (
+        main->pluginLoader().presetBrowserStatus().startsWith ("Couldn't resolve KavraTestMarker"))
+        << main->pluginLoader().presetBrowserStatus();
     testsupport::pumpPendingMessages();
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
     EXPECT_EQ (loadedLibraries(), juce::String()) << "no code of the bundle ran";
 
     const auto installed = install (home.getChildFile (".vst3/KavraTestMarker.vst3"));
     listInRegistry (installed);
-    main->doLoadPluginCard (plugin, {});
+    main->pluginLoader().doLoadPluginCard (plugin, {});
     ASSERT_TRUE (
         testsupport::pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }));
     rack().setSelectedTrack (1);
-    main->doLoadPreset (preset, {}, {});
-    EXPECT_TRUE (model->host.hasPlugin (1, kVoice)) << main->presetBrowserStatus();
+    main->pluginLoader().doLoadPreset (preset, {}, {});
+    EXPECT_TRUE (model->host.hasPlugin (1, kVoice)) << main->pluginLoader().presetBrowserStatus();
     EXPECT_EQ (loadedLibraries(), installed.getFullPathName() + kMarkerSo);
 }
 

@@ -175,13 +175,13 @@ protected:
         switch (road)
         {
             case Road::LoadFile:
-                main->doLoadPluginFile();
+                main->pluginLoader().doLoadPluginFile();
                 break;
             case Road::LocateCard:
-                main->doLoadPluginCard (pluginCard(), alt);
+                main->pluginLoader().doLoadPluginCard (pluginCard(), alt);
                 break;
             case Road::LocatePreset:
-                main->doLoadPreset (presetCard(), {}, alt);
+                main->pluginLoader().doLoadPreset (presetCard(), {}, alt);
                 break;
             case Road::LoadSet:
                 main->doLoad();
@@ -383,7 +383,7 @@ TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
     const auto bundle =
         home.getChildFile ("Downloads").getChildFile (testplugins::synth().getFileName());
     ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
-    main->doLoadPluginFile();
+    main->pluginLoader().doLoadPluginFile();
     answerJuceDialog (bundle.getFullPathName());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
     EXPECT_EQ (PluginPathCache().resolve ("kavra-tests__kavratestsynth"),

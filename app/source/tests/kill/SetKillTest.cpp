@@ -107,8 +107,8 @@ int runChild (const juce::File& folder)
         quor::core::Slot effect;
         effect.kind = quor::core::SlotKind::Fx;
         rack.track (t).fx.push_back (effect);
-        if (!main.loadSlotFromFile (t, { quor::core::SlotKind::Voice, 0 }, synth) ||
-            !main.loadSlotFromFile (t, { quor::core::SlotKind::Fx, 0 }, gain))
+        if (!main.pluginLoader().loadSlotFromFile (t, { quor::core::SlotKind::Voice, 0 }, synth) ||
+            !main.pluginLoader().loadSlotFromFile (t, { quor::core::SlotKind::Fx, 0 }, gain))
             return 2;
     }
     for (int round = 1;; ++round)

@@ -113,7 +113,7 @@ protected:
     // must never see (a set, a loud synth state, a picture).
     void writeOutsideFiles()
     {
-        ASSERT_TRUE (main->loadSlotFromFile (15, kVoice, testplugins::synth()));
+        ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (15, kVoice, testplugins::synth()));
         model->host.setParameterValue (15, kVoice, "p0", kOutsideLevel);
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
         const auto state = outside / "dir" / kStateRef;
@@ -244,10 +244,10 @@ TEST_P (Placements, AreRefusedOrSkippedWithoutOpeningAnythingOutside)
             break;
         case Position::presetState:
             loadVoice (0);
-            main->doLoadPreset (
+            main->pluginLoader().doLoadPreset (
                 presetCard(), quor::ui::stateFileFor (juce::File (library.string()), presetCard()),
                 {});
-            EXPECT_EQ (main->presetBrowserStatus(), "Missing sidecar.");
+            EXPECT_EQ (main->pluginLoader().presetBrowserStatus(), "Missing sidecar.");
             EXPECT_NE (voiceLevel(), kOutsideLevel);
             break;
         case Position::artwork:

@@ -95,10 +95,10 @@ bool buildSet (MainComponent& main, AppModel& model, kavra::studio::SeqToRackSou
         rack.track (t).fx.resize ((size_t) effects);
         for (auto& fx : rack.track (t).fx)
             fx.kind = SlotKind::Fx;
-        if (!main.loadSlotFromFile (t, { SlotKind::Voice, 0 }, synth))
+        if (!main.pluginLoader().loadSlotFromFile (t, { SlotKind::Voice, 0 }, synth))
             return false;
         for (int f = 0; f < effects; ++f)
-            if (!main.loadSlotFromFile (t, { SlotKind::Fx, f }, gain))
+            if (!main.pluginLoader().loadSlotFromFile (t, { SlotKind::Fx, f }, gain))
                 return false;
         source.post ({ quor::event::Button, t, 0.0f });
         for (const int step : { 0, 4, 8, 12 })

@@ -13,7 +13,7 @@ using kavra::rack::ui::RailIcon;
 class KavraRailModelTest : public kavra::studio::testing::StudioViewFixture
 {
 protected:
-    kavra::studio::SeqTrackAux aux{ bridge, controller, [] (double) {} };
+    kavra::studio::SeqTrackAux aux{ bridge, rack, [] (double) {} };
     kavra::studio::KavraRailModel model{ aux };
 };
 

@@ -75,7 +75,7 @@ protected:
         }
     }
 
-    SeqTrackAux aux{ bridge, controller, nullptr };
+    SeqTrackAux aux{ bridge, rack, nullptr };
 };
 
 TEST_F (StudioScreenshots, PanelAndWorkspaces)

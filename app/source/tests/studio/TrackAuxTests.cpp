@@ -24,7 +24,7 @@ protected:
     }
 
     std::vector<double> tempos;
-    SeqTrackAux aux{ bridge, controller, [this] (double bpm) { tempos.push_back (bpm); } };
+    SeqTrackAux aux{ bridge, rack, [this] (double bpm) { tempos.push_back (bpm); } };
 };
 
 TEST_F (TrackAuxTest, BadgeByMachineAndSteps)

@@ -105,7 +105,7 @@ protected:
     }
 
     juce::Component window;
-    SeqTrackAux aux{ bridge, controller, nullptr };
+    SeqTrackAux aux{ bridge, rack, nullptr };
 };
 
 TEST_F (TrackAuxWindow, InTheWindowThePollRidesTheRefreshAndFollowsThePlayState)

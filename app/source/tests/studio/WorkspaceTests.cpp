@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <variant>
+#include <vector>
+
 namespace kavra::studio
 {
 using testing::mouseAt;
@@ -18,6 +22,7 @@ class WorkspaceTest : public testing::StudioViewFixture
 protected:
     WorkspaceTest()
     {
+        aux.onCommand = [this] (const quor::core::RackCommand& c) { controller.apply (c); };
         aux.onRackChanged = [this] { ++rackChanges; };
         session().setBounds (0, 0, 1000, 600);
         sequence().setBounds (0, 0, 1000, 600);
@@ -34,7 +39,7 @@ protected:
     }
 
     int rackChanges = 0;
-    SeqTrackAux aux{ bridge, controller, nullptr };
+    SeqTrackAux aux{ bridge, rack, nullptr };
 };
 
 TEST_F (WorkspaceTest, CellTapWhileStoppedLaunchesAfterOneBlockAndSelectsTheTrack)
@@ -115,6 +120,54 @@ TEST_F (WorkspaceTest, OverviewRowTapSelectsTheTrackEverywhere)
 
     overview.mouseDown (mouseAt (overview, { 40, 2 + 16 * h + 1 }));
     EXPECT_EQ (rackChanges, 1) << "below the sixteenth row nothing happens";
+}
+
+// The pages never change the rack themselves: each change reaches the owner as one command,
+// and a page whose owner applies nothing leaves the rack as it was.
+TEST_F (WorkspaceTest, PagesHandTheirRackChangesToTheOwnerAsCommands)
+{
+    std::vector<quor::core::RackCommand> commands;
+    aux.onCommand = [&commands] (const quor::core::RackCommand& c) { commands.push_back (c); };
+    const auto before = rack;
+    auto& overview = sequence().overview();
+    const int h = overview.rowHeight();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> gesture;
+        std::size_t alternative;
+        int track;
+    };
+    const Case cases[] = {
+        { "cell tap", [this] { session().tapCell (4, 2); },
+          quor::core::RackCommand (quor::core::SelectTrack{}).index(), 4 },
+        { "mute", [this] { session().muteButton (7).onClick(); },
+          quor::core::RackCommand (quor::core::ToggleMuteTrack{}).index(), 7 },
+        { "overview row",
+          [&] {
+              overview.mouseDown (mouseAt (overview, { 40, 2 + 11 * h + h / 2 }));
+          },
+          quor::core::RackCommand (quor::core::SelectTrack{}).index(), 11 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        commands.clear();
+        c.gesture();
+        ASSERT_EQ (commands.size(), 1u);
+        EXPECT_EQ (commands[0].index(), c.alternative);
+        std::visit (
+            [&c] (const auto& command)
+            {
+                if constexpr (requires { command.track; })
+                {
+                    EXPECT_EQ (command.track, c.track);
+                }
+            },
+            commands[0]);
+        EXPECT_EQ (rack, before) << "the page changed the rack itself";
+    }
+    EXPECT_EQ (rackChanges, 3) << "the owner still hears of each change";
 }
 
 TEST_F (WorkspaceTest, OverviewRowsShowNumberNameAndBadge)

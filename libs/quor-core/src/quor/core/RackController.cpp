@@ -1,5 +1,7 @@
 #include "quor/core/RackController.h"
 
+#include <algorithm>
+
 namespace quor::core
 {
 namespace
@@ -15,6 +17,17 @@ void appendSlotEntries (std::vector<SnapshotEntry>& entries, int track, const Sl
     for (const auto& [id, value] : s.parameters)
         entries.push_back ({ track, slot, id, value, false });
 }
+
+bool isInChain (const Track& track, int index)
+{
+    return index >= 0 && static_cast<std::size_t> (index) < track.fx.size();
+}
+
+void selectSlot (Track& track, SlotSelection selection)
+{
+    track.selection = selection;
+    track.selectedPage = 0;
+}
 } // namespace
 
 RackController::RackController (Rack& r, IParameterSink* s)
@@ -26,6 +39,11 @@ RackController::RackController (Rack& r, IParameterSink* s)
 void RackController::apply (const RackCommand& command)
 {
     std::visit ([this] (const auto& c) { apply_ (c); }, command);
+}
+
+void RackController::apply (const SlotEdit& edit)
+{
+    std::visit ([this] (const auto& e) { edit_ (e); }, edit);
 }
 
 void RackController::apply_ (const SelectTrack& c)
@@ -97,6 +115,73 @@ void RackController::apply_ (const SetMorph& c)
         if (isTrackIndex (w.track))
             writeParameter_ (w.track, w.slot, w.paramId, w.value);
     }
+}
+
+void RackController::edit_ (const PutSlot& e)
+{
+    auto& t = rack.track (e.track);
+    if (e.slot.kind == SlotKind::Voice)
+    {
+        t.voice = e.content;
+        t.voice->kind = SlotKind::Voice;
+        selectSlot (t, { SlotKind::Voice, 0 });
+    }
+    else if (isInChain (t, e.slot.fxIndex))
+    {
+        auto& slot = t.fx[static_cast<std::size_t> (e.slot.fxIndex)];
+        slot = e.content;
+        slot.kind = SlotKind::Fx;
+    }
+}
+
+void RackController::edit_ (const AppendFxSlot& e)
+{
+    auto& t = rack.track (e.track);
+    t.fx.push_back (e.content);
+    t.fx.back().kind = SlotKind::Fx;
+    selectSlot (t, { SlotKind::Fx, static_cast<std::int32_t> (t.fx.size()) - 1 });
+}
+
+void RackController::edit_ (const MoveFxSlot& e)
+{
+    auto& t = rack.track (e.track);
+    if (!isInChain (t, e.from) || !isInChain (t, e.to) || e.from == e.to)
+        return;
+    t.moveFx (e.from, e.to);
+    selectSlot (t, { SlotKind::Fx, e.to });
+}
+
+void RackController::edit_ (const RemoveFxSlot& e)
+{
+    auto& t = rack.track (e.track);
+    if (!isInChain (t, e.index))
+        return;
+    t.fx.erase (t.fx.begin() + e.index);
+    const auto left = static_cast<std::int32_t> (t.fx.size());
+    selectSlot (t, left == 0 ? SlotSelection{ SlotKind::Voice, 0 }
+                             : SlotSelection{ SlotKind::Fx, std::min (left - 1, e.index) });
+}
+
+void RackController::edit_ (const RemoveVoice& e)
+{
+    auto& t = rack.track (e.track);
+    if (!t.voice)
+        return;
+    t.voice.reset();
+    selectSlot (t, { SlotKind::Voice, 0 });
+}
+
+void RackController::edit_ (const StoreSlotValues& e)
+{
+    if (auto* slot = rack.track (e.track).slotAt (e.slot))
+        for (const auto& [id, value] : e.values)
+            slot->parameters[id] = value;
+}
+
+void RackController::edit_ (const NameSlotPreset& e)
+{
+    if (auto* slot = rack.track (e.track).slotAt (e.slot))
+        slot->presetName = e.presetName;
 }
 
 void RackController::writeParameter_ (int track, const SlotSelection& slot,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -69,12 +70,67 @@ using RackCommand = std::variant<SelectTrack, SelectVoiceSlot, CycleFxSlot, Sele
                                  SelectPage, SetParameter, SetBypass, ToggleMuteTrack,
                                  ToggleSoloTrack, RequestMetadata, CaptureSnapshot, SetMorph>;
 
+// The slot edits: what a track's slots hold and in which order. Each names its track and
+// changes the model only; the caller mirrors the change in the plug-in host (instances,
+// graph). An edit whose index lies outside the chain changes nothing.
+
+// Voice: `content` becomes the voice, which is selected (page 0). Fx: `content` replaces the
+// effect at slot.fxIndex; the selection stays.
+struct PutSlot
+{
+    std::int32_t track = 0;
+    SlotSelection slot{};
+    Slot content;
+};
+// `content` goes to the end of the chain and is selected (page 0).
+struct AppendFxSlot
+{
+    std::int32_t track = 0;
+    Slot content;
+};
+// The effect at `from` ends up at `to` and is selected (page 0).
+struct MoveFxSlot
+{
+    std::int32_t track = 0;
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+};
+// The effect goes; its successor, else the chain's last effect, else the voice is selected
+// (page 0).
+struct RemoveFxSlot
+{
+    std::int32_t track = 0;
+    std::int32_t index = 0;
+};
+// The voice goes and the voice position is selected (page 0); nothing without a voice.
+struct RemoveVoice
+{
+    std::int32_t track = 0;
+};
+// Values the playing plug-in already holds (its editor or a preset changed them) become the
+// slot's remembered values; the sink is not told again.
+struct StoreSlotValues
+{
+    std::int32_t track = 0;
+    SlotSelection slot{};
+    std::map<std::string, float> values;
+};
+struct NameSlotPreset
+{
+    std::int32_t track = 0;
+    SlotSelection slot{};
+    std::string presetName;
+};
+
+using SlotEdit = std::variant<PutSlot, AppendFxSlot, MoveFxSlot, RemoveFxSlot, RemoveVoice,
+                              StoreSlotValues, NameSlotPreset>;
+
 // The one object through which the interface, the hardware controllers and the sequencer
-// workspaces change the rack by command. It keeps the model's remembered parameter values and
-// the playing plug-ins (through the sink) in step, and owns snapshots A and B.
-// Structural edits (adding, moving, removing slots, loading plug-ins or a set) bypass it.
-// Message thread only. Commands naming a track outside 0..15 throw std::out_of_range from the
-// rack before anything has changed.
+// workspaces change the rack by command or slot edit. It keeps the model's remembered parameter
+// values and the playing plug-ins (through the sink) in step, and owns snapshots A and B.
+// Only loading a whole set replaces the rack without it.
+// Message thread only. Commands and edits naming a track outside 0..15 throw std::out_of_range
+// from the rack before anything has changed.
 class RackController
 {
 public:
@@ -84,6 +140,7 @@ public:
     RackController (Rack& rack, IParameterSink* sink);
 
     void apply (const RackCommand& command);
+    void apply (const SlotEdit& edit);
 
     // What a capture records; when empty, the model's own remembered values are captured.
     void setCaptureSource (CaptureSource source) { captureSource = std::move (source); }
@@ -106,6 +163,14 @@ private:
     void apply_ (const RequestMetadata&) {}
     void apply_ (const CaptureSnapshot&);
     void apply_ (const SetMorph&);
+
+    void edit_ (const PutSlot&);
+    void edit_ (const AppendFxSlot&);
+    void edit_ (const MoveFxSlot&);
+    void edit_ (const RemoveFxSlot&);
+    void edit_ (const RemoveVoice&);
+    void edit_ (const StoreSlotValues&);
+    void edit_ (const NameSlotPreset&);
 
     void writeParameter_ (int track, const SlotSelection& slot, const std::string& paramId,
                           float value);

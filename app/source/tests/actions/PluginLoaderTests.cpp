@@ -1,4 +1,7 @@
-#include "ActionsFixture.h"
+// The plug-in loader driven on its own: the file, plug-in card and preset roads with the test
+// plug-ins on the real model, their status lines, and the rack edits they ask for.
+
+#include "LoaderFixture.h"
 
 namespace
 {
@@ -10,7 +13,7 @@ juce::String utf8 (const char* text)
     return juce::String::fromUTF8 (text);
 }
 
-class LoadActions : public ActionsTest
+class LoadActions : public LoaderTest
 {
 protected:
     // A preset card of the synth whose state file is written from a synth with p0 at `level`.
@@ -22,7 +25,7 @@ protected:
     juce::File stateWith (float level)
     {
         const auto file = home.getChildFile ("state-" + juce::String (level) + ".vststate");
-        EXPECT_TRUE (main->loadSlotFromFile (15, kVoice, testplugins::synth()));
+        EXPECT_TRUE (loader->loadSlotFromFile (15, kVoice, testplugins::synth()));
         model->host.setParameterValue (15, kVoice, "p0", level);
         // A hosted VST3 hands a new value to its processor with the next audio block.
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
@@ -31,7 +34,7 @@ protected:
         return file;
     }
 
-    juce::String status() { return main->presetBrowserStatus(); }
+    juce::String status() { return loader->presetBrowserStatus(); }
 };
 
 // The preset road's answers, one after the other on the same track.
@@ -43,25 +46,25 @@ TEST_F (LoadActions, PresetRoadReportsEachOutcome)
     auto unknown = synthCard ("Lost");
     unknown.product = "Nowhere Synth";
     unknown.pluginPath.clear();
-    main->doLoadPreset (unknown, state, none);
+    loader->doLoadPreset (unknown, state, none);
     EXPECT_EQ (status(), utf8 ("Couldn't resolve Nowhere Synth \xe2\x80\x94 Refresh Library  "
                                "(\xe2\x8c\xa5-click LOAD to locate it)"));
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 
-    main->doLoadPreset (synthCard ("Bright"), home.getChildFile ("missing.vststate"), none);
+    loader->doLoadPreset (synthCard ("Bright"), home.getChildFile ("missing.vststate"), none);
     EXPECT_EQ (status(), "Missing sidecar.");
     ASSERT_TRUE (model->host.hasPlugin (0, kVoice)) << "the plug-in stays after a failed apply";
     EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
     const auto instance = model->host.slotInstance (0, kVoice);
 
-    main->doLoadPreset (synthCard ("Bright"), state, none);
+    loader->doLoadPreset (synthCard ("Bright"), state, none);
     EXPECT_EQ (status(), "Loaded Bright into Voice");
     EXPECT_EQ (model->host.slotInstance (0, kVoice), instance) << "the instance is kept";
     EXPECT_EQ (track (0).voice->presetName, "Bright");
     EXPECT_NEAR (track (0).voice->parameters["p0"], 0.25f, 1e-4f);
 
     rack().setSelectedTrack (1);
-    main->doLoadPreset (synthCard ("Warm"), state, none);
+    loader->doLoadPreset (synthCard ("Warm"), state, none);
     EXPECT_EQ (status(), utf8 ("Loaded KavraTestSynth \xe2\x86\x92 Warm"));
     EXPECT_TRUE (model->host.hasPlugin (1, kVoice));
 }
@@ -91,7 +94,7 @@ TEST_F (LoadActions, SamePluginIsDecidedByIdentityBeforeName)
         const auto instance = model->host.slotInstance (0, kVoice);
         auto card = synthCard ("P");
         card.pluginPath = c.cardBundle.getFullPathName().toStdString();
-        main->doLoadPreset (card, state, none);
+        loader->doLoadPreset (card, state, none);
         EXPECT_EQ (model->host.slotInstance (0, kVoice) == instance, c.kept) << status();
     }
 }
@@ -110,7 +113,7 @@ TEST_F (LoadActions, MismatchNoteNamesBothWhenNeitherContainsTheOther)
            Case{ "Synth", {} }, Case{ "KavraTestSynth Deluxe", {} }, Case{ "", {} } })
     {
         card.product = c.product;
-        EXPECT_EQ (main->mismatchNote (card, 0, kVoice), c.note) << c.product;
+        EXPECT_EQ (loader->mismatchNote (card, 0, kVoice), c.note) << c.product;
     }
 }
 
@@ -124,17 +127,17 @@ TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
     card.type = "fx";
     card.path = testplugins::gain().getFullPathName().toStdString();
 
-    main->doLoadPluginCard (card, {});
-    EXPECT_EQ (main->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
+    loader->doLoadPluginCard (card, {});
+    EXPECT_EQ (loader->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
     ASSERT_EQ (track (0).fx.size(), 1u);
     EXPECT_EQ (track (0).fx[0].name, "FX") << "the new slot waits for the posted load";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }));
     EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
     EXPECT_EQ (track (0).fx[0].targetType, quor::core::TargetType::VstFx);
-    EXPECT_EQ (main->currentMode(), quor::ui::Mode::Perform);
+    EXPECT_EQ (modes, std::vector<quor::ui::Mode>{ quor::ui::Mode::Perform });
 
     const auto first = model->host.slotInstance (0, fx (0));
-    main->doLoadPluginCard (card, {});
+    loader->doLoadPluginCard (card, {});
     ASSERT_TRUE (pumpMessagesUntil ([&] { return model->host.slotInstance (0, fx (0)) != first; }));
     EXPECT_EQ (track (0).fx.size(), 1u) << "the selected effect is replaced";
 }
@@ -149,26 +152,26 @@ TEST_F (LoadActions, CardPathThatIsNoVst3BundleIsNotLoaded)
     card.product = "Evil";
     card.type = "instrument";
     card.path = notABundle.getFullPathName().toStdString();
-    main->doLoadPluginCard (card, {});
-    EXPECT_EQ (main->pluginBrowserStatus(),
+    loader->doLoadPluginCard (card, {});
+    EXPECT_EQ (loader->pluginBrowserStatus(),
                utf8 ("Evil isn't available yet. Refresh Library, or hold \xe2\x8c\xa5 while "
                      "tapping to locate it."));
 
     auto preset = synthCard ("P");
     preset.pluginPath = notABundle.getFullPathName().toStdString();
     preset.product = "Evil";
-    main->doLoadPreset (preset, {}, {});
+    loader->doLoadPreset (preset, {}, {});
     EXPECT_TRUE (status().startsWith ("Couldn't resolve Evil")) << status();
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 }
 
 TEST_F (LoadActions, LoadIntoAnEffectThatDoesNotExistInstantiatesNothing)
 {
-    EXPECT_FALSE (main->loadSlotFromFile (0, fx (2), testplugins::gain()));
+    EXPECT_FALSE (loader->loadSlotFromFile (0, fx (2), testplugins::gain()));
     EXPECT_FALSE (model->host.hasPlugin (0, fx (2)));
     EXPECT_TRUE (track (0).fx.empty());
 
-    main->loadEngineThenApply (synthCard ("P"), {}, 0, fx (0), testplugins::gain());
+    loader->loadEngineThenApply (synthCard ("P"), {}, 0, fx (0), testplugins::gain());
     EXPECT_EQ (status(), "Load failed: KavraTestGain.vst3");
     EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
 }
@@ -181,17 +184,17 @@ TEST_F (LoadActions, PresetStateFailuresAreNamed)
     native.loadMechanism = "native_file";
     auto noRef = synthCard ("R");
     noRef.loadRef.clear();
-    EXPECT_EQ (main->applyPresetState (native, state, 0, kVoice), "Unsupported preset state.");
-    EXPECT_EQ (main->applyPresetState (noRef, state, 0, kVoice), "Unsupported preset state.");
-    EXPECT_EQ (main->applyPresetState (synthCard ("M"), {}, 0, kVoice), "Missing sidecar.");
-    EXPECT_EQ (main->applyPresetState (synthCard ("E"), state, 0, fx (0)), "Apply failed.");
+    EXPECT_EQ (loader->applyPresetState (native, state, 0, kVoice), "Unsupported preset state.");
+    EXPECT_EQ (loader->applyPresetState (noRef, state, 0, kVoice), "Unsupported preset state.");
+    EXPECT_EQ (loader->applyPresetState (synthCard ("M"), {}, 0, kVoice), "Missing sidecar.");
+    EXPECT_EQ (loader->applyPresetState (synthCard ("E"), state, 0, fx (0)), "Apply failed.");
 }
 
 TEST_F (LoadActions, TargetLabels)
 {
-    EXPECT_EQ (MainComponent::targetLabel (kVoice), "Voice");
-    EXPECT_EQ (MainComponent::targetLabel (fx (0)), "FX 1");
-    EXPECT_EQ (MainComponent::targetLabel (fx (11)), "FX 12");
+    EXPECT_EQ (PluginLoader::targetLabel (kVoice), "Voice");
+    EXPECT_EQ (PluginLoader::targetLabel (fx (0)), "FX 1");
+    EXPECT_EQ (PluginLoader::targetLabel (fx (11)), "FX 12");
 }
 
 } // namespace
@@ -212,7 +215,7 @@ juce::Component* chooserDialog (const juce::String& title)
 
 // With Option held the preset's plug-in is located by hand, even when the card names one;
 // cancelling the chooser says so and loads nothing.
-TEST_F (ActionsTest, OptionLoadAsksForThePluginAndACancelSaysSo)
+TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
 {
     quor::library::BrowserCard card;
     card.title = "Keys";
@@ -222,8 +225,8 @@ TEST_F (ActionsTest, OptionLoadAsksForThePluginAndACancelSaysSo)
     card.loadRef = "x.vststate";
     card.pluginPath = testplugins::synth().getFullPathName().toStdString();
 
-    main->doLoadPreset (card, {}, juce::ModifierKeys (juce::ModifierKeys::altModifier));
-    EXPECT_EQ (main->presetBrowserStatus(),
+    loader->doLoadPreset (card, {}, juce::ModifierKeys (juce::ModifierKeys::altModifier));
+    EXPECT_EQ (loader->presetBrowserStatus(),
                juce::String::fromUTF8 ("Locating KavraTestSynth\xe2\x80\xa6"));
     juce::Component* dialog = nullptr;
     ASSERT_TRUE (testsupport::pumpMessagesUntil (
@@ -232,7 +235,7 @@ TEST_F (ActionsTest, OptionLoadAsksForThePluginAndACancelSaysSo)
         5000));
     dialog->exitModalState (0);
     ASSERT_TRUE (testsupport::pumpMessagesUntil (
-        [this] { return main->presetBrowserStatus() == "Load cancelled."; }, 5000));
+        [this] { return loader->presetBrowserStatus() == "Load cancelled."; }, 5000));
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 }
 
@@ -243,7 +246,7 @@ namespace
 using namespace actionstest;
 
 // A new instance whose preset state could not be applied still plays: the graph is rebuilt.
-TEST_F (ActionsTest, FailedPresetStateAfterANewInstanceStillRebuildsTheGraph)
+TEST_F (LoaderTest, FailedPresetStateAfterANewInstanceStillRebuildsTheGraph)
 {
     quor::library::BrowserCard card;
     card.title = "Keys";
@@ -253,8 +256,8 @@ TEST_F (ActionsTest, FailedPresetStateAfterANewInstanceStillRebuildsTheGraph)
     card.pluginPath = testplugins::synth().getFullPathName().toStdString();
 
     testplugins::LogCapture log;
-    main->doLoadPreset (card, home.getChildFile ("missing.vststate"), {});
-    EXPECT_EQ (main->presetBrowserStatus(), "Missing sidecar.");
+    loader->doLoadPreset (card, home.getChildFile ("missing.vststate"), {});
+    EXPECT_EQ (loader->presetBrowserStatus(), "Missing sidecar.");
     EXPECT_TRUE (model->host.hasPlugin (0, kVoice));
     EXPECT_TRUE (log.contains ("Quor Rack: multi-track graph rebuilt")) << log.text();
 }

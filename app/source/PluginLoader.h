@@ -1,0 +1,143 @@
+#pragma once
+
+// Putting a VST3 plug-in into a slot of the selected track: a file the musician picks (Ctrl+P
+// and the plug-in browser's file button), a plug-in card of the plug-in browser, or a preset
+// card of the preset browser, which also applies the preset's stored state, its name and its
+// macro page. It exists so that the main component only wires these roads: the loader owns what
+// loading needs (the plug-in path cache, its own file chooser, the browsers' two status texts)
+// and reaches the rest of the window through the narrow Seams its owner gives it.
+//
+// What always holds:
+// - Every change of the rack goes through Seams::applyCommand or Seams::applyEdit, so the owner
+//   stays the one place that applies rack commands; the loader only reads the rack. The plug-in
+//   host's instances it changes directly, and then asks for the graph to be rebuilt.
+// - An effect slot that is not in the chain gets no instance: the host never keeps one the
+//   model knows nothing of.
+// - Code loads only from where PluginCodeSources allows (the VST3 folders, files the musician
+//   chose, the library's registry); a card's own path counts only when it names a ".vst3".
+// - Each outcome of a browser's load ends on that browser's status line (showPluginStatus or
+//   showPresetStatus) and in pluginBrowserStatus() / presetBrowserStatus(); the one failure of
+//   the file road goes to the log.
+// - A chooser's answer or a posted load that arrives after the loader is gone does nothing; an
+//   exception thrown by a posted load is logged, never let out of the message loop.
+//
+// Message thread only. The model and the seams' targets outlive the loader.
+//
+// Typical use (the main component owns one and wires the browsers straight to it):
+//     PluginLoader::Seams seams;
+//     seams.applyEdit = [this] (const quor::core::SlotEdit& edit) { applyEdit_ (edit); };
+//     ...
+//     PluginLoader loader{ model, std::move (seams) };
+//     pluginBrowser.onLoadFile = [this] { loader.doLoadPluginFile(); };
+
+#include "AppModel.h"
+#include "hosting/PluginCodeSources.h"
+#include "hosting/PluginPathCache.h"
+#include "quor/core/RackController.h"
+#include "quor/library/BrowseIndex.h"
+#include "quor/library/PluginIndex.h"
+#include "ui/Mode.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PluginLoader final
+{
+public:
+    // What the loader needs of the window it works for. All are called on the message thread
+    // and must be set.
+    struct Seams
+    {
+        std::function<void (const quor::core::RackCommand&)> applyCommand;
+        std::function<void (const quor::core::SlotEdit&)> applyEdit;
+        std::function<void()> refresh;
+        std::function<void (quor::ui::Mode)> setMode;
+        std::function<void()> rebuildGraph;
+        // Before an instance is replaced: its editor must not outlive it.
+        std::function<void()> closeEditorWindow;
+        std::function<juce::File()> libraryRoot;
+        std::function<void (const juce::String&)> showPluginStatus;
+        std::function<void (const juce::String&)> showPresetStatus;
+    };
+
+    PluginLoader (AppModel& model, Seams seams);
+
+    // Asks for a .vst3 and loads it into the selected track's selected slot; the chosen file
+    // is remembered under its plug-in's key, so a set that holds it loads it again.
+    void doLoadPluginFile();
+    // Loads `file` into the slot and rebuilds the graph; false (and a line in the log) when
+    // the slot or the file cannot take it, with the rack unchanged.
+    bool loadSlotFromFile (int track, quor::core::SlotSelection target, const juce::File& file);
+    // An instrument card loads into the voice; an effect card into the selected effect, or a
+    // new effect slot appended when the voice is selected. The load itself is posted, after
+    // "Loading <name>…"; Alt asks where the plug-in is instead.
+    void doLoadPluginCard (const quor::library::PluginCard& card, juce::ModifierKeys modifiers);
+    // Applies the preset to the plug-in already in the target slot, else loads the card's
+    // plug-in there first; Alt asks where the plug-in is instead.
+    void doLoadPreset (const quor::library::BrowserCard& card, const juce::File& stateFile,
+                       juce::ModifierKeys modifiers);
+    void loadEngineThenApply (const quor::library::BrowserCard& card, const juce::File& stateFile,
+                              int track, quor::core::SlotSelection target,
+                              const juce::File& pluginFile);
+    // Empty on success, else the failure text for the status line.
+    juce::String applyPresetState (const quor::library::BrowserCard& card,
+                                   const juce::File& stateFile, int track,
+                                   quor::core::SlotSelection target);
+    // Empty when the slot's plug-in and the card's product name each other, else a note
+    // naming both.
+    juce::String mismatchNote (const quor::library::BrowserCard& card, int track,
+                               quor::core::SlotSelection target) const;
+    // "Voice", or "FX " and the effect's number counted from 1.
+    static juce::String targetLabel (quor::core::SlotSelection target);
+    // The first VST3 folder that exists, else the first one named; where the chooser starts.
+    static juce::File defaultVst3Dir();
+
+    // Where plug-in code may come from now: the VST3 folders, the path cache's chosen files
+    // and the library's registry (PluginCodeSources.h). Loading a set uses it too.
+    PluginCodeSources pluginSources() const;
+
+    // The last status texts the loads gave the plug-in and the preset browser.
+    const juce::String& pluginBrowserStatus() const noexcept { return pluginStatus; }
+    const juce::String& presetBrowserStatus() const noexcept { return presetStatus; }
+
+private:
+    const quor::core::Rack& rack_() const;
+    void setPluginStatus_ (const juce::String& status);
+    void setPresetStatus_ (const juce::String& status);
+    quor::core::SlotSelection chooseLoadTarget_ (bool effect);
+    void writeLoadedSlot_ (int track, quor::core::SlotSelection target, const std::string& name,
+                           const std::vector<quor::core::ParameterDescriptor>& params,
+                           const juce::File& file);
+    bool targetExists_ (int track, quor::core::SlotSelection target) const;
+    bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file);
+    // Asks for a .vst3 file, starting in the default plug-in folder; the chooser replaces any
+    // earlier one. onChosen runs only while this loader exists, with the chosen file or, when
+    // the choice is cancelled, juce::File().
+    void chooseVst3_ (const juce::String& title,
+                      std::function<void (PluginLoader& self, const juce::File& file)> onChosen);
+    void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key);
+    void locatePluginForPreset_ (const quor::library::BrowserCard& card,
+                                 const juce::File& stateFile, int track,
+                                 quor::core::SlotSelection target, const juce::String& key);
+    bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
+                        quor::core::SlotSelection target) const;
+    // The file a card's plug-in loads from, or nothing; never a path outside pluginSources().
+    std::optional<juce::File> cardPlugin_ (const std::string& path, const std::string& vendor,
+                                           const std::string& product) const;
+    void rememberChosenFile_ (int track, quor::core::SlotSelection target, const juce::File& file);
+    // Runs a posted action; an exception is logged instead of escaping the message loop.
+    static void guarded_ (const char* what, const std::function<void()>& action);
+
+    AppModel& model;
+    Seams seams;
+    PluginPathCache pathCache;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::String pluginStatus;
+    juce::String presetStatus;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginLoader)
+    JUCE_DECLARE_NON_COPYABLE (PluginLoader)
+};
