@@ -1,12 +1,21 @@
 #include "MainComponent.h"
 
 #include "quor/ui/Theme.h"
+#include "ui/PerformRules.h"
 
 namespace
 {
 // A middle dot and an em dash, written as UTF-8 so the source stays ASCII.
 const juce::String kMiddleDot = juce::String::fromUTF8 ("\xc2\xb7");
 const juce::String kEmDash = juce::String::fromUTF8 ("\xe2\x80\x94");
+
+// The name of effect `index` in the track's chain; empty when the chain has none there.
+juce::String effectName (const quor::core::Track& track, int index)
+{
+    if (index < 0 || index >= (int) track.fx.size())
+        return {};
+    return juce::String::fromUTF8 (track.fx[(size_t) index].name.c_str());
+}
 } // namespace
 
 MainComponent::MainComponent (AppModel& m, kavra::rack::ui::TrackAuxSource* aux,
@@ -178,20 +187,6 @@ void MainComponent::openBrowse (const juce::String& kind)
 }
 
 //==============================================================================
-bool MainComponent::hasInstrumentVoice (const quor::core::Track& track)
-{
-    using quor::core::TargetType;
-    return track.voice && (track.voice->targetType == TargetType::VstInstrument ||
-                           track.voice->targetType == TargetType::AuInstrument);
-}
-
-int MainComponent::effectRowIndex (const quor::core::Track& track)
-{
-    if (track.selection.kind == quor::core::SlotKind::Fx)
-        return track.selection.fxIndex;
-    return track.fx.empty() ? -1 : 0;
-}
-
 juce::String MainComponent::headerText (const quor::core::Track& track)
 {
     const auto* slot = track.selectedSlotPtr();
@@ -223,7 +218,7 @@ void MainComponent::doToggleMidiLock()
     const int s = rack.selectedTrack();
     if (midiLockTrack == s)
         midiLockTrack = -1;
-    else if (hasInstrumentVoice (rack.track (s)))
+    else if (quor::ui::hasInstrumentVoice (rack.track (s)))
         midiLockTrack = s;
     refresh();
 }
@@ -248,7 +243,7 @@ void MainComponent::refresh()
     if (midiLockTrack >= 0)
     {
         if (midiLockTrack < quor::core::Rack::kTrackCount &&
-            hasInstrumentVoice (rack.track (midiLockTrack)))
+            quor::ui::hasInstrumentVoice (rack.track (midiLockTrack)))
             target = midiLockTrack;
         else
             midiLockTrack = -1;
@@ -262,27 +257,30 @@ void MainComponent::refresh()
     const bool hasPlugin = model.host.hasPlugin (s, selection);
     const auto header = headerText (track);
 
-    auto voiceRow = model.host.macroRow (s, { quor::core::SlotKind::Voice, 0 });
-    const int f = effectRowIndex (track);
-    std::vector<quor::core::ParameterDescriptor> fxRow;
-    juce::String fxName;
-    if (f >= 0)
-    {
-        fxRow = model.host.macroRow (s, { quor::core::SlotKind::Fx, f });
-        if (f < (int) track.fx.size())
-            fxName = juce::String::fromUTF8 (track.fx[(size_t) f].name.c_str());
-    }
+    const int f = quor::ui::effectRowIndex (track);
     performView.setState (
-        rack, s, midiLockTrack, juce::String::fromUTF8 (model.project.project.name.c_str()), header,
-        selection.kind == quor::core::SlotKind::Fx, hasPlugin, track.voice.has_value(),
-        std::move (voiceRow), {}, std::move (fxRow), {}, fxName, f >= 0);
+        rack, { .selectedTrack = s,
+                .midiLockTrack = midiLockTrack,
+                .setName = juce::String::fromUTF8 (model.project.project.name.c_str()),
+                .header = header,
+                .fxSelected = selection.kind == quor::core::SlotKind::Fx,
+                .slotHasPlugin = hasPlugin,
+                .hasSource = track.voice.has_value(),
+                .voiceRow = model.host.macroRow (s, { quor::core::SlotKind::Voice, 0 }),
+                .hasFxRow = f >= 0,
+                .fxRow = f >= 0 ? model.host.macroRow (s, { quor::core::SlotKind::Fx, f })
+                                : quor::ui::PerformView::Descriptors{},
+                .fxName = effectName (track, f) });
 
     const auto& snapshots = model.controller.snapshots;
-    performView.getMorphBar().setSnapshotState (snapshots.hasA(), snapshots.hasB(),
-                                                snapshots.morph());
+    performView.getMorphBar().setSnapshotState (
+        { .hasA = snapshots.hasA(), .hasB = snapshots.hasB(), .morph = snapshots.morph() });
 
-    editView.setState (header, hasPlugin, model.host.describe (s, selection),
-                       slot != nullptr ? slot->parameters : quor::ui::ParameterPage::ValueMap{});
+    editView.setState (
+        { .header = header,
+          .slotHasPlugin = hasPlugin,
+          .descriptors = model.host.describe (s, selection),
+          .values = slot != nullptr ? slot->parameters : quor::ui::ParameterPage::ValueMap{} });
 }
 
 void MainComponent::pushLiveRowValues()
@@ -292,7 +290,7 @@ void MainComponent::pushLiveRowValues()
     const auto& track = rack.track (s);
     if (performView.isVisible())
     {
-        const int f = effectRowIndex (track);
+        const int f = quor::ui::effectRowIndex (track);
         performView.getFxPage().setValues (
             f >= 0 ? model.host.currentRowValues (s, { quor::core::SlotKind::Fx, f })
                    : quor::ui::ParameterPage::ValueMap{});
@@ -309,7 +307,7 @@ void MainComponent::pushMorphedRowValues()
     const auto& track = rack.track (rack.selectedTrack());
     const quor::ui::ParameterPage::ValueMap none;
     performView.getVoicePage().setValues (track.voice ? track.voice->parameters : none);
-    const int f = effectRowIndex (track);
+    const int f = quor::ui::effectRowIndex (track);
     performView.getFxPage().setValues (
         f >= 0 && f < (int) track.fx.size() ? track.fx[(size_t) f].parameters : none);
 }
@@ -351,11 +349,12 @@ void MainComponent::pushSetupState()
     juce::StringArray pairs;
     for (const auto& pair : engine.inputPairs())
         pairs.add (juce::String::fromUTF8 (pair.label.c_str()));
-    setupView.setAudioState (toStringArray (engine.inputDevices()),
-                             juce::String::fromUTF8 (engine.inputDeviceName().c_str()),
-                             pairs.joinIntoString (" " + kMiddleDot + " "),
-                             toStringArray (engine.outputDevices()),
-                             juce::String::fromUTF8 (engine.outputDeviceName().c_str()));
+    setupView.setAudioState (
+        { .inputs = toStringArray (engine.inputDevices()),
+          .currentInput = juce::String::fromUTF8 (engine.inputDeviceName().c_str()),
+          .pairs = pairs.joinIntoString (" " + kMiddleDot + " "),
+          .outputs = toStringArray (engine.outputDevices()),
+          .currentOutput = juce::String::fromUTF8 (engine.outputDeviceName().c_str()) });
 
     setupView.setLibraryPathText (libraryRoot().getFullPathName());
     setupView.setStatusText (libraryStatusText());

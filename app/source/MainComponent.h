@@ -150,11 +150,6 @@ public:
     // The perform and edit pages' header: the selected slot's name, else "FX n — empty" or
     // "Voice — empty", then "     ·     track " and the track number as two digits.
     static juce::String headerText (const quor::core::Track& track);
-    // The effect whose macros the effect row shows: the selected effect, else effect 0 when the
-    // chain is not empty, else -1.
-    static int effectRowIndex (const quor::core::Track& track);
-    // True when the track's voice is a VST or AU instrument (the keyboard may lock to it).
-    static bool hasInstrumentVoice (const quor::core::Track& track);
     // The rail's width in a component `width` pixels wide; the pages get the rest.
     static int railWidthFor (int width) { return juce::jmin (kRailWidth, width); }
 

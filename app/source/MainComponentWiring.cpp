@@ -5,6 +5,7 @@
 
 #include "MacroRows.h"
 #include "MainComponent.h"
+#include "ui/PerformRules.h"
 #include "ui/seams/RackDefaultRailModel.h"
 
 void MainComponent::connectModel_()
@@ -97,7 +98,7 @@ void MainComponent::applyFxParameter_ (const std::string& id, float value)
     auto& rack = model.project.project.rack;
     const int s = rack.selectedTrack();
     const auto& track = rack.track (s);
-    const int f = effectRowIndex (track);
+    const int f = quor::ui::effectRowIndex (track);
     if (f < 0)
         return;
     model.controller.apply (

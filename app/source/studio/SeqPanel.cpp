@@ -185,7 +185,8 @@ void SeqPanel::resized()
     variations.setBounds (layout.variations);
     frame = layout.pageFrame;
     pages.setBounds (layout.pages);
-    variations.setTabGeometry (seqlayout::kTabStart, layout.tabWidth, seqlayout::kTabGap);
+    variations.setTabGeometry (
+        { .start = seqlayout::kTabStart, .width = layout.tabWidth, .gap = seqlayout::kTabGap });
     pages.setTabWidth (layout.tabWidth);
     stepInspector.setBounds (layout.inspector);
     grid.setBounds (layout.grid);

@@ -41,17 +41,15 @@ void VariationStrip::set (const State& state)
     repaint();
 }
 
-void VariationStrip::setTabGeometry (int start, int width, int gap)
+void VariationStrip::setTabGeometry (TabGeometry geometry)
 {
-    tabStart_ = start;
-    tabWidth_ = width;
-    tabGap_ = gap;
+    tabs_ = geometry;
     repaint();
 }
 
 juce::Rectangle<int> VariationStrip::tabBounds (int i) const
 {
-    return seqlayout::variationTab (getHeight(), tabStart_, tabWidth_, tabGap_, i);
+    return seqlayout::variationTab (getHeight(), tabs_.start, tabs_.width, tabs_.gap, i);
 }
 
 int VariationStrip::tabAt (juce::Point<int> p) const

@@ -8,6 +8,8 @@
 
 #include "quor/EngineState.h"
 
+#include "studio/SeqLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -42,7 +44,16 @@ public:
     const State& state() const { return state_; }
     int pulsePhase() const { return phase_; }
 
-    void setTabGeometry (int start, int width, int gap);
+    // Where the eight tabs sit: the first tab's left edge, every tab's width and the gap
+    // between two tabs.
+    struct TabGeometry
+    {
+        int start = seqlayout::kTabStart;
+        int width = seqlayout::kTabMinWidth;
+        int gap = seqlayout::kTabGap;
+    };
+
+    void setTabGeometry (TabGeometry geometry);
     juce::Rectangle<int> tabBounds (int variation) const;
     int tabAt (juce::Point<int> p) const;
     juce::TextButton& launchButton() { return launch_; }
@@ -59,7 +70,7 @@ private:
 
     State state_{};
     int phase_ = 0;
-    int tabStart_ = 8, tabWidth_ = 12, tabGap_ = 5;
+    TabGeometry tabs_{};
     juce::TextButton launch_{ "LAUNCH" };
 };
 

@@ -310,18 +310,6 @@ TEST (MainComponentRules, HeaderNamesTheSelectedSlotAndTheTrack)
     }
 }
 
-TEST (MainComponentRules, EffectRowFollowsTheSelectionElseTheFirstEffect)
-{
-    quor::core::Track track;
-    EXPECT_EQ (MainComponent::effectRowIndex (track), -1);
-    track.fx = { slotOf (TargetType::VstFx), slotOf (TargetType::VstFx) };
-    EXPECT_EQ (MainComponent::effectRowIndex (track), 0);
-    track.selection = { SlotKind::Fx, 1 };
-    EXPECT_EQ (MainComponent::effectRowIndex (track), 1);
-    track.selection = { SlotKind::Fx, -2 };
-    EXPECT_EQ (MainComponent::effectRowIndex (track), -2);
-}
-
 TEST_F (MainComponentTest, KeyboardLockTakesOnlyInstrumentVoicesAndLetsGoWhenTheVoiceGoes)
 {
     auto& mc = build();

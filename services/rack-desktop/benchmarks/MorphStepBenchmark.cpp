@@ -65,9 +65,15 @@ struct MorphRack
         controller.apply (quor::core::CaptureSnapshot{ quor::core::SnapshotSlot::B });
         rack.setSelectedTrack (kSelected);
         view.setSize (1280, 800);
-        view.setState (rack, kSelected, -1, "Bench", "KavraTestSynth", false, true, true,
-                       host.macroRow (kSelected, kVoice), {},
-                       host.macroRow (kSelected, { SlotKind::Fx, 0 }), {}, "KavraTestGain", true);
+        view.setState (rack, { .selectedTrack = kSelected,
+                               .setName = "Bench",
+                               .header = "KavraTestSynth",
+                               .slotHasPlugin = true,
+                               .hasSource = true,
+                               .voiceRow = host.macroRow (kSelected, kVoice),
+                               .hasFxRow = true,
+                               .fxRow = host.macroRow (kSelected, { SlotKind::Fx, 0 }),
+                               .fxName = "KavraTestGain" });
     }
 
     void loadTrack (int t)

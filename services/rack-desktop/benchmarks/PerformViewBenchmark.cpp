@@ -1,9 +1,10 @@
 // What a full refresh of the perform page costs the message thread with a full rack: sixteen
 // tracks, each the test instrument and two test effects hosted for real, track 5 selected.
-// PerformView::setState with the rack and both macro rows, as the main component calls it after
-// every change (the cards, the chain strip and both knob rows rebuilt). Morph steps and the
-// 15 Hz row poll, which only set values on the knobs, are in rack_desktop_morph_benchmark.
-// Run a Release build for the real figures (scripts/run-benchmarks.sh).
+// PerformView::setState with the rack and a state holding both macro rows, as the main
+// component calls it after every change (the cards, the chain strip and both knob rows rebuilt).
+// Morph steps and the 15 Hz row poll, which only set values on the knobs, are in
+// rack_desktop_morph_benchmark. Run a Release build for the real figures
+// (scripts/run-benchmarks.sh).
 
 #include "JucePluginHost.h"
 #include "quor/testing/JuceBenchmarkRun.h"
@@ -50,9 +51,15 @@ struct Page
 
     void refresh()
     {
-        view.setState (rack, kSelected, -1, "Benchmark set", "KavraTestSynth", false, true, true,
-                       host.macroRow (kSelected, kVoice), {}, host.macroRow (kSelected, kFirstFx),
-                       {}, "KavraTestGain", true);
+        view.setState (rack, { .selectedTrack = kSelected,
+                               .setName = "Benchmark set",
+                               .header = "KavraTestSynth",
+                               .slotHasPlugin = true,
+                               .hasSource = true,
+                               .voiceRow = host.macroRow (kSelected, kVoice),
+                               .hasFxRow = true,
+                               .fxRow = host.macroRow (kSelected, kFirstFx),
+                               .fxName = "KavraTestGain" });
     }
 
     JucePluginHost host;

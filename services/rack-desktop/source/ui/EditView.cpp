@@ -56,14 +56,12 @@ EditView::EditView()
 
 EditView::~EditView() = default;
 
-void EditView::setState (juce::String header, bool slotHasPlugin,
-                         std::vector<core::ParameterDescriptor> descriptors,
-                         const ParameterPage::ValueMap& values)
+void EditView::setState (State state)
 {
-    headerLabel.setText (header, juce::dontSendNotification);
-    letter = letterFor (header, slotHasPlugin);
-    editorButton.setEnabled (slotHasPlugin);
-    page.setParameters ({}, std::move (descriptors), values);
+    headerLabel.setText (state.header, juce::dontSendNotification);
+    letter = letterFor (state.header, state.slotHasPlugin);
+    editorButton.setEnabled (state.slotHasPlugin);
+    page.setParameters ({}, std::move (state.descriptors), state.values);
     repaint();
 }
 

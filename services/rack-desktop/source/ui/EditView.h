@@ -39,11 +39,16 @@ public:
     std::function<void (const std::string& paramId, float value)> onParameter;
     std::function<void()> onOpenEditor;
 
-    // `header` is the selected slot's title; the letter badge and the editor button need a
-    // loaded plug-in. Every descriptor gets a knob; `values` are the slot's stored values.
-    void setState (juce::String header, bool slotHasPlugin,
-                   std::vector<core::ParameterDescriptor> descriptors,
-                   const ParameterPage::ValueMap& values);
+    // What the page shows, filled by name.
+    struct State
+    {
+        juce::String header{};      // the selected slot's title
+        bool slotHasPlugin = false; // the letter badge and the editor button need a plug-in
+        std::vector<core::ParameterDescriptor> descriptors{}; // every one gets a knob; moved in
+        ParameterPage::ValueMap values{};                     // the slot's stored values
+    };
+
+    void setState (State state);
 
     ParameterPage& getPage() { return page; }
     const juce::Label& getHeaderLabel() const { return headerLabel; }

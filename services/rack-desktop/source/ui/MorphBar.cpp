@@ -62,15 +62,15 @@ MorphBar::~MorphBar()
     stopTimer();
 }
 
-bool MorphBar::setSnapshotState (bool newHasA, bool newHasB, float newMorph)
+bool MorphBar::setSnapshotState (SnapshotState state)
 {
-    if (!std::isfinite (newMorph))
-        newMorph = morph; // a position that is no number cannot be drawn: keep the one shown
-    if (newHasA == hasA && newHasB == hasB && newMorph == morph)
+    if (!std::isfinite (state.morph))
+        state.morph = morph; // a position that is no number cannot be drawn: keep the one shown
+    if (state.hasA == hasA && state.hasB == hasB && state.morph == morph)
         return false;
-    hasA = newHasA;
-    hasB = newHasB;
-    morph = newMorph;
+    hasA = state.hasA;
+    hasB = state.hasB;
+    morph = state.morph;
     repaint();
     return true;
 }

@@ -53,9 +53,17 @@ public:
     std::function<void (Side)> onRecall;
     std::function<void (float)> onMorph;
 
+    // A copy of the snapshot pair's flags and position.
+    struct SnapshotState
+    {
+        bool hasA = false;
+        bool hasB = false;
+        float morph = 0.0f;
+    };
+
     // Copies the snapshot pair's state; repaints and returns true only when something changed.
     // A morph position that is not finite keeps the position shown.
-    bool setSnapshotState (bool hasA, bool hasB, float morph);
+    bool setSnapshotState (SnapshotState state);
 
     bool hasSide (Side side) const { return side == Side::A ? hasA : hasB; }
     float morphPosition() const { return morph; }

@@ -2,6 +2,7 @@
 
 #include "ui/EditView.h"
 #include "ui/PerformLayout.h"
+#include "ui/PerformRules.h"
 
 #include "quor/ui/Theme.h"
 
@@ -35,12 +36,6 @@ void call (const Callback& callback, Args&&... args)
         local (std::forward<Args> (args)...);
 }
 
-bool isInstrument (const std::optional<core::Slot>& voice)
-{
-    return voice.has_value() && (voice->targetType == core::TargetType::VstInstrument ||
-                                 voice->targetType == core::TargetType::AuInstrument);
-}
-
 bool isLiveInput (const std::optional<core::Slot>& voice)
 {
     return voice.has_value() && voice->targetType == core::TargetType::AudioInput;
@@ -64,13 +59,6 @@ juce::String utf8 (const std::string& text)
     return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
 }
 } // namespace
-
-int effectRowIndex (const core::Track& track)
-{
-    if (track.selection.kind != core::SlotKind::Voice)
-        return track.selection.fxIndex >= 0 ? track.selection.fxIndex : -1;
-    return track.fx.empty() ? -1 : 0;
-}
 
 PerformView::PerformView()
 {
@@ -171,16 +159,13 @@ void PerformView::wireChain()
     chain.onRemoveSourceTap = [this] { call (onRemoveSource); };
 }
 
-void PerformView::setState (const core::Rack& rack, int selectedTrack, int midiLockTrack,
-                            juce::String setName, juce::String header, bool fxSelected,
-                            bool slotHasPlugin, bool hasSource, Descriptors voiceRow,
-                            const ValueMap& voiceValues, Descriptors fxRow,
-                            const ValueMap& fxValues, juce::String fxName, bool hasFxRow)
+void PerformView::setState (const core::Rack& rack, State state)
 {
-    if (setName != statusBar.getTitle())
-        statusBar.setTitle (setName);
+    if (state.setName != statusBar.getTitle())
+        statusBar.setTitle (state.setName);
 
-    updateCards (rack, selectedTrack, midiLockTrack);
+    const int selectedTrack = state.selectedTrack;
+    updateCards (rack, selectedTrack, state.midiLockTrack);
     if (trackAux != nullptr && selectedTrack != lastAuxTrack)
     {
         lastAuxTrack = selectedTrack;
@@ -188,23 +173,23 @@ void PerformView::setState (const core::Rack& rack, int selectedTrack, int midiL
     }
 
     const auto& track = rack.track (std::clamp (selectedTrack, 0, core::Rack::kTrackCount - 1));
-    updateHeaderButtons (track, selectedTrack, midiLockTrack);
+    updateHeaderButtons (track, selectedTrack, state.midiLockTrack);
     chain.set (track);
 
-    headerLabel.setText (header, juce::dontSendNotification);
-    letter = letterFor (header, slotHasPlugin);
-    openEditorButton.setVisible (slotHasPlugin);
-    updateRowLabels (fxSelected, fxName, hasFxRow);
+    headerLabel.setText (state.header, juce::dontSendNotification);
+    letter = letterFor (state.header, state.slotHasPlugin);
+    openEditorButton.setVisible (state.slotHasPlugin);
+    updateRowLabels (state);
 
     const bool liveInput = isLiveInput (track.voice);
     noSourceLabel.setText (liveInput ? kLiveInputText : kNoSourceText, juce::dontSendNotification);
-    const bool showSourceRow = hasSource && !liveInput;
+    const bool showSourceRow = state.hasSource && !liveInput;
     if (showSourceRow)
-        voicePage.setParameters ({}, firstEight (std::move (voiceRow)), voiceValues);
-    if (hasFxRow)
-        fxPage.setParameters ({}, firstEight (std::move (fxRow)), fxValues);
+        voicePage.setParameters ({}, firstEight (std::move (state.voiceRow)), state.voiceValues);
+    if (state.hasFxRow)
+        fxPage.setParameters ({}, firstEight (std::move (state.fxRow)), state.fxValues);
     voiceRowVisible = showSourceRow;
-    fxRowVisible = hasFxRow;
+    fxRowVisible = state.hasFxRow;
 
     applyAuxVisibility();
     resized();
@@ -230,7 +215,7 @@ void PerformView::updateCards (const core::Rack& rack, int selectedTrack, int mi
         card.muted = track.muted;
         card.soloed = track.soloed;
         card.silent = track.muted || (anySoloed && !track.soloed);
-        card.keyboardTarget = i == keyboardTarget && isInstrument (track.voice);
+        card.keyboardTarget = i == keyboardTarget && hasInstrumentVoice (track);
         card.midiLocked = i == midiLockTrack;
         card.repaint();
         if (trackAux != nullptr)
@@ -257,18 +242,19 @@ void PerformView::updateHeaderButtons (const core::Track& track, int selectedTra
     setTextColour (muteButton, track.muted ? theme::dangerColour : theme::textMutedColour);
     setTextColour (soloButton, track.soloed ? theme::accentColour : theme::textMutedColour);
 
-    midiLockButton.setVisible (isInstrument (track.voice));
+    midiLockButton.setVisible (hasInstrumentVoice (track));
     const bool locked = midiLockTrack == selectedTrack;
     midiLockButton.setButtonText (locked ? "MIDI LOCKED" : "LOCK MIDI");
     setTextColour (midiLockButton, locked ? theme::accentColour : theme::textMutedColour);
 }
 
-void PerformView::updateRowLabels (bool fxSelected, const juce::String& fxName, bool hasFxRow)
+void PerformView::updateRowLabels (const State& state)
 {
+    const bool fxSelected = state.fxSelected;
     voiceLabel.setText ("VOICE", juce::dontSendNotification);
     voiceLabel.setColour (juce::Label::textColourId,
                           fxSelected ? theme::textMutedColour : theme::accentColour);
-    fxLabel.setText (hasFxRow ? kFxNameSeparator + fxName : juce::String ("FX"),
+    fxLabel.setText (state.hasFxRow ? kFxNameSeparator + state.fxName : juce::String ("FX"),
                      juce::dontSendNotification);
     fxLabel.setColour (juce::Label::textColourId,
                        fxSelected ? theme::accentColour : theme::textMutedColour);

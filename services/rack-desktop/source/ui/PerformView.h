@@ -71,13 +71,27 @@ public:
     std::function<void (core::SnapshotSlot)> onRecall;
     std::function<void (float)> onMorph;
 
-    // The whole page from the model. `midiLockTrack` is -1 when no track is locked; `voiceRow`
-    // and `fxRow` are the macro rows of the source and of the shown effect (at most eight of
-    // each are shown); the value maps give their starting values.
-    void setState (const core::Rack& rack, int selectedTrack, int midiLockTrack,
-                   juce::String setName, juce::String header, bool fxSelected, bool slotHasPlugin,
-                   bool hasSource, Descriptors voiceRow, const ValueMap& voiceValues,
-                   Descriptors fxRow, const ValueMap& fxValues, juce::String fxName, bool hasFxRow);
+    // What the page shows besides the rack itself, filled by name. Rows are moved in; at most
+    // eight controls of each are shown.
+    struct State
+    {
+        int selectedTrack = 0;
+        int midiLockTrack = -1; // -1 when no track is locked
+        juce::String setName{};
+        juce::String header{};
+        bool fxSelected = false;    // the selection is an effect, not the source
+        bool slotHasPlugin = false; // the selected slot holds a loaded plug-in
+        bool hasSource = false;     // the track has a voice slot
+        Descriptors voiceRow{};     // the source's macro row
+        ValueMap voiceValues{};     // its starting values
+        bool hasFxRow = false;      // an effect row is shown (fxRow, fxValues and fxName hold)
+        Descriptors fxRow{};        // the shown effect's macro row
+        ValueMap fxValues{};        // its starting values
+        juce::String fxName{};
+    };
+
+    // The whole page from the model and `state`, after every change.
+    void setState (const core::Rack& rack, State state);
 
     void setTrackAux (kavra::rack::ui::TrackAuxSource* source);
     void setGlobalStrip (juce::Component* strip);
@@ -115,7 +129,7 @@ private:
     void updateCards (const core::Rack& rack, int selectedTrack, int midiLockTrack);
     bool updateBadge (TrackCard& card);
     void updateHeaderButtons (const core::Track& track, int selectedTrack, int midiLockTrack);
-    void updateRowLabels (bool fxSelected, const juce::String& fxName, bool hasFxRow);
+    void updateRowLabels (const State& state);
     void applyAuxVisibility();
     void layOutPanel (juce::Rectangle<int> inner);
 
@@ -148,10 +162,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformView)
 };
-
-// Which effect the perform page's lower knob row shows for a track: the selected effect when
-// the selection is an effect (-1 when its index is negative), else effect 0 when the chain is
-// not empty, else -1 (no effect row).
-int effectRowIndex (const core::Track& track);
 
 } // namespace quor::ui

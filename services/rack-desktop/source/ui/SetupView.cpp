@@ -122,12 +122,12 @@ void SetupView::wireCallbacks()
     };
 }
 
-void SetupView::setAudioState (const juce::StringArray& inputs, const juce::String& currentInput,
-                               const juce::String& pairs, const juce::StringArray& outputs,
-                               const juce::String& currentOutput)
+void SetupView::setAudioState (const AudioState& state)
 {
-    fillCombo (inputBox, inputs, currentInput);
-    fillCombo (outputBox, outputs, currentOutput);
+    const auto& inputs = state.inputs;
+    const auto& outputs = state.outputs;
+    fillCombo (inputBox, inputs, state.currentInput);
+    fillCombo (outputBox, outputs, state.currentOutput);
 
     inputBox.setTextWhenNothingSelected (
         deviceHint (!inputs.isEmpty(), "Tap to choose an input", "No audio inputs found"));
@@ -138,8 +138,8 @@ void SetupView::setAudioState (const juce::StringArray& inputs, const juce::Stri
 
     if (inputs.isEmpty())
         pairsText = "Plug in an audio interface, then reopen Setup.";
-    else if (pairs.isNotEmpty())
-        pairsText = "Pairs: " + pairs;
+    else if (state.pairs.isNotEmpty())
+        pairsText = "Pairs: " + state.pairs;
     else
         pairsText = juce::String::fromUTF8 ("This device has no stereo pairs — mono input only.");
     repaint();

@@ -33,10 +33,18 @@ public:
     std::function<void()> onRescanMidi;
     std::function<void (const std::string& identifier, int role)> onMidiRole;
 
-    /** Refills both device combos and the pairs line; pairs is the input's pairs as one text. */
-    void setAudioState (const juce::StringArray& inputs, const juce::String& currentInput,
-                        const juce::String& pairs, const juce::StringArray& outputs,
-                        const juce::String& currentOutput);
+    /** The audio devices as the audio card shows them. */
+    struct AudioState
+    {
+        juce::StringArray inputs{};
+        juce::String currentInput{};
+        juce::String pairs{}; // the current input's stereo pairs as one text
+        juce::StringArray outputs{};
+        juce::String currentOutput{};
+    };
+
+    /** Refills both device combos and the pairs line. */
+    void setAudioState (const AudioState& state);
 
     /** Replaces the MIDI inputs; the MIDI card grows with them. */
     void setMidiInputs (std::vector<MidiInputsCard::Input> inputs);

@@ -45,8 +45,10 @@ protected:
 
     void showAll()
     {
-        view.setState ("KavraTestSynth", true, allParameters (rack.host, 0),
-                       rack.host.currentSlotValues (0, kVoice));
+        view.setState ({ .header = "KavraTestSynth",
+                         .slotHasPlugin = true,
+                         .descriptors = allParameters (rack.host, 0),
+                         .values = rack.host.currentSlotValues (0, kVoice) });
     }
 
     hostedrack::HostedRack rack;
@@ -114,7 +116,7 @@ TEST_F (EditViewWithSynth, TheLetterBadgeAndEditorButtonNeedALoadedPlugin)
     auto image = quor::ui::testing::render (view);
     EXPECT_TRUE (quor::ui::testing::containsColour (image, badge, quor::ui::theme::badgeColour, 2));
 
-    view.setState ("kavra slot", false, {}, {});
+    view.setState ({ .header = "kavra slot", .slotHasPlugin = false });
     EXPECT_EQ (view.getLetter(), "");
     EXPECT_FALSE (view.getEditorButton().isEnabled());
     image = quor::ui::testing::render (view);
@@ -130,7 +132,8 @@ TEST_F (EditViewWithSynth, ADegenerateParameterIsShownWithAGuardedRangeAndWrites
     parameters[1].max = 0.3f; // as a broken template might describe it
     int writes = 0;
     view.onParameter = [&] (const std::string&, float) { ++writes; };
-    view.setState ("KavraTestSynth", true, parameters, {});
+    view.setState (
+        { .header = "KavraTestSynth", .slotHasPlugin = true, .descriptors = parameters });
 
     auto& knob = view.getPage().findControl ("p1")->slider;
     EXPECT_FALSE (knob.isEnabled());
@@ -148,7 +151,9 @@ TEST (EditViewScreenshots, TheTestInstrument)
     rack.loadSynth (0);
     EditView view;
     view.setSize (1100, 560);
-    view.setState ("KavraTestSynth", true, allParameters (rack.host, 0),
-                   rack.host.currentSlotValues (0, kVoice));
+    view.setState ({ .header = "KavraTestSynth",
+                     .slotHasPlugin = true,
+                     .descriptors = allParameters (rack.host, 0),
+                     .values = rack.host.currentSlotValues (0, kVoice) });
     quor::ui::testing::writeScreenshot (view, "edit-view-test-instrument");
 }

@@ -225,7 +225,7 @@ TEST_F (MorphBarTest, PadsCaptureRecallAndRecaptureAsAStateMachine)
     {
         SCOPED_TRACE (c.name);
         events.clear();
-        bar.setSnapshotState (c.hasA, c.hasB, c.morph);
+        bar.setSnapshotState ({ .hasA = c.hasA, .hasB = c.hasB, .morph = c.morph });
 
         down (padCentre (c.pad));
         const bool captured = c.pad == Side::A ? c.hasA : c.hasB;
@@ -253,7 +253,7 @@ TEST_F (MorphBarTest, TheSliderReactsOnlyWithBothSidesAndClampsWhileDragging)
     const auto middle = juce::Point<int> (200, 20);
     for (const auto& [hasA, hasB] : { std::pair{ false, false }, { true, false }, { false, true } })
     {
-        bar.setSnapshotState (hasA, hasB, 0.0f);
+        bar.setSnapshotState ({ .hasA = hasA, .hasB = hasB, .morph = 0.0f });
         down (middle);
         drag (250);
         up (middle);
@@ -262,11 +262,11 @@ TEST_F (MorphBarTest, TheSliderReactsOnlyWithBothSidesAndClampsWhileDragging)
         EXPECT_FLOAT_EQ (bar.morphPosition(), 0.0f);
     }
 
-    bar.setSnapshotState (true, true, 0.0f);
+    bar.setSnapshotState ({ .hasA = true, .hasB = true, .morph = 0.0f });
     down ({ 60, 20 }); // on pad A, not the slider
     up ({ 60, 20 });
     events.clear();
-    bar.setSnapshotState (true, true, 0.0f);
+    bar.setSnapshotState ({ .hasA = true, .hasB = true, .morph = 0.0f });
 
     down (middle);
     EXPECT_TRUE (bar.isDragging());
@@ -286,15 +286,17 @@ TEST_F (MorphBarTest, TheSliderReactsOnlyWithBothSidesAndClampsWhileDragging)
 
 TEST_F (MorphBarTest, SnapshotStateChangesOnlyWhenAValueDiffers)
 {
-    EXPECT_FALSE (bar.setSnapshotState (false, false, 0.0f));
-    EXPECT_TRUE (bar.setSnapshotState (true, false, 0.0f));
-    EXPECT_TRUE (bar.setSnapshotState (true, true, 0.0f));
-    EXPECT_TRUE (bar.setSnapshotState (true, true, 0.3f));
-    EXPECT_FALSE (bar.setSnapshotState (true, true, 0.3f));
+    EXPECT_FALSE (bar.setSnapshotState ({ .hasA = false, .hasB = false, .morph = 0.0f }));
+    EXPECT_TRUE (bar.setSnapshotState ({ .hasA = true, .hasB = false, .morph = 0.0f }));
+    EXPECT_TRUE (bar.setSnapshotState ({ .hasA = true, .hasB = true, .morph = 0.0f }));
+    EXPECT_TRUE (bar.setSnapshotState ({ .hasA = true, .hasB = true, .morph = 0.3f }));
+    EXPECT_FALSE (bar.setSnapshotState ({ .hasA = true, .hasB = true, .morph = 0.3f }));
     EXPECT_TRUE (bar.isSliderActive());
-    EXPECT_FALSE (bar.setSnapshotState (true, true, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_FALSE (bar.setSnapshotState (
+        { .hasA = true, .hasB = true, .morph = std::numeric_limits<float>::quiet_NaN() }));
     EXPECT_FLOAT_EQ (bar.morphPosition(), 0.3f);
-    EXPECT_TRUE (bar.setSnapshotState (true, false, std::numeric_limits<float>::infinity()));
+    EXPECT_TRUE (bar.setSnapshotState (
+        { .hasA = true, .hasB = false, .morph = std::numeric_limits<float>::infinity() }));
     EXPECT_FLOAT_EQ (bar.morphPosition(), 0.3f);
 }
 
@@ -304,7 +306,7 @@ TEST_F (MorphBarTest, DraggingDrivesThePumpAtItsRate)
     std::vector<float> applied;
     pump.apply = [&] (float p) { applied.push_back (p); };
     bar.onMorph = [&] (float v) { pump.request (v); };
-    bar.setSnapshotState (true, true, 0.0f);
+    bar.setSnapshotState ({ .hasA = true, .hasB = true, .morph = 0.0f });
 
     down ({ 91 + 10, 20 });
     for (int x = 91 + 20; x < 309; x += 10)
@@ -338,12 +340,12 @@ protected:
 
 TEST_F (MorphBarPixels, TheThumbIsAccentWithItsNumberOnlyWhenActive)
 {
-    bar.setSnapshotState (true, false, 0.5f);
+    bar.setSnapshotState ({ .hasA = true, .hasB = false, .morph = 0.5f });
     const auto inactive = render();
     EXPECT_FALSE (snap::containsColour (inactive, thumb(), theme::accentColour, 12));
     EXPECT_LE (snap::distinctColours (inactive, thumb().reduced (4)), 2) << "no number drawn";
 
-    bar.setSnapshotState (true, true, 0.5f);
+    bar.setSnapshotState ({ .hasA = true, .hasB = true, .morph = 0.5f });
     const auto active = render();
     EXPECT_TRUE (snap::containsColour (active, thumb(), theme::accentColour, 2));
     // Thin anti-aliased digits over the accent: dark, though not quite the text colour itself.
@@ -353,7 +355,7 @@ TEST_F (MorphBarPixels, TheThumbIsAccentWithItsNumberOnlyWhenActive)
 
 TEST_F (MorphBarPixels, CapturedPadsAreTintedAndEmptyPadsOnlyOutlined)
 {
-    bar.setSnapshotState (true, false, 0.0f);
+    bar.setSnapshotState ({ .hasA = true, .hasB = false, .morph = 0.0f });
     const auto image = render();
     const auto padA = MorphBar::padArea (bar.getLocalBounds(), Side::A);
     const auto padB = MorphBar::padArea (bar.getLocalBounds(), Side::B);
@@ -383,7 +385,7 @@ TEST_F (MorphBarTest, MorphBarScreenshots)
     {
         MorphBar shown;
         shown.setSize (520, 40);
-        shown.setSnapshotState (s.hasA, s.hasB, s.morph);
+        shown.setSnapshotState ({ .hasA = s.hasA, .hasB = s.hasB, .morph = s.morph });
         if (s.flashB)
             shown.mouseDown (quor::ui::testing::mouseAt (shown, { 500, 20 }));
         quor::ui::testing::Backdrop page (shown, theme::backgroundColour);

@@ -48,7 +48,8 @@ protected:
         capture (SnapshotSlot::A, 0.0f, 0.2f);
         capture (SnapshotSlot::B, 1.0f, 0.6f);
         owner.refresh();
-        bar().setSnapshotState (true, true, controller.snapshots.morph());
+        bar().setSnapshotState (
+            { .hasA = true, .hasB = true, .morph = controller.snapshots.morph() });
     }
 
     // Sets the two macros and the effect's gain, then captures that side.

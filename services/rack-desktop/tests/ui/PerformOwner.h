@@ -7,6 +7,7 @@
 
 #include "HostedRack.h"
 
+#include "ui/PerformRules.h"
 #include "ui/PerformView.h"
 
 namespace performowner
@@ -70,15 +71,21 @@ struct PerformOwner
         const int s = track();
         const auto& t = rig.rack.track (s);
         const auto* slot = t.selectedSlotPtr();
-        const bool fxSelected = t.selection.kind != quor::core::SlotKind::Voice;
         const int f = quor::ui::effectRowIndex (t);
-        auto voiceRow = t.voice ? rig.host.macroRow (s, kVoice) : PerformViewRow{};
-        auto fxRow = f >= 0 ? rig.host.macroRow (s, fx (f)) : PerformViewRow{};
         const auto fxName = f >= 0 && f < (int) t.fx.size() ? t.fx[(size_t) f].name : std::string();
-        view.setState (rig.rack, s, midiLockTrack, "Live set",
-                       slot != nullptr ? juce::String (slot->name) : juce::String ("Track"),
-                       fxSelected, rig.host.hasPlugin (s, t.selection), t.voice.has_value(),
-                       std::move (voiceRow), {}, std::move (fxRow), {}, fxName, f >= 0);
+        view.setState (
+            rig.rack,
+            { .selectedTrack = s,
+              .midiLockTrack = midiLockTrack,
+              .setName = "Live set",
+              .header = slot != nullptr ? juce::String (slot->name) : juce::String ("Track"),
+              .fxSelected = t.selection.kind != quor::core::SlotKind::Voice,
+              .slotHasPlugin = rig.host.hasPlugin (s, t.selection),
+              .hasSource = t.voice.has_value(),
+              .voiceRow = t.voice ? rig.host.macroRow (s, kVoice) : PerformViewRow{},
+              .hasFxRow = f >= 0,
+              .fxRow = f >= 0 ? rig.host.macroRow (s, fx (f)) : PerformViewRow{},
+              .fxName = fxName });
         pushLiveValues();
     }
 

@@ -162,8 +162,15 @@ TEST_F (PerformPage, RowsShowAtMostEightKnobs)
         d.id = "p" + std::to_string (i);
         d.displayName = "P" + std::to_string (i);
     }
-    view.setState (owner.rig.rack, kTrack, -1, "Live set", "KavraTestSynth", false, true, true,
-                   twelve, {}, twelve, {}, "KavraTestGain", true);
+    view.setState (owner.rig.rack, { .selectedTrack = kTrack,
+                                     .setName = "Live set",
+                                     .header = "KavraTestSynth",
+                                     .slotHasPlugin = true,
+                                     .hasSource = true,
+                                     .voiceRow = twelve,
+                                     .hasFxRow = true,
+                                     .fxRow = twelve,
+                                     .fxName = "KavraTestGain" });
     EXPECT_EQ (view.getVoicePage().getNumControls(), 8);
     EXPECT_EQ (view.getFxPage().getNumControls(), 8);
     EXPECT_EQ (view.getVoicePage().getControl (7)->paramId, "p7");

@@ -74,7 +74,11 @@ TEST_F (SetupViewTest, AudioDevicesFillTheCombosAndThePairsLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        view.setAudioState (c.inputs, c.currentInput, c.pairs, { "Out A", "Out B" }, "Out B");
+        view.setAudioState ({ .inputs = c.inputs,
+                              .currentInput = c.currentInput,
+                              .pairs = c.pairs,
+                              .outputs = { "Out A", "Out B" },
+                              .currentOutput = "Out B" });
         auto& input = view.inputCombo();
         EXPECT_EQ (view.getPairsText(), c.pairsText);
         EXPECT_EQ (input.getNumItems(), c.inputs.size());
@@ -89,7 +93,7 @@ TEST_F (SetupViewTest, AudioDevicesFillTheCombosAndThePairsLine)
     }
     EXPECT_EQ (calls, 0) << "pushing the state is not a choice of the user";
 
-    view.setAudioState ({ "In" }, "In", "", {}, "");
+    view.setAudioState ({ .inputs = { "In" }, .currentInput = "In" });
     EXPECT_FALSE (view.outputCombo().isEnabled());
     EXPECT_EQ (view.outputCombo().getTextWhenNothingSelected(), "No audio outputs found");
     EXPECT_EQ (view.outputCombo().getText(), "");
@@ -100,7 +104,8 @@ TEST_F (SetupViewTest, ChoosingADeviceReportsItsName)
     juce::StringArray inputs, outputs;
     view.onInputDevice = [&] (const juce::String& name) { inputs.add (name); };
     view.onOutputDevice = [&] (const juce::String& name) { outputs.add (name); };
-    view.setAudioState ({ "Built-in", "Studio" }, "", "", { "Speakers", "Phones" }, "");
+    view.setAudioState (
+        { .inputs = { "Built-in", "Studio" }, .outputs = { "Speakers", "Phones" } });
 
     view.inputCombo().setSelectedId (2, juce::sendNotificationSync);
     view.outputCombo().setSelectedId (1, juce::sendNotificationSync);
@@ -114,8 +119,13 @@ TEST_F (SetupViewTest, TheOwnerMayRefillTheCombosFromTheChoice)
 {
     // As the main component does: switch the device, then push the devices again.
     juce::String current = "Built-in";
-    const auto push = [&] {
-        view.setAudioState ({ "Built-in", "Studio" }, current, "In 1/2", { "Out" }, "Out");
+    const auto push = [&]
+    {
+        view.setAudioState ({ .inputs = { "Built-in", "Studio" },
+                              .currentInput = current,
+                              .pairs = "In 1/2",
+                              .outputs = { "Out" },
+                              .currentOutput = "Out" });
     };
     view.onInputDevice = [&] (const juce::String& name)
     {
@@ -272,7 +282,7 @@ TEST_F (SetupViewTest, AFreshSetupPageShowsTheFirstRunTexts)
     view.setStatusText ("Not built");
     view.setNotBuilt (true);
     view.applyRunState();
-    view.setAudioState ({}, "", "", {}, "");
+    view.setAudioState ({});
     view.setMidiInputs ({});
 
     EXPECT_EQ (view.fullRefreshButton().getButtonText(), "Run First Refresh");

@@ -87,7 +87,7 @@ TEST (ShellViewScreenshots, SetupFirstRun)
     view.setStatusText ("Not built");
     view.setNotBuilt (true);
     view.applyRunState();
-    view.setAudioState ({}, "", "", {}, "");
+    view.setAudioState ({});
     view.setMidiInputs ({});
     view.setSize (pageWidth, pageHeight);
     shoot (view, "setup-first-run");
@@ -103,9 +103,11 @@ TEST (ShellViewScreenshots, SetupRefreshingWithDevices)
     view.setProgress (0.42);
     view.setProgressBarText ("Importing NKS presets 42%");
     view.applyRunState();
-    view.setAudioState ({ "Built-in Audio", "Studio 4x4" }, "Studio 4x4",
-                        juce::String::fromUTF8 ("In 1/2 · In 3/4"),
-                        { "Built-in Audio", "Studio 4x4" }, "Studio 4x4");
+    view.setAudioState ({ .inputs = { "Built-in Audio", "Studio 4x4" },
+                          .currentInput = "Studio 4x4",
+                          .pairs = juce::String::fromUTF8 ("In 1/2 · In 3/4"),
+                          .outputs = { "Built-in Audio", "Studio 4x4" },
+                          .currentOutput = "Studio 4x4" });
     view.setMidiInputs (
         { { "Keystation 49", "hw:1,0,0", false }, { "Digitakt", "hw:2,0,0", true } });
     // The bar moves towards its value on its own timer.
@@ -119,7 +121,10 @@ TEST (ShellViewScreenshots, SetupAfterAFailedRefresh)
     SetupView view;
     view.setSize (pageWidth, pageHeight);
     view.setLibraryPathText ("/home/musician/.config/Kavra/Library");
-    view.setAudioState ({ "Mic" }, "Mic", "", { "Built-in Audio" }, "Built-in Audio");
+    view.setAudioState ({ .inputs = { "Mic" },
+                          .currentInput = "Mic",
+                          .outputs = { "Built-in Audio" },
+                          .currentOutput = "Built-in Audio" });
     view.setMidiInputs ({ { "Keystation 49", "hw:1,0,0", false } });
     view.setRefreshDone ("Scanned 2 plug-ins, 1 failed.\nThe library folder could not be written.",
                          false);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "quor/core/Track.h"
+
+namespace quor::ui
+{
+
+/*  The rules that the perform page and its owner both apply to a track: which effect the lower
+    knob row shows and whether the track may take the computer keyboard and the MIDI lock. Kept
+    in one place so that the page and the code that writes parameters and routes MIDI never
+    disagree. Pure functions of the track; any thread.
+*/
+
+// The effect whose macros the lower knob row shows, or -1 for no effect row: the selected
+// effect when the selection is an effect (-1 when its index is negative, as an old or damaged
+// set may hold), else effect 0 when the chain is not empty. An index past the end of the chain
+// is returned as it is; the host then has no row for it.
+int effectRowIndex (const core::Track& track);
+
+// True when the track's voice is a plug-in instrument, the only voice that plays notes from the
+// keyboard and may hold the MIDI lock.
+bool hasInstrumentVoice (const core::Track& track);
+
+} // namespace quor::ui
