@@ -1,0 +1,142 @@
+# What the road tests share, sourced at their start: a work folder with a fresh HOME, the
+# clean-up on exit, the display, a private JACK dummy server, the real Kavra started and
+# stopped, clicks at window coordinates, a file chooser answered by typing, and the rail's test
+# note recorded from Kavra's outputs. The sourcing script sets `kavra` and runs with `set -u`.
+#
+# After sourcing: $here (the road folder), $work, $home, $log; after road_start_kavra: $app_pid,
+# $window and $origin (the window's position); after road_choose_file: $dpos and $dsize.
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+home="$work/home"
+log="$home/log"
+app_pid="" jack_pid="" xvfb_pid="" window=""
+
+# The rail's entries, top group from the top and bottom group from the bottom.
+rail_browse=232 rail_set=356 rail_test=574
+
+fail()
+{
+    echo "FAIL: $*"
+    [ -f "$log" ] && { echo "--- application log"; tail -n 30 "$log"; }
+    exit 1
+}
+
+road_cleanup()
+{
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap road_cleanup EXIT
+
+# road_needs <tool>...: fails without one of them; exits 77 (skipped) without jackd.
+road_needs()
+{
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
+    done
+    command -v jackd >/dev/null || { echo "no jackd: skipped"; exit 77; }
+}
+
+# road_display <close_window>: the display the test run gives, else our own Xvfb.
+road_display()
+{
+    if [ -z "${DISPLAY:-}" ]; then
+        Xvfb :$((200 + $$ % 300)) -screen 0 1400x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=:$((200 + $$ % 300))
+        sleep 1
+    fi
+    "$1" --prepare || fail "cannot reach the X display $DISPLAY"
+}
+
+# road_jack <name> <period>: our own JACK server at 48 kHz, so that no other client named like
+# Kavra's shares it.
+road_jack()
+{
+    export JACK_DEFAULT_SERVER="$1-$$" JACK_NO_AUDIO_RESERVATION=1
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$2" >"$work/jack.log" 2>&1 &
+    jack_pid=$!
+    for _ in $(seq 1 150); do
+        jack_lsp 2>/dev/null | grep -q system:playback_1 && return 0
+        sleep 0.1
+    done
+    fail "the JACK dummy server did not start: $(tail -n 5 "$work/jack.log")"
+}
+
+# road_install_synth <bundle>: the instrument in the fresh HOME's ~/.vst3.
+road_install_synth()
+{
+    mkdir -p "$home/.vst3"
+    cp -r "$1" "$home/.vst3/" || fail "cannot copy the test instrument"
+}
+
+road_start_kavra()
+{
+    HOME=$home "$kavra" >>"$log" 2>&1 &
+    app_pid=$!
+    window=""
+    for _ in $(seq 1 300); do
+        window=$(xdotool search --onlyvisible --name '^Kavra$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || fail "Kavra ended before its window appeared"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no Kavra window"
+    sleep 1
+    origin=($(xdotool getwindowgeometry "$window" |
+        sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'))
+}
+
+road_stop_kavra()
+{
+    kill -INT "$app_pid"
+    for _ in $(seq 1 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "Kavra still running 10 s after SIGINT"
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+}
+
+click() { xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1; sleep 0.3; }
+rebuilds() { grep -c "graph rebuilt" "$log"; }
+
+# road_choose_file <title pattern> <what opened it> <text>: waits for JUCE's file chooser, types
+# the text into its name box (along the bottom, above the buttons) and presses Return.
+road_choose_file()
+{
+    local dialog=""
+    for _ in $(seq 1 50); do
+        dialog=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || fail "$2"
+    sleep 0.5
+    dpos=($(xdotool getwindowgeometry "$dialog" |
+        sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'))
+    dsize=($(xdotool getwindowgeometry "$dialog" |
+        sed -n 's/.*Geometry: *\([0-9]*\)x\([0-9]*\).*/\1 \2/p'))
+    xdotool mousemove --sync $((dpos[0] + dsize[0] / 2)) $((dpos[1] + dsize[1] - 63)) click 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$3"
+    xdotool key Return
+}
+
+# road_test_note <name>: records Kavra's two outputs for 4 s while the rail's Test entry plays
+# the 2 s test note; prints "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND".
+road_test_note()
+{
+    jack_rec -f "$work/$1.wav" -d 4 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
+    local rec=$!
+    sleep 0.5
+    click 39 $rail_test
+    wait "$rec"
+    python3 "$here/level.py" "$work/$1.wav" --summary
+}
