@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 // A FIFO, a device, a link to either or a folder where a library file belongs reads as that
 // file missing, and never waits; a link to a regular file (kept elsewhere) reads as the file.
@@ -26,13 +27,17 @@ using quor::testing::OddFile;
 
 const fs::path fixture = fs::path (KAVRA_TEST_DATA_DIR) / "fixture";
 
-// What a reader gave, as one comparable text: the number of items, or the error it raised.
+// What a reader gave, as one comparable text: the number of items (or "read" for a reader of
+// one document), or the error it raised.
 template <typename Read>
 std::string outcomeOf (Read&& read)
 {
     try
     {
-        return std::to_string (read());
+        if constexpr (std::is_arithmetic_v<decltype (read())>)
+            return std::to_string (read());
+        else
+            return (void) read(), std::string ("read");
     }
     catch (const std::exception& error)
     {
@@ -62,24 +67,10 @@ std::vector<LibraryFile> libraryFiles()
           { return outcomeOf ([&] { return quor::registry::readRegistry (f).size(); }); } },
         { "presets/a-warm-pad.json", fixture / "library/presets/a-warm-pad.json",
           [] (const LibraryPaths&, const fs::path& f)
-          {
-              return outcomeOf (
-                  [&]
-                  {
-                      (void) quor::preset::load (f);
-                      return 1;
-                  });
-          } },
+          { return outcomeOf ([&] { return quor::preset::load (f); }); } },
         { "templates/tmpl-synth.json", fixture / "library/templates/tmpl-synth.json",
           [] (const LibraryPaths&, const fs::path& f)
-          {
-              return outcomeOf (
-                  [&]
-                  {
-                      (void) quor::tmpl::load (f);
-                      return 1;
-                  });
-          } },
+          { return outcomeOf ([&] { return quor::tmpl::load (f); }); } },
         { "assets/manifest.json",
           {},
           [] (const LibraryPaths&, const fs::path& f)
