@@ -119,15 +119,21 @@ TEST_F (LoadActions, MismatchNoteNamesBothWhenNeitherContainsTheOther)
     }
 }
 
-TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
+quor::library::PluginCard gainCard()
 {
-    loadVoice (0);
-    select (0, kVoice);
     quor::library::PluginCard card;
     card.vendor = "Kavra";
     card.product = "KavraTestGain";
     card.type = "fx";
     card.path = testplugins::gain().getFullPathName().toStdString();
+    return card;
+}
+
+TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
+{
+    loadVoice (0);
+    select (0, kVoice);
+    const auto card = gainCard();
 
     loader->doLoadPluginCard (card, {});
     EXPECT_EQ (loader->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
@@ -153,11 +159,7 @@ TEST_F (LoadActions, AnEffectAddedToAFullChainIsRefusedWithAStatus)
     track (0).fx.assign (quor::core::Track::kMaxEffects, quor::core::Slot{});
     select (0, kVoice);
     const auto before = track (0);
-    quor::library::PluginCard card;
-    card.vendor = "Kavra";
-    card.product = "KavraTestGain";
-    card.type = "fx";
-    card.path = testplugins::gain().getFullPathName().toStdString();
+    const auto card = gainCard();
 
     loader->doLoadPluginCard (card, {});
     pumpMessagesUntil ([] { return false; }, 300);

@@ -16,6 +16,32 @@ namespace
 using namespace actionstest;
 using testplugins::LogCapture;
 
+// Every file under a folder with its bytes and permission bits, for "left exactly as it was".
+std::map<juce::String, std::pair<juce::MemoryBlock, int>> filesUnder (const juce::File& folder)
+{
+    std::map<juce::String, std::pair<juce::MemoryBlock, int>> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
+                                                            juce::File::findFilesAndDirectories |
+                                                                juce::File::ignoreHiddenFiles))
+    {
+        const auto& file = entry.getFile();
+        struct stat info
+        {
+        };
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        juce::MemoryBlock bytes;
+        if (!file.isDirectory())
+            file.loadFileAsData (bytes);
+        files[file.getRelativePathFrom (folder)] = { bytes, (int) (info.st_mode & 07777) };
+    }
+    return files;
+}
+
+bool setModeOf (const juce::File& file, mode_t mode)
+{
+    return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
+}
+
 class SetActions : public ActionsTest
 {
 protected:
@@ -27,6 +53,22 @@ protected:
             if (line.startsWith (start))
                 return true;
         return false;
+    }
+
+    // Changes the voice's value and saves over `set`: the save must fail with `reason`, show
+    // it in the window and leave every file of the set as it was.
+    void expectResaveFails (const juce::File& set, const char* reason)
+    {
+        const auto before = filesUnder (set);
+        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.9f });
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        LogCapture log;
+        main->saveSetTo (set);
+        EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
+        EXPECT_TRUE (main->setProblem().startsWith ("Couldn't save the set"));
+        EXPECT_TRUE (main->setProblem().contains (reason)) << main->setProblem();
+        EXPECT_NE (main->setProblemAlert(), nullptr);
+        EXPECT_TRUE (filesUnder (set) == before) << "the set on disk changed";
     }
 };
 
@@ -332,35 +374,6 @@ TEST_F (SetActions, FailedSaveOrLoadShowsInTheWindow)
 
 } // namespace
 
-namespace
-{
-// Every file under a folder with its bytes and permission bits, for "left exactly as it was".
-std::map<juce::String, std::pair<juce::MemoryBlock, int>> filesUnder (const juce::File& folder)
-{
-    std::map<juce::String, std::pair<juce::MemoryBlock, int>> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
-                                                            juce::File::findFilesAndDirectories |
-                                                                juce::File::ignoreHiddenFiles))
-    {
-        const auto& file = entry.getFile();
-        struct stat info
-        {
-        };
-        ::stat (file.getFullPathName().toRawUTF8(), &info);
-        juce::MemoryBlock bytes;
-        if (!file.isDirectory())
-            file.loadFileAsData (bytes);
-        files[file.getRelativePathFrom (folder)] = { bytes, (int) (info.st_mode & 07777) };
-    }
-    return files;
-}
-
-bool setModeOf (const juce::File& file, mode_t mode)
-{
-    return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
-}
-} // namespace
-
 // A save that cannot write every plug-in state, or that would write over a folder made
 // read-only, fails as a whole and says so in the window: the set on disk stays as it was, byte
 // for byte, and loads as before.
@@ -402,18 +415,8 @@ TEST_F (SetActions, ASaveThatCannotWriteEveryStateFailsAndLeavesTheOldSetWhole)
         const auto set = sets().getChildFile (name + ".quorrack");
         ASSERT_EQ (main->currentSet(), set);
         c.fault (set);
-        const auto before = filesUnder (set);
         const auto beside = namesIn (sets());
-
-        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.9f });
-        testsupport::pumpMessagesUntil ([] { return false; }, 300);
-        LogCapture log;
-        main->saveSetTo (set);
-        EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
-        EXPECT_TRUE (main->setProblem().startsWith ("Couldn't save the set"));
-        EXPECT_TRUE (main->setProblem().contains (c.reason)) << main->setProblem();
-        ASSERT_NE (main->setProblemAlert(), nullptr);
-        EXPECT_TRUE (filesUnder (set) == before) << "the set on disk changed";
+        expectResaveFails (set, c.reason);
         EXPECT_EQ (namesIn (sets()), beside) << "something was left beside the set";
 
         c.undo (set);
@@ -514,16 +517,7 @@ TEST_F (SetActions, ASaveOntoAFullDiskFailsAndLeavesTheOldSetWhole)
         const auto set = folder.getChildFile ("Full.quorrack");
         ASSERT_EQ (main->currentSet(), set);
         disk.fill (c.roomForTheCopy ? diskBytesUnder (set) : 0);
-        const auto before = filesUnder (set);
-
-        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.9f });
-        testsupport::pumpMessagesUntil ([] { return false; }, 300);
-        LogCapture log;
-        main->saveSetTo (set);
-        EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
-        EXPECT_TRUE (main->setProblem().startsWith ("Couldn't save the set"));
-        EXPECT_TRUE (main->setProblem().contains (c.reason)) << main->setProblem();
-        EXPECT_TRUE (filesUnder (set) == before) << "the set on disk changed";
+        expectResaveFails (set, c.reason);
         EXPECT_EQ (namesIn (folder).joinIntoString ("/"), "Full.quorrack/filler");
 
         main->doNewSet();
