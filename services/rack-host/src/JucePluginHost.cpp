@@ -56,6 +56,39 @@ ParameterDescriptor macroDescriptor (const juce::AudioProcessorParameter& parame
     return d;
 }
 
+JucePluginHost::StateLoad refusalOf (quor::core::FileRefusal why)
+{
+    using quor::core::FileRefusal;
+    using StateLoad = JucePluginHost::StateLoad;
+    switch (why)
+    {
+        case FileRefusal::missing:
+            return StateLoad::missing;
+        case FileRefusal::notRegular:
+        case FileRefusal::outside:
+            return StateLoad::notRegular;
+        case FileRefusal::tooLarge:
+            return StateLoad::tooLarge;
+        case FileRefusal::none:
+        case FileRefusal::unreadable:
+            break;
+    }
+    return StateLoad::unreadable;
+}
+
+// Whether a blob can be a state of this instance. A hosted VST3's state is the host's own
+// container (the plug-in's data inside a length-prefixed XML text), which its instance would
+// parse and, when cut short, silently ignore; other formats take any bytes but none.
+bool isWholeState (const juce::AudioPluginInstance& instance,
+                   const std::vector<unsigned char>& state)
+{
+    if (state.empty())
+        return false;
+    if (instance.getPluginDescription().pluginFormatName != "VST3")
+        return true;
+    return juce::AudioProcessor::getXmlFromBinary (state.data(), static_cast<int> (state.size())) !=
+           nullptr;
+}
 } // namespace
 
 JucePluginHost::JucePluginHost()
@@ -191,18 +224,28 @@ bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::F
         std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
 }
 
+JucePluginHost::StateLoad JucePluginHost::restoreSlotState (int track, SlotSelection slot,
+                                                            const std::filesystem::path& folder,
+                                                            const std::filesystem::path& relative)
+{
+    const auto* l = loaded (track, slot);
+    if (l == nullptr)
+        return StateLoad::noPlugin;
+    std::vector<unsigned char> state;
+    auto why = quor::core::FileRefusal::none;
+    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state, &why))
+        return refusalOf (why);
+    if (!isWholeState (*l->instance, state))
+        return StateLoad::damaged;
+    l->instance->setStateInformation (state.data(), static_cast<int> (state.size()));
+    return StateLoad::restored;
+}
+
 bool JucePluginHost::loadSlotState (int track, SlotSelection slot,
                                     const std::filesystem::path& folder,
                                     const std::filesystem::path& relative)
 {
-    const auto* l = loaded (track, slot);
-    if (l == nullptr)
-        return false;
-    std::vector<unsigned char> state;
-    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state))
-        return false;
-    l->instance->setStateInformation (state.data(), static_cast<int> (state.size()));
-    return true;
+    return restoreSlotState (track, slot, folder, relative) == StateLoad::restored;
 }
 
 bool JucePluginHost::loadSlotState (int track, SlotSelection slot, const juce::File& file)
