@@ -101,6 +101,12 @@ void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted,
     (void) quor::preset::writeFileAtomically (file, utf8 (text));
 }
 
+// Every plug-in file that the scan could not register is named in the log, with the reason.
+void reportFailed (const juce::String& file, const char* reason)
+{
+    std::cerr << "quor-refresh: scan failed for " << file << ": " << reason << std::endl;
+}
+
 void reportTimedOut (const juce::String& file, int limitMs)
 {
     std::cerr << "quor-refresh: " << file << " did not finish loading within "
@@ -221,7 +227,10 @@ std::vector<quor::registry::PluginRegistryEntry>
             (void) quor::registry::writeRegistry (entries, registryFile);
         }
         for (const auto& failed : scanner.getFailedFiles())
+        {
             failures.failed.push_back (utf8 (failed));
+            reportFailed (failed, "no plug-in could be loaded from it");
+        }
     }
     list.setCustomScanner (nullptr); // ends the load worker
 
@@ -229,7 +238,12 @@ std::vector<quor::registry::PluginRegistryEntry>
     const auto blacklisted = list.getBlacklistedFiles();
     writeBlacklist (blacklistFile, blacklisted, timedOut);
     for (const auto& file : blacklisted)
-        (timedOut.contains (file) ? failures.timedOut : failures.failed).push_back (utf8 (file));
+    {
+        const bool late = timedOut.contains (file);
+        (late ? failures.timedOut : failures.failed).push_back (utf8 (file));
+        reportFailed (file,
+                      late ? "blacklisted, its load timed out" : "blacklisted, its load crashed");
+    }
     return entries;
 }
 

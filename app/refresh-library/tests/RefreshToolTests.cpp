@@ -513,7 +513,9 @@ TEST_F (RefreshToolScan, ABlacklistOfAnEarlierVersionIsCheckedOnce)
         const auto result = runTool (home.path(), { root.string() });
         ASSERT_TRUE (result.exitedNormally);
         EXPECT_EQ (result.exitCode, 0);
-        EXPECT_NE (result.out.find ("  Scan failed       1 (blacklisted)\n"), std::string::npos)
+        EXPECT_NE (result.out.find ("  Scan failed       1 (blacklisted): " +
+                                    installed (KAVRA_TEST_PLUGIN_KAVRATESTCRASH) + "\n"),
+                   std::string::npos)
             << result.out;
         std::set<std::string> products;
         for (const auto& entry : registry())
@@ -524,10 +526,13 @@ TEST_F (RefreshToolScan, ABlacklistOfAnEarlierVersionIsCheckedOnce)
     }
 }
 
+// ... and named: in the summary, the result line and the log (standard error).
 TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLaterRun)
 {
     install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
     install (KAVRA_TEST_PLUGIN_KAVRATESTCRASH);
+    const auto crash =
+        (home.path() / ".vst3" / fs::path (KAVRA_TEST_PLUGIN_KAVRATESTCRASH).filename()).string();
 
     const auto crashed = runTool (home.path(), { root.string() });
     EXPECT_FALSE (crashed.exitedNormally && crashed.exitCode == 0);
@@ -543,9 +548,15 @@ TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLat
         EXPECT_NE (run.out.find ("  VST3 scanned      1 (1 inst, 0 fx, 0 unknown)\n"),
                    std::string::npos)
             << run.out;
-        EXPECT_NE (run.out.find ("  Scan failed       1 (blacklisted)\n"), std::string::npos);
-        EXPECT_EQ (run.resultLine(),
-                   "@RESULT Imported 0 presets · 0 cards · 1 plugins · 1 scan-failed");
+        EXPECT_NE (run.out.find ("  Scan failed       1 (blacklisted): " + crash + "\n"),
+                   std::string::npos)
+            << run.out;
+        EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins · "
+                                     "1 scan-failed (KavraTestCrash)");
+        EXPECT_NE (run.err.find ("quor-refresh: scan failed for " + crash +
+                                 ": blacklisted, its load crashed\n"),
+                   std::string::npos)
+            << run.err;
         ASSERT_EQ (registry().size(), 1u);
         EXPECT_EQ (registry().front().product, "KavraTestSynth");
     }
@@ -557,5 +568,34 @@ TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLat
     EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos);
     EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins");
 }
+
+// A bundle that holds no loadable plug-in (its library is missing) fails the scan without a
+// crash, on every run, and is named each time: in the summary, the result line and the log.
+TEST_F (RefreshToolScan, APlugInThatCannotBeLoadedIsNamedWhereverItsFailureIsCounted)
+{
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    const auto broken = home.path() / ".vst3" / "Brökén Sÿnth.vst3";
+    fs::create_directories (broken / "Contents");
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        const auto result = runTool (home.path(), { root.string() });
+        ASSERT_TRUE (result.exitedNormally);
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_NE (
+            result.out.find ("  Scan failed       1 (blacklisted): " + broken.string() + "\n"),
+            std::string::npos)
+            << result.out;
+        EXPECT_EQ (result.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins · "
+                                        "1 scan-failed (Brökén Sÿnth)");
+        EXPECT_NE (result.err.find ("quor-refresh: scan failed for " + broken.string() +
+                                    ": no plug-in could be loaded from it\n"),
+                   std::string::npos)
+            << result.err;
+        ASSERT_EQ (registry().size(), 1u);
+        EXPECT_EQ (registry().front().product, "KavraTestSynth");
+    }
+}
 #endif
+
 } // namespace
