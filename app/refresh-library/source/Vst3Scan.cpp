@@ -4,6 +4,7 @@
 #include "JucePaths.h"
 #include "PluginLoadWorker.h"
 #include "ToolChild.h"
+#include "Vst3Types.h"
 #include "quor/preset/LibraryText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -164,7 +165,7 @@ int probePluginLoad (const std::string& file, pid_t tool, int limitMs)
     if (auto* format = findVst3 (formats))
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, juce::String::fromUTF8 (file.c_str()));
+        findVst3Types (*format, juce::String::fromUTF8 (file.c_str()), found);
     }
     return 0;
 }

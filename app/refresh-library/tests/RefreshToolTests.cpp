@@ -2,12 +2,14 @@
 // that holds generated NKS files (good and broken) and, for the scan, the test plug-ins.
 
 #include "ToolRunner.h"
+#include "kavra/testing/ReferencePlugins.h"
 #include "quor/asset/ContentHash.h"
 #include "quor/import/testing/NksFixture.h"
 #include "quor/registry/PluginRegistry.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 #include <nlohmann/json.hpp>
 
@@ -598,4 +600,48 @@ TEST_F (RefreshToolScan, APlugInThatCannotBeLoadedIsNamedWhereverItsFailureIsCou
 }
 #endif
 
+// The VST3 SDK's sample plug-ins, all nine bundles installed: every plug-in in them is
+// registered under its own name, the one named outside ASCII included, and nothing fails.
+TEST_F (RefreshTool, RegistersEveryPlugInOfTheReferenceBundles)
+{
+    namespace reference = kavra::testing::reference;
+    if (const auto reason = reference::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const std::string utf16Name = "UTF16Name öüäéèê-やあ-مرحبًا";
+
+    fs::create_directories (home.path() / ".vst3");
+    std::multiset<std::pair<std::string, std::string>> expected; // bundle, plug-in
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        juce::VST3PluginFormat vst3;
+        for (const auto* bundle : reference::kBundles)
+        {
+            const auto installed = home.path() / ".vst3" / bundle;
+            fs::copy (reference::bundle (bundle), installed, fs::copy_options::recursive);
+            juce::OwnedArray<juce::PluginDescription> types;
+            vst3.findAllTypesForFile (types, reference::bundle (bundle).string());
+            for (const auto* type : types)
+                expected.emplace (bundle, type->name.toStdString());
+        }
+    }
+    // JUCE's own scan passes over a plug-in that its factory names only in UTF-16.
+    EXPECT_EQ (expected.count ({ "utf16-name.vst3", utf16Name }), 0u);
+    expected.emplace ("utf16-name.vst3", utf16Name);
+    EXPECT_EQ (expected.size(), 44u) << "34 of mda, 2 of AGain and of Note Expression Synth, and "
+                                        "one in each of the other six";
+
+    const auto run = runTool (home.path(), { root.string() });
+    ASSERT_TRUE (run.exitedNormally);
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · " +
+                                     std::to_string (expected.size()) + " plugins");
+    EXPECT_EQ (run.err.find ("scan failed"), std::string::npos) << run.err;
+
+    std::multiset<std::pair<std::string, std::string>> registered;
+    for (const auto& entry : quor::registry::readRegistry (root / "registry" / "plugins.json"))
+        registered.emplace (fs::path (entry.path).filename().string(), entry.product);
+    EXPECT_EQ (registered, expected);
+}
 } // namespace
