@@ -4,6 +4,7 @@
 #include "JucePaths.h"
 #include "PluginLoadWorker.h"
 #include "ToolChild.h"
+#include "Vst3Types.h"
 #include "quor/preset/LibraryText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -139,6 +140,12 @@ void removeMarkerThatIsNoFile (const fs::path& marker)
     fs::remove (marker, error);
 }
 
+// Every plug-in file that the scan could not register is named in the log, with the reason.
+void reportFailed (const juce::String& file, const char* reason)
+{
+    std::cerr << "quor-refresh: scan failed for " << file << ": " << reason << std::endl;
+}
+
 void reportTimedOut (const juce::String& file, int limitMs)
 {
     std::cerr << "quor-refresh: " << file << " did not finish loading within "
@@ -206,7 +213,7 @@ int probePluginLoad (const std::string& file, pid_t tool, int limitMs)
     if (auto* format = findVst3 (formats))
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, juce::String::fromUTF8 (file.c_str()));
+        findVst3Types (*format, juce::String::fromUTF8 (file.c_str()), found);
     }
     return 0;
 }
@@ -272,7 +279,10 @@ std::vector<quor::registry::PluginRegistryEntry>
             (void) quor::registry::writeRegistry (entries, registryFile);
         }
         for (const auto& failed : scanner.getFailedFiles())
+        {
             failures.failed.push_back (utf8 (failed));
+            reportFailed (failed, "no plug-in could be loaded from it");
+        }
     }
     list.setCustomScanner (nullptr); // ends the load worker
 
@@ -280,7 +290,12 @@ std::vector<quor::registry::PluginRegistryEntry>
     const auto blacklisted = list.getBlacklistedFiles();
     writeBlacklist (blacklistFile, blacklisted, timedOut);
     for (const auto& file : blacklisted)
-        (timedOut.contains (file) ? failures.timedOut : failures.failed).push_back (utf8 (file));
+    {
+        const bool late = timedOut.contains (file);
+        (late ? failures.timedOut : failures.failed).push_back (utf8 (file));
+        reportFailed (file,
+                      late ? "blacklisted, its load timed out" : "blacklisted, its load crashed");
+    }
     return entries;
 }
 

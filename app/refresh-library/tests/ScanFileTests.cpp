@@ -198,7 +198,9 @@ TEST_F (ScanConfinement, ALinkedBlacklistIsFollowed)
 
     const auto run = runWithinLimit (root);
     ASSERT_TRUE (run.exitedNormally) << "signal " << run.signal;
-    EXPECT_TRUE (contains (run.out, "  Scan failed       1 (blacklisted)\n")) << run.out;
+    EXPECT_TRUE (contains (
+        run.out, "  Scan failed       1 (blacklisted): " + installedBundle.string() + "\n"))
+        << run.out;
     EXPECT_EQ (loads(), "") << "a blacklisted bundle was loaded";
     EXPECT_TRUE (registeredProducts().empty());
 }

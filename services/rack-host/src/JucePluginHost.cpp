@@ -108,8 +108,6 @@ JucePluginHost::Loaded
     JucePluginHost::describeInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
 {
     Loaded loaded;
-    // Without the plug-in's flags every parameter counts, so the first eight are positions 0..7.
-    const auto listed = kavra::rack::host::listedParameters (*instance);
     const auto& parameters = instance->getParameters();
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -117,10 +115,9 @@ JucePluginHost::Loaded
         loaded.paramsByIndexId["p" + std::to_string (i)] = parameter;
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
             loaded.paramsByPluginId[hosted->getParameterID().toStdString()] = parameter;
-        const auto shown = !listed.has_value() || (*listed)[(size_t) i];
-        if (shown && (int) loaded.descriptors.size() < kDescribedParameters)
-            loaded.descriptors.push_back (descriptorFor (*parameter, i));
     }
+    for (const auto i : kavra::rack::host::rowPositions (*instance, kDescribedParameters))
+        loaded.descriptors.push_back (descriptorFor (*parameters[i], i));
     loaded.instance = quor::host::shareInstance (std::move (instance));
     return loaded;
 }

@@ -35,8 +35,9 @@ public:
         std::shared_ptr<juce::AudioPluginInstance> instance;
         ParameterMap paramsByIndexId;  // "p0", "p1", ... for every parameter
         ParameterMap paramsByPluginId; // the plug-in's own parameter id
-        // The first eight parameters the plug-in does not hide (ListedParameters.h), each with
-        // the id "p" + its real position, so that ids stay the same whatever is hidden.
+        // The first eight parameters that belong on the rack's controls (ListedParameters.h),
+        // each with the id "p" + its real position, so that ids stay the same whatever is left
+        // out.
         std::vector<quor::core::ParameterDescriptor> descriptors;
         quor::hosting::MacroPage macroPage; // the applied preset's controls; empty after a load
     };

@@ -225,7 +225,9 @@ TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
 
 // A set saved with the JUCE test instrument and effect before hidden parameters were left out
 // of the described eight (tests/data/old-juce-set.quorrack; the plug-in paths are filled in
-// here). It loads with the same ids, names and values: nothing in it changes.
+// here). It loads with the same ids, names and values: nothing in it changes. The effect's
+// row has since lost the bypass that JUCE's wrapper adds (p2); the set keeps its value, and the
+// id still reaches the plug-in.
 TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
 {
     const auto set = root / "old-juce-set.quorrack";
@@ -252,7 +254,7 @@ TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
     } slots[] = {
         { kVoice,
           { "Level", "Attack", "Release", "Octave", "Pan", "Macro 1", "Macro 2", "Macro 3" } },
-        { { SlotKind::Fx, 0 }, { "Gain", "Invert", "Bypass" } },
+        { { SlotKind::Fx, 0 }, { "Gain", "Invert" } },
     };
     for (const auto& s : slots)
     {
@@ -265,6 +267,8 @@ TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
         }
     }
     EXPECT_FLOAT_EQ (fresh.loaded (1, kVoice)->paramsByIndexId.at ("p6")->getValue(), 0.8f);
+    EXPECT_EQ (loaded.project.rack.track (1).fx[0].parameters.at ("p2"), 0.0f);
+    EXPECT_EQ (fresh.loaded (1, { SlotKind::Fx, 0 })->paramsByIndexId.count ("p2"), 1u);
 }
 
 // A name read from a set may be as long as a file name can be; its temporary file beside it
