@@ -1,5 +1,7 @@
 #include "hosting/ConfigFileText.h"
 
+#include "hosting/SupportFolders.h"
+
 #include "quor/core/AtomicFile.h"
 #include "quor/core/JsonText.h"
 
@@ -40,7 +42,7 @@ juce::Array<juce::var> readList (const juce::File& file, const char* listName)
     // JUCE's parser recurses once per level: a file nested deeper than any real one could
     // overflow the stack, so it is refused like any other file that does not parse. The count
     // follows JUCE's grammar, single-quoted strings included.
-    const auto text = file.loadFileAsString();
+    const auto text = readRegularFileText (file);
     if (quor::core::findJsonNestingBeyond (text.toStdString()) != std::string_view::npos)
     {
         juce::Logger::writeToLog ("Kavra: " + file.getFullPathName() + " nests deeper than " +

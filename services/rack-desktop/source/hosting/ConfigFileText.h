@@ -22,7 +22,8 @@ bool writeCrlf (const juce::File& file, const juce::String& text);
 
 // The elements of the array property `listName` of the file's top-level object. A file that
 // does not parse, nests deeper than quor::core::kMaxJsonNesting (one log line says so) or has no
-// such array gives nothing.
+// such array gives nothing, and so does a FIFO, device or folder in the file's place, without a
+// wait. A link to a regular file is followed.
 juce::Array<juce::var> readList (const juce::File& file, const char* listName);
 
 // The `keyName` and `valueName` properties of each element of readList, as texts (missing ones
