@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace testplugins
 {
@@ -50,6 +51,19 @@ inline juce::File dpfBlockCheck()
     return juce::File (KAVRA_TEST_PLUGIN_KAVRADPFBLOCKCHECK);
 }
 constexpr int kDpfSynthLevelIndex = 16 * 130;
+
+// A bundle of the reference folder (the VST3 SDK's sample plug-ins, built outside the project),
+// e.g. "mda-vst3.vst3"; tests skip with referenceSkipReason when it is not there.
+inline juce::File referencePlugin (const char* bundle)
+{
+    return juce::File (KAVRA_REFERENCE_PLUGINS_DIR).getChildFile (bundle);
+}
+
+inline juce::String referenceSkipReason (const juce::File& bundle)
+{
+    return "the reference plug-in " + bundle.getFullPathName() +
+           " is absent: the reference folder is not beside the project";
+}
 
 // The build's synths and gains (JUCE's and DPF's) by plug-in key, as a musician who picked them
 // in a chooser would have them in the plug-in path cache.
@@ -150,6 +164,45 @@ inline double frequencyOf (const juce::AudioBuffer<float>& buffer, int channel, 
         ++crossings;
     }
     return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+}
+
+// The fundamental of a pitched tone rich in harmonics (a piano, an FM or analogue voice), where
+// zero crossings mislead: the first lag whose cumulative-mean-normalised difference falls under
+// 0.15 (YIN), refined by a parabola; 0 when none in 40..2000 Hz does.
+inline double fundamentalOf (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate)
+{
+    const auto* x = buffer.getReadPointer (channel);
+    const int minLag = (int) (sampleRate / 2000.0);
+    const int maxLag = (int) (sampleRate / 40.0);
+    const int window = buffer.getNumSamples() - maxLag - 2;
+    if (window <= 0)
+        return 0.0;
+    std::vector<double> d ((size_t) maxLag + 2, 0.0);
+    for (int lag = 1; lag <= maxLag + 1; ++lag)
+        for (int i = 0; i < window; ++i)
+        {
+            const double diff = x[i] - x[i + lag];
+            d[(size_t) lag] += diff * diff;
+        }
+    std::vector<double> normalised (d.size(), 1.0);
+    double sum = 0.0;
+    for (size_t lag = 1; lag < d.size(); ++lag)
+    {
+        sum += d[lag];
+        normalised[lag] = sum > 0.0 ? d[lag] * (double) lag / sum : 1.0;
+    }
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        if (normalised[(size_t) lag] >= 0.15)
+            continue;
+        while (lag < maxLag && normalised[(size_t) lag + 1] < normalised[(size_t) lag])
+            ++lag;
+        const auto a = normalised[(size_t) lag - 1], b = normalised[(size_t) lag],
+                   c = normalised[(size_t) lag + 1];
+        const auto shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+        return sampleRate / (lag + shift);
+    }
+    return 0.0;
 }
 
 inline double centsBetween (double frequency, double reference)

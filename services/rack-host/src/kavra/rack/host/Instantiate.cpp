@@ -28,22 +28,69 @@ juce::String refusal (const juce::String& name, int ins, int outs)
            " out after forcing stereo; the chain is 2-channel";
 }
 
-} // namespace
-
-InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
-                                         const juce::File& file, double sampleRate, int blockSize)
+juce::OwnedArray<juce::PluginDescription> typesIn (const juce::File& file)
 {
-    InstantiateResult result;
     juce::VST3PluginFormat vst3;
     juce::OwnedArray<juce::PluginDescription> types;
     vst3.findAllTypesForFile (types, file.getFullPathName());
+    return types;
+}
+
+bool isUniqueIdText (const juce::String& text)
+{
+    return text.length() >= 1 && text.length() <= 8 && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+// The bundle's type with the id, its first type when the id is empty, else nothing.
+const juce::PluginDescription* chooseType (const juce::OwnedArray<juce::PluginDescription>& types,
+                                           const juce::String& uniqueId)
+{
+    if (uniqueId.isEmpty())
+        return types.getFirst();
+    if (!isUniqueIdText (uniqueId))
+        return nullptr;
+    const auto wanted = static_cast<juce::uint32> (uniqueId.getHexValue32());
+    for (const auto* type : types)
+        if (static_cast<juce::uint32> (type->uniqueId) == wanted)
+            return type;
+    return nullptr;
+}
+
+} // namespace
+
+juce::String uniqueIdText (const juce::PluginDescription& description)
+{
+    return juce::String::toHexString (static_cast<juce::uint32> (description.uniqueId));
+}
+
+std::vector<Vst3Type> vst3TypesIn (const juce::File& file)
+{
+    std::vector<Vst3Type> found;
+    for (const auto* type : typesIn (file))
+        found.push_back ({ type->name, uniqueIdText (*type) });
+    return found;
+}
+
+InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
+                                         const juce::File& file, double sampleRate, int blockSize,
+                                         const juce::String& uniqueId)
+{
+    InstantiateResult result;
+    const auto types = typesIn (file);
     if (types.isEmpty())
     {
         result.error = "no VST3 types in " + file.getFullPathName();
         return result;
     }
 
-    const auto& type = *types.getFirst();
+    const auto* chosen = chooseType (types, uniqueId);
+    if (chosen == nullptr)
+    {
+        result.error = "no plug-in with the id " + uniqueId + " in " + file.getFullPathName();
+        return result;
+    }
+
+    const auto& type = *chosen;
     juce::String error;
     auto instance = formats.createPluginInstance (type, sampleRate, blockSize, error);
     if (instance == nullptr)
@@ -66,6 +113,7 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
 
     instance->prepareToPlay (sampleRate, blockSize);
     result.name = type.name;
+    result.uniqueId = uniqueIdText (type);
     result.instance = std::move (instance);
     return result;
 }
