@@ -11,7 +11,6 @@ namespace
 
 // JUCE stores each MIDI event as a 32-bit time, a 16-bit size and the message bytes.
 constexpr int kEventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
-constexpr int kPanicBytes = MasterProcessor::kPanicMessages * (kEventHeaderBytes + 3);
 
 // Appends one event unless that would take the buffer past its reserve, so that the audio
 // thread never grows it. Returns whether the event was added.
@@ -55,10 +54,9 @@ MasterProcessor::MasterProcessor()
     // Sized here as well as in prepareToPlay, so that a block can never meet an unsized buffer
     // and MIDI queued before the first device start is timed at a valid rate.
     for (auto& scratch : trackScratch)
-        scratch.setSize (2, kMinPreparedSamples);
+        scratch.setSize (kScratchChannels, kMinPreparedSamples);
     inputCopy.setSize (kMaxInputChannels, kMinPreparedSamples);
     reserveMidi();
-    fillPanicMidi (panicTemplate);
     sequencerIn.reset (sampleRate.load());
     keyboardIn.reset (sampleRate.load());
 }
@@ -72,20 +70,9 @@ void MasterProcessor::reserveMidi()
     sequencerMidi.ensureSize ((size_t) kSequencerMidiBytes);
     keyboardMidi.ensureSize ((size_t) kMidiBytesPerSource);
     emptyMidi.ensureSize ((size_t) kMidiBytesPerSource);
-    panicTemplate.ensureSize ((size_t) kPanicBytes);
-    panicMidi.ensureSize ((size_t) std::max (kPanicBytes, kMidiBytesPerSource));
-}
-
-void MasterProcessor::fillPanicMidi (juce::MidiBuffer& midi)
-{
-    midi.clear();
-    for (int channel = 1; channel <= 16; ++channel)
-    {
-        midi.addEvent (juce::MidiMessage::allSoundOff (channel), 0);
-        midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
-        for (int note = 0; note < 128; ++note)
-            midi.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), 0);
-    }
+    voiceMidi.ensureSize ((size_t) kTrackMidiBytes);
+    // A plug-in's MIDI output lands in the buffer it was given: room for as much as any source.
+    releaseMidi.ensureSize ((size_t) std::max (SoundingNotes::kReleaseBytes, kMidiBytesPerSource));
 }
 
 void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
@@ -95,10 +82,9 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
 
     const auto samples = std::max (newBlockSize, kMinPreparedSamples);
     for (auto& scratch : trackScratch)
-        scratch.setSize (2, samples, false, false, true);
+        scratch.setSize (kScratchChannels, samples, false, false, true);
     inputCopy.setSize (kMaxInputChannels, samples, false, false, true);
 
-    fillPanicMidi (panicTemplate);
     reserveMidi();
     sequencerIn.reset (newSampleRate);
     keyboardIn.reset (newSampleRate);
@@ -107,8 +93,16 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
     playHead.samplePosition.store (0);
 
     // A device restart prepares the processor again; the plug-ins of the graph that is
-    // already published must follow the new rate and block size before the next block.
+    // already published must follow the new rate and block size before the next block, and
+    // come back holding no notes.
     prepareGraphInstances (newSampleRate, newBlockSize);
+    forgetSoundingNotes();
+}
+
+void MasterProcessor::forgetSoundingNotes() noexcept
+{
+    for (auto& notes : soundingNotes)
+        notes.follow (nullptr);
 }
 
 void MasterProcessor::prepareGraphInstances (double rate, int size)
@@ -155,7 +149,10 @@ void MasterProcessor::renderPart (juce::AudioBuffer<float>& buffer, int start,
     gatherMidi (numSamples);
 
     if (block.graph == nullptr)
+    {
+        forgetSoundingNotes();
         return;
+    }
 
     distributeMidi (block.target);
     for (int t = 0; t < kNumTracks; ++t)
@@ -233,6 +230,8 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
                                    int numSamples) noexcept
 {
     const auto base = render.inputChannelBase;
+    const auto takesMidi = base < 0 && render.voiceTakesMidi && !render.chain.empty();
+    soundingNotes[(size_t) t].follow (takesMidi ? render.chain.front().get() : nullptr);
     if (render.chain.empty() && base < 0)
         return;
 
@@ -241,24 +240,22 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
     const auto audible = block.soloMask == 0 ? !muted : ((block.soloMask & bit) != 0 && !muted);
 
     auto& scratch = trackScratch[(size_t) t];
-    scratch.setSize (2, numSamples, false, false, true);
-    scratch.clear();
+    scratch.setSize (kScratchChannels, numSamples, false, false, true);
+    scratch.clear (0, 0, numSamples); // the side-chain channels are cleared for the plug-ins
+    scratch.clear (1, 0, numSamples); // that have them
 
     if (base >= 0)
     {
         fillFromInput (scratch, base, numSamples);
         runChain (render, scratch, freshEmptyMidi());
     }
+    else if (takesMidi)
+    {
+        runChain (render, scratch, voiceMidiFor (t, render, block));
+    }
     else
     {
-        const auto lostKeyboard = block.target != block.previousTarget &&
-                                  t == block.previousTarget && render.voiceTakesMidi;
-        if (block.panic || lostKeyboard)
-            runChain (render, scratch, freshPanicMidi());
-        else if (render.voiceTakesMidi)
-            runChain (render, scratch, trackMidi[(size_t) t]);
-        else
-            runChain (render, scratch, freshEmptyMidi());
+        runChain (render, scratch, freshEmptyMidi());
     }
 
     const auto outputs = output.getNumChannels();
@@ -293,9 +290,25 @@ void MasterProcessor::runChain (const TrackRender& render, juce::AudioBuffer<flo
     auto* midi = &firstMidi;
     for (const auto& instance : render.chain)
     {
-        instance->processBlock (scratch, *midi);
+        process (*instance, scratch, *midi);
         midi = &freshEmptyMidi();
     }
+}
+
+void MasterProcessor::process (juce::AudioPluginInstance& instance,
+                               juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi) noexcept
+{
+    // The instance sees the stereo pair and, after it, silence for each side-chain channel it
+    // has; a view on the scratch's channels allocates nothing (JUCE keeps up to 32 pointers
+    // inside the buffer object).
+    const auto width = juce::jlimit (
+        2, kScratchChannels,
+        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()));
+    for (int c = 2; c < width; ++c)
+        juce::FloatVectorOperations::clear (scratch.getWritePointer (c), scratch.getNumSamples());
+    juce::AudioBuffer<float> channels (scratch.getArrayOfWritePointers(), width,
+                                       scratch.getNumSamples());
+    instance.processBlock (channels, midi);
 }
 
 juce::MidiBuffer& MasterProcessor::freshEmptyMidi() noexcept
@@ -304,13 +317,30 @@ juce::MidiBuffer& MasterProcessor::freshEmptyMidi() noexcept
     return emptyMidi;
 }
 
-juce::MidiBuffer& MasterProcessor::freshPanicMidi() noexcept
+juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& render,
+                                                 const BlockState& block) noexcept
 {
-    // A plug-in may clear or rewrite the buffer it is given, so each use starts from the
-    // template; a byte copy keeps this linear where re-adding 2080 events would not be.
-    panicMidi.data.clearQuick();
-    panicMidi.data.addArray (panicTemplate.data.getRawDataPointer(), panicTemplate.data.size());
-    return panicMidi;
+    auto& notes = soundingNotes[(size_t) t];
+    const auto lostKeyboard = block.target != block.previousTarget && t == block.previousTarget;
+    if (block.panic || lostKeyboard)
+        notes.beginRelease (render.voiceMidiChannels);
+    if (!notes.releasing())
+        return passedTrackMidi (t);
+
+    // The track's own MIDI of a release block is dropped: the release is all the voice gets,
+    // so a block never carries more than one release share.
+    notes.writeRelease (releaseMidi);
+    return releaseMidi;
+}
+
+juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t) noexcept
+{
+    auto& notes = soundingNotes[(size_t) t];
+    voiceMidi.clear();
+    for (const auto event : trackMidi[(size_t) t])
+        if (notes.pass (event.data, event.numBytes))
+            appendWithinReserve (voiceMidi, kTrackMidiBytes, event, event.samplePosition);
+    return voiceMidi;
 }
 
 } // namespace quor::host
