@@ -15,10 +15,17 @@ struct InstantiateResult
     juce::String name;
 };
 
-// Loads the first VST3 type in `file`, narrowed to its main buses and with its main output
-// forced to stereo, and prepares it at the given rate and block size. A plug-in that still needs
-// more than two input or output channels is destroyed and refused: the rack's chains are stereo.
+// Loads the first VST3 type in `file`, with its buses arranged as arrangeStereoBuses does, and
+// prepares it at the given rate and block size. A plug-in that still needs more than two main
+// input or output channels is destroyed and refused: the rack's chains are stereo.
 // Message thread only.
+// Arranges a new (not yet prepared) instance's buses for a stereo chain: only the main output,
+// forced to stereo; the main input as the plug-in set it; extra inputs (side-chains) enabled
+// while the chain is wide enough (GraphConfig::kMaxChainChannels), since the chain gives them
+// silence. Returns why the plug-in cannot join a stereo chain, or an empty text.
+// Message thread only.
+juce::String arrangeStereoBuses (juce::AudioPluginInstance& instance, const juce::String& name);
+
 InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
                                          const juce::File& file, double sampleRate, int blockSize);
 
