@@ -27,26 +27,6 @@ std::vector<std::string> complaints (const std::string& output)
     return lines;
 }
 
-std::shared_ptr<juce::AudioPluginInstance> loadArranged (const juce::File& bundle,
-                                                         const juce::String& name)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::VST3PluginFormat().findAllTypesForFile (types, bundle.getFullPathName());
-    for (const auto* type : types)
-    {
-        if (type->name != name)
-            continue;
-        juce::String error;
-        auto instance = testplugins::formats().createPluginInstance (*type, 44100.0, 512, error);
-        if (instance == nullptr)
-            break;
-        EXPECT_EQ (kavra::rack::host::arrangeStereoBuses (*instance, name), "");
-        return quor::host::shareInstance (std::move (instance));
-    }
-    ADD_FAILURE() << name << " did not load from " << bundle.getFullPathName();
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F (OfflineRack, TheHostCheckerFindsNoFaultOfOursAsVoiceOrEffect)
@@ -66,8 +46,11 @@ TEST_F (OfflineRack, TheHostCheckerFindsNoFaultOfOursAsVoiceOrEffect)
     loadVoice (1, testplugins::synth());
     addEffect (1, checker);
     loadVoice (2, testplugins::synth());
-    auto sideChain = loadArranged (again, "AGain SideChain VST3");
-    ASSERT_NE (sideChain, nullptr);
+    const juce::String sideChainName = "AGain SideChain VST3";
+    auto created = testplugins::createFromBundle (again, sideChainName);
+    ASSERT_NE (created, nullptr);
+    EXPECT_EQ (kavra::rack::host::arrangeStereoBuses (*created, sideChainName), "");
+    auto sideChain = quor::host::shareInstance (std::move (created));
     EXPECT_GT (sideChain->getTotalNumInputChannels(), 2) << "the side-chain bus stays enabled";
     auto built = quor::host::assembleGraph (host, rack);
     built->tracks[2].chain.push_back (sideChain);

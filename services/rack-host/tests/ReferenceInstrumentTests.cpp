@@ -11,28 +11,7 @@ using testplugins::peak;
 
 namespace
 {
-
 constexpr float kSilent = 1.0e-4f;
-
-// One plug-in of a bundle, chosen by name, set up as the graph builder sets up a voice.
-std::shared_ptr<juce::AudioPluginInstance>
-    loadFromBundle (const juce::File& bundle, const juce::String& name, double rate, int block)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::VST3PluginFormat().findAllTypesForFile (types, bundle.getFullPathName());
-    for (const auto* type : types)
-    {
-        if (type->name != name)
-            continue;
-        juce::String error;
-        auto instance = testplugins::formats().createPluginInstance (*type, rate, block, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return quor::host::shareInstance (std::move (instance));
-    }
-    ADD_FAILURE() << name << " is not in " << bundle.getFullPathName();
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F (OfflineRack, MdaInstrumentsSurviveKeyboardMovesAndPanicsWithNotesHeld)
@@ -45,8 +24,9 @@ TEST_F (OfflineRack, MdaInstrumentsSurviveKeyboardMovesAndPanicsWithNotesHeld)
     quor::host::GraphConfig graph;
     for (int t = 0; t < names.size(); ++t)
     {
-        auto instance = loadFromBundle (bundle, names[t], kRate, kBlock);
-        ASSERT_NE (instance, nullptr);
+        auto created = testplugins::createFromBundle (bundle, names[t]);
+        ASSERT_NE (created, nullptr);
+        auto instance = quor::host::shareInstance (std::move (created));
         quor::host::prepareInstance (*instance, kRate, kBlock);
         instance->setPlayHead (&master.tempoPlayHead());
         auto& track = graph.tracks[(size_t) t];

@@ -48,6 +48,11 @@ inline juce::File referencePlugin (const char* bundle)
     return juce::File (KAVRA_REFERENCE_PLUGINS_DIR).getChildFile (bundle);
 }
 
+// The plug-in of a bundle that is named `name`, created at 44.1 kHz and 512 samples with the
+// buses it declares; empty (and a failure recorded) when the bundle holds none of that name.
+inline std::unique_ptr<juce::AudioPluginInstance> createFromBundle (const juce::File& bundle,
+                                                                    const juce::String& name);
+
 // The same roles built with DPF, whose VST3 side is not JUCE's. The synth lists DPF's hidden
 // MIDI-controller stand-ins (16 channels x 130) before its own "Level" and "Octave".
 inline juce::File dpfSynth()
@@ -107,6 +112,24 @@ private:
 };
 
 juce::AudioPluginFormatManager& formats();
+
+inline std::unique_ptr<juce::AudioPluginInstance> createFromBundle (const juce::File& bundle,
+                                                                    const juce::String& name)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, bundle.getFullPathName());
+    for (const auto* type : types)
+    {
+        if (type->name != name)
+            continue;
+        juce::String error;
+        auto instance = formats().createPluginInstance (*type, 44100.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+    ADD_FAILURE() << name << " is not in " << bundle.getFullPathName();
+    return nullptr;
+}
 
 inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,
                                                         double rate = 44100.0, int block = 512)

@@ -17,7 +17,8 @@ namespace quor::host
 
 // The one processor the audio device drives. Each block it gathers MIDI from the sequencer and
 // keyboard collectors and the in-process sequencer, splits it onto the sixteen tracks, runs each
-// track's chain of the published graph in a private stereo buffer, applies mute and solo and
+// track's chain of the published graph in a private buffer (stereo, plus silent side-chain
+// channels for the plug-ins that have them), applies mute and solo and
 // sums the audible tracks into the first two output channels.
 //
 // What always holds:
@@ -39,7 +40,9 @@ namespace quor::host
 //   All Notes Off on each channel the voice declares; at most
 //   SoundingNotes::kReleaseEventsPerBlock events a block, the rest in the following blocks,
 //   which hand the voice the release in place of the track's own MIDI. A note-off for a note
-//   the voice does not sound never reaches it.
+//   the voice does not sound never reaches it. A block without a graph forgets what sounds (the
+//   engine publishes none while it replaces every plug-in), and so does a device restart (the
+//   plug-ins are prepared again and hold no notes).
 class MasterProcessor final : public juce::AudioProcessor
 {
 public:
