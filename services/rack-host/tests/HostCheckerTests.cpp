@@ -40,12 +40,13 @@ TEST_F (OfflineRack, TheHostCheckerFindsNoFaultOfOursAsVoiceOrEffect)
     const quor::testing::TemporaryFolder folder;
     StderrCapture captured (folder.path() / "stderr.txt");
 
-    // Track 0: the checker as the voice; track 1: a synth into the checker; track 2: a synth
-    // into AGain SideChain, whose side-chain input the chain feeds silence.
-    loadVoice (0, checker);
+    // Track 2: the checker as the voice (the sequencer plays it on channel 3, which it does not
+    // declare); track 1: a synth into the checker; track 0: a synth into AGain SideChain, whose
+    // side-chain input the chain feeds silence.
+    loadVoice (2, checker);
     loadVoice (1, testplugins::synth());
     addEffect (1, checker);
-    loadVoice (2, testplugins::synth());
+    loadVoice (0, testplugins::synth());
     const juce::String sideChainName = "AGain SideChain VST3";
     auto created = testplugins::createFromBundle (again, sideChainName);
     ASSERT_NE (created, nullptr);
@@ -53,7 +54,7 @@ TEST_F (OfflineRack, TheHostCheckerFindsNoFaultOfOursAsVoiceOrEffect)
     auto sideChain = quor::host::shareInstance (std::move (created));
     EXPECT_GT (sideChain->getTotalNumInputChannels(), 2) << "the side-chain bus stays enabled";
     auto built = quor::host::assembleGraph (host, rack);
-    built->tracks[2].chain.push_back (sideChain);
+    built->tracks[0].chain.push_back (sideChain);
     quor::host::prepareNewcomers (*built, graph.get(), { kRate, kBlock, &master.tempoPlayHead() });
     graph = built;
     master.publishGraph (graph.get());
@@ -75,8 +76,8 @@ TEST_F (OfflineRack, TheHostCheckerFindsNoFaultOfOursAsVoiceOrEffect)
 
     // A save and a reload of the checker's state, as a set does.
     const auto state = folder.path() / "checker.vststate";
-    ASSERT_TRUE (host.saveSlotState (0, { SlotKind::Voice, 0 }, juce::File (state.string())));
-    ASSERT_TRUE (host.loadSlotState (0, { SlotKind::Voice, 0 }, juce::File (state.string())));
+    ASSERT_TRUE (host.saveSlotState (2, { SlotKind::Voice, 0 }, juce::File (state.string())));
+    ASSERT_TRUE (host.loadSlotState (2, { SlotKind::Voice, 0 }, juce::File (state.string())));
     for (int block = 0; block < 4; ++block)
         render();
     master.publishGraph (nullptr);

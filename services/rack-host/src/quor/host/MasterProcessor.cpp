@@ -33,6 +33,21 @@ int channelOf (const juce::MidiMessageMetadata& event) noexcept
     return (status >= 0x80 && status < 0xf0) ? (status & 0x0f) + 1 : 0;
 }
 
+// A channel message for a channel beyond the ones the voice declares, moved onto them (channel c
+// to 1 + (c - 1) mod declared) in `folded`; any other message as it is. A VST3 plug-in is sent
+// nothing on a channel it did not declare: the sequencer's channel of track t is t + 1, and a
+// keyboard may play on any channel.
+const juce::uint8* foldOntoDeclaredChannels (const juce::MidiMessageMetadata& event, int declared,
+                                             std::array<juce::uint8, 3>& folded) noexcept
+{
+    const auto channel = channelOf (event);
+    if (declared <= 0 || channel <= declared || event.numBytes > (int) folded.size())
+        return event.data;
+    std::copy (event.data, event.data + event.numBytes, folded.begin());
+    folded[0] = (juce::uint8) ((folded[0] & 0xf0) | ((channel - 1) % declared));
+    return folded.data();
+}
+
 template <typename Fn>
 void forEachInstance (const GraphConfig* graph, Fn&& fn)
 {
@@ -325,7 +340,7 @@ juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& rende
     if (block.panic || lostKeyboard)
         notes.beginRelease (render.voiceMidiChannels);
     if (!notes.releasing())
-        return passedTrackMidi (t);
+        return passedTrackMidi (t, render.voiceMidiChannels);
 
     // The track's own MIDI of a release block is dropped: the release is all the voice gets,
     // so a block never carries more than one release share.
@@ -333,13 +348,18 @@ juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& rende
     return releaseMidi;
 }
 
-juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t) noexcept
+juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels) noexcept
 {
     auto& notes = soundingNotes[(size_t) t];
     voiceMidi.clear();
+    std::array<juce::uint8, 3> folded{};
     for (const auto event : trackMidi[(size_t) t])
-        if (notes.pass (event.data, event.numBytes))
-            appendWithinReserve (voiceMidi, kTrackMidiBytes, event, event.samplePosition);
+    {
+        // What passes is a subset of the track's MIDI, the same sizes: it fits the reserve.
+        const auto* data = foldOntoDeclaredChannels (event, declaredChannels, folded);
+        if (notes.pass (data, event.numBytes))
+            voiceMidi.addEvent (data, event.numBytes, event.samplePosition);
+    }
     return voiceMidi;
 }
 

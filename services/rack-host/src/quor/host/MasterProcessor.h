@@ -40,9 +40,10 @@ namespace quor::host
 //   All Notes Off on each channel the voice declares; at most
 //   SoundingNotes::kReleaseEventsPerBlock events a block, the rest in the following blocks,
 //   which hand the voice the release in place of the track's own MIDI. A note-off for a note
-//   the voice does not sound never reaches it. A block without a graph forgets what sounds (the
-//   engine publishes none while it replaces every plug-in), and so does a device restart (the
-//   plug-ins are prepared again and hold no notes).
+//   the voice does not sound never reaches it, and no message reaches it on a channel it does
+//   not declare: those are folded onto the channels it has. A block without a graph forgets what
+//   sounds (the engine publishes none while it replaces every plug-in), and so does a device
+//   restart (the plug-ins are prepared again and hold no notes).
 class MasterProcessor final : public juce::AudioProcessor
 {
 public:
@@ -140,7 +141,7 @@ private:
                          juce::MidiBuffer& midi) noexcept;
     juce::MidiBuffer& voiceMidiFor (int track, const TrackRender& render,
                                     const BlockState& block) noexcept;
-    juce::MidiBuffer& passedTrackMidi (int track) noexcept;
+    juce::MidiBuffer& passedTrackMidi (int track, int declaredChannels) noexcept;
     void forgetSoundingNotes() noexcept;
     juce::MidiBuffer& freshEmptyMidi() noexcept;
     int usableInputChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
