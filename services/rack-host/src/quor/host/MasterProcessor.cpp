@@ -69,7 +69,8 @@ MasterProcessor::MasterProcessor()
     // Sized here as well as in prepareToPlay, so that a block can never meet an unsized buffer
     // and MIDI queued before the first device start is timed at a valid rate.
     for (auto& scratch : trackScratch)
-        scratch.setSize (kScratchChannels, kMinPreparedSamples);
+        scratch.setSize (2, kMinPreparedSamples);
+    sideChainScratch.setSize (GraphConfig::kMaxChainChannels, kMinPreparedSamples);
     inputCopy.setSize (kMaxInputChannels, kMinPreparedSamples);
     reserveMidi();
     sequencerIn.reset (sampleRate.load());
@@ -97,7 +98,8 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
 
     const auto samples = std::max (newBlockSize, kMinPreparedSamples);
     for (auto& scratch : trackScratch)
-        scratch.setSize (kScratchChannels, samples, false, false, true);
+        scratch.setSize (2, samples, false, false, true);
+    sideChainScratch.setSize (GraphConfig::kMaxChainChannels, samples, false, false, true);
     inputCopy.setSize (kMaxInputChannels, samples, false, false, true);
 
     reserveMidi();
@@ -255,9 +257,8 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
     const auto audible = block.soloMask == 0 ? !muted : ((block.soloMask & bit) != 0 && !muted);
 
     auto& scratch = trackScratch[(size_t) t];
-    scratch.setSize (kScratchChannels, numSamples, false, false, true);
-    scratch.clear (0, 0, numSamples); // the side-chain channels are cleared for the plug-ins
-    scratch.clear (1, 0, numSamples); // that have them
+    scratch.setSize (2, numSamples, false, false, true);
+    scratch.clear();
 
     if (base >= 0)
     {
@@ -313,17 +314,30 @@ void MasterProcessor::runChain (const TrackRender& render, juce::AudioBuffer<flo
 void MasterProcessor::process (juce::AudioPluginInstance& instance,
                                juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi) noexcept
 {
-    // The instance sees the stereo pair and, after it, silence for each side-chain channel it
-    // has; a view on the scratch's channels allocates nothing (JUCE keeps up to 32 pointers
-    // inside the buffer object).
-    const auto width = juce::jlimit (
-        2, kScratchChannels,
-        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()));
-    for (int c = 2; c < width; ++c)
-        juce::FloatVectorOperations::clear (scratch.getWritePointer (c), scratch.getNumSamples());
-    juce::AudioBuffer<float> channels (scratch.getArrayOfWritePointers(), width,
-                                       scratch.getNumSamples());
-    instance.processBlock (channels, midi);
+    const auto width =
+        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    if (width <= 2)
+        instance.processBlock (scratch, midi);
+    else
+        processWithSideChains (instance, scratch, midi,
+                               std::min (width, GraphConfig::kMaxChainChannels));
+}
+
+void MasterProcessor::processWithSideChains (juce::AudioPluginInstance& instance,
+                                             juce::AudioBuffer<float>& scratch,
+                                             juce::MidiBuffer& midi, int width) noexcept
+{
+    // The plug-in reads its side-chain inputs after the stereo pair: it runs in a buffer that
+    // wide, silent after the pair, whose pair then goes back to the track. No part is longer
+    // than the prepared size, so the buffer keeps its memory.
+    const auto samples = scratch.getNumSamples();
+    sideChainScratch.setSize (width, samples, false, false, true);
+    sideChainScratch.clear();
+    for (int c = 0; c < 2; ++c)
+        sideChainScratch.copyFrom (c, 0, scratch, c, 0, samples);
+    instance.processBlock (sideChainScratch, midi);
+    for (int c = 0; c < 2; ++c)
+        scratch.copyFrom (c, 0, sideChainScratch, c, 0, samples);
 }
 
 juce::MidiBuffer& MasterProcessor::freshEmptyMidi() noexcept

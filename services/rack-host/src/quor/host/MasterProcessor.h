@@ -17,8 +17,7 @@ namespace quor::host
 
 // The one processor the audio device drives. Each block it gathers MIDI from the sequencer and
 // keyboard collectors and the in-process sequencer, splits it onto the sixteen tracks, runs each
-// track's chain of the published graph in a private buffer (stereo, plus silent side-chain
-// channels for the plug-ins that have them), applies mute and solo and
+// track's chain of the published graph in a private stereo buffer, applies mute and solo and
 // sums the audible tracks into the first two output channels.
 //
 // What always holds:
@@ -33,7 +32,7 @@ namespace quor::host
 //   part is longer. MIDI appends that would outgrow a buffer's reserve are dropped instead of
 //   growing it. The two collectors are JUCE's and lock inside.
 // - Every processor gets a buffer with every input channel it was told about: a plug-in with a
-//   side-chain input reads silence there (the track's scratch has room for the widest one).
+//   side-chain input runs in a wider buffer and reads silence there.
 // - A panic, and the keyboard leaving a track, release what the track's voice sounds and no
 //   more: each track keeps a SoundingNotes table of the notes its voice was sent on and not yet
 //   off. Note-offs go out for those notes only, on their own channels, then All Sound Off and
@@ -137,8 +136,11 @@ private:
     void fillFromInput (juce::AudioBuffer<float>& scratch, int base, int numSamples) noexcept;
     void runChain (const TrackRender& render, juce::AudioBuffer<float>& scratch,
                    juce::MidiBuffer& firstMidi) noexcept;
-    static void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& scratch,
-                         juce::MidiBuffer& midi) noexcept;
+    void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& scratch,
+                  juce::MidiBuffer& midi) noexcept;
+    void processWithSideChains (juce::AudioPluginInstance& instance,
+                                juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi,
+                                int width) noexcept;
     juce::MidiBuffer& voiceMidiFor (int track, const TrackRender& render,
                                     const BlockState& block) noexcept;
     juce::MidiBuffer& passedTrackMidi (int track, int declaredChannels) noexcept;
@@ -156,8 +158,8 @@ private:
     std::atomic<double> sampleRate{ 44100.0 };
     std::atomic<int> blockSize{ 512 };
 
-    static constexpr int kScratchChannels = GraphConfig::kMaxChainChannels;
-    std::array<juce::AudioBuffer<float>, kNumTracks> trackScratch; // stereo, and side-chains
+    std::array<juce::AudioBuffer<float>, kNumTracks> trackScratch;
+    juce::AudioBuffer<float> sideChainScratch; // for a plug-in with side-chain inputs
     juce::AudioBuffer<float> inputCopy;
     int inputChannelsThisBlock = 0;
     int previousKeyboardTarget = 0;
