@@ -6,6 +6,7 @@
 
 #include "RackFixture.h"
 #include "StderrCapture.h"
+#include "kavra/testing/ReferencePlugins.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <sstream>
@@ -31,11 +32,10 @@ std::vector<std::string> complaints (const std::string& output)
 
 TEST_F (OfflineRack, TheHostCheckerFindsNoFaultOfOursAsVoiceOrEffect)
 {
-    const auto checker = testplugins::referencePlugin ("host-checker.vst3");
-    const auto again = testplugins::referencePlugin ("again.vst3");
-    if (!checker.isDirectory() || !again.isDirectory())
-        GTEST_SKIP() << "the reference plug-ins are not at "
-                     << checker.getParentDirectory().getFullPathName();
+    if (const auto reason = kavra::testing::reference::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const juce::File checker (kavra::testing::reference::bundle ("host-checker.vst3").string());
+    const juce::File again (kavra::testing::reference::bundle ("again.vst3").string());
 
     const quor::testing::TemporaryFolder folder;
     StderrCapture captured (folder.path() / "stderr.txt");

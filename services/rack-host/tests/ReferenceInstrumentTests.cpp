@@ -4,6 +4,7 @@
 // them nor leave them sounding.
 
 #include "RackFixture.h"
+#include "kavra/testing/ReferencePlugins.h"
 
 #include "quor/host/Vst3Component.h"
 
@@ -16,9 +17,9 @@ constexpr float kSilent = 1.0e-4f;
 
 TEST_F (OfflineRack, MdaInstrumentsSurviveKeyboardMovesAndPanicsWithNotesHeld)
 {
-    const auto bundle = testplugins::referencePlugin ("mda-vst3.vst3");
-    if (!bundle.isDirectory())
-        GTEST_SKIP() << "the reference plug-ins are not at " << bundle.getFullPathName();
+    if (const auto reason = kavra::testing::reference::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const juce::File bundle (kavra::testing::reference::bundle ("mda-vst3.vst3").string());
 
     const juce::StringArray names{ "mda JX10", "mda DX10", "mda Piano", "mda EPiano" };
     quor::host::GraphConfig graph;

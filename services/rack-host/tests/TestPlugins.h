@@ -41,13 +41,6 @@ inline juce::File noteQueue()
     return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTNOTEQUEUE);
 }
 
-// A bundle of the reference plug-ins of the VST 3 SDK (test fixtures outside the project);
-// a missing folder makes the tests that need it skip.
-inline juce::File referencePlugin (const char* bundle)
-{
-    return juce::File (KAVRA_REFERENCE_PLUGINS_DIR).getChildFile (bundle);
-}
-
 // The plug-in of a bundle that is named `name`, created at 44.1 kHz and 512 samples with the
 // buses it declares; empty (and a failure recorded) when the bundle holds none of that name.
 inline std::unique_ptr<juce::AudioPluginInstance> createFromBundle (const juce::File& bundle,

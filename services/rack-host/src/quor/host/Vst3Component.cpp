@@ -5,7 +5,7 @@
 namespace quor::host
 {
 
-Steinberg::Vst::IComponent* vst3ComponentOf (juce::AudioPluginInstance& instance)
+Steinberg::Vst::IComponent* vst3ComponentOf (const juce::AudioPluginInstance& instance)
 {
     struct Visitor final : juce::ExtensionsVisitor
     {
@@ -20,7 +20,7 @@ Steinberg::Vst::IComponent* vst3ComponentOf (juce::AudioPluginInstance& instance
     return visitor.component;
 }
 
-int declaredMidiChannels (juce::AudioPluginInstance& instance)
+int declaredMidiChannels (const juce::AudioPluginInstance& instance)
 {
     using namespace Steinberg::Vst;
     auto* component = vst3ComponentOf (instance);
