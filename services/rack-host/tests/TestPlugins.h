@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -34,6 +35,17 @@ inline juce::File midiOut()
 {
     return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTMIDIOUT);
 }
+
+// A 64-event note queue that records what it was sent; see NoteQueueRecord below.
+inline juce::File noteQueue()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTNOTEQUEUE);
+}
+
+// The plug-in of a bundle that is named `name`, created at 44.1 kHz and 512 samples with the
+// buses it declares; empty (and a failure recorded) when the bundle holds none of that name.
+inline std::unique_ptr<juce::AudioPluginInstance> createFromBundle (const juce::File& bundle,
+                                                                    const juce::String& name);
 
 // The same roles built with DPF, whose VST3 side is not JUCE's. The synth lists DPF's hidden
 // MIDI-controller stand-ins (16 channels x 130) before its own "Level" and "Octave".
@@ -108,6 +120,24 @@ private:
 
 juce::AudioPluginFormatManager& formats();
 
+inline std::unique_ptr<juce::AudioPluginInstance> createFromBundle (const juce::File& bundle,
+                                                                    const juce::String& name)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, bundle.getFullPathName());
+    for (const auto* type : types)
+    {
+        if (type->name != name)
+            continue;
+        juce::String error;
+        auto instance = formats().createPluginInstance (*type, 44100.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+    ADD_FAILURE() << name << " is not in " << bundle.getFullPathName();
+    return nullptr;
+}
+
 inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,
                                                         double rate = 44100.0, int block = 512)
 {
@@ -128,6 +158,47 @@ inline void setParameter (juce::AudioPluginInstance& instance, int index, float 
 inline float peak (const juce::AudioBuffer<float>& buffer, int channel)
 {
     return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+}
+
+// What the note-queue plug-in recorded since it was loaded or last read (reading starts a new
+// record; "held" is the notes it holds now). JUCE's VST3 host wraps the plug-in's state, which
+// is the record as text, in its own XML.
+struct NoteQueueRecord
+{
+    int blocks = 0, most = 0, overruns = 0, held = 0, unmatched = 0;
+    long noteEvents = 0;
+    int soundOff = 0, notesOff = 0, soundOffChannels = 0, notesOffChannels = 0;
+};
+
+inline NoteQueueRecord noteQueueRecord (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {}));
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const auto* end = std::find (bytes, bytes + component.getSize(), ';');
+    const auto text = " " + juce::String::fromUTF8 (bytes, (int) (end - bytes)) + " ";
+    const auto field = [&text] (const char* key)
+    {
+        return text.fromFirstOccurrenceOf (juce::String (" ") + key + "=", false, false)
+            .upToFirstOccurrenceOf (" ", false, false)
+            .getLargeIntValue();
+    };
+    EXPECT_TRUE (text.contains (" blocks=")) << "no record in the plug-in's state";
+    NoteQueueRecord r;
+    r.blocks = (int) field ("blocks");
+    r.most = (int) field ("most");
+    r.overruns = (int) field ("overruns");
+    r.held = (int) field ("held");
+    r.unmatched = (int) field ("unmatched");
+    r.noteEvents = (long) field ("noteEvents");
+    r.soundOff = (int) field ("soundOff");
+    r.notesOff = (int) field ("notesOff");
+    r.soundOffChannels = (int) field ("soundOffChannels");
+    r.notesOffChannels = (int) field ("notesOffChannels");
+    return r;
 }
 
 } // namespace testplugins

@@ -1,15 +1,40 @@
 #include "kavra/rack/host/Instantiate.h"
 
+#include "quor/host/GraphConfig.h"
+
 namespace kavra::rack::host
 {
 namespace
 {
 
-void keepOnlyMainBus (juce::AudioPluginInstance& instance, bool isInput)
+void keepOnlyMainOutput (juce::AudioPluginInstance& instance)
 {
-    for (auto i = instance.getBusCount (isInput) - 1; i >= 1; --i)
-        if (auto* bus = instance.getBus (isInput, i))
+    for (auto i = instance.getBusCount (false) - 1; i >= 1; --i)
+        if (auto* bus = instance.getBus (false, i))
             bus->enable (false);
+}
+
+// JUCE 7.0.5's VST3 host tells the plug-in about a disabled bus all the same: the channel count
+// of its last layout, with null channel pointers, which a plug-in reading its side-chain reads
+// through. So every extra input bus (a side-chain) stays enabled while the chain is wide enough
+// for it, and the chain feeds it silence; one that does not fit is disabled as the last resort.
+void enableExtraInputs (juce::AudioPluginInstance& instance)
+{
+    int channels = instance.getBusCount (true) > 0 ? instance.getChannelCountOfBus (true, 0) : 0;
+    for (int i = 1; i < instance.getBusCount (true); ++i)
+    {
+        auto* bus = instance.getBus (true, i);
+        if (bus == nullptr)
+            continue;
+        const auto width = bus->getLastEnabledLayout().size();
+        const auto fits = channels + width <= quor::host::GraphConfig::kMaxChainChannels;
+        if (!fits || !bus->enable (true))
+        {
+            bus->enable (false);
+            continue;
+        }
+        channels += bus->getNumberOfChannels();
+    }
 }
 
 void forceStereoOutput (juce::AudioPluginInstance& instance)
@@ -58,6 +83,19 @@ const juce::PluginDescription* chooseType (const juce::OwnedArray<juce::PluginDe
 
 } // namespace
 
+juce::String arrangeStereoBuses (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    keepOnlyMainOutput (instance);
+    enableExtraInputs (instance);
+    forceStereoOutput (instance);
+
+    const auto ins = instance.getBusCount (true) > 0 ? instance.getChannelCountOfBus (true, 0) : 0;
+    const auto outs = instance.getTotalNumOutputChannels();
+    if (ins > 2 || outs > 2)
+        return refusal (name, ins, outs);
+    return {};
+}
+
 juce::String uniqueIdText (const juce::PluginDescription& description)
 {
     return juce::String::toHexString (static_cast<juce::uint32> (description.uniqueId));
@@ -99,17 +137,9 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
         return result;
     }
 
-    keepOnlyMainBus (*instance, true);
-    keepOnlyMainBus (*instance, false);
-    forceStereoOutput (*instance);
-
-    const auto ins = instance->getTotalNumInputChannels();
-    const auto outs = instance->getTotalNumOutputChannels();
-    if (ins > 2 || outs > 2)
-    {
-        result.error = refusal (type.name, ins, outs);
+    result.error = arrangeStereoBuses (*instance, type.name);
+    if (result.error.isNotEmpty())
         return result;
-    }
 
     instance->prepareToPlay (sampleRate, blockSize);
     result.name = type.name;
