@@ -5,6 +5,7 @@
 #include "hosting/PluginCodeSources.h"
 #include "hosting/PluginPathCache.h"
 #include "kavra/rack/host/Instantiate.h"
+#include "kavra/testing/ReferencePlugins.h"
 #include "quor/host/InstanceLifetime.h"
 #include "quor/testing/LogCapture.h"
 
@@ -68,7 +69,7 @@ constexpr int kDpfSynthLevelIndex = 16 * 130;
 // e.g. "mda-vst3.vst3"; tests skip with referenceSkipReason when it is not there.
 inline juce::File referencePlugin (const char* bundle)
 {
-    return juce::File (KAVRA_REFERENCE_PLUGINS_DIR).getChildFile (bundle);
+    return juce::File (kavra::testing::reference::bundle (bundle).string());
 }
 
 inline juce::String referenceSkipReason (const juce::File& bundle)
