@@ -48,6 +48,20 @@ const juce::uint8* foldOntoDeclaredChannels (const juce::MidiMessageMetadata& ev
     return folded.data();
 }
 
+// Clears `copy` and fills it with the events of `midi` that come before the one whose bytes
+// start at `stop`.
+void copyEventsBefore (const juce::MidiBuffer& midi, const juce::uint8* stop,
+                       juce::MidiBuffer& copy) noexcept
+{
+    copy.clear();
+    for (const auto event : midi)
+    {
+        if (event.data == stop)
+            return;
+        copy.addEvent (event.data, event.numBytes, event.samplePosition);
+    }
+}
+
 template <typename Fn>
 void forEachInstance (const GraphConfig* graph, Fn&& fn)
 {
@@ -364,17 +378,28 @@ juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& rende
 
 juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels) noexcept
 {
+    // Most blocks pass every message as it is: the voice then gets the track's own buffer, and
+    // the copy is made only from the first message that is dropped or moved to another channel.
     auto& notes = soundingNotes[(size_t) t];
-    voiceMidi.clear();
+    auto& midi = trackMidi[(size_t) t];
+    bool copying = false;
     std::array<juce::uint8, 3> folded{};
-    for (const auto event : trackMidi[(size_t) t])
+    for (const auto event : midi)
     {
-        // What passes is a subset of the track's MIDI, the same sizes: it fits the reserve.
         const auto* data = foldOntoDeclaredChannels (event, declaredChannels, folded);
-        if (notes.pass (data, event.numBytes))
+        const auto passes = notes.pass (data, event.numBytes);
+        if (!copying && passes && data == event.data)
+            continue;
+        if (!copying)
+        {
+            copyEventsBefore (midi, event.data, voiceMidi);
+            copying = true;
+        }
+        // What passes is a subset of the track's MIDI, the same sizes: it fits the reserve.
+        if (passes)
             voiceMidi.addEvent (data, event.numBytes, event.samplePosition);
     }
-    return voiceMidi;
+    return copying ? voiceMidi : midi;
 }
 
 } // namespace quor::host
