@@ -75,7 +75,23 @@ road_install_synth()
     cp -r "$1" "$home/.vst3/" || fail "cannot copy the test instrument"
 }
 
+# road_start_kavra: Kavra started and its window found. A JACK server without realtime priority
+# on a busy machine now and then refuses a client for a moment; Kavra then runs silent ("audio
+# device init failed", logged before its window shows) and is started again, three times at most.
 road_start_kavra()
+{
+    local attempt refused
+    for attempt in 1 2 3; do
+        refused=$(grep -c "audio device init failed" "$log" 2>/dev/null)
+        road_start_kavra_once
+        [ "$(grep -c "audio device init failed" "$log")" = "${refused:-0}" ] && return 0
+        echo "Kavra's JACK client was refused (start $attempt): started again"
+        road_stop_kavra
+    done
+    fail "Kavra could not open the JACK device in 3 starts"
+}
+
+road_start_kavra_once()
 {
     HOME=$home "$kavra" >>"$log" 2>&1 &
     app_pid=$!
