@@ -23,7 +23,8 @@ namespace
 using hosttest::jackServerReachable;
 using hosttest::startOnJack;
 
-bool waitForBlocks (JuceAudioEngine& engine, std::uint64_t target, int timeoutMs = 3000)
+bool waitForBlocks (JuceAudioEngine& engine, std::uint64_t target,
+                    int timeoutMs = hosttest::jackCallbackWaitMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (engine.masterProcessor()->blockCount() < target)
@@ -376,7 +377,8 @@ TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesI
         // JUCE takes up new connections of its ports on the message thread.
         const auto until = engine.masterProcessor()->blockCount() + 20;
         ASSERT_TRUE (quor::testing::pumpMessagesUntil (
-            [&] { return engine.masterProcessor()->blockCount() >= until; }, 3000));
+            [&] { return engine.masterProcessor()->blockCount() >= until; },
+            hosttest::jackCallbackWaitMs));
         probe.record (0.5);
 
         // Within half a decibel: the gain's 0.5 is 6 dB, and a server without realtime

@@ -23,8 +23,10 @@
 
 namespace hosttest
 {
-// How long a busy server is given before a connection counts as failed.
+// How long a busy server is given before a connection counts as failed, and before a callback
+// that it drives counts as stopped (on a loaded machine it now and then stalls for seconds).
 inline constexpr std::chrono::seconds jackRetryTime{ 10 };
+inline constexpr int jackCallbackWaitMs = 10000;
 
 inline bool jackServerPromised()
 {

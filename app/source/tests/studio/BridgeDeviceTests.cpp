@@ -46,7 +46,7 @@ protected:
 
     // Reads snapshots on this thread until one satisfies `done`.
     bool waitFor (const std::function<bool (const quor::EngineSnapshot&)>& done,
-                  int timeoutMs = 3000)
+                  int timeoutMs = hosttest::jackCallbackWaitMs)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (!done (bridge.readSnapshot()))
