@@ -83,11 +83,38 @@ inline bool reopenOnJack (JuceAudioEngine& engine, const std::function<void()>& 
         });
 }
 
-// Starts the engine on the default device, opened again while the server refuses it.
+// Whether the engine's callback runs: a few blocks within `ms`.
+inline bool callbackRuns (JuceAudioEngine& engine, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    const auto first = engine.masterProcessor()->blockCount();
+    while (engine.masterProcessor()->blockCount() < first + 2)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+// Starts the engine on the default device, opened again while the server refuses it or, having
+// let its client in, does not run its callback. True once the callback runs.
 inline bool startOnJack (JuceAudioEngine& engine)
 {
     engine.start();
-    return reopenOnJack (engine, [&engine]
-                         { engine.audioDeviceManager().initialiseWithDefaultDevices (0, 2); });
+    auto& devices = engine.audioDeviceManager();
+    return retryWhileJackIsBusy (
+        [&engine, &devices]
+        {
+            if (devices.getCurrentAudioDevice() != nullptr && callbackRuns (engine, 3000))
+                return true;
+            devices.closeAudioDevice();
+            for (auto* type : devices.getAvailableDeviceTypes())
+                type->scanForDevices();
+            devices.initialiseWithDefaultDevices (0, 2);
+            return false;
+        },
+        3 * jackRetryTime);
 }
+
 } // namespace hosttest
