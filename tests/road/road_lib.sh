@@ -120,7 +120,12 @@ road_stop_kavra()
     app_pid=""
 }
 
-click() { xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1; sleep 0.3; }
+# --sync waits until the pointer is there: bounded, in case it never gets there.
+click()
+{
+    timeout 10 xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1
+    sleep 0.3
+}
 rebuilds() { grep -c "graph rebuilt" "$log"; }
 
 # road_choose_file <title pattern> <what opened it> <text>: waits for JUCE's file chooser, types
@@ -149,7 +154,8 @@ road_choose_file()
 # the 2 s test note; prints "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND".
 road_test_note()
 {
-    jack_rec -f "$work/$1.wav" -d 4 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
+    # Bounded: a recorder whose ports never connect would wait for ever.
+    timeout 30 jack_rec -f "$work/$1.wav" -d 4 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
     local rec=$!
     sleep 0.5
     click 39 $rail_test
