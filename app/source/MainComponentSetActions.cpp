@@ -45,6 +45,41 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
     return set.isDirectory() ? folder.getChildFile (name) : set;
 }
 
+// Every loaded plug-in's state, or an exception: a set saved without one of them would lose it.
+void writeStates (JucePluginHost& host, quor::core::Rack& rack, const std::filesystem::path& folder,
+                  const std::filesystem::path& previous)
+{
+    if (const auto failures = plugin_state_io::writeSlotStates (host, rack, folder, previous);
+        failures > 0)
+        throw std::runtime_error (
+            (juce::String (failures) + (failures == 1 ? " plug-in state" : " plug-in states") +
+             " could not be written (is the disk full?). The set on disk was not changed.")
+                .toStdString());
+}
+
+// What the window says about a set that loaded, but not whole; empty when it loaded whole.
+juce::String loadNotes (const std::map<int, std::size_t>& droppedEffects,
+                        const std::vector<juce::String>& unrestored)
+{
+    juce::StringArray notes;
+    for (const auto& [track, dropped] : droppedEffects)
+    {
+        const auto line = "track " + juce::String (track + 1) + " holds more than " +
+                          juce::String (quor::core::Track::kMaxEffects) +
+                          " effects: " + juce::String (dropped) + " after the first " +
+                          juce::String (quor::core::Track::kMaxEffects) + " were left out";
+        juce::Logger::writeToLog ("Quor Rack: " + line);
+        notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
+    }
+    if (!unrestored.empty())
+        notes.add (
+            "Plug-in state" + juce::String (unrestored.size() == 1 ? "" : "s") +
+            " not restored (the plug-in starts fresh): " +
+            juce::StringArray (unrestored.data(), (int) unrestored.size()).joinIntoString ("; ") +
+            ".");
+    return notes.joinIntoString ("\n");
+}
+
 juce::String reasonOf (const std::exception_ptr& failure)
 {
     try
@@ -82,6 +117,16 @@ void MainComponent::saveSetTo (const juce::File& folder)
                                "). Choose a folder outside it.");
         return;
     }
+    // Saving replaces the whole folder: over a folder its owner made read-only, that would undo
+    // their choice and leave the old copy undeletable.
+    if (const auto locked = set_folder_writer::readOnlyPart (target); locked != juce::File())
+    {
+        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
+                           locked.getFullPathName() +
+                               " is read-only, so the set was not saved over. Save it under "
+                               "another name, or make the folder writable.");
+        return;
+    }
     auto& project = model.project;
     project.project.name = target.getFileNameWithoutExtension().toStdString();
     try
@@ -95,9 +140,8 @@ void MainComponent::saveSetTo (const juce::File& folder)
         set_folder_writer::writeAtomically (target,
                                             [&] (const juce::File& staging)
                                             {
-                                                plugin_state_io::writeSlotStates (
-                                                    model.host, project.project.rack,
-                                                    pathOf (staging), previous);
+                                                writeStates (model.host, project.project.rack,
+                                                             pathOf (staging), previous);
                                                 quor::project::save (project, pathOf (staging));
                                             });
         currentSetFile = target;
@@ -198,14 +242,18 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         replaced = true;
         auto& project = model.project;
         project.project.name = folder.getFileNameWithoutExtension().toStdString();
-        plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
-                                      pathOf (folder), loader.pluginSources());
+        const auto unrestored =
+            plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
+                                          pathOf (folder), loader.pluginSources());
         currentSetFile = folder;
         midiLockTrack = -1;
         const auto& s = project.snapshots;
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
         applyLiveInputDevice_();
         refresh();
+        if (const auto notes = loadNotes (project.droppedEffects, unrestored); notes.isNotEmpty())
+            reportSetProblem_ ("The set loaded, but not all of it",
+                               "Quor Rack loaded the set with problems: ", notes);
     }
     catch (...)
     {

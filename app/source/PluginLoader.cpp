@@ -91,14 +91,25 @@ void PluginLoader::setPresetStatus_ (const juce::String& status)
     seams.showPresetStatus (status);
 }
 
-SlotSelection PluginLoader::chooseLoadTarget_ (bool effect)
+juce::String PluginLoader::fullChainStatus_() const
+{
+    return "Track " + juce::String (rack_().selectedTrack() + 1) + " already holds " +
+           juce::String (quor::core::Track::kMaxEffects) +
+           " effects, the most a track can hold. Remove one to add another.";
+}
+
+std::optional<SlotSelection> PluginLoader::chooseLoadTarget_ (bool effect)
 {
     const int t = rack_().selectedTrack();
     const auto& track = rack_().track (t);
     if (!effect)
         seams.applyCommand (quor::core::SelectVoiceSlot{});
     else if (track.selection.kind != SlotKind::Fx)
+    {
+        if (track.chainIsFull())
+            return std::nullopt;
         seams.applyEdit (quor::core::AppendFxSlot{ t, emptyEffect() });
+    }
     return track.selection;
 }
 
@@ -218,11 +229,16 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
     if (file)
     {
         const auto target = chooseLoadTarget_ (card.type == "fx");
+        if (!target)
+        {
+            setPluginStatus_ (fullChainStatus_());
+            return;
+        }
         const int t = rack_().selectedTrack();
         seams.refresh();
         setPluginStatus_ ("Loading " + name + utf8 ("\xe2\x80\xa6"));
         juce::MessageManager::callAsync (
-            [weak = juce::WeakReference<PluginLoader> (this), t, target, f = *file, name]
+            [weak = juce::WeakReference<PluginLoader> (this), t, target = *target, f = *file, name]
             {
                 if (auto* self = weak.get())
                     guarded_ ("plug-in load",
@@ -259,9 +275,14 @@ void PluginLoader::locatePluginForCard_ (const quor::library::PluginCard& card,
                                {
                                    self.pathCache.put (key, file);
                                    const auto target = self.chooseLoadTarget_ (card.type == "fx");
+                                   if (!target)
+                                   {
+                                       self.setPluginStatus_ (self.fullChainStatus_());
+                                       return;
+                                   }
                                    const int t = self.rack_().selectedTrack();
                                    self.seams.refresh();
-                                   if (self.loadSlotFromFile (t, target, file))
+                                   if (self.loadSlotFromFile (t, *target, file))
                                        self.seams.setMode (quor::ui::Mode::Perform);
                                });
                  });
@@ -297,7 +318,13 @@ bool PluginLoader::isSamePlugin_ (const quor::library::BrowserCard& card, int t,
 void PluginLoader::doLoadPreset (const quor::library::BrowserCard& card,
                                  const juce::File& stateFile, juce::ModifierKeys modifiers)
 {
-    const auto target = chooseLoadTarget_ (card.kind == "fx");
+    const auto chosen = chooseLoadTarget_ (card.kind == "fx");
+    if (!chosen)
+    {
+        setPresetStatus_ (fullChainStatus_());
+        return;
+    }
+    const auto target = *chosen;
     const int t = rack_().selectedTrack();
     seams.refresh();
     const bool locate = modifiers.isAltDown();

@@ -107,7 +107,10 @@ private:
     const quor::core::Rack& rack_() const;
     void setPluginStatus_ (const juce::String& status);
     void setPresetStatus_ (const juce::String& status);
-    quor::core::SlotSelection chooseLoadTarget_ (bool effect);
+    // The slot a card loads into: the voice, the selected effect, or a new effect appended to
+    // the chain; nullopt when an effect is to be appended to a full chain.
+    std::optional<quor::core::SlotSelection> chooseLoadTarget_ (bool effect);
+    juce::String fullChainStatus_() const;
     void writeLoadedSlot_ (int track, quor::core::SlotSelection target, const std::string& name,
                            const std::vector<quor::core::ParameterDescriptor>& params,
                            const juce::File& file);

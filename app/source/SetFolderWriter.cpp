@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <regex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace set_folder_writer
 {
@@ -83,6 +85,22 @@ void putInPlace (const juce::File& staging, const juce::File& target)
     replaceInTwoMoves (staging, target);
 }
 } // namespace
+
+juce::File readOnlyPart (const juce::File& target)
+{
+    for (const auto& folder : { target, target.getChildFile ("plugin-states") })
+    {
+        struct stat info
+        {
+        };
+        const auto path = folder.getFullPathName().toRawUTF8();
+        if (::stat (path, &info) != 0 || !S_ISDIR (info.st_mode))
+            continue;
+        if ((info.st_mode & S_IWUSR) == 0 || ::access (path, W_OK) != 0)
+            return folder;
+    }
+    return {};
+}
 
 void recoverFolder (const juce::File& folder)
 {

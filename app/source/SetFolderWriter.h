@@ -25,6 +25,12 @@
 namespace set_folder_writer
 {
 
+// The first of target and its plugin-states folder that exists and is read-only, or
+// juce::File() when neither is. Read-only means the owner's write bit is clear or the process
+// may not write there; the bit is checked on its own because a process running as root may
+// write anywhere, and a folder made read-only must not be saved over by anyone.
+juce::File readOnlyPart (const juce::File& target);
+
 // Recovers target's folder first (see recoverFolder), then writes and puts the new set in place.
 void writeAtomically (const juce::File& target,
                       const std::function<void (const juce::File& staging)>& write);

@@ -1,9 +1,9 @@
 #include "CrashMarker.h"
 
+#include "JucePaths.h"
 #include "ToolChild.h"
 #include "Vst3Scan.h"
-
-#include <juce_core/juce_core.h>
+#include "hosting/SupportFolders.h"
 
 #include <array>
 #include <atomic>
@@ -44,13 +44,17 @@ pid_t startProbe (const std::string& file, int timeoutMs)
 
 } // namespace
 
+juce::StringArray readScanFileLines (const std::filesystem::path& file)
+{
+    juce::StringArray lines;
+    lines.addLines (quor::app::readRegularFileText (quor::assetimport::toJuceFile (file)));
+    return lines;
+}
+
 std::vector<std::string> readCrashMarker (const std::filesystem::path& marker)
 {
-    // JUCE writes the marker as UTF-16 with a byte-order mark; its reader decodes that.
-    juce::StringArray lines;
-    juce::File (juce::String::fromUTF8 (marker.c_str())).readLines (lines);
     std::vector<std::string> files;
-    for (const auto& line : lines)
+    for (const auto& line : readScanFileLines (marker))
         if (line.trim().isNotEmpty())
             files.push_back (line.trim().toStdString());
     return files;

@@ -5,12 +5,20 @@
 // was going on, not yet a plug-in known to crash: a tool killed from outside leaves it just as
 // a crash does. These helpers tell the two apart. Main thread of the tool, except where noted.
 
+#include <juce_core/juce_core.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace quor::scan
 {
+
+// The lines of one of the scan's files beside the registry, decoded as juce::File::readLines
+// decodes them (JUCE writes the marker as UTF-16 with a byte-order mark). Read through the
+// library's one regular-file reader: a FIFO, device or folder at the name gives no lines,
+// without a wait; a link to a regular file is followed.
+juce::StringArray readScanFileLines (const std::filesystem::path& file);
 
 // The plug-in files named in the marker (empty when there is none), as UTF-8.
 std::vector<std::string> readCrashMarker (const std::filesystem::path& marker);

@@ -1,6 +1,7 @@
 #include "PluginLoadWorker.h"
 
 #include "ToolChild.h"
+#include "Vst3Types.h"
 
 #include <cerrno>
 #include <chrono>
@@ -113,7 +114,7 @@ int runLoadWorker (pid_t tool, int limitMs)
         if (format != nullptr)
         {
             const ScopedLoadDeadline deadline (limitMs);
-            format->findAllTypesForFile (found, file);
+            findVst3Types (*format, file, found);
         }
         if (!sendAll (kWorkerChannel, answerFor (found)))
             return 0;
@@ -140,7 +141,7 @@ bool WorkerPluginLoader::findPluginTypesFor (juce::AudioPluginFormat& format,
     {
         std::cerr << "quor-refresh: could not start a process to load plug-ins in; loading "
                   << fileOrIdentifier << " in the tool itself, without a time limit" << std::endl;
-        format.findAllTypesForFile (result, fileOrIdentifier);
+        findVst3Types (format, fileOrIdentifier, result);
         return true;
     }
 

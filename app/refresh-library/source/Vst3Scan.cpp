@@ -4,6 +4,7 @@
 #include "JucePaths.h"
 #include "PluginLoadWorker.h"
 #include "ToolChild.h"
+#include "Vst3Types.h"
 #include "quor/preset/LibraryText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,10 +68,9 @@ struct StoredBlacklist
     bool checked = true;
 };
 
-StoredBlacklist readBlacklist (const juce::File& file)
+StoredBlacklist readBlacklist (const fs::path& file)
 {
-    juce::StringArray lines;
-    file.readLines (lines);
+    const auto lines = readScanFileLines (file);
     StoredBlacklist stored;
     stored.checked = lines.isEmpty() || lines[0] == kCheckedBlacklistHeader;
     for (const auto& line : lines)
@@ -101,6 +101,51 @@ void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted,
     (void) quor::preset::writeFileAtomically (file, utf8 (text));
 }
 
+// The plug-in files this scan may load: those JUCE's scanner finds in the folders it searches,
+// found the way it finds them. The marker and the blacklist are files of the library, which
+// may come from anywhere: a name in them never makes the tool run code that the scan itself
+// would not run.
+juce::StringArray scannableFiles (juce::AudioPluginFormat& format, juce::FileSearchPath folders)
+{
+    folders.removeRedundantPaths();
+    return format.searchPathsForPlugins (folders, true, false);
+}
+
+// Whether a plug-in file named in one of the scan's files may be loaded or blacklisted: an
+// installed one among the scannable files. One that no longer exists is forgotten quietly (a
+// removed plug-in); any other is named on standard error.
+bool isScannable (const juce::String& file, const juce::StringArray& scannable,
+                  const fs::path& namedIn)
+{
+    if (!juce::File::isAbsolutePath (file) || !juce::File (file).exists())
+        return false;
+    if (scannable.contains (file))
+        return true;
+    std::cerr << "quor-refresh: " << file << " named in " << namedIn.string()
+              << " is not in the VST3 folders the scan searches: ignored" << std::endl;
+    return false;
+}
+
+// JUCE's scanner reads its marker with a plain open before every load. Anything at the
+// marker's name that is not a regular file (a FIFO would block that open, a device could be
+// read for ever) is removed before the scanner is made; it names no load of ours.
+void removeMarkerThatIsNoFile (const fs::path& marker)
+{
+    std::error_code error;
+    const auto entry = fs::symlink_status (marker, error);
+    if (!fs::exists (entry) || fs::is_regular_file (fs::status (marker, error)))
+        return;
+    std::cerr << "quor-refresh: " << marker.string()
+              << " is not a regular file: removed before the scan" << std::endl;
+    fs::remove (marker, error);
+}
+
+// Every plug-in file that the scan could not register is named in the log, with the reason.
+void reportFailed (const juce::String& file, const char* reason)
+{
+    std::cerr << "quor-refresh: scan failed for " << file << ": " << reason << std::endl;
+}
+
 void reportTimedOut (const juce::String& file, int limitMs)
 {
     std::cerr << "quor-refresh: " << file << " did not finish loading within "
@@ -113,28 +158,38 @@ void reportTimedOut (const juce::String& file, int limitMs)
 // the time limit: those whose load crashes are blacklisted, those that run past the limit are
 // blacklisted as timed out. The blacklist is saved before the marker goes, so a run killed
 // while it checks checks again next time; with the marker gone, JUCE's scanner blacklists
-// nothing.
+// nothing. A name in either file that is not among the scannable files is ignored, with a
+// warning: it is neither loaded nor blacklisted.
 void blacklistWhatFailedAlone (const fs::path& marker, const fs::path& blacklistFile, int limitMs,
-                               juce::KnownPluginList& list, juce::StringArray& timedOut)
+                               const juce::StringArray& scannable, juce::KnownPluginList& list,
+                               juce::StringArray& timedOut)
 {
-    const auto stored = readBlacklist (toJuceFile (blacklistFile));
+    const auto stored = readBlacklist (blacklistFile);
     timedOut = stored.timedOut;
-    auto unchecked = readCrashMarker (marker);
+    const auto markerNames = readCrashMarker (marker);
+    juce::StringArray unchecked;
+    for (const auto& file : markerNames)
+        if (const auto path = juce::String::fromUTF8 (file.c_str());
+            isScannable (path, scannable, marker))
+            unchecked.addIfNotAlreadyThere (path);
     for (const auto& file : stored.files)
+    {
+        if (!isScannable (file, scannable, blacklistFile))
+            continue;
         if (stored.checked)
             list.addToBlacklist (file);
         else
-            unchecked.push_back (utf8 (file));
-    if (unchecked.empty() && stored.checked)
+            unchecked.addIfNotAlreadyThere (file);
+    }
+    // A marker that names anything goes below, even when none of it is scannable: JUCE's
+    // scanner would blacklist every name in it.
+    if (markerNames.empty() && stored.checked)
         return;
 
     const ScopedStopHandler stopKillsTheCheck ({});
-    for (const auto& file : unchecked)
+    for (const auto& path : unchecked)
     {
-        const auto path = juce::String::fromUTF8 (file.c_str());
-        if (!juce::File::isAbsolutePath (path) || !juce::File (path).exists())
-            continue;
-        const auto load = loadAlone (file, limitMs);
+        const auto load = loadAlone (utf8 (path), limitMs);
         if (load != AloneLoad::returned)
             list.addToBlacklist (path);
         if (load == AloneLoad::timedOut)
@@ -158,7 +213,7 @@ int probePluginLoad (const std::string& file, pid_t tool, int limitMs)
     if (auto* format = findVst3 (formats))
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, juce::String::fromUTF8 (file.c_str()));
+        findVst3Types (*format, juce::String::fromUTF8 (file.c_str()), found);
     }
     return 0;
 }
@@ -192,9 +247,12 @@ std::vector<quor::registry::PluginRegistryEntry>
     const auto folder = registryFile.parent_path();
     const auto blacklistFile = folder / ".scan-blacklist";
     const auto marker = folder / ".scan-pedal";
+    const auto folders = format->getDefaultLocationsToSearch();
     juce::KnownPluginList list;
     juce::StringArray timedOut;
-    blacklistWhatFailedAlone (marker, blacklistFile, loadLimitMs, list, timedOut);
+    removeMarkerThatIsNoFile (marker);
+    blacklistWhatFailedAlone (marker, blacklistFile, loadLimitMs, scannableFiles (*format, folders),
+                              list, timedOut);
     list.setCustomScanner (
         std::make_unique<WorkerPluginLoader> (loadLimitMs,
                                               [&timedOut, loadLimitMs] (const juce::String& file)
@@ -206,8 +264,8 @@ std::vector<quor::registry::PluginRegistryEntry>
     std::vector<quor::registry::PluginRegistryEntry> entries;
     {
         const ScopedStopHandler stopRemovesTheMarker (marker);
-        juce::PluginDirectoryScanner scanner (list, *format, format->getDefaultLocationsToSearch(),
-                                              true, toJuceFile (marker), false);
+        juce::PluginDirectoryScanner scanner (list, *format, folders, true, toJuceFile (marker),
+                                              false);
         for (bool more = true; more;)
         {
             // Named before its load starts, so a load that never returns is seen. A blacklisted
@@ -221,7 +279,10 @@ std::vector<quor::registry::PluginRegistryEntry>
             (void) quor::registry::writeRegistry (entries, registryFile);
         }
         for (const auto& failed : scanner.getFailedFiles())
+        {
             failures.failed.push_back (utf8 (failed));
+            reportFailed (failed, "no plug-in could be loaded from it");
+        }
     }
     list.setCustomScanner (nullptr); // ends the load worker
 
@@ -229,7 +290,12 @@ std::vector<quor::registry::PluginRegistryEntry>
     const auto blacklisted = list.getBlacklistedFiles();
     writeBlacklist (blacklistFile, blacklisted, timedOut);
     for (const auto& file : blacklisted)
-        (timedOut.contains (file) ? failures.timedOut : failures.failed).push_back (utf8 (file));
+    {
+        const bool late = timedOut.contains (file);
+        (late ? failures.timedOut : failures.failed).push_back (utf8 (file));
+        reportFailed (file,
+                      late ? "blacklisted, its load timed out" : "blacklisted, its load crashed");
+    }
     return entries;
 }
 

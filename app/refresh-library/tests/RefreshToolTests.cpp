@@ -2,12 +2,14 @@
 // that holds generated NKS files (good and broken) and, for the scan, the test plug-ins.
 
 #include "ToolRunner.h"
+#include "kavra/testing/ReferencePlugins.h"
 #include "quor/asset/ContentHash.h"
 #include "quor/import/testing/NksFixture.h"
 #include "quor/registry/PluginRegistry.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 #include <nlohmann/json.hpp>
 
@@ -513,7 +515,9 @@ TEST_F (RefreshToolScan, ABlacklistOfAnEarlierVersionIsCheckedOnce)
         const auto result = runTool (home.path(), { root.string() });
         ASSERT_TRUE (result.exitedNormally);
         EXPECT_EQ (result.exitCode, 0);
-        EXPECT_NE (result.out.find ("  Scan failed       1 (blacklisted)\n"), std::string::npos)
+        EXPECT_NE (result.out.find ("  Scan failed       1 (blacklisted): " +
+                                    installed (KAVRA_TEST_PLUGIN_KAVRATESTCRASH) + "\n"),
+                   std::string::npos)
             << result.out;
         std::set<std::string> products;
         for (const auto& entry : registry())
@@ -524,10 +528,13 @@ TEST_F (RefreshToolScan, ABlacklistOfAnEarlierVersionIsCheckedOnce)
     }
 }
 
+// ... and named: in the summary, the result line and the log (standard error).
 TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLaterRun)
 {
     install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
     install (KAVRA_TEST_PLUGIN_KAVRATESTCRASH);
+    const auto crash =
+        (home.path() / ".vst3" / fs::path (KAVRA_TEST_PLUGIN_KAVRATESTCRASH).filename()).string();
 
     const auto crashed = runTool (home.path(), { root.string() });
     EXPECT_FALSE (crashed.exitedNormally && crashed.exitCode == 0);
@@ -543,9 +550,15 @@ TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLat
         EXPECT_NE (run.out.find ("  VST3 scanned      1 (1 inst, 0 fx, 0 unknown)\n"),
                    std::string::npos)
             << run.out;
-        EXPECT_NE (run.out.find ("  Scan failed       1 (blacklisted)\n"), std::string::npos);
-        EXPECT_EQ (run.resultLine(),
-                   "@RESULT Imported 0 presets · 0 cards · 1 plugins · 1 scan-failed");
+        EXPECT_NE (run.out.find ("  Scan failed       1 (blacklisted): " + crash + "\n"),
+                   std::string::npos)
+            << run.out;
+        EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins · "
+                                     "1 scan-failed (KavraTestCrash)");
+        EXPECT_NE (run.err.find ("quor-refresh: scan failed for " + crash +
+                                 ": blacklisted, its load crashed\n"),
+                   std::string::npos)
+            << run.err;
         ASSERT_EQ (registry().size(), 1u);
         EXPECT_EQ (registry().front().product, "KavraTestSynth");
     }
@@ -557,5 +570,78 @@ TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLat
     EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos);
     EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins");
 }
+
+// A bundle that holds no loadable plug-in (its library is missing) fails the scan without a
+// crash, on every run, and is named each time: in the summary, the result line and the log.
+TEST_F (RefreshToolScan, APlugInThatCannotBeLoadedIsNamedWhereverItsFailureIsCounted)
+{
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    const auto broken = home.path() / ".vst3" / "Brökén Sÿnth.vst3";
+    fs::create_directories (broken / "Contents");
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        const auto result = runTool (home.path(), { root.string() });
+        ASSERT_TRUE (result.exitedNormally);
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_NE (
+            result.out.find ("  Scan failed       1 (blacklisted): " + broken.string() + "\n"),
+            std::string::npos)
+            << result.out;
+        EXPECT_EQ (result.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins · "
+                                        "1 scan-failed (Brökén Sÿnth)");
+        EXPECT_NE (result.err.find ("quor-refresh: scan failed for " + broken.string() +
+                                    ": no plug-in could be loaded from it\n"),
+                   std::string::npos)
+            << result.err;
+        ASSERT_EQ (registry().size(), 1u);
+        EXPECT_EQ (registry().front().product, "KavraTestSynth");
+    }
+}
 #endif
+
+// The VST3 SDK's sample plug-ins, all nine bundles installed: every plug-in in them is
+// registered under its own name, the one named outside ASCII included, and nothing fails.
+TEST_F (RefreshTool, RegistersEveryPlugInOfTheReferenceBundles)
+{
+    namespace reference = kavra::testing::reference;
+    if (const auto reason = reference::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const std::string utf16Name = "UTF16Name öüäéèê-やあ-مرحبًا";
+
+    fs::create_directories (home.path() / ".vst3");
+    std::multiset<std::pair<std::string, std::string>> expected; // bundle, plug-in
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        juce::VST3PluginFormat vst3;
+        for (const auto* bundle : reference::kBundles)
+        {
+            const auto installed = home.path() / ".vst3" / bundle;
+            fs::copy (reference::bundle (bundle), installed, fs::copy_options::recursive);
+            juce::OwnedArray<juce::PluginDescription> types;
+            vst3.findAllTypesForFile (types, reference::bundle (bundle).string());
+            for (const auto* type : types)
+                expected.emplace (bundle, type->name.toStdString());
+        }
+    }
+    // JUCE's own scan passes over a plug-in that its factory names only in UTF-16.
+    EXPECT_EQ (expected.count ({ "utf16-name.vst3", utf16Name }), 0u);
+    expected.emplace ("utf16-name.vst3", utf16Name);
+    EXPECT_EQ (expected.size(), 44u) << "34 of mda, 2 of AGain and of Note Expression Synth, and "
+                                        "one in each of the other six";
+
+    const auto run = runTool (home.path(), { root.string() });
+    ASSERT_TRUE (run.exitedNormally);
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · " +
+                                     std::to_string (expected.size()) + " plugins");
+    EXPECT_EQ (run.err.find ("scan failed"), std::string::npos) << run.err;
+
+    std::multiset<std::pair<std::string, std::string>> registered;
+    for (const auto& entry : quor::registry::readRegistry (root / "registry" / "plugins.json"))
+        registered.emplace (fs::path (entry.path).filename().string(), entry.product);
+    EXPECT_EQ (registered, expected);
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "quor/core/FileInside.h"
 #include "quor/core/WholeFile.h"
 #include "quor/testing/FileBytes.h"
+#include "quor/testing/OddFiles.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,41 @@ TEST_F (FileInsideTest, WholeFileReadsFollowLinksButNeverOpenAFifo)
     EXPECT_FALSE (quor::core::readWholeFile (set / "fifo").has_value());
     std::vector<unsigned char> bytes;
     EXPECT_FALSE (quor::core::readWholeFile (set / "fifo", bytes));
+}
+
+// The reader of files that may be links (the library's and the configuration folder's): a
+// link to a regular file is followed, anything else is refused without a wait, and the file it
+// keeps reads blocking again.
+TEST_F (FileInsideTest, TheRegularFileReaderRefusesAnythingElseWithoutAWait)
+{
+    using namespace quor::testing;
+    const ReadWatchdog watchdog (10);
+    for (const auto kind : kOddFiles)
+    {
+        SCOPED_TRACE (nameOf (kind));
+        const auto at = set / nameOf (kind);
+        if (!placeOddFile (kind, at))
+        {
+            if (errno != EPERM)
+                ADD_FAILURE() << "could not place it: " << std::strerror (errno);
+            continue;
+        }
+        FileRefusal why{};
+        EXPECT_FALSE (quor::core::openRegularFile (at, &why).isOpen());
+        EXPECT_EQ (why, FileRefusal::notRegular);
+        EXPECT_FALSE (quor::core::readWholeFile (at).has_value());
+    }
+
+    fs::create_symlink (outside / "secret", set / "link");
+    const auto linked = quor::core::openRegularFile (set / "link");
+    ASSERT_TRUE (linked.isOpen());
+    EXPECT_EQ (::fcntl (linked.descriptor(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ (quor::core::readOpenedFile (linked, 100), "outside bytes");
+
+    quor::testing::writeFileBytes (set / "sub/state", "mine");
+    const auto inside = quor::core::openFileInside (set, "sub/state");
+    ASSERT_TRUE (inside.isOpen());
+    EXPECT_EQ (::fcntl (inside.descriptor(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 } // namespace

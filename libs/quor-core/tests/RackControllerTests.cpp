@@ -273,6 +273,9 @@ const SlotEditCase kSlotEditCases[] = {
       AppendFxSlot{ 3, named ("N", SlotKind::Voice) }, "V", "N", fxAt (0), 0 },
     { "append after three", trackFor (false, 3, fxAt (0)), AppendFxSlot{ 3, named ("N", {}) }, "",
       "ABCN", fxAt (3), 0 },
+    { "append to a full chain", trackFor (true, static_cast<int> (Track::kMaxEffects), fxAt (2)),
+      AppendFxSlot{ 3, named ("N", {}) }, "V",
+      chainOf (trackFor (true, static_cast<int> (Track::kMaxEffects), fxAt (2))), fxAt (2), 5 },
 
     { "move later", trackFor (true, 3, fxAt (0)), MoveFxSlot{ 3, 0, 2 }, "V", "BCA", fxAt (2), 0 },
     { "move earlier", trackFor (true, 3, fxAt (2)), MoveFxSlot{ 3, 2, 1 }, "V", "ACB", fxAt (1),

@@ -63,14 +63,16 @@ TEST (RefreshRun, TheResultNamesOnlyCountsAboveZero)
     EXPECT_EQ (resultText (counts),
                "Imported 0 presets · 5 cards · 0 plugins · 3 updated · 2 warnings");
     counts.skipped = 1;
-    counts.scanFailed = 4;
+    // Plug-ins whose scan failed are named.
+    counts.scanFailed = { "Broken", "UTF16Name öü", "Gone", "Old" };
     EXPECT_EQ (resultText (counts), "Imported 0 presets · 5 cards · 0 plugins · 3 updated · "
-                                    "1 skipped · 4 scan-failed · 2 warnings");
+                                    "1 skipped · 4 scan-failed (Broken, UTF16Name öü, "
+                                    "Gone, Old) · 2 warnings");
     // Plug-ins that timed out stand beside the scan failures, by name.
     counts.timedOut = { "Stuck", "Frozen Synth" };
     EXPECT_EQ (resultText (counts), "Imported 0 presets · 5 cards · 0 plugins · 3 updated · "
-                                    "1 skipped · 4 scan-failed · 2 timed-out (Stuck, Frozen "
-                                    "Synth) · 2 warnings");
+                                    "1 skipped · 4 scan-failed (Broken, UTF16Name öü, "
+                                    "Gone, Old) · 2 timed-out (Stuck, Frozen Synth) · 2 warnings");
 }
 
 TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
@@ -119,11 +121,12 @@ TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
                    "@PROGRESS 100 Done" }));
     EXPECT_NE (out.str().find ("  VST3 scanned      1 (1 inst, 0 fx, 0 unknown)\n"),
                std::string::npos);
-    EXPECT_NE (out.str().find ("  Scan failed       1 (blacklisted)\n"
+    EXPECT_NE (out.str().find ("  Scan failed       1 (blacklisted): /crashed.vst3\n"
                                "  Timed out         1 (blacklisted): /plugins/Stuck.vst3\n"),
                std::string::npos)
         << out.str();
-    EXPECT_NE (out.str().find (" · 1 scan-failed · 1 timed-out (Stuck)\n"), std::string::npos);
+    EXPECT_NE (out.str().find (" · 1 scan-failed (crashed) · 1 timed-out (Stuck)\n"),
+               std::string::npos);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "quor/library/LargeFileText.h"
 #include "quor/preset/LibraryText.h"
 #include "quor/testing/FileBytes.h"
+#include "quor/testing/OddFiles.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -411,12 +412,22 @@ TEST_F (LargeIndexFile, ReadsTheSameBytesAsThePlainReader)
         ASSERT_TRUE (read.has_value());
         EXPECT_TRUE (read->text() == bytes);
     }
+
+    // A link to the file, as a library kept elsewhere may hold, reads the same.
+    fs::create_symlink (file ("f"), file ("link"));
+    const auto linked = LargeFileText::read (file ("link"));
+    ASSERT_TRUE (linked.has_value());
+    EXPECT_TRUE (linked->text() == quor::testing::readFileBytes (file ("f")));
 }
 
 TEST_F (LargeIndexFile, WhatCannotBeOpenedReadsAsThePlainReaderReadsIt)
 {
-    fs::create_directories (file ("folder"));
-    for (const auto& path : { file ("missing"), file ("folder") })
+    const quor::testing::ReadWatchdog watchdog (10); // a FIFO opened for reading waits
+    std::vector<fs::path> paths{ file ("missing") };
+    for (const auto kind : quor::testing::kOddFiles)
+        if (quor::testing::placeOddFile (kind, file (quor::testing::nameOf (kind))))
+            paths.push_back (file (quor::testing::nameOf (kind)));
+    for (const auto& path : paths)
     {
         SCOPED_TRACE (path.string());
         const auto plain = quor::preset::readWholeFile (path);

@@ -3,9 +3,12 @@
 #include "hosting/MidiRoutingConfig.h"
 #include "hosting/PluginPathCache.h"
 #include "quor/testing/GoldenFile.h"
+#include "quor/testing/OddFiles.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <functional>
 
@@ -388,4 +391,56 @@ TEST_F (ConfigFiles, SingleQuotedTextsWithinTheLimitStillRead)
         support().getChildFile ("midi-routing.json"),
         R"({ "deviceRoles": [ { "id": 'Pad "1"', "role": 'sequencer' } ] })"));
     EXPECT_EQ (MidiRoutingConfig().deviceRole ("Pad \"1\""), Role::Sequencer);
+}
+
+// A FIFO, a device, a link to either or a folder where a configuration file belongs reads as
+// no file, without a wait, and Kavra keeps going with nothing remembered. A link to a regular
+// file kept elsewhere (as dotfile managers keep them) is read as the file.
+TEST_F (ConfigFiles, WhatIsNoRegularFileReadsAsEmptyWithoutAWaitAndALinkToOneIsFollowed)
+{
+    const auto bundle = makeBundle (home, "Pigments.vst3");
+    const struct
+    {
+        const char* fileName;
+        juce::String text;
+        std::function<bool()> readsTheText;
+        std::function<bool()> readsEmpty;
+    } cases[] = {
+        { "midi-routing.json",
+          R"({ "deviceRoles": [ { "id": "Minilab3", "role": "sequencer" } ] })",
+          [] { return MidiRoutingConfig().deviceRole ("Minilab3") == Role::Sequencer; },
+          [] { return MidiRoutingConfig().getRoles().empty(); } },
+        { "plugin-paths.json",
+          R"({ "entries": [ { "slug": "arturia__pigments", "path": )" +
+              juce::JSON::toString (bundle.getFullPathName()) + " } ] }",
+          [bundle] { return PluginPathCache().resolve ("arturia__pigments") == bundle; },
+          [] { return PluginPathCache().getEntries().empty(); } },
+    };
+    const quor::testing::ReadWatchdog watchdog (20);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = support().getChildFile (c.fileName);
+        const std::filesystem::path at (file.getFullPathName().toStdString());
+        for (const auto kind : quor::testing::kOddFiles)
+        {
+            SCOPED_TRACE (quor::testing::nameOf (kind));
+            support().deleteRecursively();
+            if (!quor::testing::placeOddFile (kind, at))
+            {
+                if (errno != EPERM)
+                    ADD_FAILURE() << "could not place it: " << std::strerror (errno);
+                continue;
+            }
+            EXPECT_TRUE (c.readsEmpty());
+        }
+
+        support().deleteRecursively();
+        const auto elsewhere = home.getChildFile ("dotfiles").getChildFile (c.fileName);
+        ASSERT_TRUE (testsupport::writeRaw (elsewhere, c.text));
+        ASSERT_TRUE (support().createDirectory().wasOk());
+        ASSERT_TRUE (elsewhere.createSymbolicLink (file, false));
+        EXPECT_TRUE (c.readsTheText());
+        EXPECT_TRUE (file.isSymbolicLink()) << "reading replaced the link";
+    }
 }

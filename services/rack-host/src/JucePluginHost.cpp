@@ -56,6 +56,39 @@ ParameterDescriptor macroDescriptor (const juce::AudioProcessorParameter& parame
     return d;
 }
 
+JucePluginHost::StateLoad refusalOf (quor::core::FileRefusal why)
+{
+    using quor::core::FileRefusal;
+    using StateLoad = JucePluginHost::StateLoad;
+    switch (why)
+    {
+        case FileRefusal::missing:
+            return StateLoad::missing;
+        case FileRefusal::notRegular:
+        case FileRefusal::outside:
+            return StateLoad::notRegular;
+        case FileRefusal::tooLarge:
+            return StateLoad::tooLarge;
+        case FileRefusal::none:
+        case FileRefusal::unreadable:
+            break;
+    }
+    return StateLoad::unreadable;
+}
+
+// Whether a blob can be a state of this instance. A hosted VST3's state is the host's own
+// container (the plug-in's data inside a length-prefixed XML text), which its instance would
+// parse and, when cut short, silently ignore; other formats take any bytes but none.
+bool isWholeState (const juce::AudioPluginInstance& instance,
+                   const std::vector<unsigned char>& state)
+{
+    if (state.empty())
+        return false;
+    if (instance.getPluginDescription().pluginFormatName != "VST3")
+        return true;
+    return juce::AudioProcessor::getXmlFromBinary (state.data(), static_cast<int> (state.size())) !=
+           nullptr;
+}
 } // namespace
 
 JucePluginHost::JucePluginHost()
@@ -75,8 +108,6 @@ JucePluginHost::Loaded
     JucePluginHost::describeInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
 {
     Loaded loaded;
-    // Without the plug-in's flags every parameter counts, so the first eight are positions 0..7.
-    const auto listed = kavra::rack::host::listedParameters (*instance);
     const auto& parameters = instance->getParameters();
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -84,10 +115,9 @@ JucePluginHost::Loaded
         loaded.paramsByIndexId["p" + std::to_string (i)] = parameter;
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
             loaded.paramsByPluginId[hosted->getParameterID().toStdString()] = parameter;
-        const auto shown = !listed.has_value() || (*listed)[(size_t) i];
-        if (shown && (int) loaded.descriptors.size() < kDescribedParameters)
-            loaded.descriptors.push_back (descriptorFor (*parameter, i));
     }
+    for (const auto i : kavra::rack::host::rowPositions (*instance, kDescribedParameters))
+        loaded.descriptors.push_back (descriptorFor (*parameters[i], i));
     loaded.instance = quor::host::shareInstance (std::move (instance));
     return loaded;
 }
@@ -191,18 +221,28 @@ bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::F
         std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
 }
 
+JucePluginHost::StateLoad JucePluginHost::restoreSlotState (int track, SlotSelection slot,
+                                                            const std::filesystem::path& folder,
+                                                            const std::filesystem::path& relative)
+{
+    const auto* l = loaded (track, slot);
+    if (l == nullptr)
+        return StateLoad::noPlugin;
+    std::vector<unsigned char> state;
+    auto why = quor::core::FileRefusal::none;
+    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state, &why))
+        return refusalOf (why);
+    if (!isWholeState (*l->instance, state))
+        return StateLoad::damaged;
+    l->instance->setStateInformation (state.data(), static_cast<int> (state.size()));
+    return StateLoad::restored;
+}
+
 bool JucePluginHost::loadSlotState (int track, SlotSelection slot,
                                     const std::filesystem::path& folder,
                                     const std::filesystem::path& relative)
 {
-    const auto* l = loaded (track, slot);
-    if (l == nullptr)
-        return false;
-    std::vector<unsigned char> state;
-    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state))
-        return false;
-    l->instance->setStateInformation (state.data(), static_cast<int> (state.size()));
-    return true;
+    return restoreSlotState (track, slot, folder, relative) == StateLoad::restored;
 }
 
 bool JucePluginHost::loadSlotState (int track, SlotSelection slot, const juce::File& file)

@@ -35,8 +35,9 @@ public:
         std::shared_ptr<juce::AudioPluginInstance> instance;
         ParameterMap paramsByIndexId;  // "p0", "p1", ... for every parameter
         ParameterMap paramsByPluginId; // the plug-in's own parameter id
-        // The first eight parameters the plug-in does not hide (ListedParameters.h), each with
-        // the id "p" + its real position, so that ids stay the same whatever is hidden.
+        // The first eight parameters that belong on the rack's controls (ListedParameters.h),
+        // each with the id "p" + its real position, so that ids stay the same whatever is left
+        // out.
         std::vector<quor::core::ParameterDescriptor> descriptors;
         quor::hosting::MacroPage macroPage; // the applied preset's controls; empty after a load
     };
@@ -76,9 +77,24 @@ public:
     // Writes the plug-in's state blob to `file` through a temporary file beside it, so a failed
     // write leaves an existing file whole. False when nothing is loaded or the write failed.
     bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
-    // Restores a state blob from `relative` inside `folder`; false when nothing is loaded or the
-    // file is not a regular file reached through real folders of `folder` (a symbolic link, FIFO
-    // or device is never opened), is larger than kMaxStateFileBytes or cannot be read.
+    // What became of a state file given to restoreSlotState.
+    enum class StateLoad
+    {
+        restored,
+        noPlugin,   // nothing is loaded in the slot
+        missing,    // no such file
+        notRegular, // a symbolic link, FIFO, socket or device (never opened)
+        tooLarge,   // larger than kMaxStateFileBytes (refused before reading)
+        unreadable, // a read failed
+        damaged     // empty, or a VST3 state that is cut short or not one (the plug-in keeps its
+                    // state: a VST3 instance ignores such a blob without a word)
+    };
+    // Restores a state blob from `relative` inside `folder`, a regular file reached through real
+    // folders of `folder`.
+    StateLoad restoreSlotState (int track, quor::core::SlotSelection slot,
+                                const std::filesystem::path& folder,
+                                const std::filesystem::path& relative);
+    // The same, true only when restored.
     bool loadSlotState (int track, quor::core::SlotSelection slot,
                         const std::filesystem::path& folder, const std::filesystem::path& relative);
     // The same for the file itself, inside whatever folder holds it.

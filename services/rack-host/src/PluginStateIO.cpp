@@ -35,6 +35,16 @@ std::string slotWord (SlotSelection slot)
     return slot.kind == SlotKind::Voice ? "voice" : "fx" + std::to_string (slot.fxIndex);
 }
 
+// The longest state_ref written under its own name. A file is written through a temporary
+// file beside it whose name adds up to 31 bytes to the target's (AtomicFile.h), and a file name
+// may hold 255 bytes; names Kavra makes hold 45 bytes at most.
+constexpr std::size_t kLongestWritableStateRef = 200;
+
+bool isWritableName (const std::string& stateRef)
+{
+    return isBareFileName (stateRef) && stateRef.size() <= kLongestWritableStateRef;
+}
+
 std::string freshName (SlotSelection slot)
 {
     const auto prefix = slot.kind == SlotKind::Voice ? "voice-" : "fx-";
@@ -109,7 +119,7 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack, const fs::pat
                  {
                      if (!host.hasPlugin (i, selection))
                          return;
-                     if (!isBareFileName (slot.stateRef) || used.count (slot.stateRef) > 0)
+                     if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0)
                          slot.stateRef = freshName (selection);
                      used.insert (slot.stateRef);
                      if (!host.saveSlotState (i, selection,
@@ -134,22 +144,54 @@ void logUnresolved (int i, SlotSelection selection, const Slot& slot)
                               ") " + kEmDash + " slot + state_ref preserved");
 }
 
+// Why a state file was not restored, in words; empty when there is nothing to tell (restored,
+// or missing, which leaves the plug-in at its fresh state as a slot without a file does).
+juce::String reasonNotRestored (JucePluginHost::StateLoad result)
+{
+    using StateLoad = JucePluginHost::StateLoad;
+    switch (result)
+    {
+        case StateLoad::restored:
+        case StateLoad::missing:
+        case StateLoad::noPlugin:
+            return {};
+        case StateLoad::notRegular:
+            return "it is a link, a FIFO or another special file, not a plain file";
+        case StateLoad::tooLarge:
+            return "it is larger than " +
+                   juce::String (JucePluginHost::kMaxStateFileBytes / (1024 * 1024)) + " MB";
+        case StateLoad::unreadable:
+            return "it could not be read";
+        case StateLoad::damaged:
+            return "it is empty or damaged";
+    }
+    return {};
+}
+
+// Restores the slot's state file; a problem is logged and added to `problems`.
 void restoreState (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
-                   const fs::path& setFolder)
+                   const fs::path& setFolder, std::vector<juce::String>& problems)
 {
     if (slot.stateRef.empty())
         return;
+    const auto where = "track " + juce::String (i + 1) + " " + slotWord (selection);
     if (!isBareFileName (slot.stateRef))
     {
         juce::Logger::writeToLog ("Quor Rack: ignored state_ref for track " + juce::String (i) +
                                   " " + slotWord (selection) +
                                   " (not a plain file name): " + juce::String (slot.stateRef));
+        problems.push_back (where + ": its state file name is not a plain file name");
         return;
     }
-    // A state file that is not a regular file of the set's own plugin-states folder is
-    // skipped like a missing one.
-    host.loadSlotState (i, selection, fs::absolute (setFolder),
-                        fs::path ("plugin-states") / slot.stateRef);
+    // Only a regular file of the set's own plugin-states folder is read.
+    const auto reason = reasonNotRestored (host.restoreSlotState (
+        i, selection, fs::absolute (setFolder), fs::path ("plugin-states") / slot.stateRef));
+    if (reason.isEmpty())
+        return;
+    juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
+                              " " + slotWord (selection) + " (" +
+                              juce::String::fromUTF8 (slot.stateRef.c_str()) + "): " + reason);
+    problems.push_back (where + ": " + reason);
 }
 
 // The file whose code this slot may run, logging when it is not the one the set names.
@@ -167,7 +209,8 @@ std::optional<juce::File> locateSlotPlugin (const PluginCodeSources& sources, in
 }
 
 void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
-                 const fs::path& setFolder, const PluginCodeSources& sources)
+                 const fs::path& setFolder, const PluginCodeSources& sources,
+                 std::vector<juce::String>& problems)
 {
     if (slot.identityPath.empty())
         return;
@@ -181,22 +224,25 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
         return;
     }
 
-    restoreState (host, i, selection, slot, setFolder);
+    restoreState (host, i, selection, slot, setFolder, problems);
     for (const auto& [id, value] : host.currentSlotValues (i, selection))
         slot.parameters[id] = value;
 }
 
 } // namespace
 
-void reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
-                  const fs::path& setFolder, const PluginCodeSources& sources)
+std::vector<juce::String> reloadSlots (JucePluginHost& host, JuceAudioEngine& engine,
+                                       quor::core::Rack& rack, const fs::path& setFolder,
+                                       const PluginCodeSources& sources)
 {
     engine.releaseGraph();
     host.clear();
+    std::vector<juce::String> problems;
     forEachSlot (rack, [&] (int i, SlotSelection selection, Slot& slot)
-                 { reloadSlot (host, i, selection, slot, setFolder, sources); });
+                 { reloadSlot (host, i, selection, slot, setFolder, sources, problems); });
     engine.rebuildGraph (host, rack);
     engine.panic();
+    return problems;
 }
 
 } // namespace plugin_state_io

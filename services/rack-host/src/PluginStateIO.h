@@ -1,7 +1,10 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quor::core
 {
@@ -20,7 +23,8 @@ namespace plugin_state_io
 
 // Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
 // "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
-// bare file name, or when it repeats a name already used in this save. A slot whose plug-in is
+// bare file name, is too long to write through a temporary file beside it (over 200 bytes), or
+// repeats a name already used in this save. A slot whose plug-in is
 // not loaded keeps its stateRef; when saving into a new folder, its file is copied over from
 // previousSetFolder so the new set keeps it. Returns how many state files could not be written
 // (each also logged). Throws std::filesystem::filesystem_error when plugin-states cannot be
@@ -36,9 +40,14 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
 // (the path itself only when it lies in a VST3 folder or was chosen by the musician, else the
 // registry's plug-in of the slot's name or bundle name). The slot keeps its identity either way.
 // A plug-in that cannot be located or loaded is logged as UNRESOLVED and its slot is left
-// exactly as it was.
-void reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
-                  const std::filesystem::path& setFolder, const PluginCodeSources& sources);
+// exactly as it was. A state file that is there but cannot be restored (too large, a link or
+// FIFO, empty, cut short) leaves its plug-in at its fresh state; each is logged with its slot
+// and reason, and returned as "track <1-based> <voice|fxN>: <reason>" for the window to show. A
+// missing state file is no problem: the plug-in starts fresh, as one saved without a state.
+std::vector<juce::String> reloadSlots (JucePluginHost& host, JuceAudioEngine& engine,
+                                       quor::core::Rack& rack,
+                                       const std::filesystem::path& setFolder,
+                                       const PluginCodeSources& sources);
 
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);

@@ -241,7 +241,7 @@ TEST_F (CaptureRows, CapturesEveryLoadedRowInRackOrder)
     addVoice (0); // replaces the fixture's synth
     host.setMacroPage (0, kVoice, { { 3, "Oct" }, { kNowhere, "Gone" }, { 17, "Seventeen" } });
     synthParameter (17).setValueNotifyingHost (0.4f);
-    addEffect (0);        // fx 0: gain, invert, bypass
+    addEffect (0);        // fx 0: gain and invert (its bypass is not on the row)
     addEffect (0, false); // fx 1: not loaded, skipped
     addEffect (0);        // fx 2
     addEffect (5);        // an effect-only track
@@ -264,10 +264,8 @@ TEST_F (CaptureRows, CapturesEveryLoadedRowInRackOrder)
     const std::vector<Expected> expected{
         { 0, kVoice, "p3", octaveValue, true }, { 0, kVoice, "p17", 0.4f, false },
         { 0, fx (0), "p0", gainValue, false },  { 0, fx (0), "p1", 0.0f, true },
-        { 0, fx (0), "p2", 0.0f, true },        { 0, fx (2), "p0", gainValue, false },
-        { 0, fx (2), "p1", 1.0f, true },        { 0, fx (2), "p2", 0.0f, true },
+        { 0, fx (2), "p0", gainValue, false },  { 0, fx (2), "p1", 1.0f, true },
         { 5, fx (0), "p0", gainValue, false },  { 5, fx (0), "p1", 0.0f, true },
-        { 5, fx (0), "p2", 0.0f, true },
     };
     ASSERT_EQ (entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)

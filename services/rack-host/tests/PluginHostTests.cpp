@@ -1,5 +1,10 @@
 #include "JucePluginHost.h"
 #include "TestPlugins.h"
+#include "kavra/rack/host/ListedParameters.h"
+#include "kavra/testing/ReferencePlugins.h"
+
+#include <cctype>
+#include <functional>
 
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
@@ -53,24 +58,106 @@ TEST_F (PluginHost, DescribesTheFirstEightParametersAndReachesAllOfThem)
     EXPECT_FALSE (host.isDiscreteParameter (0, kVoice, "p99"));
 }
 
-// The eight described are the first the plug-in does not mark hidden, each id still "p" + its
-// real position. DPF's synth lists 2080 hidden MIDI-controller stand-ins before its own; JUCE's
-// plug-ins do not show their flags to the host, and keep the first eight by position.
-TEST_F (PluginHost, DescribesTheFirstParametersThePluginDoesNotHide)
+// The parameters on a plug-in's controls: the first eight that belong there, each id still
+// "p" + its real position. Where the plug-in's flags can be read (a single component: DPF's, and
+// AGainSimple), those it marks hidden or as its program change are left out: DPF's synth lists
+// 2080 hidden MIDI-controller stand-ins before its own. Where they cannot (a separate edit
+// controller: JUCE's plug-ins and the other reference plug-ins), its bypass and the parameters
+// it does not let a host automate are left out: mda's "Factory Presets" program change, ADelay's
+// and AGain's "Bypass", the Host Checker's read-only meters.
+struct RowCase
 {
-    using Described = std::vector<std::pair<std::string, std::string>>; // id, name
+    std::string label;
+    std::function<juce::File()> plugin;
+    std::string typeName; // the plug-in in its bundle; empty: the bundle's first, through the host
+    std::vector<std::pair<std::string, std::string>> expected; // id, name
+    bool reference = false;
+};
+
+void PrintTo (const RowCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PluginRow
+    : public PluginHost
+    , public ::testing::WithParamInterface<RowCase>
+{
+protected:
+    using Described = std::vector<std::pair<std::string, std::string>>;
+
+    // The row of one plug-in of a bundle that holds several, chosen by name.
+    static Described rowOfType (const juce::File& bundle, const std::string& typeName)
+    {
+        juce::VST3PluginFormat vst3;
+        juce::OwnedArray<juce::PluginDescription> types;
+        vst3.findAllTypesForFile (types, bundle.getFullPathName());
+        for (const auto* type : types)
+        {
+            if (type->name != juce::String (typeName))
+                continue;
+            juce::String error;
+            const auto instance =
+                testplugins::formats().createPluginInstance (*type, 44100.0, 512, error);
+            EXPECT_NE (instance, nullptr) << error;
+            if (instance == nullptr)
+                return {};
+            Described row;
+            for (const auto i : kavra::rack::host::rowPositions (*instance, 8))
+                row.emplace_back ("p" + std::to_string (i),
+                                  instance->getParameters()[i]->getName (64).toStdString());
+            return row;
+        }
+        ADD_FAILURE() << "no " << typeName << " in " << bundle.getFullPathName();
+        return {};
+    }
+};
+
+TEST_P (PluginRow, DescribesTheFirstParametersThePluginDoesNotHide)
+{
+    const auto& c = GetParam();
+    if (const auto reason = kavra::testing::reference::skipReason(); c.reference && !reason.empty())
+        GTEST_SKIP() << reason;
+    if (!c.typeName.empty())
+    {
+        EXPECT_EQ (rowOfType (c.plugin(), c.typeName), c.expected);
+        return;
+    }
+
+    ASSERT_TRUE (load (3, kVoice, c.plugin()));
+    Described described, row;
+    for (const auto& d : descriptors)
+        described.emplace_back (d.id, d.displayName);
+    for (const auto& d : host.macroRow (3, kVoice))
+        row.emplace_back (d.id, d.displayName);
+    EXPECT_EQ (described, c.expected);
+    EXPECT_EQ (row, c.expected) << "the perform row shows the same";
+    EXPECT_EQ (host.describe (3, kVoice), descriptors) << "and so does the edit page";
+
+    // The first one described is the one its knob moves, and the one the set remembers.
+    const auto& first = descriptors.front().id;
+    host.setParameterValue (3, kVoice, first, 0.75f);
+    EXPECT_FLOAT_EQ (host.loaded (3, kVoice)->paramsByIndexId.at (first)->getValue(), 0.75f);
+    const auto values = host.currentSlotValues (3, kVoice);
+    EXPECT_EQ (values.size(), c.expected.size());
+    EXPECT_FLOAT_EQ (values.at (first), 0.75f);
+}
+
+std::function<juce::File()> referenceBundle (const char* name)
+{
+    return [name] { return juce::File (kavra::testing::reference::bundle (name).string()); };
+}
+
+std::vector<RowCase> rowCases()
+{
     const auto level = "p" + std::to_string (testplugins::kDpfSynthLevelIndex);
     const auto octave = "p" + std::to_string (testplugins::kDpfSynthLevelIndex + 1);
-    const struct
-    {
-        const char* label;
-        juce::File plugin;
-        Described expected;
-    } cases[] = {
-        { "DPF synth", testplugins::dpfSynth(), { { level, "Level" }, { octave, "Octave" } } },
-        { "DPF gain", testplugins::dpfGain(), { { "p0", "Gain" } } },
+    return {
+        { "DPF synth", testplugins::dpfSynth, {}, { { level, "Level" }, { octave, "Octave" } } },
+        { "DPF gain", testplugins::dpfGain, {}, { { "p0", "Gain" } } },
         { "JUCE synth",
-          testplugins::synth(),
+          testplugins::synth,
+          {},
           { { "p0", "Level" },
             { "p1", "Attack" },
             { "p2", "Release" },
@@ -79,36 +166,94 @@ TEST_F (PluginHost, DescribesTheFirstParametersThePluginDoesNotHide)
             { "p5", "Macro 1" },
             { "p6", "Macro 2" },
             { "p7", "Macro 3" } } },
+        // JUCE's VST3 wrapper adds a bypass parameter (p2) that is left out.
+        { "JUCE gain", testplugins::gain, {}, { { "p0", "Gain" }, { "p1", "Invert" } } },
+        // One component: its flags are read, and it keeps its row as before.
+        { "AGainSimple",
+          referenceBundle ("again-simple.vst3"),
+          {},
+          { { "p0", "Gain" }, { "p1", "VuPPM" }, { "p2", "Bypass" } },
+          true },
+        { "AGain", referenceBundle ("again.vst3"), {}, { { "p0", "Gain" } }, true },
+        { "ADelay", referenceBundle ("adelay.vst3"), {}, { { "p1", "Delay" } }, true },
+        { "Host Checker",
+          referenceBundle ("host-checker.vst3"),
+          {},
+          { { "p0", "Processing Load" }, { "p12", "ParamWhichCouldBeHidden" } },
+          true },
+        { "mda Ambience",
+          referenceBundle ("mda-vst3.vst3"),
+          {},
+          { { "p1", "Size" }, { "p2", "HF Damp" }, { "p3", "Mix" }, { "p4", "Output" } },
+          true },
+        { "mda JX10",
+          referenceBundle ("mda-vst3.vst3"),
+          "mda JX10",
+          { { "p1", "OSC Mix" },
+            { "p2", "OSC Tune" },
+            { "p3", "OSC Fine" },
+            { "p4", "Glide" },
+            { "p5", "Gld Rate" },
+            { "p6", "Gld Bend" },
+            { "p7", "VCF Freq" },
+            { "p8", "VCF Reso" } },
+          true },
+        { "mda DX10",
+          referenceBundle ("mda-vst3.vst3"),
+          "mda DX10",
+          { { "p1", "Attack" },
+            { "p2", "Decay" },
+            { "p3", "Release" },
+            { "p4", "Coarse" },
+            { "p5", "Fine" },
+            { "p6", "Mod Init" },
+            { "p7", "Mod Dec" },
+            { "p8", "Mod Sus" } },
+          true },
+        { "mda Piano",
+          referenceBundle ("mda-vst3.vst3"),
+          "mda Piano",
+          { { "p1", "Envelope Decay" },
+            { "p2", "Envelope Release" },
+            { "p3", "Hardness Offset" },
+            { "p4", "Velocity to Hardness" },
+            { "p5", "Muffling Filter" },
+            { "p6", "Velocity to Muffling" },
+            { "p7", "Velocity Sensitivity" },
+            { "p8", "Stereo Width" } },
+          true },
+        { "mda EPiano",
+          referenceBundle ("mda-vst3.vst3"),
+          "mda EPiano",
+          { { "p1", "Envelope Decay" },
+            { "p2", "Envelope Release" },
+            { "p3", "Hardness" },
+            { "p4", "Treble Boost" },
+            { "p5", "Modulation" },
+            { "p6", "LFO Rate" },
+            { "p7", "Velocity Sense" },
+            { "p8", "Stereo Width" } },
+          true },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.label);
-        ASSERT_TRUE (load (3, kVoice, c.plugin));
-        Described described, row;
-        for (const auto& d : descriptors)
-            described.emplace_back (d.id, d.displayName);
-        for (const auto& d : host.macroRow (3, kVoice))
-            row.emplace_back (d.id, d.displayName);
-        EXPECT_EQ (described, c.expected);
-        EXPECT_EQ (row, c.expected) << "the perform row shows the same";
-
-        // The first one described is the one its knob moves, and the one the set remembers.
-        const auto& first = descriptors.front().id;
-        host.setParameterValue (3, kVoice, first, 0.75f);
-        EXPECT_FLOAT_EQ (host.loaded (3, kVoice)->paramsByIndexId.at (first)->getValue(), 0.75f);
-        const auto values = host.currentSlotValues (3, kVoice);
-        EXPECT_EQ (values.size(), c.expected.size());
-        EXPECT_FLOAT_EQ (values.at (first), 0.75f);
-    }
 }
 
-TEST_F (PluginHost, APluginWithThreeParametersHasThreeDescriptors)
+INSTANTIATE_TEST_SUITE_P (Plugins, PluginRow, ::testing::ValuesIn (rowCases()),
+                          [] (const ::testing::TestParamInfo<RowCase>& info)
+                          {
+                              auto name = info.param.label;
+                              for (auto& ch : name)
+                                  ch = std::isalnum ((unsigned char) ch) ? ch : '_';
+                              return name;
+                          });
+
+TEST_F (PluginHost, APluginWithFewerThanEightParametersHasADescriptorForEach)
 {
-    // Gain, invert and the wrapper's bypass.
+    // Gain and invert; the wrapper's bypass is the plug-in's bypass, not one of its controls.
     ASSERT_TRUE (load (4, fx (0), testplugins::gain()));
-    EXPECT_EQ (descriptors.size(), 3u);
+    EXPECT_EQ (descriptors.size(), 2u);
     EXPECT_TRUE (host.isDiscreteParameter (4, fx (0), "p1")) << "invert is a switch";
-    EXPECT_EQ (host.currentSlotValues (4, fx (0)).size(), 3u);
+    EXPECT_EQ (host.currentSlotValues (4, fx (0)).size(), 2u);
+    EXPECT_EQ (host.loaded (4, fx (0))->paramsByIndexId.size(), 3u) << "the bypass is reached";
 }
 
 TEST_F (PluginHost, FailedLoadsAreLoggedAndKeepThePreviousInstance)

@@ -5,7 +5,10 @@
 #include "quor/core/Rack.h"
 #include "quor/project/ProjectFile.h"
 
+#include <fstream>
+#include <functional>
 #include <regex>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using quor::core::SlotKind;
@@ -222,7 +225,9 @@ TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
 
 // A set saved with the JUCE test instrument and effect before hidden parameters were left out
 // of the described eight (tests/data/old-juce-set.quorrack; the plug-in paths are filled in
-// here). It loads with the same ids, names and values: nothing in it changes.
+// here). It loads with the same ids, names and values: nothing in it changes. The effect's
+// row has since lost the bypass that JUCE's wrapper adds (p2); the set keeps its value, and the
+// id still reaches the plug-in.
 TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
 {
     const auto set = root / "old-juce-set.quorrack";
@@ -249,7 +254,7 @@ TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
     } slots[] = {
         { kVoice,
           { "Level", "Attack", "Release", "Octave", "Pan", "Macro 1", "Macro 2", "Macro 3" } },
-        { { SlotKind::Fx, 0 }, { "Gain", "Invert", "Bypass" } },
+        { { SlotKind::Fx, 0 }, { "Gain", "Invert" } },
     };
     for (const auto& s : slots)
     {
@@ -262,4 +267,98 @@ TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
         }
     }
     EXPECT_FLOAT_EQ (fresh.loaded (1, kVoice)->paramsByIndexId.at ("p6")->getValue(), 0.8f);
+    EXPECT_EQ (loaded.project.rack.track (1).fx[0].parameters.at ("p2"), 0.0f);
+    EXPECT_EQ (fresh.loaded (1, { SlotKind::Fx, 0 })->paramsByIndexId.count ("p2"), 1u);
+}
+
+// A name read from a set may be as long as a file name can be; its temporary file beside it
+// could not be. Such a name is replaced, one that leaves room is kept.
+TEST_F (StateFiles, AStateRefTooLongToWriteBesideGetsAFreshName)
+{
+    addVoice (0, testplugins::synth());
+    addVoice (1, testplugins::synth());
+    const std::string tooLong = std::string (231, 'x') + ".vststate"; // 240 bytes
+    const std::string roomy = std::string (191, 'y') + ".vststate";   // 200 bytes
+    rack.track (0).voice->stateRef = tooLong;
+    rack.track (1).voice->stateRef = roomy;
+    const auto set = root / "H.quorrack";
+
+    testplugins::LogCapture log;
+    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0) << log.text();
+    const auto& fresh = rack.track (0).voice->stateRef;
+    EXPECT_TRUE (std::regex_match (fresh, std::regex ("voice-[0-9a-f]{32}\\.vststate"))) << fresh;
+    EXPECT_EQ (rack.track (1).voice->stateRef, roomy);
+    EXPECT_EQ (stateFiles (set), (std::vector<std::string>{ fresh, roomy }));
+}
+
+// A state file that is there but cannot be restored: the plug-in keeps its fresh state, the
+// log names the slot and the reason, and the reason comes back for the window.
+TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
+{
+    addVoice (0, testplugins::synth());
+    host.setParameterValue (0, kVoice, "p2", 0.7f);
+    const auto good = root / "good.vststate";
+    ASSERT_TRUE (host.saveSlotState (0, kVoice, juce::File (good.string())));
+    const auto goodSize = fs::file_size (good);
+
+    const struct
+    {
+        const char* name;
+        std::function<void (const fs::path& file)> make;
+        const char* reason; // "" when it is restored
+    } cases[] = {
+        { "a whole state", [&] (const fs::path& f) { fs::copy_file (good, f); }, "" },
+        { "too large",
+          [] (const fs::path& f)
+          {
+              std::ofstream (f.string()).put ('x');
+              fs::resize_file (f, JucePluginHost::kMaxStateFileBytes + 1); // sparse
+          },
+          "larger than 256 MB" },
+        { "a link to a whole state", [&] (const fs::path& f) { fs::create_symlink (good, f); },
+          "a link, a FIFO" },
+        { "a FIFO", [] (const fs::path& f) { ASSERT_EQ (::mkfifo (f.c_str(), 0644), 0); },
+          "a link, a FIFO" },
+        { "empty", [] (const fs::path& f) { std::ofstream (f.string()).flush(); },
+          "empty or damaged" },
+        { "cut short",
+          [&] (const fs::path& f)
+          {
+              fs::copy_file (good, f);
+              fs::resize_file (f, goodSize / 2);
+          },
+          "empty or damaged" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto set = root / (std::string (c.name) + ".quorrack");
+        fs::create_directories (set / "plugin-states");
+        c.make (set / "plugin-states" / "voice.vststate");
+        quor::core::Rack loaded;
+        loaded.track (3).voice = pluginSlot (SlotKind::Voice, testplugins::synth());
+        loaded.track (3).voice->stateRef = "voice.vststate";
+
+        JucePluginHost fresh;
+        JuceAudioEngine engine;
+        testplugins::LogCapture log;
+        const auto problems = plugin_state_io::reloadSlots (fresh, engine, loaded, set,
+                                                            testplugins::chosenTestPlugins());
+        ASSERT_TRUE (fresh.hasPlugin (3, kVoice));
+        const bool restored = *c.reason == 0;
+        EXPECT_FLOAT_EQ (fresh.currentSlotValues (3, kVoice).at ("p2"), restored ? 0.7f : 0.0f);
+        if (restored)
+        {
+            EXPECT_TRUE (problems.empty());
+            EXPECT_FALSE (log.text().contains ("plugin state not restored"));
+            continue;
+        }
+        ASSERT_EQ (problems.size(), 1u);
+        EXPECT_TRUE (problems[0].startsWith ("track 4 voice: ")) << problems[0];
+        EXPECT_TRUE (problems[0].contains (c.reason)) << problems[0];
+        EXPECT_TRUE (log.text().contains (
+            "Quor Rack: plugin state not restored for track 3 voice (voice.vststate): "))
+            << log.text();
+        EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate") << "the slot keeps it";
+    }
 }

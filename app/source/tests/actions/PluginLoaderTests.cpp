@@ -119,15 +119,21 @@ TEST_F (LoadActions, MismatchNoteNamesBothWhenNeitherContainsTheOther)
     }
 }
 
-TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
+quor::library::PluginCard gainCard()
 {
-    loadVoice (0);
-    select (0, kVoice);
     quor::library::PluginCard card;
     card.vendor = "Kavra";
     card.product = "KavraTestGain";
     card.type = "fx";
     card.path = testplugins::gain().getFullPathName().toStdString();
+    return card;
+}
+
+TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
+{
+    loadVoice (0);
+    select (0, kVoice);
+    const auto card = gainCard();
 
     loader->doLoadPluginCard (card, {});
     EXPECT_EQ (loader->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
@@ -143,6 +149,25 @@ TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
     loader->doLoadPluginCard (card, {});
     ASSERT_TRUE (pumpMessagesUntil ([&] { return model->host.slotInstance (0, fx (0)) != first; }));
     EXPECT_EQ (track (0).fx.size(), 1u) << "the selected effect is replaced";
+}
+
+// An effect card tapped with the voice selected on a full chain: refused with a status, and
+// the chain and the voice stay as they were.
+TEST_F (LoadActions, AnEffectAddedToAFullChainIsRefusedWithAStatus)
+{
+    loadVoice (0);
+    track (0).fx.assign (quor::core::Track::kMaxEffects, quor::core::Slot{});
+    select (0, kVoice);
+    const auto before = track (0);
+    const auto card = gainCard();
+
+    loader->doLoadPluginCard (card, {});
+    pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (track (0), before);
+    EXPECT_EQ (loader->pluginBrowserStatus(),
+               "Track 1 already holds " + juce::String (quor::core::Track::kMaxEffects) +
+                   " effects, the most a track can hold. Remove one to add another.");
+    EXPECT_EQ (shownPluginStatus, loader->pluginBrowserStatus());
 }
 
 // Only a ".vst3" bundle named by a card is handed to the host.

@@ -1,5 +1,7 @@
 #include "hosting/ConfigFileText.h"
 
+#include "hosting/SupportFolders.h"
+
 #include "quor/core/AtomicFile.h"
 #include "quor/core/JsonText.h"
 
@@ -45,7 +47,7 @@ std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& 
     // JUCE's parser recurses once per level: a file nested deeper than any real one could
     // overflow the stack, so it is refused like any other file that does not parse. The count
     // follows JUCE's grammar, single-quoted strings included.
-    const auto text = file.loadFileAsString();
+    const auto text = readRegularFileText (file);
     if (quor::core::findJsonNestingBeyond (text.toStdString()) != std::string_view::npos)
     {
         juce::Logger::writeToLog ("Kavra: " + file.getFullPathName() + " nests deeper than " +

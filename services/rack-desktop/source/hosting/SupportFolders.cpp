@@ -1,5 +1,9 @@
 #include "hosting/SupportFolders.h"
 
+#include "quor/core/WholeFile.h"
+
+#include <limits>
+
 namespace quor::app
 {
 namespace
@@ -61,6 +65,14 @@ juce::File supportDir()
     }();
 
     return dir;
+}
+
+juce::String readRegularFileText (const juce::File& file)
+{
+    const auto bytes = quor::core::readWholeFile (file.getFullPathName().toStdString());
+    if (!bytes || bytes->size() > static_cast<std::size_t> (std::numeric_limits<int>::max()))
+        return {};
+    return juce::String::createStringFromData (bytes->data(), static_cast<int> (bytes->size()));
 }
 
 juce::File userSetsDir()

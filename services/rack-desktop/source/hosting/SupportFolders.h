@@ -32,6 +32,13 @@ juce::File oldSupportDir();
 // oldDir is not a folder. supportDir() calls this once per process.
 void moveOldSupportEntries (const juce::File& oldDir, const juce::File& newDir);
 
+// The text of a file in these folders or the library, decoded as juce::File::loadFileAsString
+// decodes it (UTF-8, or UTF-16 after a byte-order mark), read through quor::core's one
+// regular-file reader: a FIFO, device or folder at the name reads as empty, without a wait. A
+// link to a regular file is followed (dotfile managers keep configuration files elsewhere).
+// Safe from any thread.
+juce::String readRegularFileText (const juce::File& file);
+
 // The folder of saved sets: JUCE's userMusicDirectory / "Kavra Rack" / "Sets" (on Linux
 // ~/Music unless ~/.config/user-dirs.dirs names another music folder). Not created here.
 juce::File userSetsDir();

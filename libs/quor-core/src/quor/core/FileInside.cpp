@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 namespace
 {
 // Folders are opened only to look up the next name in them; a file only once it is known to be
-// regular. O_NONBLOCK keeps even a FIFO that appears in a race from blocking the open.
+// regular. O_NONBLOCK keeps even a FIFO that appears in a race from blocking the open; the
+// opened descriptor is then checked, and only a regular file is kept (and read blocking again).
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
@@ -56,6 +57,26 @@ std::int64_t nanosecondsOf (const struct stat& status)
            status.st_mtim.tv_nsec;
 }
 
+// Keeps a descriptor opened with kFileFlags when it leads to a regular file, and makes its
+// reads blocking again: the name may have been replaced by a FIFO or device between the look
+// at it and the open, so what was opened is what counts.
+OpenedFile keepIfRegular (Descriptor& opened, FileRefusal* why)
+{
+    struct stat status
+    {
+    };
+    if (opened.fd < 0)
+        return setWhy (why, refusalOf (errno)), OpenedFile{};
+    if (::fstat (opened.fd, &status) != 0 || !S_ISREG (status.st_mode))
+        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+    const int flags = ::fcntl (opened.fd, F_GETFL);
+    if (flags < 0 || ::fcntl (opened.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return setWhy (why, FileRefusal::unreadable), OpenedFile{};
+    setWhy (why, FileRefusal::none);
+    return { opened.release(), static_cast<std::uint64_t> (status.st_size),
+             nanosecondsOf (status) };
+}
+
 // Opens the regular file `name` in the open folder `dir` without following a link.
 OpenedFile openRegularIn (int dir, const char* name, FileRefusal* why)
 {
@@ -68,13 +89,7 @@ OpenedFile openRegularIn (int dir, const char* name, FileRefusal* why)
         return setWhy (why, FileRefusal::notRegular), OpenedFile{};
 
     Descriptor file (::openat (dir, name, kFileFlags | O_NOFOLLOW));
-    if (file.fd < 0)
-        return setWhy (why, refusalOf (errno)), OpenedFile{};
-    // The name may have been replaced between the look and the open.
-    if (::fstat (file.fd, &status) != 0 || !S_ISREG (status.st_mode))
-        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
-    setWhy (why, FileRefusal::none);
-    return { file.release(), static_cast<std::uint64_t> (status.st_size), nanosecondsOf (status) };
+    return keepIfRegular (file, why);
 }
 
 bool climbsOut (const fs::path& relative)
@@ -229,13 +244,7 @@ OpenedFile openRegularFile (const fs::path& file, FileRefusal* why)
         return setWhy (why, FileRefusal::notRegular), OpenedFile{};
 
     Descriptor opened (::open (file.c_str(), kFileFlags));
-    if (opened.fd < 0)
-        return setWhy (why, refusalOf (errno)), OpenedFile{};
-    if (::fstat (opened.fd, &status) != 0 || !S_ISREG (status.st_mode))
-        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
-    setWhy (why, FileRefusal::none);
-    return { opened.release(), static_cast<std::uint64_t> (status.st_size),
-             nanosecondsOf (status) };
+    return keepIfRegular (opened, why);
 }
 
 } // namespace quor::core

@@ -137,6 +137,8 @@ void RackController::edit_ (const PutSlot& e)
 void RackController::edit_ (const AppendFxSlot& e)
 {
     auto& t = rack.track (e.track);
+    if (t.chainIsFull())
+        return;
     t.fx.push_back (e.content);
     t.fx.back().kind = SlotKind::Fx;
     selectSlot (t, { SlotKind::Fx, static_cast<std::int32_t> (t.fx.size()) - 1 });

@@ -82,7 +82,8 @@ struct PutSlot
     SlotSelection slot{};
     Slot content;
 };
-// `content` goes to the end of the chain and is selected (page 0).
+// `content` goes to the end of the chain and is selected (page 0); nothing happens when the
+// chain is full (Track::kMaxEffects).
 struct AppendFxSlot
 {
     std::int32_t track = 0;

@@ -3,6 +3,7 @@
 #include "quor/core/Slot.h"
 #include "quor/core/SlotSelection.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,13 @@ namespace quor::core
 // shortened the chain, slotAt simply finds nothing for it.
 struct Track
 {
+    // The longest effect chain a track holds: far above real use, and low enough that the
+    // largest set (every track full, both snapshots holding every parameter, names and paths at
+    // their longest) saves under the set format's load limit and loads in a moment; 64 would
+    // not leave room for the snapshots. A set read with a longer chain keeps the first
+    // kMaxEffects; an effect added to a full chain is refused.
+    static constexpr std::size_t kMaxEffects = 32;
+
     std::int32_t index = 0; // 0..15, set by the rack; never changes
     std::string name;
     std::optional<Slot> voice;
@@ -32,6 +40,8 @@ struct Track
     const Slot* slotAt (const SlotSelection& selection) const;
 
     const Slot* selectedSlotPtr() const { return slotAt (selection); }
+
+    bool chainIsFull() const { return fx.size() >= kMaxEffects; }
 
     // Steps the selection through the effect chain: from the voice to effect 0, then onwards,
     // wrapping. A selection that no longer lies inside the chain restarts at effect 0. Resets

@@ -60,6 +60,22 @@ std::string joined (const std::vector<std::string>& words, const std::string& se
     return text;
 }
 
+// A plug-in file by the name it has among the others: "Name" for ".../Name.vst3".
+std::vector<std::string> namesOf (const std::vector<std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back (fs::path (file).stem().string());
+    return names;
+}
+
+// A summary count of plug-in files, followed by the files when there are any.
+std::string listed (const std::vector<std::string>& files)
+{
+    const auto count = std::to_string (files.size()) + " (blacklisted)";
+    return files.empty() ? count : count + ": " + joined (files, ", ");
+}
+
 bool isNksFile (const fs::path& file)
 {
     const auto extension = file.extension().string();
@@ -262,10 +278,10 @@ private:
             ++(entry.kind == "instrument" ? counts_.instruments
                : entry.kind == "fx"       ? counts_.effects
                                           : counts_.unknownKinds);
-        counts_.scanFailed = static_cast<int> (failures.failed.size());
+        failedFiles_ = failures.failed;
         timedOutFiles_ = failures.timedOut;
-        for (const auto& file : failures.timedOut)
-            counts_.timedOut.push_back (fs::path (file).stem().string());
+        counts_.scanFailed = namesOf (failures.failed);
+        counts_.timedOut = namesOf (failures.timedOut);
     }
 
     void buildIndexes()
@@ -321,10 +337,9 @@ private:
         line ("Warnings", n (c.warnings));
         line ("VST3 scanned", n (c.scanned) + " (" + n (c.instruments) + " inst, " + n (c.effects) +
                                   " fx, " + n (c.unknownKinds) + " unknown)");
-        line ("Scan failed", n (c.scanFailed) + " (blacklisted)");
+        line ("Scan failed", listed (failedFiles_));
         if (!timedOutFiles_.empty())
-            line ("Timed out", n (static_cast<int> (timedOutFiles_.size())) +
-                                   " (blacklisted): " + joined (timedOutFiles_, ", "));
+            line ("Timed out", listed (timedOutFiles_));
         line ("Registry",
               (paths_.registry / "plugins.json").string() + " (" + n (c.scanned) + " entries)");
         line ("Browser Index",
@@ -343,6 +358,7 @@ private:
     std::string now_;
     RefreshCounts counts_;
     std::set<std::string> enrichedIds_;
+    std::vector<std::string> failedFiles_;
     std::vector<std::string> timedOutFiles_;
 };
 } // namespace
@@ -379,10 +395,14 @@ std::string resultText (const RefreshCounts& c)
     };
     optional (c.updated, "updated");
     optional (c.skipped, "skipped");
-    optional (c.scanFailed, "scan-failed");
-    if (!c.timedOut.empty())
-        text += dot + std::to_string (c.timedOut.size()) + " timed-out (" +
-                joined (c.timedOut, ", ") + ")";
+    const auto named = [&] (const std::vector<std::string>& names, const char* word)
+    {
+        if (!names.empty())
+            text += dot + std::to_string (names.size()) + " " + word + " (" + joined (names, ", ") +
+                    ")";
+    };
+    named (c.scanFailed, "scan-failed");
+    named (c.timedOut, "timed-out");
     optional (c.warnings, "warnings");
     return text;
 }

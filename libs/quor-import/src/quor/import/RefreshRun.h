@@ -72,8 +72,8 @@ using PluginScanner = std::function<std::vector<quor::registry::PluginRegistryEn
 int runRefresh (const RefreshOptions& options, quor::asset::IImageNormalizer& normalizer,
                 const PluginScanner& scanner, std::ostream& out, std::ostream& err);
 
-// The result text of a completed run (without "@RESULT "). Plug-ins that timed out are named
-// in it: " · 1 timed-out (Name)".
+// The result text of a completed run (without "@RESULT "). Plug-ins whose scan failed or timed
+// out are named in it: " · 1 scan-failed (Name)", " · 1 timed-out (Name)".
 struct RefreshCounts
 {
     int imported = 0;
@@ -88,8 +88,8 @@ struct RefreshCounts
     int instruments = 0;
     int effects = 0;
     int unknownKinds = 0;
-    int scanFailed = 0;
-    std::vector<std::string> timedOut; // the names of the plug-ins whose load timed out
+    std::vector<std::string> scanFailed; // the names of the plug-ins whose scan failed
+    std::vector<std::string> timedOut;   // the names of the plug-ins whose load timed out
     int cards = 0;
     int plugins = 0;
     int pluginsNks = 0;

@@ -1,11 +1,10 @@
 #include "quor/library/LargeFileText.h"
 
-#include "quor/preset/LibraryText.h"
+#include "quor/core/FileInside.h"
 
 #include <cerrno>
-#include <fcntl.h>
+#include <limits>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -14,17 +13,6 @@ namespace quor::library
 namespace
 {
 constexpr std::size_t kHugePage = std::size_t{ 2 } << 20;
-
-// Closes the descriptor on every way out.
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
 
 enum class Outcome
 {
@@ -56,9 +44,9 @@ Outcome readAll (int fd, char* buffer, std::size_t capacity, std::size_t& length
 
 std::optional<LargeFileText> LargeFileText::read (const std::filesystem::path& file)
 {
-    const auto readSmall = [&]() -> std::optional<LargeFileText>
+    const auto readSmall = [] (const quor::core::OpenedFile& from) -> std::optional<LargeFileText>
     {
-        auto text = quor::preset::readWholeFile (file);
+        auto text = quor::core::readOpenedFile (from, std::numeric_limits<std::uint64_t>::max());
         if (!text)
             return std::nullopt;
         LargeFileText result;
@@ -67,27 +55,25 @@ std::optional<LargeFileText> LargeFileText::read (const std::filesystem::path& f
         return result;
     };
 
-    Descriptor descriptor{ ::open (file.c_str(), O_RDONLY | O_CLOEXEC) };
-    struct stat status
-    {
-    };
-    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &status) != 0 || !S_ISREG (status.st_mode) ||
-        static_cast<std::size_t> (status.st_size) < kHugePage)
-        return readSmall();
+    // Opened by the library's one regular-file reader, so a FIFO or device at the name is
+    // refused without a wait; links are followed as everywhere in the library.
+    const auto opened = quor::core::openRegularFile (file);
+    if (!opened.isOpen() || opened.size() < kHugePage)
+        return readSmall (opened);
 
     // One byte more than the file holds, so that a file that grew is noticed.
-    const auto size = static_cast<std::size_t> (status.st_size);
+    const auto size = static_cast<std::size_t> (opened.size());
     const auto capacity = (size + 1 + kHugePage - 1) / kHugePage * kHugePage;
     void* memory =
         ::mmap (nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
-        return readSmall();
+        return readSmall (opened);
     (void) ::madvise (memory, capacity, MADV_HUGEPAGE);
 
     LargeFileText result;
     result.mapped = memory;
     result.mappedSize = capacity;
-    switch (readAll (descriptor.fd, static_cast<char*> (memory), capacity, result.length))
+    switch (readAll (opened.descriptor(), static_cast<char*> (memory), capacity, result.length))
     {
         case Outcome::read:
             return result;
@@ -96,7 +82,7 @@ std::optional<LargeFileText> LargeFileText::read (const std::filesystem::path& f
         case Outcome::grew:
             break;
     }
-    return readSmall();
+    return readSmall (quor::core::openRegularFile (file));
 }
 
 LargeFileText::LargeFileText (LargeFileText&& other) noexcept

@@ -10,9 +10,10 @@
 // memory that the system may back with huge pages. Touching that much fresh memory page by page
 // costs more than reading the file; in huge pages it costs next to nothing.
 //
-// The bytes are exactly those quor::preset::readWholeFile gives, with the same rule: nothing
-// when the file cannot be opened or read. Anything but a regular file, an empty one, or one
-// that grows while it is read is read by readWholeFile itself.
+// The bytes are exactly those quor::core::readWholeFile gives, with the same rule: nothing
+// when the file cannot be opened or read. The file is opened by quor::core::openRegularFile,
+// so a FIFO, device or folder at the name reads as nothing without a wait. A small file, or
+// one that grows while it is read, is read into ordinary memory.
 //
 // Owns its memory; move-only. Safe from any thread: nothing is shared between objects.
 namespace quor::library

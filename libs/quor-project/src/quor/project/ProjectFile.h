@@ -33,6 +33,9 @@ struct ProjectFile
     core::Project project;
     SnapshotsState snapshots;
     std::map<std::string, nlohmann::json> unknownKeys;
+    // After a load: for each track index whose chain in the file was longer than
+    // core::Track::kMaxEffects, how many effects past the limit were left out. Never saved.
+    std::map<int, std::size_t> droppedEffects;
 };
 
 constexpr int kCurrentSchemaVersion = 1;
@@ -44,9 +47,10 @@ constexpr std::uint64_t kMaxProjectFileBytes = 4 * 1024 * 1024;
 // Writes the set into `folder` (created with its parents when missing) together with the empty
 // sub-folders plugin-states, thumbnails and templates. Kept unknown values are written compact
 // (the rest indented two spaces per level), so a save is never much larger than the file read.
-// The whole text is produced first and
-// written to a temporary file that replaces project.json only once it is complete, so a failed
-// save leaves the old project.json as it was.
+// The whole text is produced first and written to a temporary file that replaces project.json
+// only once it is complete, so a failed save leaves the old project.json as it was. A text
+// larger than kMaxProjectFileBytes is refused before anything is written (std::runtime_error
+// "the set would be larger than 4 MB..."): load would refuse it, so the set would be lost.
 // Throws std::filesystem::filesystem_error when a folder cannot be created, and
 // std::runtime_error("cannot write project.json in " + folder) on any other failure (text that
 // is not valid UTF-8, a failed write or rename). Message thread.
@@ -72,7 +76,9 @@ namespace detail
 void migrateToCurrent (nlohmann::json& document);
 
 nlohmann::json trackToJson (const core::Track& track);
-void trackFromJson (const nlohmann::json& object, core::Rack& rack);
+// Reads a track element into the rack; returns how many of its effects lay past the chain
+// limit and were left out.
+std::size_t trackFromJson (const nlohmann::json& object, core::Rack& rack);
 nlohmann::json snapshotsToJson (const SnapshotsState& snapshots);
 SnapshotsState snapshotsFromJson (const nlohmann::json& object);
 

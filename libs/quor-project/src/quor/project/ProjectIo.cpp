@@ -91,6 +91,11 @@ std::string documentText (const ProjectFile& file)
     return text + "\n}\n";
 }
 
+std::string megabytes (std::uint64_t bytes)
+{
+    return std::to_string (bytes / (1024 * 1024)) + " MB";
+}
+
 // Only a regular file named project.json in the folder itself is read: a link, FIFO or device
 // there is no project.json, and one over the size limit is refused before a byte is parsed.
 std::string readProjectText (const fs::path& folder)
@@ -99,7 +104,7 @@ std::string readProjectText (const fs::path& folder)
     auto text = core::readFileInside (folder, "project.json", kMaxProjectFileBytes, &why);
     if (why == core::FileRefusal::tooLarge)
         throw std::runtime_error ("project.json in " + folder.string() + " is larger than " +
-                                  std::to_string (kMaxProjectFileBytes / (1024 * 1024)) + " MB");
+                                  megabytes (kMaxProjectFileBytes));
     if (!text)
         throw std::runtime_error ("no project.json in " + folder.string());
     return std::move (*text);
@@ -123,7 +128,8 @@ ProjectFile fromDocument (const json& document)
 
     if (const auto it = document.find ("tracks"); it != document.end() && it->is_array())
         for (const auto& element : *it)
-            detail::trackFromJson (element, p.rack);
+            if (const auto dropped = detail::trackFromJson (element, p.rack); dropped > 0)
+                file.droppedEffects[element.at ("index").get<int>()] += dropped;
 
     const auto selected = json_values::int32Member (document, "selected_track", 0);
     if (selected && *selected >= 0 && *selected < core::Rack::kTrackCount)
@@ -215,6 +221,11 @@ void save (const ProjectFile& file, const fs::path& folder)
     {
         throw failure();
     }
+
+    if (text.size() > kMaxProjectFileBytes)
+        throw std::runtime_error ("the set would be larger than " +
+                                  megabytes (kMaxProjectFileBytes) +
+                                  ", too large to load again; remove some effects or parameters");
 
     fs::create_directories (folder);
     for (const char* sub : { "plugin-states", "thumbnails", "templates" })

@@ -190,12 +190,12 @@ json trackToJson (const core::Track& track)
                  { "voice", track.voice ? slotToJson (*track.voice) : json (nullptr) } };
 }
 
-void trackFromJson (const json& value, core::Rack& rack)
+std::size_t trackFromJson (const json& value, core::Rack& rack)
 {
     const auto& object = requireObject (value);
     const auto index = int32Member (object, "index", -1);
     if (!index || !isTrackIndex (*index))
-        return;
+        return 0;
 
     auto& track = rack.track (*index);
     track.muted = jsonFlag (object, "muted", false);
@@ -203,11 +203,20 @@ void trackFromJson (const json& value, core::Rack& rack)
     track.soloed = jsonFlag (object, "soloed", false);
     if (const auto it = object.find ("voice"); it != object.end() && !it->is_null())
         track.voice = slotFromJson (*it, SlotKind::Voice);
+    std::size_t dropped = 0;
     if (const auto it = object.find ("fx"); it != object.end() && it->is_array())
         for (const auto& element : *it)
-            track.fx.push_back (slotFromJson (element, SlotKind::Fx));
+        {
+            // Past the chain limit nothing more is read, not even to check its type: a
+            // hostile chain costs no more than its parse.
+            if (track.chainIsFull())
+                ++dropped;
+            else
+                track.fx.push_back (slotFromJson (element, SlotKind::Fx));
+        }
     selectionFromJson (object, track);
     track.selectedPage = int32Member (object, "selected_page", 0).value_or (0);
+    return dropped;
 }
 
 json snapshotsToJson (const SnapshotsState& s)

@@ -3,6 +3,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <optional>
+
 namespace kavra::rack::host
 {
 namespace
@@ -53,9 +55,7 @@ std::optional<std::vector<bool>> readFlags (IEditController& controller, int cou
     return listed;
 }
 
-} // namespace
-
-std::optional<std::vector<bool>> listedParameters (const juce::AudioPluginInstance& instance)
+std::optional<std::vector<bool>> listedByFlags (const juce::AudioPluginInstance& instance)
 {
     auto* controller = controllerOf (instance);
     if (controller == nullptr)
@@ -63,6 +63,35 @@ std::optional<std::vector<bool>> listedParameters (const juce::AudioPluginInstan
     auto listed = readFlags (*controller, instance.getParameters().size());
     controller->release();
     return listed;
+}
+
+std::vector<bool> listedByWhatJuceKept (const juce::AudioPluginInstance& instance)
+{
+    const auto* bypass = instance.getBypassParameter();
+    std::vector<bool> listed;
+    for (const auto* parameter : instance.getParameters())
+        listed.push_back (parameter != bypass && parameter->isAutomatable());
+    return listed;
+}
+
+// Entry i answers for instance.getParameters()[i].
+std::vector<bool> listedParameters (const juce::AudioPluginInstance& instance)
+{
+    if (auto listed = listedByFlags (instance))
+        return std::move (*listed);
+    return listedByWhatJuceKept (instance);
+}
+
+} // namespace
+
+std::vector<int> rowPositions (const juce::AudioPluginInstance& instance, int count)
+{
+    const auto listed = listedParameters (instance);
+    std::vector<int> positions;
+    for (int i = 0; i < (int) listed.size() && (int) positions.size() < count; ++i)
+        if (listed[(size_t) i])
+            positions.push_back (i);
+    return positions;
 }
 
 } // namespace kavra::rack::host

@@ -2,23 +2,28 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <optional>
 #include <vector>
 
 namespace kavra::rack::host
 {
 
-// Which parameters of a hosted VST3 belong on the rack's controls: every one except those the
-// plug-in marks hidden (kIsHidden) or as its program change (kIsProgramChange). A plug-in that
-// takes MIDI may list hundreds of hidden stand-ins for MIDI controllers before its own
-// parameters; taking the first eight by position would give only those.
+// Which parameters of a hosted VST3 belong on the rack's controls.
 //
-// The flags live in the plug-in's edit controller, which JUCE keeps to itself. A single-component
-// plug-in (its component is also its edit controller) answers through the component that JUCE's
-// extensions hand out; for any other the flags cannot be read and the answer is empty.
-// Entry i answers for instance.getParameters()[i].
+// The plug-in's own flags decide where they can be read: every parameter except those it marks
+// hidden (kIsHidden) or as its program change (kIsProgramChange). A plug-in that takes MIDI may
+// list hundreds of hidden stand-ins for MIDI controllers before its own parameters; taking the
+// first eight by position would give only those. The flags live in the edit controller, which
+// JUCE keeps to itself: only a single-component plug-in (its component is also its edit
+// controller) answers through the component that JUCE's extensions hand out.
 //
-// Message thread only.
-std::optional<std::vector<bool>> listedParameters (const juce::AudioPluginInstance& instance);
+// Any other plug-in (a separate edit controller, as most plug-ins outside JUCE have) is judged
+// by what JUCE kept of the flags: its bypass (kIsBypass, getBypassParameter) and every parameter
+// that cannot be automated (no kCanAutomate, as program changes and read-only meters are) are
+// left out. A knob on either would switch the plug-in off, jump between its programs, or move
+// nothing at all.
+
+// The positions in instance.getParameters() of the first `count` parameters that belong on the
+// controls, in order. Message thread only.
+std::vector<int> rowPositions (const juce::AudioPluginInstance& instance, int count);
 
 } // namespace kavra::rack::host
