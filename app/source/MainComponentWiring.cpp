@@ -141,10 +141,11 @@ void MainComponent::connectBrowsers_()
         pluginTab = false;
         showBrowseTab();
     };
-    pluginBrowser.onLoadFile = [this] { loader.doLoadPluginFile(); };
+    // A browser opened for an effect ("+ FX") loads what it is given as an effect.
+    pluginBrowser.onLoadFile = [this] { loader.doLoadPluginFile (pluginBrowser.getKindFilter()); };
     pluginBrowser.onLoad =
         [this] (const quor::library::PluginCard& card, const juce::ModifierKeys& mods)
-    { loader.doLoadPluginCard (card, mods); };
+    { loader.doLoadPluginCard (card, mods, pluginBrowser.getKindFilter()); };
 }
 
 PluginLoader::Seams MainComponent::loaderSeams_()

@@ -2,6 +2,7 @@
 
 #include "ChooserAnswers.h"
 #include "MacroRows.h"
+#include "kavra/rack/host/Instantiate.h"
 #include "quor/asset/AssetSlug.h"
 
 namespace
@@ -39,6 +40,12 @@ juce::String locateTitle (const std::string& vendor, const std::string& product)
 bool containsIgnoringCase (const juce::String& a, const juce::String& b)
 {
     return a.containsIgnoreCase (b) || b.containsIgnoreCase (a);
+}
+
+// The id of the plug-in an instance was loaded as: which one of its bundle.
+juce::String loadedUniqueId (const juce::AudioPluginInstance& instance)
+{
+    return kavra::rack::host::uniqueIdText (instance.getPluginDescription());
 }
 
 // The effect slot a load appends, until the plug-in in it names it.
@@ -113,9 +120,16 @@ std::optional<SlotSelection> PluginLoader::chooseLoadTarget_ (bool effect)
     return track.selection;
 }
 
+std::optional<SlotSelection> PluginLoader::fileLoadTarget_ (const juce::String& browserKind)
+{
+    if (browserKind == "fx" || browserKind == "instrument")
+        return chooseLoadTarget_ (browserKind == "fx");
+    return rack_().track (rack_().selectedTrack()).selection;
+}
+
 void PluginLoader::writeLoadedSlot_ (int t, SlotSelection target, const std::string& name,
                                      const std::vector<quor::core::ParameterDescriptor>& params,
-                                     const juce::File& file)
+                                     const juce::File& file, const juce::String& uniqueId)
 {
     const auto* existing = rack_().track (t).slotAt (target);
     quor::core::Slot slot = existing != nullptr ? *existing : quor::core::Slot{};
@@ -126,6 +140,7 @@ void PluginLoader::writeLoadedSlot_ (int t, SlotSelection target, const std::str
         effect ? quor::core::TargetType::VstFx : quor::core::TargetType::VstInstrument;
     slot.identityFormat = "vst3";
     slot.identityPath = file.getFullPathName().toStdString();
+    slot.identityUniqueId = uniqueId.toStdString();
     slot.parameters.clear();
     for (const auto& d : params)
         slot.parameters[d.id] = d.defaultValue;
@@ -138,7 +153,8 @@ bool PluginLoader::targetExists_ (int t, SlotSelection target) const
     return target.kind == SlotKind::Voice || rack_().track (t).slotAt (target) != nullptr;
 }
 
-bool PluginLoader::instantiate_ (int t, SlotSelection target, const juce::File& file)
+bool PluginLoader::instantiate_ (int t, SlotSelection target, const juce::File& file,
+                                 const juce::String& uniqueId)
 {
     // An effect that is not in the chain gets no instance: the host would keep one the model
     // knows nothing of.
@@ -147,9 +163,10 @@ bool PluginLoader::instantiate_ (int t, SlotSelection target, const juce::File& 
     seams.closeEditorWindow();
     std::string name;
     std::vector<quor::core::ParameterDescriptor> params;
-    if (!model.host.loadSlotVst3 (t, target, file, name, params))
+    if (!model.host.loadSlotVst3 (t, target, file, name, params, uniqueId.toStdString()))
         return false;
-    writeLoadedSlot_ (t, target, name, params, file);
+    const auto instance = model.host.slotInstance (t, target);
+    writeLoadedSlot_ (t, target, name, params, file, loadedUniqueId (*instance));
     return true;
 }
 
@@ -173,22 +190,68 @@ void PluginLoader::chooseVst3_ (
                           });
 }
 
-void PluginLoader::doLoadPluginFile()
+void PluginLoader::doLoadPluginFile (const juce::String& browserKind)
 {
     chooseVst3_ ("Load a VST3 into the selected slot (VOICE or FX)",
-                 [] (PluginLoader& self, const juce::File& file)
+                 [browserKind] (PluginLoader& self, const juce::File& file)
                  {
                      if (file == juce::File())
                          return;
-                     guarded_ ("plug-in load",
-                               [&self, file]
-                               {
-                                   const int t = self.rack_().selectedTrack();
-                                   const auto target = self.rack_().track (t).selection;
-                                   if (self.loadSlotFromFile (t, target, file))
-                                       self.rememberChosenFile_ (t, target, file);
-                               });
+                     self.pickPluginOfBundle_ (
+                         file, {},
+                         [browserKind, file] (PluginLoader& picker, const juce::String& uniqueId)
+                         { picker.loadChosenFile_ (browserKind, file, uniqueId); });
                  });
+}
+
+void PluginLoader::loadChosenFile_ (const juce::String& browserKind, const juce::File& file,
+                                    const juce::String& uniqueId)
+{
+    guarded_ ("plug-in load",
+              [this, browserKind, file, uniqueId]
+              {
+                  const auto target = fileLoadTarget_ (browserKind);
+                  if (!target)
+                  {
+                      setPluginStatus_ (fullChainStatus_());
+                      return;
+                  }
+                  const int t = rack_().selectedTrack();
+                  if (loadSlotFromFile (t, *target, file, uniqueId))
+                      rememberChosenFile_ (t, *target, file);
+              });
+}
+
+void PluginLoader::pickPluginOfBundle_ (
+    const juce::File& file, const juce::String& knownId,
+    std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked)
+{
+    if (knownId.isNotEmpty())
+    {
+        onPicked (*this, knownId);
+        return;
+    }
+    const auto types = kavra::rack::host::vst3TypesIn (file);
+    if (types.size() < 2)
+    {
+        // No menu for one plug-in; a file that holds none fails its load, which says why.
+        onPicked (*this, types.empty() ? juce::String() : types.front().uniqueId);
+        return;
+    }
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader (file.getFileName());
+    for (size_t i = 0; i < types.size(); ++i)
+        menu.addItem (static_cast<int> (i) + 1, types[i].name);
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [weak = juce::WeakReference<PluginLoader> (this), types,
+                         onPicked = std::move (onPicked)] (int chosen)
+                        {
+                            auto* self = weak.get();
+                            if (self == nullptr || chosen < 1 || chosen > (int) types.size())
+                                return;
+                            onPicked (*self, types[static_cast<size_t> (chosen - 1)].uniqueId);
+                        });
 }
 
 void PluginLoader::rememberChosenFile_ (int track, SlotSelection target, const juce::File& file)
@@ -198,14 +261,14 @@ void PluginLoader::rememberChosenFile_ (int track, SlotSelection target, const j
         const auto description = instance->getPluginDescription();
         pathCache.put (
             pluginKey (description.manufacturerName.toStdString(), description.name.toStdString()),
-            file);
+            file, loadedUniqueId (*instance));
     }
 }
 
 bool PluginLoader::loadSlotFromFile (int track, quor::core::SlotSelection target,
-                                     const juce::File& file)
+                                     const juce::File& file, const juce::String& uniqueId)
 {
-    if (!instantiate_ (track, target, file))
+    if (!instantiate_ (track, target, file, uniqueId))
     {
         juce::Logger::writeToLog ("Quor Rack: VST3 load failed for " + file.getFullPathName());
         return false;
@@ -217,34 +280,37 @@ bool PluginLoader::loadSlotFromFile (int track, quor::core::SlotSelection target
 }
 
 void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
-                                     juce::ModifierKeys modifiers)
+                                     juce::ModifierKeys modifiers, const juce::String& browserKind)
 {
     const auto name = text (card.product);
     const auto key = pluginKey (card.vendor, card.product);
     const bool locate = modifiers.isAltDown();
+    const bool effect = card.type == "fx" || browserKind == "fx";
     std::optional<juce::File> file;
     if (!locate)
         file = cardPlugin_ (card.path, card.vendor, card.product);
 
     if (file)
     {
-        const auto target = chooseLoadTarget_ (card.type == "fx");
+        const auto target = chooseLoadTarget_ (effect);
         if (!target)
         {
             setPluginStatus_ (fullChainStatus_());
             return;
         }
         const int t = rack_().selectedTrack();
+        const auto id = pluginIdFor_ (card.uniqueId, key, *file);
         seams.refresh();
         setPluginStatus_ ("Loading " + name + utf8 ("\xe2\x80\xa6"));
         juce::MessageManager::callAsync (
-            [weak = juce::WeakReference<PluginLoader> (this), t, target = *target, f = *file, name]
+            [weak = juce::WeakReference<PluginLoader> (this), t, target = *target, f = *file, id,
+             name]
             {
                 if (auto* self = weak.get())
                     guarded_ ("plug-in load",
-                              [self, t, target, f, name]
+                              [self, t, target, f, id, name]
                               {
-                                  if (self->loadSlotFromFile (t, target, f))
+                                  if (self->loadSlotFromFile (t, target, f, id))
                                       self->seams.setMode (quor::ui::Mode::Perform);
                                   else
                                       self->setPluginStatus_ ("Couldn't load " + name + ".");
@@ -255,7 +321,7 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
 
     if (locate)
     {
-        locatePluginForCard_ (card, key);
+        locatePluginForCard_ (card, key, effect);
         return;
     }
     setPluginStatus_ (name + utf8 (" isn't available yet. Refresh Library, or hold \xe2\x8c\xa5 "
@@ -263,35 +329,55 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
 }
 
 void PluginLoader::locatePluginForCard_ (const quor::library::PluginCard& card,
-                                         const juce::String& key)
+                                         const juce::String& key, bool effect)
 {
     chooseVst3_ (locateTitle (card.vendor, card.product),
-                 [card, key] (PluginLoader& self, const juce::File& file)
+                 [card, key, effect] (PluginLoader& self, const juce::File& file)
                  {
                      if (file == juce::File())
                          return;
-                     guarded_ ("plug-in load",
-                               [&self, card, key, file]
-                               {
-                                   self.pathCache.put (key, file);
-                                   const auto target = self.chooseLoadTarget_ (card.type == "fx");
-                                   if (!target)
-                                   {
-                                       self.setPluginStatus_ (self.fullChainStatus_());
-                                       return;
-                                   }
-                                   const int t = self.rack_().selectedTrack();
-                                   self.seams.refresh();
-                                   if (self.loadSlotFromFile (t, *target, file))
-                                       self.seams.setMode (quor::ui::Mode::Perform);
-                               });
+                     self.pickPluginOfBundle_ (
+                         file, text (card.uniqueId),
+                         [key, effect, file] (PluginLoader& picker, const juce::String& id)
+                         { picker.loadLocatedCard_ (key, effect, file, id); });
                  });
+}
+
+void PluginLoader::loadLocatedCard_ (const juce::String& key, bool effect, const juce::File& file,
+                                     const juce::String& uniqueId)
+{
+    guarded_ ("plug-in load",
+              [this, key, effect, file, uniqueId]
+              {
+                  pathCache.put (key, file, uniqueId);
+                  const auto target = chooseLoadTarget_ (effect);
+                  if (!target)
+                  {
+                      setPluginStatus_ (fullChainStatus_());
+                      return;
+                  }
+                  const int t = rack_().selectedTrack();
+                  seams.refresh();
+                  if (loadSlotFromFile (t, *target, file, uniqueId))
+                      seams.setMode (quor::ui::Mode::Perform);
+              });
 }
 
 //==============================================================================
 PluginCodeSources PluginLoader::pluginSources() const
 {
     return PluginCodeSources::forApplication (pathCache, seams.libraryRoot());
+}
+
+juce::String PluginLoader::pluginIdFor_ (const std::string& cardId, const juce::String& key,
+                                         const juce::File& file) const
+{
+    if (!cardId.empty())
+        return text (cardId);
+    // A card that the registry did not match: which plug-in of the bundle the musician chose
+    // for it, when the file is the one chosen.
+    return pathCache.resolve (key) == std::optional<juce::File> (file) ? pathCache.uniqueIdOf (key)
+                                                                       : juce::String();
 }
 
 std::optional<juce::File> PluginLoader::cardPlugin_ (const std::string& path,
@@ -306,6 +392,10 @@ bool PluginLoader::isSamePlugin_ (const quor::library::BrowserCard& card, int t,
 {
     const auto* slot = rack_().track (t).slotAt (target);
     if (slot == nullptr || slot->name.empty() || card.product.empty())
+        return false;
+    // Another plug-in of the same bundle is another plug-in.
+    if (!slot->identityUniqueId.empty() && !card.pluginUniqueId.empty() &&
+        !text (slot->identityUniqueId).equalsIgnoreCase (text (card.pluginUniqueId)))
         return false;
     // Identity first: the bundle the slot was loaded from against the file the card's plug-in
     // would load from.
@@ -365,12 +455,19 @@ void PluginLoader::locatePluginForPreset_ (const quor::library::BrowserCard& car
                          self.setPresetStatus_ ("Load cancelled.");
                          return;
                      }
-                     guarded_ ("preset load",
-                               [&self, card, stateFile, t, target, key, file]
-                               {
-                                   self.pathCache.put (key, file);
-                                   self.loadEngineThenApply (card, stateFile, t, target, file);
-                               });
+                     self.pickPluginOfBundle_ (
+                         file, text (card.pluginUniqueId),
+                         [card, stateFile, t, target, key, file] (PluginLoader& picker,
+                                                                  const juce::String& id)
+                         {
+                             guarded_ ("preset load",
+                                       [&picker, card, stateFile, t, target, key, file, id]
+                                       {
+                                           picker.pathCache.put (key, file, id);
+                                           picker.loadEngineThenApply (card, stateFile, t, target,
+                                                                       file);
+                                       });
+                         });
                  });
 }
 
@@ -379,7 +476,9 @@ void PluginLoader::loadEngineThenApply (const quor::library::BrowserCard& card,
                                         quor::core::SlotSelection target,
                                         const juce::File& pluginFile)
 {
-    if (!instantiate_ (t, target, pluginFile))
+    const auto id =
+        pluginIdFor_ (card.pluginUniqueId, pluginKey (card.vendor, card.product), pluginFile);
+    if (!instantiate_ (t, target, pluginFile, id))
     {
         setPresetStatus_ ("Load failed: " + pluginFile.getFileName());
         return;

@@ -15,6 +15,10 @@
 //   model knows nothing of.
 // - Code loads only from where PluginCodeSources allows (the VST3 folders, files the musician
 //   chose, the library's registry); a card's own path counts only when it names a ".vst3".
+// - A bundle may hold several plug-ins. A load takes the one the card, the preset or the path
+//   cache names by its unique id (the bundle's first when none is named), and the slot keeps
+//   the id of what loaded. A file the musician picks that holds several asks which one, in a
+//   menu of their names.
 // - Each outcome of a browser's load ends on that browser's status line (showPluginStatus or
 //   showPresetStatus) and in pluginBrowserStatus() / presetBrowserStatus(); the one failure of
 //   the file road goes to the log.
@@ -65,16 +69,23 @@ public:
 
     PluginLoader (AppModel& model, Seams seams);
 
-    // Asks for a .vst3 and loads it into the selected track's selected slot; the chosen file
-    // is remembered under its plug-in's key, so a set that holds it loads it again.
-    void doLoadPluginFile();
-    // Loads `file` into the slot and rebuilds the graph; false (and a line in the log) when
-    // the slot or the file cannot take it, with the rack unchanged.
-    bool loadSlotFromFile (int track, quor::core::SlotSelection target, const juce::File& file);
-    // An instrument card loads into the voice; an effect card into the selected effect, or a
-    // new effect slot appended when the voice is selected. The load itself is posted, after
-    // "Loading <name>…"; Alt asks where the plug-in is instead.
-    void doLoadPluginCard (const quor::library::PluginCard& card, juce::ModifierKeys modifiers);
+    // Asks for a .vst3 (and, when it holds several plug-ins, which one) and loads it; the chosen
+    // file is remembered with the plug-in's id under its plug-in's key, so a set that holds it
+    // loads it again. `browserKind` is the kind the plug-in browser that asked shows: with "fx"
+    // the plug-in goes where an effect card's would (the selected effect, or a new one after the
+    // chain), with "instrument" into the voice, otherwise (Ctrl+P) into the selected slot.
+    void doLoadPluginFile (const juce::String& browserKind = {});
+    // Loads the plug-in of `file` with the id (the first one when empty) into the slot and
+    // rebuilds the graph; false (and a line in the log) when the slot or the file cannot take
+    // it, with the rack unchanged.
+    bool loadSlotFromFile (int track, quor::core::SlotSelection target, const juce::File& file,
+                           const juce::String& uniqueId = {});
+    // An instrument card loads into the voice; an effect card, or any card tapped in a browser
+    // that shows effects (browserKind "fx"), into the selected effect, or a new effect slot
+    // appended when the voice is selected. The load itself is posted, after "Loading <name>…";
+    // Alt asks where the plug-in is instead.
+    void doLoadPluginCard (const quor::library::PluginCard& card, juce::ModifierKeys modifiers,
+                           const juce::String& browserKind = {});
     // Applies the preset to the plug-in already in the target slot, else loads the card's
     // plug-in there first; Alt asks where the plug-in is instead.
     void doLoadPreset (const quor::library::BrowserCard& card, const juce::File& stateFile,
@@ -110,23 +121,44 @@ private:
     // The slot a card loads into: the voice, the selected effect, or a new effect appended to
     // the chain; nullopt when an effect is to be appended to a full chain.
     std::optional<quor::core::SlotSelection> chooseLoadTarget_ (bool effect);
+    // The slot a chosen file loads into: as a card of the browser's kind, or the selected slot
+    // when the browser shows every kind; nullopt on a full chain, as above.
+    std::optional<quor::core::SlotSelection> fileLoadTarget_ (const juce::String& browserKind);
     juce::String fullChainStatus_() const;
     void writeLoadedSlot_ (int track, quor::core::SlotSelection target, const std::string& name,
                            const std::vector<quor::core::ParameterDescriptor>& params,
-                           const juce::File& file);
+                           const juce::File& file, const juce::String& uniqueId);
     bool targetExists_ (int track, quor::core::SlotSelection target) const;
-    bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file);
+    bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file,
+                       const juce::String& uniqueId);
     // Asks for a .vst3 file, starting in the default plug-in folder; the chooser replaces any
     // earlier one. onChosen runs only while this loader exists, with the chosen file or, when
     // the choice is cancelled, juce::File().
     void chooseVst3_ (const juce::String& title,
                       std::function<void (PluginLoader& self, const juce::File& file)> onChosen);
-    void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key);
+    // Calls onPicked with the id of the plug-in of `file` to load: knownId when not empty; else,
+    // when the bundle holds several, the one the musician picks in a menu of their names (a
+    // dismissed menu calls nothing); else the only one's id, or an empty id for a file that
+    // holds none, whose load then fails and says why. onPicked runs only while this loader
+    // exists.
+    void pickPluginOfBundle_ (
+        const juce::File& file, const juce::String& knownId,
+        std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked);
+    void loadChosenFile_ (const juce::String& browserKind, const juce::File& file,
+                          const juce::String& uniqueId);
+    void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key,
+                               bool effect);
+    void loadLocatedCard_ (const juce::String& key, bool effect, const juce::File& file,
+                           const juce::String& uniqueId);
     void locatePluginForPreset_ (const quor::library::BrowserCard& card,
                                  const juce::File& stateFile, int track,
                                  quor::core::SlotSelection target, const juce::String& key);
     bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
                         quor::core::SlotSelection target) const;
+    // Which plug-in of `file` a card means: its own id, else the one remembered with the key
+    // when the path cache gave that file, else none (the bundle's first).
+    juce::String pluginIdFor_ (const std::string& cardId, const juce::String& key,
+                               const juce::File& file) const;
     // The file a card's plug-in loads from, or nothing; never a path outside pluginSources().
     std::optional<juce::File> cardPlugin_ (const std::string& path, const std::string& vendor,
                                            const std::string& product) const;

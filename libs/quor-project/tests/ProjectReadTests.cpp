@@ -293,12 +293,16 @@ TEST_F (ProjectRead, SlotFieldsFollowTheirReadRules)
           { "target_type", "VstFx" },
           { "state_ref", nullptr },
           { "preset_name", "P" },
-          { "identity", { { "format", "vst3" }, { "path", "" } } } });
+          { "identity", { { "format", "vst3" }, { "path", "" }, { "unique_id", "a1" } } } });
     EXPECT_EQ (slot.parameters, (std::map<std::string, float>{ { "ok", 0.5f }, { "int", 1.0f } }));
     EXPECT_EQ (slot.targetType, core::TargetType::VstFx);
     EXPECT_EQ (slot.stateRef, "");
     EXPECT_EQ (slot.presetName, "P");
     EXPECT_EQ (slot.identityFormat, "vst3");
+    EXPECT_EQ (slot.identityUniqueId, "a1");
+    EXPECT_EQ (readSlot ({ { "identity", { { "path", "/p.vst3" } } } }).identityUniqueId, "");
+    EXPECT_THROW (readSlot ({ { "identity", { { "path", "/p.vst3" }, { "unique_id", 7 } } } }),
+                  json::type_error);
 
     EXPECT_EQ (readSlot ({ { "target_type", "vstfx" } }).targetType, core::TargetType::Empty);
 

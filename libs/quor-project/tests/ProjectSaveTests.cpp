@@ -117,6 +117,35 @@ ProjectFile busySet()
     file.unknownKeys["zz_future"] = { { "nested", { 1, 2, 3 } } };
     return file;
 }
+// Three plug-ins of one bundle: two named by their ids, one from before ids were kept.
+ProjectFile bundleSet()
+{
+    auto file = newSet();
+    file.project.name = "Collection";
+    const auto voiceOf = [] (const std::string& name, const std::string& uniqueId)
+    {
+        core::Slot voice;
+        voice.name = name;
+        voice.targetType = core::TargetType::VstInstrument;
+        voice.identityFormat = "vst3";
+        voice.identityPath = "/usr/lib/vst3/mda-vst3.vst3";
+        voice.identityUniqueId = uniqueId;
+        return voice;
+    };
+    file.project.rack.track (0).voice = voiceOf ("mda JX10", "a4a3cc96");
+    file.project.rack.track (1).voice = voiceOf ("mda DX10", "a4d859dc");
+    file.project.rack.track (2).voice = voiceOf ("mda Ambience", "");
+    return file;
+}
+
+// What a load and a save of project.json write, for sets saved by earlier versions.
+void rewriteSet (const fs::path& from, const fs::path& to)
+{
+    TemporaryFolder read, written;
+    fs::copy_file (from, read.path() / "project.json");
+    save (load (read.path()), written.path());
+    fs::copy_file (written.path() / "project.json", to);
+}
 } // namespace
 
 TEST (ProjectSave, NewRackMatchesTheGoldenFileAndLaysOutTheFolder)
@@ -143,6 +172,30 @@ TEST (ProjectSave, BusySetMatchesTheGoldenFileAndReadsBackEqual)
     EXPECT_EQ (loaded.project, file.project);
     EXPECT_EQ (loaded.snapshots, file.snapshots);
     EXPECT_EQ (loaded.unknownKeys, file.unknownKeys);
+}
+
+// A slot names which plug-in of its bundle by "unique_id" in its identity, written only when
+// known; the slot without one is written as every set was before.
+TEST (ProjectSave, PlugInsOfOneBundleKeepTheirIdsAndReadBackEqual)
+{
+    TemporaryFolder tmp;
+    const auto folder = tmp.path() / "Collection.quorrack";
+    const auto file = bundleSet();
+    save (file, folder);
+    expectMatchesGolden (readFileBytes (folder / "project.json"),
+                         golden ("bundle-set.project.json"));
+    EXPECT_EQ (load (folder).project, file.project);
+}
+
+// Sets saved before plug-ins were named by id load unchanged and are saved byte for byte as
+// they were.
+TEST (ProjectSave, SetsSavedBeforeIdsWereKeptRewriteByteForByte)
+{
+    for (const char* name : { "new-rack.project.json", "busy-set.project.json" })
+    {
+        SCOPED_TRACE (name);
+        expectRewritesUnchanged (golden (name), rewriteSet);
+    }
 }
 
 TEST (ProjectSave, ExistingContentOfTheSubFoldersIsLeftAlone)

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "hosting/ConfigFileText.h"
 #include "hosting/MidiRoutingConfig.h"
 #include "hosting/PluginPathCache.h"
 #include "quor/testing/GoldenFile.h"
@@ -187,6 +188,40 @@ TEST_F (ConfigFiles, PluginCacheEmptyAndOneEntryFilesByteForByte)
 
     cache.put ("arturia__pigments", juce::File ("/usr/lib/vst3/Pigments.vst3"));
     expectGolden (cache.getFile(), "plugin-paths-one.json");
+}
+
+// Which plug-in of a bundle was chosen is remembered with its file, and only where known: an
+// entry without an id is written as it always was, and a later choice without one forgets it.
+TEST_F (ConfigFiles, PluginCacheRemembersWhichPlugInOfABundleWasChosen)
+{
+    const auto bundle = makeBundle (home, "Many.vst3");
+    {
+        PluginPathCache cache;
+        cache.put ("mda__mda-jx10", bundle, "a4a3cc96");
+        cache.put ("mda__mda-dx10", bundle, "a4d859dc");
+        cache.put ("solo__one", bundle);
+    }
+    const auto path = quor::app::configtext::quoted (bundle.getFullPathName());
+    EXPECT_EQ (support().getChildFile ("plugin-paths.json").loadFileAsString(),
+               "{\r\n  \"version\": 1,\r\n  \"entries\": [\r\n"
+               "    { \"slug\": \"mda__mda-dx10\", \"path\": " +
+                   path +
+                   ", \"unique_id\": \"a4d859dc\" },\r\n"
+                   "    { \"slug\": \"mda__mda-jx10\", \"path\": " +
+                   path +
+                   ", \"unique_id\": \"a4a3cc96\" },\r\n"
+                   "    { \"slug\": \"solo__one\", \"path\": " +
+                   path + " }\r\n  ]\r\n}\r\n");
+
+    PluginPathCache restarted;
+    EXPECT_EQ (restarted.resolve ("mda__mda-jx10"), std::optional<juce::File> (bundle));
+    EXPECT_EQ (restarted.uniqueIdOf ("mda__mda-jx10"), "a4a3cc96");
+    EXPECT_EQ (restarted.uniqueIdOf ("mda__mda-dx10"), "a4d859dc");
+    EXPECT_EQ (restarted.uniqueIdOf ("solo__one"), "");
+    EXPECT_EQ (restarted.uniqueIdOf ("unknown__key"), "");
+
+    restarted.put ("mda__mda-jx10", bundle);
+    EXPECT_EQ (PluginPathCache().uniqueIdOf ("mda__mda-jx10"), "");
 }
 
 TEST_F (ConfigFiles, PluginPathsSurviveARestartInKeyOrderWithEscapedTexts)

@@ -124,10 +124,12 @@ JucePluginHost::Loaded
 
 bool JucePluginHost::loadSlotVst3 (int track, SlotSelection slot, const juce::File& file,
                                    std::string& outName,
-                                   std::vector<ParameterDescriptor>& outDescriptors)
+                                   std::vector<ParameterDescriptor>& outDescriptors,
+                                   const std::string& uniqueId)
 {
-    auto result = kavra::rack::host::instantiateStereoVst3 (formatManager, file, kLoadSampleRate,
-                                                            kLoadBlockSize);
+    auto result = kavra::rack::host::instantiateStereoVst3 (
+        formatManager, file, kLoadSampleRate, kLoadBlockSize,
+        juce::String::fromUTF8 (uniqueId.c_str()));
     if (result.instance == nullptr)
     {
         juce::Logger::writeToLog ("Quor Rack: " + result.error);

@@ -218,7 +218,7 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
     std::string name;
     std::vector<quor::core::ParameterDescriptor> descriptors;
     const auto file = locateSlotPlugin (sources, i, selection, slot);
-    if (!file || !host.loadSlotVst3 (i, selection, *file, name, descriptors))
+    if (!file || !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
     {
         logUnresolved (i, selection, slot);
         return;

@@ -38,7 +38,9 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
 // remembered values of its described parameters, publishes the new graph and sends panic.
 // A slot's identity path is only a hint: the code loaded is the file `sources` locates for it
 // (the path itself only when it lies in a VST3 folder or was chosen by the musician, else the
-// registry's plug-in of the slot's name or bundle name). The slot keeps its identity either way.
+// registry's plug-in of the slot's name or bundle name). Of a bundle that holds several plug-ins
+// the one with the identity's unique id loads (the first when the slot names none); a bundle
+// without that id leaves the slot unresolved. The slot keeps its identity either way.
 // A plug-in that cannot be located or loaded is logged as UNRESOLVED and its slot is left
 // exactly as it was. A state file that is there but cannot be restored (too large, a link or
 // FIFO, empty, cut short) leaves its plug-in at its fresh state; each is logged with its slot

@@ -1,5 +1,7 @@
 #include "RackFixture.h"
 
+#include <array>
+
 using quor::core::SlotKind;
 using quor::host::MasterProcessor;
 using testplugins::peak;
@@ -251,23 +253,166 @@ TEST_F (OfflineRack, WithoutAGraphTheBlockIsSilentButMidiIsStillConsumed)
     EXPECT_LT (peak (render(), 0), kSilent);
 }
 
-TEST (MasterProcessor, PanicSetIsEveryOffMessageOnEveryChannel)
+// Note-queue plug-ins on tracks 0 to 2 hold notes as a musician and the sequencer leave them:
+// track 0 twenty sequencer notes on its channel and ten keyboard notes on channel 3, track 1
+// seventy sequencer notes (more than one block of a release), track 2 none.
+class HeldNotes : public OfflineRack
 {
-    juce::MidiBuffer midi;
-    MasterProcessor::fillPanicMidi (midi);
-    EXPECT_EQ (midi.getNumEvents(), MasterProcessor::kPanicMessages);
-    int allSoundOff = 0, allNotesOff = 0, noteOffs = 0;
-    for (const auto event : midi)
+protected:
+    static constexpr int kTracks = 3;
+    static constexpr int kAllowed = quor::host::SoundingNotes::kReleaseEventsPerBlock;
+
+    void SetUp() override
     {
-        const auto m = event.getMessage();
-        EXPECT_EQ (event.samplePosition, 0);
-        allSoundOff += m.isAllSoundOff() ? 1 : 0;
-        allNotesOff += m.isAllNotesOff() ? 1 : 0;
-        noteOffs += m.isNoteOff() ? 1 : 0;
+        OfflineRack::SetUp();
+        for (int t = 0; t < kTracks; ++t)
+            loadVoice (t, testplugins::noteQueue());
+        publish();
     }
-    EXPECT_EQ (allSoundOff, 16);
-    EXPECT_EQ (allNotesOff, 16);
-    EXPECT_EQ (noteOffs, 16 * 128);
+
+    juce::AudioPluginInstance& queue (int track)
+    {
+        return *host.slotInstance (track, { SlotKind::Voice, 0 });
+    }
+
+    testplugins::NoteQueueRecord record (int track)
+    {
+        return testplugins::noteQueueRecord (queue (track));
+    }
+
+    void holdNotes()
+    {
+        for (int note = 40; note < 60; ++note)
+            sequencer.noteOn (1, note);
+        for (int note = 60; note < 70; ++note)
+            keyboardNote (note, 3);
+        render();
+        render(); // the collector may place the keys late in the first block
+        for (const int from : { 30, 65 })
+        {
+            for (int note = from; note < from + 35; ++note)
+                sequencer.noteOn (2, note);
+            render();
+        }
+    }
+
+    // Every key let go and every sequencer note-off sent, as they come after a release.
+    void letGo()
+    {
+        for (int note = 40; note < 60; ++note)
+            sequencer.noteOff (1, note);
+        for (int note = 30; note < 100; note += 2) // the sequencer's share of one block
+            sequencer.noteOff (2, note);
+        for (int note = 60; note < 70; ++note)
+            keyboardNoteOff (note, 3);
+        render();
+        for (int note = 31; note < 100; note += 2)
+            sequencer.noteOff (2, note);
+        render();
+        render();
+    }
+};
+
+TEST_F (HeldNotes, PanicAndKeyboardMovesReleaseEverySoundingNoteOnceWithinTheQueue)
+{
+    struct Expected
+    {
+        int noteOffs, allOffs, stillHeld;
+    };
+    struct Case
+    {
+        const char* name;
+        bool panic;
+        std::array<Expected, kTracks> tracks;
+    };
+    const Case cases[] = {
+        { "panic", true, { { { 30, 16, 0 }, { 70, 16, 0 }, { 0, 16, 0 } } } },
+        { "keyboard moved from track 0 to 2",
+          false,
+          { { { 30, 16, 0 }, { 0, 0, 70 }, { 0, 0, 0 } } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        master.setKeyboardTarget (0);
+        render();
+        holdNotes();
+        const std::array<int, kTracks> held{ 30, 70, 0 };
+        for (int t = 0; t < kTracks; ++t)
+            ASSERT_EQ (record (t).held, held[(size_t) t]);
+
+        if (c.panic)
+            master.raisePanic();
+        else
+            master.setKeyboardTarget (2);
+        for (int block = 0; block < 4; ++block)
+            render();
+
+        for (int t = 0; t < kTracks; ++t)
+        {
+            SCOPED_TRACE ("track " + std::to_string (t));
+            const auto r = record (t);
+            const auto& expected = c.tracks[(size_t) t];
+            EXPECT_EQ (r.noteEvents, expected.noteOffs);
+            EXPECT_EQ (r.held, expected.stillHeld);
+            EXPECT_EQ (r.unmatched, 0) << "a note got more than one note-off";
+            EXPECT_EQ (r.overruns, 0);
+            EXPECT_LE (r.most, kAllowed);
+            EXPECT_EQ (r.soundOff, expected.allOffs);
+            EXPECT_EQ (r.notesOff, expected.allOffs);
+            EXPECT_EQ (r.soundOffChannels, expected.allOffs == 16 ? 0xffff : 0);
+            RecordProperty (std::string (c.panic ? "panic" : "move") + "Track" +
+                                std::to_string (t) + "MostEventsPerBlock",
+                            r.most);
+        }
+        if (c.panic)
+        {
+            EXPECT_LT (peak (render(), 0), kSilent);
+        }
+
+        // No note-off reaches a voice that does not sound its note: not the released ones,
+        // not the keys let go on the track the keyboard moved to.
+        letGo();
+        for (int t = 0; t < kTracks; ++t)
+        {
+            SCOPED_TRACE ("after letting go, track " + std::to_string (t));
+            const auto r = record (t);
+            EXPECT_EQ (r.unmatched, 0);
+            EXPECT_EQ (r.held, 0);
+        }
+    }
+}
+
+TEST_F (HeldNotes, AKeyboardMoveWhileNothingSoundsSendsOnlyTheAllOffs)
+{
+    master.setKeyboardTarget (0);
+    render();
+    record (0);
+    record (1);
+    master.setKeyboardTarget (1);
+    render();
+    render();
+    const auto left = record (0);
+    EXPECT_EQ (left.noteEvents, 0);
+    EXPECT_EQ (left.soundOff, 16);
+    EXPECT_EQ (left.notesOff, 16);
+    EXPECT_EQ (left.notesOffChannels, 0xffff) << "one of each on every channel it declares";
+    const auto gained = record (1);
+    EXPECT_EQ (gained.noteEvents, 0);
+    EXPECT_EQ (gained.soundOff + gained.notesOff, 0);
+}
+
+TEST_F (HeldNotes, AReplacedVoiceIsNotSentTheNotesOfTheOneBefore)
+{
+    holdNotes();
+    loadVoice (1, testplugins::noteQueue());
+    publish();
+    master.raisePanic();
+    for (int block = 0; block < 3; ++block)
+        render();
+    const auto r = record (1);
+    EXPECT_EQ (r.noteEvents, 0);
+    EXPECT_EQ (r.soundOff, 16);
 }
 
 TEST (MasterProcessor, PlayHeadStartsAtZeroAndFollowsTheBlocks)

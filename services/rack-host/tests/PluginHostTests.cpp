@@ -89,27 +89,14 @@ protected:
     // The row of one plug-in of a bundle that holds several, chosen by name.
     static Described rowOfType (const juce::File& bundle, const std::string& typeName)
     {
-        juce::VST3PluginFormat vst3;
-        juce::OwnedArray<juce::PluginDescription> types;
-        vst3.findAllTypesForFile (types, bundle.getFullPathName());
-        for (const auto* type : types)
-        {
-            if (type->name != juce::String (typeName))
-                continue;
-            juce::String error;
-            const auto instance =
-                testplugins::formats().createPluginInstance (*type, 44100.0, 512, error);
-            EXPECT_NE (instance, nullptr) << error;
-            if (instance == nullptr)
-                return {};
-            Described row;
-            for (const auto i : kavra::rack::host::rowPositions (*instance, 8))
-                row.emplace_back ("p" + std::to_string (i),
-                                  instance->getParameters()[i]->getName (64).toStdString());
-            return row;
-        }
-        ADD_FAILURE() << "no " << typeName << " in " << bundle.getFullPathName();
-        return {};
+        const auto instance = testplugins::createFromBundle (bundle, typeName);
+        if (instance == nullptr)
+            return {};
+        Described row;
+        for (const auto i : kavra::rack::host::rowPositions (*instance, 8))
+            row.emplace_back ("p" + std::to_string (i),
+                              instance->getParameters()[i]->getName (64).toStdString());
+        return row;
     }
 };
 

@@ -29,6 +29,11 @@ public:
         next.addEvent (juce::MidiMessage::noteOn (channel, note, 1.0f), 0);
     }
 
+    void noteOff (int channel, int note)
+    {
+        next.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+    }
+
     juce::MidiBuffer next;
     int calls = 0;
 };
@@ -105,9 +110,18 @@ protected:
         host.setParameterValue (track, { quor::core::SlotKind::Voice, 0 }, id, value);
     }
 
-    void keyboardNote (int note)
+    void keyboardNote (int note, int channel = 1)
     {
-        auto message = juce::MidiMessage::noteOn (1, note, 1.0f);
+        keyboardMessage (juce::MidiMessage::noteOn (channel, note, 1.0f));
+    }
+
+    void keyboardNoteOff (int note, int channel = 1)
+    {
+        keyboardMessage (juce::MidiMessage::noteOff (channel, note));
+    }
+
+    void keyboardMessage (juce::MidiMessage message)
+    {
         message.setTimeStamp (testplugins::nowSeconds());
         master.keyboardCollector().addMessageToQueue (message);
     }

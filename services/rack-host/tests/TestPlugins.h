@@ -5,14 +5,17 @@
 #include "hosting/PluginCodeSources.h"
 #include "hosting/PluginPathCache.h"
 #include "kavra/rack/host/Instantiate.h"
+#include "kavra/testing/ReferencePlugins.h"
 #include "quor/host/InstanceLifetime.h"
 #include "quor/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace testplugins
 {
@@ -34,6 +37,17 @@ inline juce::File midiOut()
     return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTMIDIOUT);
 }
 
+// A 64-event note queue that records what it was sent; see NoteQueueRecord below.
+inline juce::File noteQueue()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTNOTEQUEUE);
+}
+
+// The plug-in of a bundle that is named `name`, created at 44.1 kHz and 512 samples with the
+// buses it declares; empty (and a failure recorded) when the bundle holds none of that name.
+inline std::unique_ptr<juce::AudioPluginInstance> createFromBundle (const juce::File& bundle,
+                                                                    const juce::String& name);
+
 // The same roles built with DPF, whose VST3 side is not JUCE's. The synth lists DPF's hidden
 // MIDI-controller stand-ins (16 channels x 130) before its own "Level" and "Octave".
 inline juce::File dpfSynth()
@@ -50,6 +64,19 @@ inline juce::File dpfBlockCheck()
     return juce::File (KAVRA_TEST_PLUGIN_KAVRADPFBLOCKCHECK);
 }
 constexpr int kDpfSynthLevelIndex = 16 * 130;
+
+// A bundle of the reference folder (the VST3 SDK's sample plug-ins, built outside the project),
+// e.g. "mda-vst3.vst3"; tests skip with referenceSkipReason when it is not there.
+inline juce::File referencePlugin (const char* bundle)
+{
+    return juce::File (kavra::testing::reference::bundle (bundle).string());
+}
+
+inline juce::String referenceSkipReason (const juce::File& bundle)
+{
+    return "the reference plug-in " + bundle.getFullPathName() +
+           " is absent: the reference folder is not beside the project";
+}
 
 // The build's synths and gains (JUCE's and DPF's) by plug-in key, as a musician who picked them
 // in a chooser would have them in the plug-in path cache.
@@ -94,6 +121,24 @@ private:
 
 juce::AudioPluginFormatManager& formats();
 
+inline std::unique_ptr<juce::AudioPluginInstance> createFromBundle (const juce::File& bundle,
+                                                                    const juce::String& name)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, bundle.getFullPathName());
+    for (const auto* type : types)
+    {
+        if (type->name != name)
+            continue;
+        juce::String error;
+        auto instance = formats().createPluginInstance (*type, 44100.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+    ADD_FAILURE() << name << " is not in " << bundle.getFullPathName();
+    return nullptr;
+}
+
 inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,
                                                         double rate = 44100.0, int block = 512)
 {
@@ -114,6 +159,47 @@ inline void setParameter (juce::AudioPluginInstance& instance, int index, float 
 inline float peak (const juce::AudioBuffer<float>& buffer, int channel)
 {
     return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+}
+
+// What the note-queue plug-in recorded since it was loaded or last read (reading starts a new
+// record; "held" is the notes it holds now). JUCE's VST3 host wraps the plug-in's state, which
+// is the record as text, in its own XML.
+struct NoteQueueRecord
+{
+    int blocks = 0, most = 0, overruns = 0, held = 0, unmatched = 0;
+    long noteEvents = 0;
+    int soundOff = 0, notesOff = 0, soundOffChannels = 0, notesOffChannels = 0;
+};
+
+inline NoteQueueRecord noteQueueRecord (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {}));
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const auto* end = std::find (bytes, bytes + component.getSize(), ';');
+    const auto text = " " + juce::String::fromUTF8 (bytes, (int) (end - bytes)) + " ";
+    const auto field = [&text] (const char* key)
+    {
+        return text.fromFirstOccurrenceOf (juce::String (" ") + key + "=", false, false)
+            .upToFirstOccurrenceOf (" ", false, false)
+            .getLargeIntValue();
+    };
+    EXPECT_TRUE (text.contains (" blocks=")) << "no record in the plug-in's state";
+    NoteQueueRecord r;
+    r.blocks = (int) field ("blocks");
+    r.most = (int) field ("most");
+    r.overruns = (int) field ("overruns");
+    r.held = (int) field ("held");
+    r.unmatched = (int) field ("unmatched");
+    r.noteEvents = (long) field ("noteEvents");
+    r.soundOff = (int) field ("soundOff");
+    r.notesOff = (int) field ("notesOff");
+    r.soundOffChannels = (int) field ("soundOffChannels");
+    r.notesOffChannels = (int) field ("notesOffChannels");
+    return r;
 }
 
 } // namespace testplugins
@@ -150,6 +236,45 @@ inline double frequencyOf (const juce::AudioBuffer<float>& buffer, int channel, 
         ++crossings;
     }
     return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+}
+
+// The fundamental of a pitched tone rich in harmonics (a piano, an FM or analogue voice), where
+// zero crossings mislead: the first lag whose cumulative-mean-normalised difference falls under
+// 0.15 (YIN), refined by a parabola; 0 when none in 40..2000 Hz does.
+inline double fundamentalOf (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate)
+{
+    const auto* x = buffer.getReadPointer (channel);
+    const int minLag = (int) (sampleRate / 2000.0);
+    const int maxLag = (int) (sampleRate / 40.0);
+    const int window = buffer.getNumSamples() - maxLag - 2;
+    if (window <= 0)
+        return 0.0;
+    std::vector<double> d ((size_t) maxLag + 2, 0.0);
+    for (int lag = 1; lag <= maxLag + 1; ++lag)
+        for (int i = 0; i < window; ++i)
+        {
+            const double diff = x[i] - x[i + lag];
+            d[(size_t) lag] += diff * diff;
+        }
+    std::vector<double> normalised (d.size(), 1.0);
+    double sum = 0.0;
+    for (size_t lag = 1; lag < d.size(); ++lag)
+    {
+        sum += d[lag];
+        normalised[lag] = sum > 0.0 ? d[lag] * (double) lag / sum : 1.0;
+    }
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        if (normalised[(size_t) lag] >= 0.15)
+            continue;
+        while (lag < maxLag && normalised[(size_t) lag + 1] < normalised[(size_t) lag])
+            ++lag;
+        const auto a = normalised[(size_t) lag - 1], b = normalised[(size_t) lag],
+                   c = normalised[(size_t) lag + 1];
+        const auto shift = (a - 2.0 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+        return sampleRate / (lag + shift);
+    }
+    return 0.0;
 }
 
 inline double centsBetween (double frequency, double reference)

@@ -278,3 +278,128 @@ TEST_F (LoaderTest, FailedPresetStateAfterANewInstanceStillRebuildsTheGraph)
 }
 
 } // namespace
+
+namespace
+{
+using namespace actionstest;
+using testsupport::pumpMessagesUntil;
+
+// The reference collection mda-vst3.vst3 (34 plug-ins, the first a reverb) installed in the
+// test HOME's ~/.vst3 as a link, as an installer may put it there; its plug-ins' ids as the
+// library's registry writes them.
+class CollectionLoads : public LoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        const auto reference = testplugins::referencePlugin ("mda-vst3.vst3");
+        if (!reference.isDirectory())
+            GTEST_SKIP() << testplugins::referenceSkipReason (reference);
+        bundle = home.getChildFile (".vst3/mda-vst3.vst3");
+        ASSERT_TRUE (bundle.getParentDirectory().createDirectory());
+        ASSERT_TRUE (reference.createSymbolicLink (bundle, true));
+    }
+
+    quor::library::PluginCard card (const std::string& product, const std::string& uniqueId)
+    {
+        quor::library::PluginCard c;
+        c.vendor = "mda";
+        c.product = product;
+        c.type = "instrument";
+        c.path = bundle.getFullPathName().toStdString();
+        c.uniqueId = uniqueId;
+        return c;
+    }
+
+    quor::library::BrowserCard preset (const std::string& product, const std::string& uniqueId)
+    {
+        auto c = synthPresetCard ("P", "p.vststate");
+        c.vendor = "mda";
+        c.product = product;
+        c.pluginPath = bundle.getFullPathName().toStdString();
+        c.pluginUniqueId = uniqueId;
+        return c;
+    }
+
+    // The card tapped on track t; true once its load has ended, either way.
+    bool tap (int t, const quor::library::PluginCard& c)
+    {
+        select (t, kVoice);
+        const auto before = model->host.slotInstance (t, kVoice);
+        loader->doLoadPluginCard (c, {});
+        return pumpMessagesUntil (
+            [&]
+            {
+                return model->host.slotInstance (t, kVoice) != before ||
+                       loader->pluginBrowserStatus().startsWith ("Couldn't");
+            });
+    }
+
+    juce::String loadedName (int t) const
+    {
+        const auto instance = model->host.slotInstance (t, kVoice);
+        return instance != nullptr ? instance->getName() : juce::String();
+    }
+
+    juce::File bundle;
+};
+
+// Every card of the collection loads its own plug-in and keeps its own name; the slot keeps the
+// id, so the set names it.
+TEST_F (CollectionLoads, EachCardLoadsItsOwnPlugInOfTheBundle)
+{
+    const std::pair<std::string, std::string> plugins[] = { { "mda JX10", "a4a3cc96" },
+                                                            { "mda DX10", "a4d859dc" },
+                                                            { "mda Piano", "95ea91bf" },
+                                                            { "mda EPiano", "9cc93869" } };
+    int t = 0;
+    for (const auto& [product, id] : plugins)
+    {
+        SCOPED_TRACE (product);
+        ASSERT_TRUE (tap (t, card (product, id)));
+        EXPECT_EQ (loadedName (t), juce::String (product));
+        ASSERT_TRUE (track (t).voice.has_value());
+        EXPECT_EQ (track (t).voice->name, product);
+        EXPECT_EQ (track (t).voice->identityPath, bundle.getFullPathName().toStdString());
+        EXPECT_EQ (track (t).voice->identityUniqueId, id);
+        ++t;
+    }
+
+    // An id the bundle does not hold loads nothing in its place.
+    ASSERT_TRUE (tap (t, card ("mda Gone", "12345678")));
+    EXPECT_EQ (loader->pluginBrowserStatus(), "Couldn't load mda Gone.");
+    EXPECT_FALSE (model->host.hasPlugin (t, kVoice));
+}
+
+// A preset of another plug-in of the same bundle is not for the plug-in already there: it
+// loads its own. One of the same plug-in keeps the instance.
+TEST_F (CollectionLoads, APresetOfAnotherPlugInOfTheBundleLoadsThatPlugIn)
+{
+    ASSERT_TRUE (tap (0, card ("mda JX10", "a4a3cc96")));
+    const auto jx10 = model->host.slotInstance (0, kVoice);
+    const auto missingState = home.getChildFile ("missing.vststate");
+
+    loader->doLoadPreset (preset ("mda JX10", "a4a3cc96"), missingState, {});
+    EXPECT_EQ (model->host.slotInstance (0, kVoice), jx10);
+
+    loader->doLoadPreset (preset ("mda DX10", "a4d859dc"), missingState, {});
+    EXPECT_EQ (loader->presetBrowserStatus(), "Missing sidecar.");
+    EXPECT_EQ (loadedName (0), "mda DX10");
+    EXPECT_EQ (track (0).voice->name, "mda DX10");
+}
+
+// A card that the registry did not match names no id: the plug-in path cache's choice for its
+// key says which plug-in of the bundle it is.
+TEST_F (CollectionLoads, ACardWithoutAnIdLoadsThePlugInChosenForItsKey)
+{
+    PluginPathCache().put ("mda__mda-epiano", bundle, "9cc93869");
+    loader = std::make_unique<PluginLoader> (*model, seams()); // reads the cache anew
+    auto epiano = card ("mda EPiano", "");
+    epiano.path.clear();
+    ASSERT_TRUE (tap (0, epiano));
+    EXPECT_EQ (loadedName (0), "mda EPiano");
+    EXPECT_EQ (track (0).voice->identityUniqueId, "9cc93869");
+}
+
+} // namespace

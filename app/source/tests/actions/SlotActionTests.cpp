@@ -262,3 +262,35 @@ TEST_F (ActionsTest, CapturingBWithAAlreadyCapturedJumpsTheMorphToOne)
 }
 
 } // namespace
+
+namespace
+{
+using namespace actionstest;
+using testsupport::pumpMessagesUntil;
+
+// "+ FX" opens the plug-in browser for an effect: a card tapped there is added after the chain,
+// even a plug-in whose categories name it both an effect and an instrument (its card's type is
+// "instrument"), and the voice stays.
+TEST_F (ActionsTest, AnEffectAndInstrumentTappedAfterAddFxIsAddedAsAnEffect)
+{
+    loadVoice (0);
+    loadEffects (0, 1);
+    const auto voice = model->host.slotInstance (0, kVoice);
+    quor::library::PluginCard card;
+    card.vendor = "Kavra Tests";
+    card.product = "KavraTestSynth";
+    card.type = "instrument";
+    card.categories = { "Fx|Instrument" };
+    card.path = testplugins::synth().getFullPathName().toStdString();
+
+    main->performPage().onAddFx();
+    EXPECT_EQ (main->pluginPage().getKindFilter(), "fx");
+    main->pluginPage().onLoad (card, {});
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (1)); }));
+    EXPECT_EQ (chainNames (0), (std::vector<std::string>{ "FX 1", "KavraTestSynth" }));
+    EXPECT_EQ (track (0).fx[1].targetType, quor::core::TargetType::VstFx);
+    EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
+    EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
+}
+
+} // namespace

@@ -399,4 +399,88 @@ TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
     EXPECT_EQ (track (0).voice->identityPath, bundle.getFullPathName().toStdString());
 }
 
+// "+ FX" opens the plug-in browser for an effect: its "Load .vst3 file…" adds the chosen
+// plug-in after the chain, as its cards do, and the instrument stays.
+TEST_F (ActionsTest, LoadFileAfterAddFxAddsAnEffectAndKeepsTheInstrument)
+{
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    loadVoice (0);
+    const auto voice = model->host.slotInstance (0, kVoice);
+    main->performPage().onAddFx();
+    main->pluginPage().onLoadFile();
+    answerJuceDialog (testplugins::gain().getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }, 15000));
+    ASSERT_EQ (track (0).fx.size(), 1u);
+    EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
+    EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
+    EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
+}
+
+// A press held as a hand holds it: a popup menu follows the button's state as it polls it.
+bool pressOn (const juce::Component& c)
+{
+    const auto centre = c.getScreenBounds().getCentre();
+    if (!xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) }))
+        return false;
+    pumpMessagesUntil ([] { return false; }, 300);
+    if (!xdotool ({ "mousedown", "1" }))
+        return false;
+    pumpMessagesUntil ([] { return false; }, 150);
+    return xdotool ({ "mouseup", "1" });
+}
+
+// The open popup menu's item of that text, once the menu shows.
+juce::Component* menuItem (const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* menu = desktop.getComponent (i); menu != nullptr && menu->isShowing())
+            if (auto* item = findChild<juce::Component> (
+                    *menu,
+                    [&text] (juce::Component& c)
+                    {
+                        const auto* handler = c.getAccessibilityHandler();
+                        return handler != nullptr &&
+                               handler->getRole() == juce::AccessibilityRole::menuItem &&
+                               handler->getTitle() == text;
+                    }))
+                return item;
+    return nullptr;
+}
+
+// A file chosen with Ctrl+P that holds several plug-ins asks which one, in a menu of their
+// names: the one clicked loads under its own name, the slot keeps its id and the path cache
+// remembers the choice with it. (A bundle of one plug-in asks nothing: the cases above.)
+TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
+{
+    const auto reference = testplugins::referencePlugin ("mda-vst3.vst3");
+    if (!reference.isDirectory())
+        GTEST_SKIP() << testplugins::referenceSkipReason (reference);
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    main->pluginLoader().doLoadPluginFile();
+    answerJuceDialog (reference.getFullPathName());
+
+    juce::Component* item = nullptr;
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&item] { return (item = menuItem ("mda EPiano")) != nullptr; }, 15000))
+        << "no menu of the bundle's plug-ins appeared";
+    EXPECT_NE (menuItem ("mda Ambience"), nullptr);
+    EXPECT_NE (menuItem ("mda JX10"), nullptr);
+    ASSERT_TRUE (pressOn (*item));
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
+    EXPECT_EQ (model->host.slotInstance (0, kVoice)->getName(), "mda EPiano");
+    ASSERT_TRUE (track (0).voice.has_value());
+    EXPECT_EQ (track (0).voice->name, "mda EPiano");
+    EXPECT_EQ (track (0).voice->identityUniqueId, "9cc93869");
+    const auto key = juce::String (quor::asset::assetSlug (
+        model->host.slotInstance (0, kVoice)->getPluginDescription().manufacturerName.toStdString(),
+        "mda EPiano"));
+    const PluginPathCache cache;
+    EXPECT_EQ (cache.resolve (key), std::optional<juce::File> (reference));
+    EXPECT_EQ (cache.uniqueIdOf (key), "9cc93869");
+}
+
 } // namespace

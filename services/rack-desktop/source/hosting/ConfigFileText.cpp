@@ -37,13 +37,8 @@ bool writeCrlf (const juce::File& file, const juce::String& text)
         std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 }
 
-std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& file,
-                                                              const char* listName,
-                                                              const char* keyName,
-                                                              const char* valueName)
+juce::Array<juce::var> readList (const juce::File& file, const char* listName)
 {
-    std::vector<std::pair<juce::String, juce::String>> pairs;
-
     // JUCE's parser recurses once per level: a file nested deeper than any real one could
     // overflow the stack, so it is refused like any other file that does not parse. The count
     // follows JUCE's grammar, single-quoted strings included.
@@ -53,15 +48,21 @@ std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& 
         juce::Logger::writeToLog ("Kavra: " + file.getFullPathName() + " nests deeper than " +
                                   juce::String (quor::core::kMaxJsonNesting) +
                                   " levels; read as empty");
-        return pairs;
+        return {};
     }
 
     const auto parsed = juce::JSON::parse (text);
     const auto* list = parsed.getProperty (listName, {}).getArray();
-    if (list == nullptr)
-        return pairs;
+    return list != nullptr ? *list : juce::Array<juce::var>();
+}
 
-    for (const auto& element : *list)
+std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& file,
+                                                              const char* listName,
+                                                              const char* keyName,
+                                                              const char* valueName)
+{
+    std::vector<std::pair<juce::String, juce::String>> pairs;
+    for (const auto& element : readList (file, listName))
     {
         auto key = element.getProperty (keyName, {}).toString();
         if (key.isNotEmpty())

@@ -20,12 +20,14 @@ juce::String quoted (const juce::String& text);
 // a failed write leaves the old file as it was. Returns false on failure.
 bool writeCrlf (const juce::File& file, const juce::String& text);
 
-// Reads the array property `listName` of the file's top-level object and returns, for each
-// element, its `keyName` and `valueName` properties as texts (missing ones empty). Elements
-// with an empty key are skipped. A file that does not parse, nests deeper than
-// quor::core::kMaxJsonNesting (one log line says so) or has no such array gives nothing, and
-// so does a FIFO, device or folder in the file's place, without a wait. A link to a regular
-// file is followed.
+// The elements of the array property `listName` of the file's top-level object. A file that
+// does not parse, nests deeper than quor::core::kMaxJsonNesting (one log line says so) or has no
+// such array gives nothing, and so does a FIFO, device or folder in the file's place, without a
+// wait. A link to a regular file is followed.
+juce::Array<juce::var> readList (const juce::File& file, const char* listName);
+
+// The `keyName` and `valueName` properties of each element of readList, as texts (missing ones
+// empty). Elements with an empty key are skipped.
 std::vector<std::pair<juce::String, juce::String>> readPairs (const juce::File& file,
                                                               const char* listName,
                                                               const char* keyName,

@@ -14,12 +14,23 @@ PluginPathCache::PluginPathCache()
 void PluginPathCache::load()
 {
     entries.clear();
+    uniqueIds.clear();
 
     if (!file.existsAsFile())
         return;
 
-    for (auto& [key, path] : configtext::readPairs (file, "entries", "slug", "path"))
-        entries[key] = path;
+    for (const auto& element : configtext::readList (file, "entries"))
+    {
+        const auto key = element.getProperty ("slug", {}).toString();
+        if (key.isEmpty())
+            continue;
+        entries[key] = element.getProperty ("path", {}).toString();
+        const auto uniqueId = element.getProperty ("unique_id", {}).toString();
+        if (uniqueId.isNotEmpty())
+            uniqueIds[key] = uniqueId;
+        else
+            uniqueIds.erase (key);
+    }
 }
 
 void PluginPathCache::save() const
@@ -42,10 +53,21 @@ std::optional<juce::File> PluginPathCache::resolve (const juce::String& key) con
     return remembered;
 }
 
-void PluginPathCache::put (const juce::String& key, const juce::File& pluginFile)
+void PluginPathCache::put (const juce::String& key, const juce::File& pluginFile,
+                           const juce::String& uniqueId)
 {
     entries[key] = pluginFile.getFullPathName();
+    if (uniqueId.isNotEmpty())
+        uniqueIds[key] = uniqueId;
+    else
+        uniqueIds.erase (key);
     save();
+}
+
+juce::String PluginPathCache::uniqueIdOf (const juce::String& key) const
+{
+    const auto it = uniqueIds.find (key);
+    return it != uniqueIds.end() ? it->second : juce::String();
 }
 
 juce::String PluginPathCache::toText_() const
@@ -54,8 +76,14 @@ juce::String PluginPathCache::toText_() const
 
     juce::StringArray lines;
     for (const auto& [key, path] : entries)
+    {
+        const auto uniqueId = uniqueIdOf (key);
         lines.add ("    { \"slug\": " + configtext::quoted (key) +
-                   ", \"path\": " + configtext::quoted (path) + " }");
+                   ", \"path\": " + configtext::quoted (path) +
+                   (uniqueId.isNotEmpty() ? ", \"unique_id\": " + configtext::quoted (uniqueId)
+                                          : juce::String()) +
+                   " }");
+    }
 
     return text + lines.joinIntoString (",\n") + "\n  ]\n}\n";
 }

@@ -7,12 +7,15 @@
 
 // Remembers, for each plug-in key (vendor slug "__" product slug), the file from which that
 // plug-in was last loaded, so that a preset whose library entry names a plug-in file that has
-// moved can still be loaded. Stored as plugin-paths.json in the application-support folder:
+// moved can still be loaded. A bundle may hold several plug-ins: an entry then also remembers
+// which one by its unique id (kavra/rack/host/Instantiate.h), written only when known. Stored as
+// plugin-paths.json in the application-support folder:
 //
 //   {\r\n
 //     "version": 1,\r\n
 //     "entries": [\r\n
 //       { "slug": "vendor__product", "path": "/full/path/Product.vst3" },\r\n
+//       { "slug": "vendor__other", "path": "/full/path/Many.vst3", "unique_id": "5a1b2c3d" },\r\n
 //       ...one line per entry, in key order...
 //     ]\r\n
 //   }\r\n
@@ -36,9 +39,13 @@ public:
     // its remembered path is absolute). A gone file gives nothing but stays remembered.
     std::optional<juce::File> resolve (const juce::String& key) const;
 
-    // Remembers the file's full path under the key (replacing an earlier one) and saves,
-    // whether or not anything changed.
-    void put (const juce::String& key, const juce::File& pluginFile);
+    // Remembers the file's full path and the plug-in's unique id (empty: not known) under the
+    // key, replacing both of an earlier entry, and saves, whether or not anything changed.
+    void put (const juce::String& key, const juce::File& pluginFile,
+              const juce::String& uniqueId = {});
+
+    // The unique id remembered with the key's file; empty when none was.
+    juce::String uniqueIdOf (const juce::String& key) const;
 
     const juce::File& getFile() const noexcept { return file; }
     const std::map<juce::String, juce::String>& getEntries() const noexcept { return entries; }
@@ -47,5 +54,6 @@ private:
     juce::String toText_() const;
 
     juce::File file;
-    std::map<juce::String, juce::String> entries; // plug-in key -> full path, ordered by key
+    std::map<juce::String, juce::String> entries;   // plug-in key -> full path, ordered by key
+    std::map<juce::String, juce::String> uniqueIds; // plug-in key -> id, for the keys that have one
 };

@@ -201,6 +201,39 @@ TEST (PluginFilters, WrappersKindAndVendor)
                (std::set<std::string>{ "Akai", "Arturia", "NI", "arturia" }));
 }
 
+// A plug-in that declares itself both an effect and an instrument ("Fx|Instrument", as the
+// scan records a VST3's categories) is an instrument card that "+ FX" offers too; a category
+// that merely contains the letters is no effect category.
+TEST (PluginFilters, TheEffectKindAlsoShowsCardsThatNameTheEffectCategory)
+{
+    const auto withCategories =
+        [] (std::string product, std::string type, std::vector<std::string> categories)
+    {
+        auto card = plugin ("V", std::move (product), std::move (type));
+        card.categories = std::move (categories);
+        return card;
+    };
+    const std::vector<PluginCard> cards{
+        withCategories ("Checker", "instrument", { "Fx|Instrument" }),
+        withCategories ("Synth", "instrument", { "Instrument|Synth" }),
+        withCategories ("Last", "instrument", { "Bass", "Instrument|Fx" }),
+        withCategories ("Lookalike", "instrument", { "Fxx|Instrument", "fx", "Fx Rack" }),
+        withCategories ("Delay", "fx", { "Fx|Delay" }),
+    };
+    const struct
+    {
+        const char* kind;
+        std::vector<int> shown;
+    } cases[] = { { "fx", { 0, 2, 4 } },
+                  { "instrument", { 0, 1, 2, 3 } },
+                  { "", { 0, 1, 2, 3, 4 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        EXPECT_EQ (quor::ui::filterPlugins (cards, { c.kind, "", false }), c.shown);
+    }
+}
+
 TEST (GridCardAt, ATapLandsOnTheCardPaintedUnderIt)
 {
     struct Case

@@ -22,7 +22,10 @@ struct Slot
     std::string templateRef;
     std::string identityFormat;
     std::string identityPath; // empty: no plug-in identity
-    std::string stateRef;     // file name inside the set's plugin-states folder; empty: none
+    // Which plug-in of the bundle at identityPath, which may hold several: its unique id as the
+    // plug-in registry writes it. Empty when not known: the bundle's first plug-in is meant.
+    std::string identityUniqueId;
+    std::string stateRef; // file name inside the set's plugin-states folder; empty: none
     bool bypassed = false;
     std::string presetName;
     std::string inputDevice;            // live input voice: the device's name

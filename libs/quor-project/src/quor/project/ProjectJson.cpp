@@ -37,11 +37,21 @@ json parametersToJson (const std::map<std::string, float>& parameters)
     return object;
 }
 
+// "unique_id" only when known, so that a set of plug-ins alone in their bundles is written as
+// it always was.
+json identityToJson (const core::Slot& slot)
+{
+    if (slot.identityPath.empty())
+        return nullptr;
+    json identity{ { "format", slot.identityFormat }, { "path", slot.identityPath } };
+    if (!slot.identityUniqueId.empty())
+        identity["unique_id"] = slot.identityUniqueId;
+    return identity;
+}
+
 json slotToJson (const core::Slot& slot)
 {
-    json identity = nullptr;
-    if (!slot.identityPath.empty())
-        identity = json{ { "format", slot.identityFormat }, { "path", slot.identityPath } };
+    const auto identity = identityToJson (slot);
 
     return json{ { "bypassed", slot.bypassed },
                  { "identity", identity },
@@ -83,6 +93,7 @@ core::Slot slotFromJson (const json& value, SlotKind kind)
     {
         slot.identityFormat = jsonText (*it, "format");
         slot.identityPath = jsonText (*it, "path");
+        slot.identityUniqueId = jsonText (*it, "unique_id");
     }
     slot.inputChannelBase = inputChannelBaseFromJson (object);
     slot.inputDevice = jsonOptionalText (object, "input_device");

@@ -133,10 +133,29 @@ bool isLoadZoneTap (int x, int rowWidth)
     return rowWidth >= 1 && x >= rowWidth - loadZoneWidth;
 }
 
+bool namesEffectCategory (const quor::library::PluginCard& card)
+{
+    for (const auto& category : card.categories)
+    {
+        std::string_view rest (category);
+        for (auto bar = rest.find ('|');; bar = rest.find ('|'))
+        {
+            if (rest.substr (0, bar) == "Fx")
+                return true;
+            if (bar == std::string_view::npos)
+                break;
+            rest.remove_prefix (bar + 1);
+        }
+    }
+    return false;
+}
+
 bool passesFilters (const quor::library::PluginCard& card, const PluginFilters& filters)
 {
-    return (filters.showWrappers || !isWrapperPlugin (card.product)) &&
-           matches (filters.kind, card.type) && matches (filters.vendor, card.vendor);
+    const bool kindPasses =
+        matches (filters.kind, card.type) || (filters.kind == "fx" && namesEffectCategory (card));
+    return (filters.showWrappers || !isWrapperPlugin (card.product)) && kindPasses &&
+           matches (filters.vendor, card.vendor);
 }
 
 std::vector<int> filterPlugins (const std::vector<quor::library::PluginCard>& cards,

@@ -74,10 +74,16 @@ bool isLoadZoneTap (int x, int rowWidth);
 
 struct PluginFilters
 {
-    std::string kind; // a card's type, exactly; empty = all
+    std::string kind; // a card's type, exactly; empty = all (see passesFilters for "fx")
     std::string vendor;
     bool showWrappers = false;
 };
+
+/** True when one of the card's categories names "Fx" among its words separated by "|", as a
+    VST3 plug-in that is both an effect and an instrument declares ("Fx|Instrument"). */
+bool namesEffectCategory (const quor::library::PluginCard& card);
+
+/** The kind "fx" also passes cards of another type that name the effect category. */
 
 bool passesFilters (const quor::library::PluginCard& card, const PluginFilters& filters);
 

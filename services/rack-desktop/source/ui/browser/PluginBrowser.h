@@ -48,6 +48,8 @@ public:
 
     // What the browser shows, for its owner and tests.
     const std::vector<quor::library::PluginCard>& getAllCards() const noexcept { return allCards; }
+    // The kind shown, locked or from the chips: "fx", "instrument", or empty for all.
+    juce::String getKindFilter() const { return juce::String::fromUTF8 (filters.kind.c_str()); }
     int getColumns() const noexcept { return columns; }
     int getGridRowHeight() const noexcept { return rowHeight; }
 

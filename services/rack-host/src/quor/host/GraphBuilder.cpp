@@ -3,6 +3,7 @@
 #include "JucePluginHost.h"
 #include "quor/core/Rack.h"
 #include "quor/host/InstanceLifetime.h"
+#include "quor/host/Vst3Component.h"
 
 #include <algorithm>
 
@@ -18,7 +19,10 @@ using Instance = std::shared_ptr<juce::AudioPluginInstance>;
 
 bool fitsStereoChain (const juce::AudioPluginInstance& instance, int track, const char* role)
 {
-    if (instance.getTotalNumInputChannels() <= 2 && instance.getTotalNumOutputChannels() <= 2)
+    const auto mainInputs =
+        instance.getBusCount (true) > 0 ? instance.getChannelCountOfBus (true, 0) : 0;
+    if (mainInputs <= 2 && instance.getTotalNumOutputChannels() <= 2 &&
+        instance.getTotalNumInputChannels() <= GraphConfig::kMaxChainChannels)
         return true;
     juce::Logger::writeToLog ("Quor Rack: track " + juce::String (track + 1) + " excluded " + role +
                               " " + instance.getName() + " from the graph " +
@@ -64,6 +68,7 @@ TrackRender renderFor (const JucePluginHost& host, const quor::core::Track& trac
     auto voice = usable (host, track.index, { SlotKind::Voice, 0 }, "voice");
     if (voice == nullptr)
         return render;
+    render.voiceMidiChannels = declaredMidiChannels (*voice);
     render.chain.push_back (std::move (voice));
     render.voiceTakesMidi = true;
     appendEffects (render, host, track);

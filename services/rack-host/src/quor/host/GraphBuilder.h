@@ -23,7 +23,8 @@ struct GraphPreparation
 // Builds the audio thread's picture of the rack from the model and the host's instances. A track
 // sounds only through its voice: no voice (or a voice plug-in that is not loaded) leaves it
 // silent, effects included; a live-input voice feeds its input pair into the effects. Bypassed
-// effects are left out, and so is any instance wider than stereo (logged). Instances that
+// effects are left out, and so is any instance whose main buses are wider than stereo or whose
+// side-chain inputs the chain cannot feed (logged). Instances that
 // `previous` does not contain are set up here for the preparation's rate and block size,
 // whatever they were set up for before; the ones it does keep running untouched.
 // Message thread only.

@@ -1,27 +1,13 @@
 #include "quor/host/InstanceLifetime.h"
 
+#include "quor/host/Vst3Component.h"
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 namespace quor::host
 {
 namespace
 {
-
-// The VST3 component behind an instance, or null for any other kind of instance.
-Steinberg::Vst::IComponent* vst3ComponentOf (juce::AudioPluginInstance& instance)
-{
-    struct Visitor final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override
-        {
-            component = client.getIComponentPtr();
-        }
-        Steinberg::Vst::IComponent* component = nullptr;
-    };
-    Visitor visitor;
-    instance.getExtensions (visitor);
-    return visitor.component;
-}
 
 void destroyInstance (juce::AudioPluginInstance* instance)
 {

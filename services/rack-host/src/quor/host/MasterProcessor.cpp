@@ -11,7 +11,6 @@ namespace
 
 // JUCE stores each MIDI event as a 32-bit time, a 16-bit size and the message bytes.
 constexpr int kEventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
-constexpr int kPanicBytes = MasterProcessor::kPanicMessages * (kEventHeaderBytes + 3);
 
 // Appends one event unless that would take the buffer past its reserve, so that the audio
 // thread never grows it. Returns whether the event was added.
@@ -32,6 +31,21 @@ int channelOf (const juce::MidiMessageMetadata& event) noexcept
         return 0;
     const auto status = event.data[0];
     return (status >= 0x80 && status < 0xf0) ? (status & 0x0f) + 1 : 0;
+}
+
+// A channel message for a channel beyond the ones the voice declares, moved onto them (channel c
+// to 1 + (c - 1) mod declared) in `folded`; any other message as it is. A VST3 plug-in is sent
+// nothing on a channel it did not declare: the sequencer's channel of track t is t + 1, and a
+// keyboard may play on any channel.
+const juce::uint8* foldOntoDeclaredChannels (const juce::MidiMessageMetadata& event, int declared,
+                                             std::array<juce::uint8, 3>& folded) noexcept
+{
+    const auto channel = channelOf (event);
+    if (declared <= 0 || channel <= declared || event.numBytes > (int) folded.size())
+        return event.data;
+    std::copy (event.data, event.data + event.numBytes, folded.begin());
+    folded[0] = (juce::uint8) ((folded[0] & 0xf0) | ((channel - 1) % declared));
+    return folded.data();
 }
 
 template <typename Fn>
@@ -56,9 +70,9 @@ MasterProcessor::MasterProcessor()
     // and MIDI queued before the first device start is timed at a valid rate.
     for (auto& scratch : trackScratch)
         scratch.setSize (2, kMinPreparedSamples);
+    sideChainScratch.setSize (GraphConfig::kMaxChainChannels, kMinPreparedSamples);
     inputCopy.setSize (kMaxInputChannels, kMinPreparedSamples);
     reserveMidi();
-    fillPanicMidi (panicTemplate);
     sequencerIn.reset (sampleRate.load());
     keyboardIn.reset (sampleRate.load());
 }
@@ -72,20 +86,9 @@ void MasterProcessor::reserveMidi()
     sequencerMidi.ensureSize ((size_t) kSequencerMidiBytes);
     keyboardMidi.ensureSize ((size_t) kMidiBytesPerSource);
     emptyMidi.ensureSize ((size_t) kMidiBytesPerSource);
-    panicTemplate.ensureSize ((size_t) kPanicBytes);
-    panicMidi.ensureSize ((size_t) std::max (kPanicBytes, kMidiBytesPerSource));
-}
-
-void MasterProcessor::fillPanicMidi (juce::MidiBuffer& midi)
-{
-    midi.clear();
-    for (int channel = 1; channel <= 16; ++channel)
-    {
-        midi.addEvent (juce::MidiMessage::allSoundOff (channel), 0);
-        midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
-        for (int note = 0; note < 128; ++note)
-            midi.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), 0);
-    }
+    voiceMidi.ensureSize ((size_t) kTrackMidiBytes);
+    // A plug-in's MIDI output lands in the buffer it was given: room for as much as any source.
+    releaseMidi.ensureSize ((size_t) std::max (SoundingNotes::kReleaseBytes, kMidiBytesPerSource));
 }
 
 void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
@@ -96,9 +99,9 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
     const auto samples = std::max (newBlockSize, kMinPreparedSamples);
     for (auto& scratch : trackScratch)
         scratch.setSize (2, samples, false, false, true);
+    sideChainScratch.setSize (GraphConfig::kMaxChainChannels, samples, false, false, true);
     inputCopy.setSize (kMaxInputChannels, samples, false, false, true);
 
-    fillPanicMidi (panicTemplate);
     reserveMidi();
     sequencerIn.reset (newSampleRate);
     keyboardIn.reset (newSampleRate);
@@ -107,8 +110,16 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
     playHead.samplePosition.store (0);
 
     // A device restart prepares the processor again; the plug-ins of the graph that is
-    // already published must follow the new rate and block size before the next block.
+    // already published must follow the new rate and block size before the next block, and
+    // come back holding no notes.
     prepareGraphInstances (newSampleRate, newBlockSize);
+    forgetSoundingNotes();
+}
+
+void MasterProcessor::forgetSoundingNotes() noexcept
+{
+    for (auto& notes : soundingNotes)
+        notes.follow (nullptr);
 }
 
 void MasterProcessor::prepareGraphInstances (double rate, int size)
@@ -155,7 +166,10 @@ void MasterProcessor::renderPart (juce::AudioBuffer<float>& buffer, int start,
     gatherMidi (numSamples);
 
     if (block.graph == nullptr)
+    {
+        forgetSoundingNotes();
         return;
+    }
 
     distributeMidi (block.target);
     for (int t = 0; t < kNumTracks; ++t)
@@ -233,6 +247,8 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
                                    int numSamples) noexcept
 {
     const auto base = render.inputChannelBase;
+    const auto takesMidi = base < 0 && render.voiceTakesMidi && !render.chain.empty();
+    soundingNotes[(size_t) t].follow (takesMidi ? render.chain.front().get() : nullptr);
     if (render.chain.empty() && base < 0)
         return;
 
@@ -249,16 +265,13 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
         fillFromInput (scratch, base, numSamples);
         runChain (render, scratch, freshEmptyMidi());
     }
+    else if (takesMidi)
+    {
+        runChain (render, scratch, voiceMidiFor (t, render, block));
+    }
     else
     {
-        const auto lostKeyboard = block.target != block.previousTarget &&
-                                  t == block.previousTarget && render.voiceTakesMidi;
-        if (block.panic || lostKeyboard)
-            runChain (render, scratch, freshPanicMidi());
-        else if (render.voiceTakesMidi)
-            runChain (render, scratch, trackMidi[(size_t) t]);
-        else
-            runChain (render, scratch, freshEmptyMidi());
+        runChain (render, scratch, freshEmptyMidi());
     }
 
     const auto outputs = output.getNumChannels();
@@ -293,9 +306,38 @@ void MasterProcessor::runChain (const TrackRender& render, juce::AudioBuffer<flo
     auto* midi = &firstMidi;
     for (const auto& instance : render.chain)
     {
-        instance->processBlock (scratch, *midi);
+        process (*instance, scratch, *midi);
         midi = &freshEmptyMidi();
     }
+}
+
+void MasterProcessor::process (juce::AudioPluginInstance& instance,
+                               juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi) noexcept
+{
+    const auto width =
+        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    if (width <= 2)
+        instance.processBlock (scratch, midi);
+    else
+        processWithSideChains (instance, scratch, midi,
+                               std::min (width, GraphConfig::kMaxChainChannels));
+}
+
+void MasterProcessor::processWithSideChains (juce::AudioPluginInstance& instance,
+                                             juce::AudioBuffer<float>& scratch,
+                                             juce::MidiBuffer& midi, int width) noexcept
+{
+    // The plug-in reads its side-chain inputs after the stereo pair: it runs in a buffer that
+    // wide, silent after the pair, whose pair then goes back to the track. No part is longer
+    // than the prepared size, so the buffer keeps its memory.
+    const auto samples = scratch.getNumSamples();
+    sideChainScratch.setSize (width, samples, false, false, true);
+    sideChainScratch.clear();
+    for (int c = 0; c < 2; ++c)
+        sideChainScratch.copyFrom (c, 0, scratch, c, 0, samples);
+    instance.processBlock (sideChainScratch, midi);
+    for (int c = 0; c < 2; ++c)
+        scratch.copyFrom (c, 0, sideChainScratch, c, 0, samples);
 }
 
 juce::MidiBuffer& MasterProcessor::freshEmptyMidi() noexcept
@@ -304,13 +346,35 @@ juce::MidiBuffer& MasterProcessor::freshEmptyMidi() noexcept
     return emptyMidi;
 }
 
-juce::MidiBuffer& MasterProcessor::freshPanicMidi() noexcept
+juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& render,
+                                                 const BlockState& block) noexcept
 {
-    // A plug-in may clear or rewrite the buffer it is given, so each use starts from the
-    // template; a byte copy keeps this linear where re-adding 2080 events would not be.
-    panicMidi.data.clearQuick();
-    panicMidi.data.addArray (panicTemplate.data.getRawDataPointer(), panicTemplate.data.size());
-    return panicMidi;
+    auto& notes = soundingNotes[(size_t) t];
+    const auto lostKeyboard = block.target != block.previousTarget && t == block.previousTarget;
+    if (block.panic || lostKeyboard)
+        notes.beginRelease (render.voiceMidiChannels);
+    if (!notes.releasing())
+        return passedTrackMidi (t, render.voiceMidiChannels);
+
+    // The track's own MIDI of a release block is dropped: the release is all the voice gets,
+    // so a block never carries more than one release share.
+    notes.writeRelease (releaseMidi);
+    return releaseMidi;
+}
+
+juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels) noexcept
+{
+    auto& notes = soundingNotes[(size_t) t];
+    voiceMidi.clear();
+    std::array<juce::uint8, 3> folded{};
+    for (const auto event : trackMidi[(size_t) t])
+    {
+        // What passes is a subset of the track's MIDI, the same sizes: it fits the reserve.
+        const auto* data = foldOntoDeclaredChannels (event, declaredChannels, folded);
+        if (notes.pass (data, event.numBytes))
+            voiceMidi.addEvent (data, event.numBytes, event.samplePosition);
+    }
+    return voiceMidi;
 }
 
 } // namespace quor::host

@@ -2,6 +2,7 @@
 
 #include "quor/host/GraphConfig.h"
 #include "quor/host/InProcessSequencerSource.h"
+#include "quor/host/SoundingNotes.h"
 #include "quor/host/TempoPlayHead.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -30,6 +31,18 @@ namespace quor::host
 //   every buffer is sized in the constructor and prepareToPlay (at least 4096 samples) and no
 //   part is longer. MIDI appends that would outgrow a buffer's reserve are dropped instead of
 //   growing it. The two collectors are JUCE's and lock inside.
+// - Every processor gets a buffer with every input channel it was told about: a plug-in with a
+//   side-chain input runs in a wider buffer and reads silence there.
+// - A panic, and the keyboard leaving a track, release what the track's voice sounds and no
+//   more: each track keeps a SoundingNotes table of the notes its voice was sent on and not yet
+//   off. Note-offs go out for those notes only, on their own channels, then All Sound Off and
+//   All Notes Off on each channel the voice declares; at most
+//   SoundingNotes::kReleaseEventsPerBlock events a block, the rest in the following blocks,
+//   which hand the voice the release in place of the track's own MIDI. A note-off for a note
+//   the voice does not sound never reaches it, and no message reaches it on a channel it does
+//   not declare: those are folded onto the channels it has. A block without a graph forgets what
+//   sounds (the engine publishes none while it replaces every plug-in), and so does a device
+//   restart (the plug-ins are prepared again and hold no notes).
 class MasterProcessor final : public juce::AudioProcessor
 {
 public:
@@ -44,9 +57,8 @@ public:
     // buffer however busy the devices are.
     static constexpr int kSequencerMidiBytes =
         kMidiBytesPerSource + InProcessSequencerSource::kMaxMessagesPerBlock * (4 + 2 + 3);
-    // A track's MIDI holds both sides, and also fits the panic set.
+    // A track's MIDI holds both sides.
     static constexpr int kTrackMidiBytes = kSequencerMidiBytes + kMidiBytesPerSource;
-    static constexpr int kPanicMessages = 16 * 130;
 
     MasterProcessor();
     ~MasterProcessor() override;
@@ -103,10 +115,6 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    // Fills the all-off set: for MIDI channels 1 to 16, All Sound Off, All Notes Off and a
-    // note-off for every note, all at sample 0 (130 messages a channel).
-    static void fillPanicMidi (juce::MidiBuffer& midi);
-
 private:
     struct BlockState
     {
@@ -128,7 +136,15 @@ private:
     void fillFromInput (juce::AudioBuffer<float>& scratch, int base, int numSamples) noexcept;
     void runChain (const TrackRender& render, juce::AudioBuffer<float>& scratch,
                    juce::MidiBuffer& firstMidi) noexcept;
-    juce::MidiBuffer& freshPanicMidi() noexcept;
+    void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& scratch,
+                  juce::MidiBuffer& midi) noexcept;
+    void processWithSideChains (juce::AudioPluginInstance& instance,
+                                juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi,
+                                int width) noexcept;
+    juce::MidiBuffer& voiceMidiFor (int track, const TrackRender& render,
+                                    const BlockState& block) noexcept;
+    juce::MidiBuffer& passedTrackMidi (int track, int declaredChannels) noexcept;
+    void forgetSoundingNotes() noexcept;
     juce::MidiBuffer& freshEmptyMidi() noexcept;
     int usableInputChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     void prepareGraphInstances (double rate, int size);
@@ -143,14 +159,16 @@ private:
     std::atomic<int> blockSize{ 512 };
 
     std::array<juce::AudioBuffer<float>, kNumTracks> trackScratch;
+    juce::AudioBuffer<float> sideChainScratch; // for a plug-in with side-chain inputs
     juce::AudioBuffer<float> inputCopy;
     int inputChannelsThisBlock = 0;
     int previousKeyboardTarget = 0;
 
     juce::MidiBuffer emptyMidi;
-    juce::MidiBuffer panicTemplate; // filled off the audio thread, never handed to a plug-in
-    juce::MidiBuffer panicMidi;     // refilled from the template before every use
     std::array<juce::MidiBuffer, kNumTracks> trackMidi;
+    std::array<SoundingNotes, kNumTracks> soundingNotes;
+    juce::MidiBuffer voiceMidi;   // a voice's share of its track's MIDI, refilled for each voice
+    juce::MidiBuffer releaseMidi; // one block of a release, refilled for each voice
 
     juce::MidiMessageCollector sequencerIn;
     juce::MidiMessageCollector keyboardIn;

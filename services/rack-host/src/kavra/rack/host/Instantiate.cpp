@@ -1,15 +1,40 @@
 #include "kavra/rack/host/Instantiate.h"
 
+#include "quor/host/GraphConfig.h"
+
 namespace kavra::rack::host
 {
 namespace
 {
 
-void keepOnlyMainBus (juce::AudioPluginInstance& instance, bool isInput)
+void keepOnlyMainOutput (juce::AudioPluginInstance& instance)
 {
-    for (auto i = instance.getBusCount (isInput) - 1; i >= 1; --i)
-        if (auto* bus = instance.getBus (isInput, i))
+    for (auto i = instance.getBusCount (false) - 1; i >= 1; --i)
+        if (auto* bus = instance.getBus (false, i))
             bus->enable (false);
+}
+
+// JUCE 7.0.5's VST3 host tells the plug-in about a disabled bus all the same: the channel count
+// of its last layout, with null channel pointers, which a plug-in reading its side-chain reads
+// through. So every extra input bus (a side-chain) stays enabled while the chain is wide enough
+// for it, and the chain feeds it silence; one that does not fit is disabled as the last resort.
+void enableExtraInputs (juce::AudioPluginInstance& instance)
+{
+    int channels = instance.getBusCount (true) > 0 ? instance.getChannelCountOfBus (true, 0) : 0;
+    for (int i = 1; i < instance.getBusCount (true); ++i)
+    {
+        auto* bus = instance.getBus (true, i);
+        if (bus == nullptr)
+            continue;
+        const auto width = bus->getLastEnabledLayout().size();
+        const auto fits = channels + width <= quor::host::GraphConfig::kMaxChainChannels;
+        if (!fits || !bus->enable (true))
+        {
+            bus->enable (false);
+            continue;
+        }
+        channels += bus->getNumberOfChannels();
+    }
 }
 
 void forceStereoOutput (juce::AudioPluginInstance& instance)
@@ -28,22 +53,82 @@ juce::String refusal (const juce::String& name, int ins, int outs)
            " out after forcing stereo; the chain is 2-channel";
 }
 
-} // namespace
-
-InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
-                                         const juce::File& file, double sampleRate, int blockSize)
+juce::OwnedArray<juce::PluginDescription> typesIn (const juce::File& file)
 {
-    InstantiateResult result;
     juce::VST3PluginFormat vst3;
     juce::OwnedArray<juce::PluginDescription> types;
     vst3.findAllTypesForFile (types, file.getFullPathName());
+    return types;
+}
+
+bool isUniqueIdText (const juce::String& text)
+{
+    return text.length() >= 1 && text.length() <= 8 && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+// The bundle's type with the id, its first type when the id is empty, else nothing.
+const juce::PluginDescription* chooseType (const juce::OwnedArray<juce::PluginDescription>& types,
+                                           const juce::String& uniqueId)
+{
+    if (uniqueId.isEmpty())
+        return types.getFirst();
+    if (!isUniqueIdText (uniqueId))
+        return nullptr;
+    const auto wanted = static_cast<juce::uint32> (uniqueId.getHexValue32());
+    for (const auto* type : types)
+        if (static_cast<juce::uint32> (type->uniqueId) == wanted)
+            return type;
+    return nullptr;
+}
+
+} // namespace
+
+juce::String arrangeStereoBuses (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    keepOnlyMainOutput (instance);
+    enableExtraInputs (instance);
+    forceStereoOutput (instance);
+
+    const auto ins = instance.getBusCount (true) > 0 ? instance.getChannelCountOfBus (true, 0) : 0;
+    const auto outs = instance.getTotalNumOutputChannels();
+    if (ins > 2 || outs > 2)
+        return refusal (name, ins, outs);
+    return {};
+}
+
+juce::String uniqueIdText (const juce::PluginDescription& description)
+{
+    return juce::String::toHexString (static_cast<juce::uint32> (description.uniqueId));
+}
+
+std::vector<Vst3Type> vst3TypesIn (const juce::File& file)
+{
+    std::vector<Vst3Type> found;
+    for (const auto* type : typesIn (file))
+        found.push_back ({ type->name, uniqueIdText (*type) });
+    return found;
+}
+
+InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
+                                         const juce::File& file, double sampleRate, int blockSize,
+                                         const juce::String& uniqueId)
+{
+    InstantiateResult result;
+    const auto types = typesIn (file);
     if (types.isEmpty())
     {
         result.error = "no VST3 types in " + file.getFullPathName();
         return result;
     }
 
-    const auto& type = *types.getFirst();
+    const auto* chosen = chooseType (types, uniqueId);
+    if (chosen == nullptr)
+    {
+        result.error = "no plug-in with the id " + uniqueId + " in " + file.getFullPathName();
+        return result;
+    }
+
+    const auto& type = *chosen;
     juce::String error;
     auto instance = formats.createPluginInstance (type, sampleRate, blockSize, error);
     if (instance == nullptr)
@@ -52,20 +137,13 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
         return result;
     }
 
-    keepOnlyMainBus (*instance, true);
-    keepOnlyMainBus (*instance, false);
-    forceStereoOutput (*instance);
-
-    const auto ins = instance->getTotalNumInputChannels();
-    const auto outs = instance->getTotalNumOutputChannels();
-    if (ins > 2 || outs > 2)
-    {
-        result.error = refusal (type.name, ins, outs);
+    result.error = arrangeStereoBuses (*instance, type.name);
+    if (result.error.isNotEmpty())
         return result;
-    }
 
     instance->prepareToPlay (sampleRate, blockSize);
     result.name = type.name;
+    result.uniqueId = uniqueIdText (type);
     result.instance = std::move (instance);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace kavra::rack::host
 {
@@ -13,13 +14,41 @@ struct InstantiateResult
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
     juce::String name;
+    juce::String uniqueId; // the loaded plug-in's, in the form of uniqueIdText
 };
 
-// Loads the first VST3 type in `file`, narrowed to its main buses and with its main output
-// forced to stereo, and prepares it at the given rate and block size. A plug-in that still needs
-// more than two input or output channels is destroyed and refused: the rack's chains are stereo.
+// Arranges a new (not yet prepared) instance's buses for a stereo chain: only the main output,
+// forced to stereo; the main input as the plug-in set it; extra inputs (side-chains) enabled
+// while the chain is wide enough (GraphConfig::kMaxChainChannels), since the chain gives them
+// silence. Returns why the plug-in cannot join a stereo chain, or an empty text.
 // Message thread only.
+juce::String arrangeStereoBuses (juce::AudioPluginInstance& instance, const juce::String& name);
+
+// One plug-in of a VST3 bundle, which may hold many (a collection, or a plug-in with and
+// without its editor): its own name and the id that tells it from the others.
+struct Vst3Type
+{
+    juce::String name;
+    juce::String uniqueId; // in the form of uniqueIdText
+};
+
+// The text by which the library's registry, its cards, presets and sets name one plug-in of a
+// bundle: JUCE's 32-bit unique id of the plug-in's class, in lower-case hexadecimal without
+// leading zeros. Any thread.
+juce::String uniqueIdText (const juce::PluginDescription& description);
+
+// Every plug-in in the bundle, in the order the bundle lists them; empty when the file holds
+// none. Loads the bundle's module to read its list. Message thread only.
+std::vector<Vst3Type> vst3TypesIn (const juce::File& file);
+
+// Loads one VST3 type of `file`, with its buses arranged as arrangeStereoBuses does, and
+// prepares it at the given rate and block size: the type whose id is `uniqueId` (hexadecimal, as
+// uniqueIdText writes it, in either case), or the bundle's first type when the id is empty. An
+// id that no type of the bundle has is an error, never another plug-in. A plug-in that still
+// needs more than two main input or output channels is destroyed and refused: the rack's chains
+// are stereo. Message thread only.
 InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
-                                         const juce::File& file, double sampleRate, int blockSize);
+                                         const juce::File& file, double sampleRate, int blockSize,
+                                         const juce::String& uniqueId = {});
 
 } // namespace kavra::rack::host

@@ -1,5 +1,7 @@
 #include "kavra/rack/host/ListedParameters.h"
 
+#include "quor/host/Vst3Component.h"
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -13,26 +15,15 @@ namespace
 using Steinberg::Vst::IEditController;
 using Steinberg::Vst::ParameterInfo;
 
-struct ComponentOf final : juce::ExtensionsVisitor
-{
-    void visitVST3Client (const VST3Client& client) override
-    {
-        component = client.getIComponentPtr();
-    }
-    Steinberg::Vst::IComponent* component = nullptr;
-};
-
 // The component's own edit controller, with a reference the caller releases; null when the
 // component is not also its controller.
 IEditController* controllerOf (const juce::AudioPluginInstance& instance)
 {
-    ComponentOf visitor;
-    instance.getExtensions (visitor);
-    if (visitor.component == nullptr)
+    auto* component = quor::host::vst3ComponentOf (instance);
+    if (component == nullptr)
         return nullptr;
     void* controller = nullptr;
-    const auto found =
-        visitor.component->queryInterface (Steinberg::Vst::IEditController_iid, &controller);
+    const auto found = component->queryInterface (Steinberg::Vst::IEditController_iid, &controller);
     return found == Steinberg::kResultOk ? static_cast<IEditController*> (controller) : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "kavra/rack/host/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace kavra::rack::host
 {
 
@@ -26,9 +28,11 @@ void PluginProcessor::prepare (double newSampleRate, int newBlockSize, int chann
 
 void PluginProcessor::configureInstance()
 {
-    instance->setPlayConfigDetails (instance->getTotalNumInputChannels(),
-                                    instance->getTotalNumOutputChannels(), sampleRate, blockSize);
+    const auto ins = instance->getTotalNumInputChannels();
+    const auto outs = instance->getTotalNumOutputChannels();
+    instance->setPlayConfigDetails (ins, outs, sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
+    widened.setSize (std::max (ins, outs), blockSize);
 }
 
 bool PluginProcessor::loadPlugin (const juce::File& file)
@@ -79,11 +83,27 @@ void PluginProcessor::panic()
 
 void PluginProcessor::process (juce::AudioBuffer<float>& buffer)
 {
-    if (instance != nullptr)
-        instance->processBlock (buffer, pendingMidi);
-    else
+    if (instance == nullptr)
         buffer.clear();
+    else if (const auto width = widened.getNumChannels(); width > buffer.getNumChannels())
+        processWidened (buffer, width);
+    else
+        instance->processBlock (buffer, pendingMidi);
     pendingMidi.clear();
+}
+
+// A plug-in with side-chain inputs reads them after its main channels: it gets a buffer that
+// wide, the caller's channels first and silence after them.
+void PluginProcessor::processWidened (juce::AudioBuffer<float>& buffer, int width)
+{
+    const auto samples = buffer.getNumSamples();
+    widened.setSize (width, samples, false, false, true);
+    widened.clear();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        widened.copyFrom (c, 0, buffer, c, 0, samples);
+    instance->processBlock (widened, pendingMidi);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, widened, c, 0, samples);
 }
 
 void PluginProcessor::release()

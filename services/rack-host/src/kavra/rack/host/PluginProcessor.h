@@ -26,10 +26,12 @@ public:
 
 private:
     void configureInstance();
+    void processWidened (juce::AudioBuffer<float>& buffer, int width);
 
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::MidiBuffer pendingMidi;
+    juce::AudioBuffer<float> widened; // for a plug-in with side-chain inputs
     juce::String lastError;
     double sampleRate = 0.0;
     int blockSize = 0;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+namespace quor::host
+{
+
+// The notes one track's voice has been sent on and not yet off, and the release of them that a
+// panic or a lost keyboard starts.
+//
+// Releasing only what sounds keeps the all-off set small enough for plug-ins that queue a fixed
+// number of note events per block (many keep 64): note-offs go out only for notes the voice
+// was sent, each on the channel its note-on came on, and All Sound Off and All Notes Off once
+// on each channel the voice declares. A release larger than one block's share is spread over
+// the following blocks.
+//
+// What always holds:
+// - The table belongs to one voice instance (follow): a voice that changes starts an empty one,
+//   so a new plug-in never gets note-offs for notes it was not sent.
+// - A note-off on its way to the voice passes only when its note sounds: the voice never meets
+//   a note-off without its note-on (a key let go after a panic, or on the track the keyboard
+//   moved to).
+// - Nothing here allocates, locks or throws: the table is fixed-size and the release is written
+//   into a buffer that the caller reserved for kReleaseEventsPerBlock events.
+//
+// Audio thread only.
+class SoundingNotes
+{
+public:
+    // The most events one block of a release carries. With what the voice's own MIDI would have
+    // added held back while a release runs, this stays well inside a 64-event queue.
+    static constexpr int kReleaseEventsPerBlock = 48;
+    // Bytes a juce::MidiBuffer needs for one block of a release.
+    static constexpr int kReleaseBytes = kReleaseEventsPerBlock * (4 + 2 + 3);
+
+    // Makes the table that of `voice` (an identity only, never dereferenced); another voice than
+    // the one followed so far, or none, drops every note and any release under way.
+    void follow (const void* voice) noexcept;
+
+    // One message of the track's MIDI on its way to the voice: note-ons are recorded, and a
+    // note-off is recorded and passed only when its note sounds. Returns whether the message
+    // should reach the voice.
+    bool pass (const juce::uint8* data, int numBytes) noexcept;
+
+    // Starts releasing every sounding note (the table is empty afterwards). The all-offs go to
+    // the channels of the voice's event input, `declaredChannels` from declaredMidiChannels;
+    // when that is unknown, to channel 1 and every channel the voice was sent notes on.
+    void beginRelease (int declaredChannels) noexcept;
+
+    // Whether a release is under way: until it ends, the voice gets its part each block in
+    // place of the track's own MIDI.
+    bool releasing() const noexcept { return pendingOffs != Table{} || pendingAllOffs != 0; }
+
+    // Clears `midi` and writes the release's part for this block into it, all at sample 0:
+    // note-offs first, and once they are all out, the all-offs of each channel.
+    void writeRelease (juce::MidiBuffer& midi) noexcept;
+
+private:
+    static constexpr int kChannels = 16;
+    static constexpr int kWordsPerChannel = 2; // 128 notes in two 64-bit words
+    using Table = std::array<std::uint64_t, kChannels * kWordsPerChannel>;
+
+    static void setBit (Table& table, int channel, int note, bool on) noexcept;
+    static bool bit (const Table& table, int channel, int note) noexcept;
+    int writeNoteOffs (juce::MidiBuffer& midi, int budget) noexcept;
+    int writeAllOffs (juce::MidiBuffer& midi, int budget) noexcept;
+
+    const void* voice = nullptr;
+    Table sounding{};
+    Table pendingOffs{};
+    std::uint16_t channelsUsed = 0;   // bit c - 1: notes went out on channel c
+    std::uint16_t pendingAllOffs = 0; // bit c - 1: channel c still gets its all-offs
+};
+
+} // namespace quor::host
