@@ -106,6 +106,8 @@ load_card()
         click 39 $rail_browse
         at "$plugins_tab"
         at "$instrument_chip"
+    else
+        at "$plugins_tab" # "+ FX" opens the browser, locked to effects, on its Presets tab
     fi
     at "$(grid_cell "$rank")"
     for _ in $(seq 1 100); do
