@@ -24,9 +24,15 @@ start_test_services()
         export JACK_NO_AUDIO_RESERVATION=1
         jackd --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
         kavra_jack_pid=$!
-        for _ in $(seq 1 50); do
-            jack_lsp 2>/dev/null | grep -q system:playback_1 && break
+        # A busy machine can take seconds to start the server and let a client in.
+        local waited=0
+        until jack_lsp 2>/dev/null | grep -q system:playback_1; do
+            if [ $waited -ge 200 ]; then
+                echo "test-services: the JACK server did not answer within 20 s" >&2
+                break
+            fi
             sleep 0.1
+            waited=$((waited + 1))
         done
         # The device tests fail instead of skipping when the server they were promised is gone.
         export KAVRA_EXPECT_JACK=1

@@ -5,6 +5,8 @@ level.py FILE            prints one line per 100 ms window: start second and RMS
 level.py FILE --summary  prints "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND": the loudest
                          window, how long the recording holds level (above -50 dBFS) and where
                          the last such window starts (-1 when none)
+level.py FILE --runs     prints one line per run of windows that hold level: its start second,
+                         its length in seconds and its loudest window in dBFS
 """
 import math
 import struct
@@ -41,8 +43,29 @@ def windows(path, seconds=0.1):
         yield start / channels / rate, db
 
 
+def runs(levels, seconds=0.1):
+    """(start, length, peak) of each run of consecutive windows above the threshold."""
+    found, current = [], None
+    for t, db in levels:
+        if db > THRESHOLD_DB:
+            if current is None:
+                current = [t, 0.0, db]
+            current[1] += seconds
+            current[2] = max(current[2], db)
+        elif current is not None:
+            found.append(tuple(current))
+            current = None
+    if current is not None:
+        found.append(tuple(current))
+    return found
+
+
 def main():
     levels = list(windows(sys.argv[1]))
+    if "--runs" in sys.argv:
+        for start, length, peak in runs(levels):
+            print("%.1f %.1f %.1f" % (start, length, peak))
+        return
     if "--summary" not in sys.argv:
         for t, db in levels:
             print("%.1f %.1f" % (t, db))

@@ -75,7 +75,23 @@ road_install_synth()
     cp -r "$1" "$home/.vst3/" || fail "cannot copy the test instrument"
 }
 
+# road_start_kavra: Kavra started and its window found. A JACK server without realtime priority
+# on a busy machine now and then refuses a client for a moment; Kavra then runs silent ("audio
+# device init failed", logged before its window shows) and is started again, three times at most.
 road_start_kavra()
+{
+    local attempt refused
+    for attempt in 1 2 3; do
+        refused=$(grep -c "audio device init failed" "$log" 2>/dev/null)
+        road_start_kavra_once
+        [ "$(grep -c "audio device init failed" "$log")" = "${refused:-0}" ] && return 0
+        echo "Kavra's JACK client was refused (start $attempt): started again"
+        road_stop_kavra
+    done
+    fail "Kavra could not open the JACK device in 3 starts"
+}
+
+road_start_kavra_once()
 {
     HOME=$home "$kavra" >>"$log" 2>&1 &
     app_pid=$!
@@ -104,7 +120,12 @@ road_stop_kavra()
     app_pid=""
 }
 
-click() { xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1; sleep 0.3; }
+# --sync waits until the pointer is there: bounded, in case it never gets there.
+click()
+{
+    timeout 10 xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1
+    sleep 0.3
+}
 rebuilds() { grep -c "graph rebuilt" "$log"; }
 
 # road_choose_file <title pattern> <what opened it> <text>: waits for JUCE's file chooser, types
@@ -133,7 +154,8 @@ road_choose_file()
 # the 2 s test note; prints "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND".
 road_test_note()
 {
-    jack_rec -f "$work/$1.wav" -d 4 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
+    # Bounded: a recorder whose ports never connect would wait for ever.
+    timeout 30 jack_rec -f "$work/$1.wav" -d 4 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
     local rec=$!
     sleep 0.5
     click 39 $rail_test

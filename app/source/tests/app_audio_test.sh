@@ -24,7 +24,7 @@ case "$mode" in
         echo "$(grep "Quor Rack: audio device" "$app_home/log")"
         ;;
     jack)
-        if ! jack_lsp >/dev/null 2>&1; then
+        if ! app_jack_answers; then
             [ -n "${KAVRA_EXPECT_JACK:-}" ] && app_fail "the JACK server the tests started is gone"
             echo "no JACK server: skipped"
             exit 77
@@ -37,10 +37,9 @@ case "$mode" in
                 grep '^JUCEJack[^:]*:' | sort || true
         }
         before=$(juce_outputs)
-        app_start
-        app_wait_window 30
+        app_start_on_jack
         ports=""
-        for _ in $(seq 1 50); do
+        for _ in $(seq 1 100); do
             ports=$(comm -13 <(echo "$before") <(juce_outputs) | grep . || true)
             [ "$(echo "$ports" | grep -c .)" -ge 2 ] && break
             sleep 0.1

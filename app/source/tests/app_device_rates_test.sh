@@ -79,7 +79,7 @@ start_jack()
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$1" -p "$2" \
         >"$app_home/jack.log" 2>&1 &
     jack_pid=$!
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 200); do # a busy machine can take seconds
         jack_lsp 2>/dev/null | grep -q system:playback_1 && return 0
         sleep 0.1
     done
@@ -140,8 +140,7 @@ check_note()
 for rate in ${RATES:-44100 48000}; do
     for period in ${PERIODS:-64 256 1024 2048}; do
         start_jack "$rate" "$period"
-        app_start
-        app_wait_window 30
+        app_start_on_jack
         sleep 1
         app_click 600 660 # an empty spot: the main component takes the focus
         load_set 0

@@ -6,8 +6,14 @@
 source "$(dirname "$0")/app_test_lib.sh"
 app_setup "$1" "$2"
 
-app_start
-app_wait_window 30
+on_jack=""
+if app_jack_answers; then
+    on_jack=1
+    app_start_on_jack
+else
+    app_start
+    app_wait_window 30
+fi
 screen=$(xdotool getdisplaygeometry | tr ' ' 'x')
 
 # The first click gives the window the keyboard focus: an empty spot of the page.
@@ -21,7 +27,7 @@ app_wait_size "1100x680" 5 || app_fail "F11 again: size $(app_size), expected 11
 
 echo "F11 went to $screen and back to 1100x680"
 
-if jack_lsp >/dev/null 2>&1; then
+if [ -n "$on_jack" ]; then
     shot="$app_home/shot.png"
     strip() { app_shot "$shot"; app_signature "$shot" 160 50 80 200; }
     app_click 39 46     # the rail's "Perform"

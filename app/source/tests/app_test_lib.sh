@@ -6,6 +6,10 @@
 #                                atoms a bare X server lacks, makes $app_home
 #   app_start                    starts Kavra (log in $app_home/log), sets $app_pid
 #   app_wait_window [seconds]    waits for the window "Kavra"; sets $app_window
+#   app_jack_answers             whether the JACK server answers; one the test script started
+#                                (KAVRA_EXPECT_JACK) is asked again for up to 10 s
+#   app_start_on_jack            app_start and app_wait_window, again while Kavra's JACK client
+#                                was refused (Kavra then runs silent)
 #   app_windows                  the ids of the visible windows named exactly "Kavra"
 #   app_size                     the window's size as WIDTHxHEIGHT
 #   app_click <x> <y>            clicks at a point given in the window's own coordinates
@@ -51,6 +55,34 @@ app_start()
 {
     HOME=$app_home "$app_binary" >>"$app_home/log" 2>&1 &
     app_pid=$!
+}
+
+# A JACK server without realtime priority on a busy machine now and then refuses a client for
+# a moment; the tests that need it ask again before they fail.
+app_jack_answers()
+{
+    local tries=1
+    [ -n "${KAVRA_EXPECT_JACK:-}" ] && tries=50
+    for _ in $(seq 1 $tries); do
+        jack_lsp >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+app_start_on_jack()
+{
+    local attempt refused
+    for attempt in 1 2 3; do
+        refused=$(grep -c "audio device init failed" "$app_home/log" 2>/dev/null)
+        app_start
+        app_wait_window 30
+        # The engine opens its device before the window shows.
+        [ "$(grep -c "audio device init failed" "$app_home/log")" = "${refused:-0}" ] && return 0
+        echo "Kavra's JACK client was refused (start $attempt): started again" >&2
+        app_stop_within 10
+    done
+    app_fail "Kavra could not open the JACK device in 3 starts"
 }
 
 app_windows()

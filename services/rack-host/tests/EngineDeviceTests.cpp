@@ -21,8 +21,10 @@ namespace
 {
 
 using hosttest::jackServerReachable;
+using hosttest::startOnJack;
 
-bool waitForBlocks (JuceAudioEngine& engine, std::uint64_t target, int timeoutMs = 3000)
+bool waitForBlocks (JuceAudioEngine& engine, std::uint64_t target,
+                    int timeoutMs = hosttest::jackCallbackWaitMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (engine.masterProcessor()->blockCount() < target)
@@ -90,7 +92,7 @@ protected:
             return;
         // The test script sets this when it started a server: then a missing server is a
         // failure, not a reason to skip.
-        if (std::getenv ("KAVRA_EXPECT_JACK") != nullptr)
+        if (hosttest::jackServerPromised())
             FAIL() << "the JACK server started for the tests is not reachable";
         GTEST_SKIP() << "no JACK server is running (scripts/test-services.sh starts one)";
     }
@@ -100,7 +102,7 @@ TEST_F (AudioEngineOnJack, OpensTheDefaultDeviceAndItsCallbackRuns)
 {
     JuceAudioEngine engine;
     EXPECT_EQ (engine.tempo(), 120.0);
-    engine.start();
+    ASSERT_TRUE (startOnJack (engine)) << "the JACK device did not open";
     auto* master = engine.masterProcessor();
     ASSERT_NE (master, nullptr);
     engine.start(); // a second start does nothing
@@ -120,7 +122,7 @@ TEST_F (AudioEngineOnJack, OpensTheDefaultDeviceAndItsCallbackRuns)
 TEST_F (AudioEngineOnJack, ReplacedGraphsLiveUntilTheAudioThreadHasMovedOn)
 {
     JuceAudioEngine engine;
-    engine.start();
+    ASSERT_TRUE (startOnJack (engine)) << "the JACK device did not open";
     ASSERT_TRUE (waitForBlocks (engine, 2));
     JucePluginHost host;
     quor::core::Rack rack;
@@ -145,21 +147,23 @@ TEST_F (AudioEngineOnJack, ReplacedGraphsLiveUntilTheAudioThreadHasMovedOn)
 TEST_F (AudioEngineOnJack, ADeviceChangeReleasesTheGraphAndPreparesEveryInstanceAgain)
 {
     JuceAudioEngine engine;
-    engine.start();
+    ASSERT_TRUE (startOnJack (engine)) << "the JACK device did not open";
     JucePluginHost host;
     quor::core::Rack rack;
     loadVoice (host, rack, 3);
     engine.rebuildGraph (host, rack);
     const auto before = engine.currentGraph();
 
-    engine.setOutputDevice (engine.outputDeviceName(), host, rack);
+    const auto output = engine.outputDeviceName();
+    const auto change = [&] { engine.setOutputDevice (output, host, rack); };
+    change();
     EXPECT_NE (engine.currentGraph(), before);
     ASSERT_EQ (engine.currentGraph()->tracks[3].chain.size(), 1u);
     EXPECT_TRUE (waitForBlocks (engine, engine.masterProcessor()->blockCount() + 5));
-    // A server too busy to take the client leaves the engine running silent: a failure to
-    // report, not a device to read.
+    // A server too busy to take the client leaves the engine running silent: the change is
+    // made again, and a device that never opens is a failure to report, not one to read.
+    ASSERT_TRUE (hosttest::reopenOnJack (engine, change)) << "the JACK device did not open";
     auto* device = engine.audioDeviceManager().getCurrentAudioDevice();
-    ASSERT_NE (device, nullptr) << "the JACK device did not open";
     EXPECT_EQ (host.slotInstance (3, { SlotKind::Voice, 0 })->getSampleRate(),
                device->getCurrentSampleRate());
 }
@@ -238,7 +242,7 @@ TEST_F (AudioEngineOnJack, TheRackCanBeEditedWhileTheDevicePlaysIt)
     // The message thread rebuilds, retunes and re-routes while the audio thread renders; run
     // under ThreadSanitizer this checks the hand-over of graphs and settings.
     JuceAudioEngine engine;
-    engine.start();
+    ASSERT_TRUE (startOnJack (engine)) << "the JACK device did not open";
     JucePluginHost host;
     quor::core::Rack rack;
     for (int t = 0; t < 4; ++t)
@@ -325,10 +329,17 @@ TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesI
     {
         SCOPED_TRACE (c.label);
         JuceAudioEngine engine;
-        engine.start();
+        ASSERT_TRUE (startOnJack (engine)) << "the JACK device did not open";
         EXPECT_EQ (engine.inputDeviceName(), "") << "the device opened with no inputs";
         EXPECT_TRUE (engine.inputPairs().empty());
-        const auto devices = engine.inputDevices();
+        // Each listing scans with a client of its own, which a busy server may refuse.
+        std::vector<std::string> devices;
+        hosttest::retryWhileJackIsBusy (
+            [&]
+            {
+                devices = engine.inputDevices();
+                return std::find (devices.begin(), devices.end(), "system") != devices.end();
+            });
         ASSERT_NE (std::find (devices.begin(), devices.end(), "system"), devices.end());
 
         JucePluginHost host;
@@ -348,9 +359,9 @@ TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesI
         // Opening an input opens a new JACK client; a heavily loaded server without realtime
         // priority now and then refuses a client that replaces one of the same name. Such a
         // refusal leaves no device at all, and the choice is simply made again.
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (attempt == 0 || engine.audioDeviceManager().getCurrentAudioDevice() == nullptr)
-                engine.setInputDevice ("system", host, rack);
+        const auto choose = [&] { engine.setInputDevice ("system", host, rack); };
+        choose();
+        ASSERT_TRUE (hosttest::reopenOnJack (engine, choose)) << "the input did not open";
         EXPECT_EQ (engine.inputDeviceName(), "system");
         const auto pairs = engine.inputPairs();
         ASSERT_FALSE (pairs.empty());
@@ -366,7 +377,8 @@ TEST_F (AudioEngineOnJack, NoInputIsChosenUntilOneOpensAndALiveInputTrackPassesI
         // JUCE takes up new connections of its ports on the message thread.
         const auto until = engine.masterProcessor()->blockCount() + 20;
         ASSERT_TRUE (quor::testing::pumpMessagesUntil (
-            [&] { return engine.masterProcessor()->blockCount() >= until; }, 3000));
+            [&] { return engine.masterProcessor()->blockCount() >= until; },
+            hosttest::jackCallbackWaitMs));
         probe.record (0.5);
 
         // Within half a decibel: the gain's 0.5 is 6 dB, and a server without realtime

@@ -8,7 +8,10 @@
 // Typical use: connect the tone to the inputs of the device under test and its outputs to the
 // recorder, record(), then read rms().
 //
-// Construction, connections, record() and the readings run on the test's thread.
+// Construction, connections, record() and the readings run on the test's thread. A server that
+// refuses the client for a moment (a busy machine) is asked again for a few seconds.
+
+#include "JackServer.h"
 
 #include <jack/jack.h>
 
@@ -30,7 +33,12 @@ public:
         : frequency (frequency)
         , amplitude (amplitude)
     {
-        client = jack_client_open (name.c_str(), JackNoStartServer, nullptr);
+        retryWhileJackIsBusy (
+            [this, &name]
+            {
+                client = jack_client_open (name.c_str(), JackNoStartServer, nullptr);
+                return client != nullptr;
+            });
         if (client == nullptr)
             return;
         rate = (double) jack_get_sample_rate (client);

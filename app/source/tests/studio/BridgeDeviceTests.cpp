@@ -9,7 +9,6 @@
 #include "quor/core/Rack.h"
 #include "studio/SeqToRackSource.h"
 
-#include <cstdlib>
 #include <functional>
 
 namespace
@@ -24,7 +23,7 @@ protected:
     {
         if (!jackServerReachable())
         {
-            if (std::getenv ("KAVRA_EXPECT_JACK") != nullptr)
+            if (hosttest::jackServerPromised())
                 FAIL() << "the JACK server started for the tests is not reachable";
             GTEST_SKIP() << "no JACK server is running (scripts/test-services.sh starts one)";
         }
@@ -37,7 +36,7 @@ protected:
             ASSERT_TRUE (host.loadSlotVst3 (t, { quor::core::SlotKind::Voice, 0 },
                                             testplugins::synth(), name, descriptors));
         }
-        engine.start();
+        ASSERT_TRUE (hosttest::startOnJack (engine)) << "the JACK device did not open";
         ASSERT_TRUE (engine.isAudioRunning());
         engine.rebuildGraph (host, rack);
         engine.setInProcessSequencer (&bridge);
@@ -47,7 +46,7 @@ protected:
 
     // Reads snapshots on this thread until one satisfies `done`.
     bool waitFor (const std::function<bool (const quor::EngineSnapshot&)>& done,
-                  int timeoutMs = 3000)
+                  int timeoutMs = hosttest::jackCallbackWaitMs)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (!done (bridge.readSnapshot()))
