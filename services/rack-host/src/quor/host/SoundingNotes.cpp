@@ -56,6 +56,7 @@ void SoundingNotes::follow (const void* newVoice) noexcept
     voice = newVoice;
     sounding = {};
     pendingOffs = {};
+    pendingNoteOffs = 0;
     channelsUsed = 0;
     pendingAllOffs = 0;
 }
@@ -81,8 +82,12 @@ bool SoundingNotes::pass (const juce::uint8* data, int numBytes) noexcept
 
 void SoundingNotes::beginRelease (int declaredChannels) noexcept
 {
+    pendingNoteOffs = 0;
     for (size_t i = 0; i < sounding.size(); ++i)
+    {
         pendingOffs[i] |= sounding[i];
+        pendingNoteOffs += __builtin_popcountll (pendingOffs[i]);
+    }
     sounding = {};
     pendingAllOffs = declaredChannels >= 0 ? firstChannels (declaredChannels)
                                            : (std::uint16_t) (channelsUsed | 1u);
@@ -92,7 +97,7 @@ void SoundingNotes::writeRelease (juce::MidiBuffer& midi) noexcept
 {
     midi.clear();
     auto budget = writeNoteOffs (midi, kReleaseEventsPerBlock);
-    if (pendingOffs == Table{})
+    if (pendingNoteOffs == 0)
         writeAllOffs (midi, budget);
 }
 
@@ -109,6 +114,7 @@ int SoundingNotes::writeNoteOffs (juce::MidiBuffer& midi, int budget) noexcept
             const auto note = (int) (i % kWordsPerChannel) * 64 + lowest;
             addMessage (midi, 0x80, channel, note);
             --budget;
+            --pendingNoteOffs;
         }
     }
     return budget;

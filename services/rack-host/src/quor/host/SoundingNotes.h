@@ -52,7 +52,7 @@ public:
 
     // Whether a release is under way: until it ends, the voice gets its part each block in
     // place of the track's own MIDI.
-    bool releasing() const noexcept { return pendingOffs != Table{} || pendingAllOffs != 0; }
+    bool releasing() const noexcept { return pendingNoteOffs != 0 || pendingAllOffs != 0; }
 
     // Clears `midi` and writes the release's part for this block into it, all at sample 0:
     // note-offs first, and once they are all out, the all-offs of each channel.
@@ -71,7 +71,8 @@ private:
     const void* voice = nullptr;
     Table sounding{};
     Table pendingOffs{};
-    std::uint16_t channelsUsed = 0;   // bit c - 1: notes went out on channel c
+    int pendingNoteOffs = 0;        // the bits set in pendingOffs: releasing() is asked every block
+    std::uint16_t channelsUsed = 0; // bit c - 1: notes went out on channel c
     std::uint16_t pendingAllOffs = 0; // bit c - 1: channel c still gets its all-offs
 };
 
