@@ -119,15 +119,18 @@ load_card()
     return 1
 }
 
-# check_pitch <label>: the rail's test note on the selected track sounds at C4 within 10 cents.
+# check_pitch <label> <Hz> <--near|--pitch>: the rail's test note on the selected track sounds at
+# its C4 (Hz) within 10 cents, measured as tone.py's option says: the strongest partial near
+# it, or the fundamental. The recording holds the whole release: JX10's first program takes
+# about three seconds to fall silent after its key is let go.
 check_pitch()
 {
     local summary frequency db seconds cents
-    summary=$(road_test_note "$1")
-    read -r frequency db seconds < <(python3 "$here/tone.py" "$work/$1.wav" --near 261.6256)
+    summary=$(road_test_note "$1" 7)
+    read -r frequency db seconds < <(python3 "$here/tone.py" "$work/$1.wav" "$3" "$2")
     alive "$1"
-    cents=$(awk -v f="$frequency" 'BEGIN { printf "%.1f", 1200 * log((f > 1 ? f : 1) / 261.6256) / log(2) }')
-    echo "$1: $frequency Hz ($cents cents from C4), $db dBFS over $seconds s; level: $summary"
+    cents=$(awk -v f="$frequency" -v c="$2" 'BEGIN { printf "%.1f", 1200 * log((f > 1 ? f : 1) / c) / log(2) }')
+    echo "$1: $frequency Hz ($cents cents from $2 Hz), $db dBFS over $seconds s; level: $summary"
     natural=$(echo "$summary" | cut -d' ' -f2) # how long the note and its release sound
     awk -v c="$cents" 'BEGIN { exit !(c >= -10 && c <= 10) }' ||
         problem "$1: the test note plays at $frequency Hz, $cents cents from C4"
@@ -165,7 +168,13 @@ wait_saved()
     return 1
 }
 
-# --- The four mda instruments, each on its own track, each playing C4
+# --- The four mda instruments, each on its own track, each playing C4. DX10 tunes its operators
+# for 44.1 kHz whatever rate it is set up for (hosted alone, outside Kavra, it does the same):
+# at the JACK server's 48 kHz its C4 sounds 48000 / 44100 higher, 146.8 cents.
+# JX10's first program, two detuned oscillators a fifth apart, has no steady period; its
+# strongest partial near C4 is the note. DX10's FM sidebands outweigh its note; its period is it.
+middle_c=(261.6256 284.7898 261.6256 261.6256)
+pitch_measure=(--near --pitch --pitch --pitch)
 started=$SECONDS
 step "the mda instruments"
 road_start_kavra
@@ -174,18 +183,20 @@ for t in 0 1 2 3; do
     name=${expected_names[$t]}
     select_track "$t"
     natural=2.0
-    load_card instrument "$name" "$name on track $((t + 1))" && check_pitch "$(echo "$name" | tr ' ' _)"
+    load_card instrument "$name" "$name on track $((t + 1))" &&
+        check_pitch "$(echo "$name" | tr ' ' _)" "${middle_c[$t]}" "${pitch_measure[$t]}"
     sounds_for[$t]=$natural
 done
 
 # --- 50 track switches and 20 Panics among them. Each Panic comes half a second into a test
 # note (which holds 2 s on its own) and is recorded: the sound, release included, must end at
 # least 0.6 s before the note and its release end without a Panic. (A VST3 plug-in hears
-# All Sound Off only where it maps that controller; the mda instruments release their notes.)
+# All Sound Off only where it maps that controller; the mda instruments release their notes,
+# JX10's first program over about three seconds: the recordings last 6 s.)
 # Escape and the rail's Panic entry take turns.
 panic_note()
 {
-    timeout 30 jack_rec -f "$work/panic-$1.wav" -d 4.5 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
+    timeout 30 jack_rec -f "$work/panic-$1.wav" -d 6 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
     local recorder=$!
     sleep 0.4
     click 39 $rail_test
@@ -223,8 +234,8 @@ while read -r first last_end; do
     t=${panic_track[$n]}
     echo "Panic $n on track $((t + 1)): sound from $first s to $last_end s (${sounds_for[$t]} s without)"
     awk -v a="$first" -v b="$last_end" -v full="${sounds_for[$t]}" \
-        'BEGIN { exit !(b <= 4.0 && b - a <= full - 0.6) }' ||
-        problem "Panic $n: the sound went on from $first s until $last_end s of 4.5"
+        'BEGIN { exit !(b <= 5.5 && b - a <= full - 0.6) }' ||
+        problem "Panic $n: the sound went on from $first s until $last_end s of 6"
 done <"$work/panic-runs"
 [ "$n" = 20 ] || problem "$n Panic recordings, expected 20"
 
@@ -264,7 +275,7 @@ done
 sleep 0.5
 alive "the reload"
 select_track 0
-check_pitch "mda_JX10_reloaded"
+check_pitch "mda_JX10_reloaded" 261.6256 --near
 for t in 4 5 1; do
     select_track "$t"
     road_test_note "reloaded-$t" >/dev/null

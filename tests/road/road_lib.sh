@@ -150,12 +150,13 @@ road_choose_file()
     xdotool key Return
 }
 
-# road_test_note <name>: records Kavra's two outputs for 4 s while the rail's Test entry plays
-# the 2 s test note; prints "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND".
+# road_test_note <name> [seconds]: records Kavra's two outputs for 4 s (or as long as asked:
+# a long release needs longer) while the rail's Test entry plays the 2 s test note; prints
+# "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND".
 road_test_note()
 {
     # Bounded: a recorder whose ports never connect would wait for ever.
-    timeout 30 jack_rec -f "$work/$1.wav" -d 4 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
+    timeout 30 jack_rec -f "$work/$1.wav" -d "${2:-4}" JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
     local rec=$!
     sleep 0.5
     click 39 $rail_test

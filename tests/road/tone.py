@@ -11,6 +11,14 @@ tone.py FILE --near HZ
                the same, with the frequency of the strongest partial within two semitones
                of HZ instead: for rich sounds (a pad of two oscillators a fifth apart, a
                piano) whose zero crossings do not follow the played note.
+tone.py FILE --pitch HZ
+               the same, with the fundamental instead: the median over five short windows
+               of a YIN estimate (the first lag whose cumulative-mean-normalised difference
+               falls under 0.15, refined by a parabola), moved by whole octaves to within
+               half an octave of HZ. Neither the strongest partial nor the zero crossings
+               follow the note of an FM voice, whose sidebands can outweigh it; the period
+               does. A pad of two oscillators a fifth apart repeats an octave below its
+               note, hence the octave move.
 """
 import math
 import sys
@@ -68,6 +76,48 @@ def strongest_near(samples, rate, target):
     return max((coarse - 0.5 + 0.05 * k for k in range(21)), key=power)
 
 
+def yin(x, rate, low=60.0, high=2000.0, threshold=0.15):
+    """The fundamental of `x` (longer than rate / low samples), 0.0 when none is found."""
+    max_lag = int(rate / low)
+    window = len(x) - max_lag - 2
+    if window <= 0:
+        return 0.0
+    head = x[:window]
+    diffs = [0.0]
+    for lag in range(1, max_lag + 2):
+        diffs.append(sum((a - b) * (a - b) for a, b in zip(head, x[lag:lag + window])))
+    normalised = [1.0] * len(diffs)
+    total = 0.0
+    for lag in range(1, len(diffs)):
+        total += diffs[lag]
+        normalised[lag] = diffs[lag] * lag / total if total > 0 else 1.0
+    lag = int(rate / high)
+    while lag < max_lag and normalised[lag] >= threshold:
+        lag += 1
+    if lag >= max_lag:
+        return 0.0
+    while lag < max_lag and normalised[lag + 1] < normalised[lag]:
+        lag += 1
+    a, b, c = normalised[lag - 1], normalised[lag], normalised[lag + 1]
+    bend = a - 2.0 * b + c
+    return rate / (lag + (0.5 * (a - c) / bend if bend != 0 else 0.0))
+
+
+def fundamental_near(samples, rate, target, count=5):
+    size = int(rate / 60.0) + 1200
+    step = max(1, (len(samples) - size) // count)
+    found = sorted(f for f in (yin(samples[i:i + size], rate)
+                               for i in range(0, max(1, len(samples) - size), step)) if f > 0)
+    if not found:
+        return 0.0
+    f = found[len(found) // 2]
+    while f < target / math.sqrt(2.0):
+        f *= 2.0
+    while f > target * math.sqrt(2.0):
+        f /= 2.0
+    return f
+
+
 def main():
     samples, rate = first_channel(sys.argv[1])
     span = sounding_span(samples, rate)
@@ -76,7 +126,9 @@ def main():
         return
     part = samples[span[0]:span[1]]
     power = sum(s * s for s in part) / len(part)
-    if "--near" in sys.argv:
+    if "--pitch" in sys.argv:
+        found = fundamental_near(part, rate, float(sys.argv[sys.argv.index("--pitch") + 1]))
+    elif "--near" in sys.argv:
         found = strongest_near(part, rate, float(sys.argv[sys.argv.index("--near") + 1]))
     else:
         found = frequency(part, rate)

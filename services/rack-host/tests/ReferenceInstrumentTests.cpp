@@ -6,6 +6,7 @@
 #include "RackFixture.h"
 #include "kavra/testing/ReferencePlugins.h"
 
+#include "kavra/rack/host/Instantiate.h"
 #include "quor/host/Vst3Component.h"
 
 using testplugins::peak;
@@ -78,3 +79,91 @@ TEST_F (OfflineRack, MdaInstrumentsSurviveKeyboardMovesAndPanicsWithNotesHeld)
     EXPECT_LT (last, kSilent) << "still sounding ten seconds after the panic";
     master.publishGraph (nullptr);
 }
+
+namespace
+{
+
+// One of the mda instruments on track 1 at the JACK server's rate and period, loaded by its id
+// as a card loads it; C4 held on the keyboard for half a second, then let go in one of two ways.
+class MdaRelease
+    : public OfflineRack
+    , public testing::WithParamInterface<const char*>
+{
+protected:
+    static constexpr double kDeviceRate = 48000.0;
+    static constexpr int kPeriod = 256;
+
+    void loadByName (const juce::File& bundle, const juce::String& name)
+    {
+        juce::String id;
+        for (const auto& type : kavra::rack::host::vst3TypesIn (bundle))
+            if (type.name == name)
+                id = type.uniqueId;
+        ASSERT_TRUE (id.isNotEmpty()) << "the bundle lists no " << name;
+        std::string loadedName;
+        std::vector<quor::core::ParameterDescriptor> descriptors;
+        ASSERT_TRUE (host.loadSlotVst3 (0, { quor::core::SlotKind::Voice, 0 }, bundle, loadedName,
+                                        descriptors, id.toStdString()));
+        quor::core::Slot slot;
+        slot.kind = quor::core::SlotKind::Voice;
+        slot.targetType = quor::core::TargetType::VstInstrument;
+        slot.identityFormat = "vst3";
+        slot.identityPath = bundle.getFullPathName().toStdString();
+        slot.identityUniqueId = id.toStdString();
+        rack.track (0).voice = slot;
+    }
+
+    // Seconds from letting C4 go (by `letGo`) until a period's peak stays under -60 dBFS; the
+    // limit when it never does.
+    template <typename LetGo>
+    double secondsToSilence (LetGo&& letGo)
+    {
+        constexpr double limit = 10.0;
+        graph.reset();
+        publish();
+        master.setKeyboardTarget (0);
+        keyboardMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        for (int b = 0; b < (int) (0.5 * rate) / kPeriod; ++b)
+            render (2, kPeriod);
+        letGo();
+        int quiet = 0;
+        for (int b = 0; b < (int) (limit * rate) / kPeriod; ++b)
+        {
+            quiet = peak (render (2, kPeriod), 0) < 1.0e-3f ? quiet + 1 : 0;
+            if (quiet * kPeriod >= (int) (0.2 * rate))
+                return (b + 1 - quiet) * kPeriod / rate;
+        }
+        return limit;
+    }
+};
+
+} // namespace
+
+// A panic releases the voice's note as its own note-off does: the instrument's release, and
+// nothing longer. (JX10's first program takes about three seconds: a panic that did not
+// reach it would leave the note held.)
+TEST_P (MdaRelease, APanicSilencesTheHeldNoteAsFastAsItsNoteOff)
+{
+    if (const auto reason = kavra::testing::reference::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const juce::File bundle (kavra::testing::reference::bundle ("mda-vst3.vst3").string());
+    prepare (2, kPeriod, kDeviceRate);
+    loadByName (bundle, GetParam());
+
+    const auto afterNoteOff = secondsToSilence (
+        [this] { keyboardMessage (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0)); });
+    const auto afterPanic = secondsToSilence ([this] { master.raisePanic(); });
+    RecordProperty ("seconds after note-off", juce::String (afterNoteOff, 3).toStdString());
+    RecordProperty ("seconds after panic", juce::String (afterPanic, 3).toStdString());
+    std::cout << "[ figure   ] " << GetParam() << ": silent " << afterNoteOff
+              << " s after the note-off, " << afterPanic << " s after the panic\n";
+    EXPECT_LT (afterNoteOff, 9.0) << "the note-off did not release the note";
+    // The keyboard's note-off lands within its period, the panic's at the start of the next.
+    EXPECT_LE (afterPanic, afterNoteOff + 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P (FourInstruments, MdaRelease,
+                          testing::Values ("mda JX10", "mda DX10", "mda Piano", "mda EPiano"),
+                          [] (const auto& info) {
+                              return juce::String (info.param).removeCharacters (" ").toStdString();
+                          });
