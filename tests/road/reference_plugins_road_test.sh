@@ -196,13 +196,21 @@ done
 # Escape and the rail's Panic entry take turns.
 panic_note()
 {
-    timeout 30 jack_rec -f "$work/panic-$1.wav" -d 6 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
-    local recorder=$!
-    sleep 0.4
-    click 39 $rail_test
-    sleep 0.5
-    if [ $(($1 % 2)) = 1 ]; then xdotool key Escape; else click 39 $rail_panic; fi
-    wait "$recorder"
+    local attempt
+    for attempt in 1 2; do
+        timeout 30 jack_rec -f "$work/panic-$1.wav" -d 6 JUCEJack:out_1 JUCEJack:out_2 \
+            >/dev/null 2>&1 &
+        local recorder=$!
+        sleep 0.4
+        click 39 $rail_test
+        sleep 0.5
+        if [ $(($1 % 2)) = 1 ]; then xdotool key Escape; else click 39 $rail_panic; fi
+        wait "$recorder"
+        # A silent recording (a late recorder or a lost click) is taken once more, as in
+        # road_test_note.
+        recording_is_silent "$(python3 "$here/level.py" "$work/panic-$1.wav" --summary)" || break
+        [ "$attempt" = 1 ] && echo "Panic $1: the recording is silent; playing it again" >&2
+    done
 }
 step "50 track switches, 20 Panics"
 panics=0

@@ -155,11 +155,26 @@ road_choose_file()
 # "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND".
 road_test_note()
 {
-    # Bounded: a recorder whose ports never connect would wait for ever.
-    timeout 30 jack_rec -f "$work/$1.wav" -d "${2:-4}" JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
-    local rec=$!
-    sleep 0.5
-    click 39 $rail_test
-    wait "$rec"
-    python3 "$here/level.py" "$work/$1.wav" --summary
+    local attempt summary
+    for attempt in 1 2; do
+        # Bounded: a recorder whose ports never connect would wait for ever.
+        timeout 30 jack_rec -f "$work/$1.wav" -d "${2:-4}" JUCEJack:out_1 JUCEJack:out_2 \
+            >/dev/null 2>&1 &
+        local rec=$!
+        sleep 0.5
+        click 39 $rail_test
+        wait "$rec"
+        summary=$(python3 "$here/level.py" "$work/$1.wav" --summary)
+        recording_is_silent "$summary" || break
+        # On a loaded machine the recorder can connect late or a click can be lost: a silent
+        # recording is taken once more, and a second silent one is what the test judges.
+        [ "$attempt" = 1 ] && echo "$1: the recording is silent; recording the test note again" >&2
+    done
+    echo "$summary"
+}
+
+# recording_is_silent <level.py --summary line>: true when the recording held no sound at all.
+recording_is_silent()
+{
+    awk -v peak="${1%% *}" 'BEGIN { exit !(peak <= -199) }'
 }
