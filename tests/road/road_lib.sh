@@ -120,10 +120,17 @@ road_stop_kavra()
     app_pid=""
 }
 
-# --sync waits until the pointer is there: bounded, in case it never gets there.
+# --sync waits until the pointer is there: bounded, in case it never gets there. A pointer that
+# is there already (the same spot clicked twice) never moves, and --sync would wait out its
+# bound and lose the click: it is clicked where it is.
 click()
 {
-    timeout 10 xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1
+    local x=$((origin[0] + $1)) y=$((origin[1] + $2))
+    if [ "$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)" = "x:$x y:$y" ]; then
+        xdotool click 1
+    else
+        timeout 10 xdotool mousemove --sync $x $y click 1
+    fi
     sleep 0.3
 }
 rebuilds() { grep -c "graph rebuilt" "$log"; }
