@@ -24,14 +24,14 @@ public:
         next.clear();
     }
 
-    void noteOn (int channel, int note)
+    void noteOn (int channel, int note, int position = 0)
     {
-        next.addEvent (juce::MidiMessage::noteOn (channel, note, 1.0f), 0);
+        next.addEvent (juce::MidiMessage::noteOn (channel, note, 1.0f), position);
     }
 
-    void noteOff (int channel, int note)
+    void noteOff (int channel, int note, int position = 0)
     {
-        next.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+        next.addEvent (juce::MidiMessage::noteOff (channel, note), position);
     }
 
     juce::MidiBuffer next;

@@ -162,6 +162,50 @@ TEST_P (MdaRelease, APanicSilencesTheHeldNoteAsFastAsItsNoteOff)
     EXPECT_LE (afterPanic, afterNoteOff + 0.1);
 }
 
+// Wherever a note falls in the block, the instrument plays it and lets it go. (The mda
+// instruments lose a note event at a sample offset that is a non-zero multiple of 16: without
+// the master's care, DX10, Piano and EPiano stay silent there and JX10 keeps its note for good.)
+TEST_P (MdaRelease, EveryNoteSoundsAndEndsWhereverItFallsInTheBlock)
+{
+    if (const auto reason = kavra::testing::reference::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const juce::File bundle (kavra::testing::reference::bundle ("mda-vst3.vst3").string());
+    prepare (2, kPeriod, kDeviceRate);
+    loadByName (bundle, GetParam());
+    graph.reset();
+    publish();
+
+    const auto loudest = [this] (int blocks)
+    {
+        float most = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+            most = std::max (most, peak (render (2, kPeriod), 0));
+        return most;
+    };
+    const auto quarterSecond = (int) (0.25 * kDeviceRate) / kPeriod;
+    std::string silentAt, heldAt;
+    for (int offset = 8; offset < kPeriod; offset += 8)
+    {
+        sequencer.noteOn (1, 60, offset);
+        const auto held = loudest (quarterSecond);
+        sequencer.noteOff (1, 60, offset);
+        render (2, kPeriod);
+        // JX10's first program sustains at full level: a note still there after a second at
+        // over half of it was never let go. (The others fade while held.)
+        loudest (3 * quarterSecond);
+        const auto after = loudest (quarterSecond);
+        if (held < 0.05f)
+            silentAt += " " + std::to_string (offset);
+        else if (after > 0.5f * held)
+            heldAt += " " + std::to_string (offset);
+        master.raisePanic();
+        for (int quiet = 0; quiet < 3 && loudest (quarterSecond * 16) >= 1.0e-3f; ++quiet)
+            ;
+    }
+    EXPECT_EQ (silentAt, "") << "note-ons that never sounded, at these offsets";
+    EXPECT_EQ (heldAt, "") << "notes still held a second after their note-off, at these offsets";
+}
+
 INSTANTIATE_TEST_SUITE_P (FourInstruments, MdaRelease,
                           testing::Values ("mda JX10", "mda DX10", "mda Piano", "mda EPiano"),
                           [] (const auto& info) {

@@ -474,7 +474,9 @@ INSTANTIATE_TEST_SUITE_P (
 //==============================================================================
 // From a fresh start at 48 kHz in 512-sample blocks, with the engine's defaults (120 bpm, 1/16
 // steps of 6000 samples, GATE 50, note 48, VEL 100, step 0 accented to 127), every track's voice
-// receives exactly these notes; each one's sample is block index x 512 + offset.
+// receives exactly these notes; each one's sample is block index x 512 + offset, except that
+// an offset that is a non-zero multiple of 16 reaches the voice one sample earlier (some
+// plug-ins lose events there: see the master processor).
 TEST (SeqToRackRender, TwoLoopsThroughTheMasterProcessorGiveTheDefaultNotes)
 {
     std::vector<Received> received;
@@ -503,14 +505,20 @@ TEST (SeqToRackRender, TwoLoopsThroughTheMasterProcessorGiveTheDefaultNotes)
         rack->renderBlock();
     }
 
+    const auto atVoice = [] (std::uint64_t sample)
+    {
+        const auto offset = sample % 512;
+        return offset > 0 && offset % 16 == 0 ? sample - 1 : sample;
+    };
     std::vector<Received> expected;
     for (const auto& p : patterns)
         for (std::uint64_t loop = 0; loop < 2; ++loop)
             for (const auto s : p.steps)
             {
                 const auto at = loop * kLoop + (std::uint64_t) s * 6000;
-                expected.push_back ({ p.track, at, p.track + 1, true, 48, s == 0 ? 127 : 100 });
-                expected.push_back ({ p.track, at + 3000, p.track + 1, false, 48, 0 });
+                expected.push_back (
+                    { p.track, atVoice (at), p.track + 1, true, 48, s == 0 ? 127 : 100 });
+                expected.push_back ({ p.track, atVoice (at + 3000), p.track + 1, false, 48, 0 });
             }
     const auto byTrackThenTime = [] (const Received& a, const Received& b)
     { return std::tie (a.track, a.sample, a.on) < std::tie (b.track, b.sample, b.on); };

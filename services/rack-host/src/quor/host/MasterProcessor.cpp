@@ -48,6 +48,18 @@ const juce::uint8* foldOntoDeclaredChannels (const juce::MidiMessageMetadata& ev
     return folded.data();
 }
 
+// Where an event reaches the voice. The mda instruments of Steinberg's VST 3 SDK, a widely used
+// collection, lose every note event whose sample offset is a non-zero multiple of 16: such a
+// note-on never sounds, and such a note-off leaves its note held until the plug-in is reloaded
+// (they take no All Notes Off either). An event there goes one sample earlier instead (21 µs
+// at 48 kHz, never heard); every event of that sample moves with it, so their order holds.
+int voicePositionOf (int samplePosition) noexcept
+{
+    constexpr int lostEvery = 16;
+    return samplePosition > 0 && samplePosition % lostEvery == 0 ? samplePosition - 1
+                                                                  : samplePosition;
+}
+
 // Clears `copy` and fills it with the events of `midi` that come before the one whose bytes
 // start at `stop`.
 void copyEventsBefore (const juce::MidiBuffer& midi, const juce::uint8* stop,
@@ -379,7 +391,8 @@ juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& rende
 juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels) noexcept
 {
     // Most blocks pass every message as it is: the voice then gets the track's own buffer, and
-    // the copy is made only from the first message that is dropped or moved to another channel.
+    // the copy is made only from the first message that is dropped, or moved to another channel
+    // or sample.
     auto& notes = soundingNotes[(size_t) t];
     auto& midi = trackMidi[(size_t) t];
     bool copying = false;
@@ -388,7 +401,8 @@ juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels)
     {
         const auto* data = foldOntoDeclaredChannels (event, declaredChannels, folded);
         const auto passes = notes.pass (data, event.numBytes);
-        if (!copying && passes && data == event.data)
+        const auto position = voicePositionOf (event.samplePosition);
+        if (!copying && passes && data == event.data && position == event.samplePosition)
             continue;
         if (!copying)
         {
@@ -397,7 +411,7 @@ juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels)
         }
         // What passes is a subset of the track's MIDI, the same sizes: it fits the reserve.
         if (passes)
-            voiceMidi.addEvent (data, event.numBytes, event.samplePosition);
+            voiceMidi.addEvent (data, event.numBytes, position);
     }
     return copying ? voiceMidi : midi;
 }
