@@ -12,6 +12,4 @@ start_test_services
 trap stop_test_services EXIT
 
 cd "$build"
-# The reference plug-ins' road test is left out while the fault it finds is open (see
-# tests/road/CMakeLists.txt); `ctest -L reference_road` runs it.
-ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE reference_road
+ctest --output-on-failure -j "$(nproc)" --timeout 600
