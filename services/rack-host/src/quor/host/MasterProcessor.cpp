@@ -57,7 +57,7 @@ int voicePositionOf (int samplePosition) noexcept
 {
     constexpr int lostEvery = 16;
     return samplePosition > 0 && samplePosition % lostEvery == 0 ? samplePosition - 1
-                                                                  : samplePosition;
+                                                                 : samplePosition;
 }
 
 // Clears `copy` and fills it with the events of `midi` that come before the one whose bytes
