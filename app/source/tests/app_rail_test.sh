@@ -19,10 +19,16 @@ pill_at() { [ "$(app_red_at "$shot" 12 $((16 + 62 * $1 + 30)))" -gt 40 ]; }
 previous=""
 for i in "${!ids[@]}"; do
     app_click 39 $((16 + 62 * i + 30))
-    sleep 0.6
-    app_shot "$shot"
-    page=$(app_signature "$shot" 1022 680 78 0)
+    # A loaded machine can take a while to paint the new page: up to 5 s.
+    for _ in $(seq 1 25); do
+        sleep 0.2
+        app_shot "$shot"
+        page=$(app_signature "$shot" 1022 680 78 0)
+        [ "$page" != "$previous" ] && break
+    done
     [ "$page" != "$previous" ] || app_fail "${ids[$i]}: the page did not change"
+    sleep 0.2 # the pills paint with the page; one more frame for both to settle
+    app_shot "$shot"
     previous=$page
     for j in "${!ids[@]}"; do
         want=0
