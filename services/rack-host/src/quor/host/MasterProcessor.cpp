@@ -48,11 +48,12 @@ const juce::uint8* foldOntoDeclaredChannels (const juce::MidiMessageMetadata& ev
     return folded.data();
 }
 
-// Where an event reaches the voice. The mda instruments of Steinberg's VST 3 SDK, a widely used
-// collection, lose every note event whose sample offset is a non-zero multiple of 16: such a
-// note-on never sounds, and such a note-off leaves its note held until the plug-in is reloaded
-// (they take no All Notes Off either). An event there goes one sample earlier instead (21 µs
-// at 48 kHz, never heard); every event of that sample moves with it, so their order holds.
+// Where an event of the track's MIDI (which only its voice reads) lies. The mda instruments of
+// Steinberg's VST 3 SDK, a widely used collection, lose every note event whose sample offset is a
+// non-zero multiple of 16: such a note-on never sounds, and such a note-off leaves its note held
+// until the plug-in is reloaded (they take no All Notes Off either). An event there goes one sample
+// earlier instead (21 µs at 48 kHz, never heard); every event of that sample moves with it, so
+// their order holds.
 int voicePositionOf (int samplePosition) noexcept
 {
     constexpr int lostEvery = 16;
@@ -259,13 +260,13 @@ void MasterProcessor::distributeMidi (int target) noexcept
     for (const auto event : sequencerMidi)
         if (const auto channel = channelOf (event); channel > 0)
             appendWithinReserve (trackMidi[(size_t) channel - 1], kTrackMidiBytes, event,
-                                 event.samplePosition);
+                                 voicePositionOf (event.samplePosition));
 
     if (target < 0 || target >= kNumTracks)
         return;
     for (const auto event : keyboardMidi)
         appendWithinReserve (trackMidi[(size_t) target], kTrackMidiBytes, event,
-                             event.samplePosition);
+                             voicePositionOf (event.samplePosition));
 }
 
 void MasterProcessor::renderTrack (int t, const TrackRender& render, const BlockState& block,
@@ -391,8 +392,7 @@ juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& rende
 juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels) noexcept
 {
     // Most blocks pass every message as it is: the voice then gets the track's own buffer, and
-    // the copy is made only from the first message that is dropped, or moved to another channel
-    // or sample.
+    // the copy is made only from the first message that is dropped or moved to another channel.
     auto& notes = soundingNotes[(size_t) t];
     auto& midi = trackMidi[(size_t) t];
     bool copying = false;
@@ -401,8 +401,7 @@ juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels)
     {
         const auto* data = foldOntoDeclaredChannels (event, declaredChannels, folded);
         const auto passes = notes.pass (data, event.numBytes);
-        const auto position = voicePositionOf (event.samplePosition);
-        if (!copying && passes && data == event.data && position == event.samplePosition)
+        if (!copying && passes && data == event.data)
             continue;
         if (!copying)
         {
@@ -411,7 +410,7 @@ juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels)
         }
         // What passes is a subset of the track's MIDI, the same sizes: it fits the reserve.
         if (passes)
-            voiceMidi.addEvent (data, event.numBytes, position);
+            voiceMidi.addEvent (data, event.numBytes, event.samplePosition);
     }
     return copying ? voiceMidi : midi;
 }
