@@ -7,6 +7,7 @@
 #include "PluginEditorWindow.h"
 #include "PluginStateIO.h"
 #include "SetFolderWriter.h"
+#include "kavra/rack/host/LogSafe.h"
 
 namespace
 {
@@ -57,9 +58,14 @@ void writeStates (JucePluginHost& host, quor::core::Rack& rack, const std::files
                 .toStdString());
 }
 
+juce::String listed (const std::vector<juce::String>& items)
+{
+    return juce::StringArray (items.data(), (int) items.size()).joinIntoString ("; ");
+}
+
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.
 juce::String loadNotes (const std::map<int, std::size_t>& droppedEffects,
-                        const std::vector<juce::String>& unrestored)
+                        const plugin_state_io::ReloadReport& reload)
 {
     juce::StringArray notes;
     for (const auto& [track, dropped] : droppedEffects)
@@ -71,15 +77,23 @@ juce::String loadNotes (const std::map<int, std::size_t>& droppedEffects,
         juce::Logger::writeToLog ("Quor Rack: " + line);
         notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
     }
+    const auto& unresolved = reload.unresolved;
+    if (!unresolved.empty())
+        notes.add ("Plug-in" + juce::String (unresolved.size() == 1 ? "" : "s") +
+                   " not found (the slot and its state are kept for a later save): " +
+                   listed (unresolved) + ".");
+    const auto& unrestored = reload.unrestored;
     if (!unrestored.empty())
-        notes.add (
-            "Plug-in state" + juce::String (unrestored.size() == 1 ? "" : "s") +
-            " not restored (the plug-in starts fresh): " +
-            juce::StringArray (unrestored.data(), (int) unrestored.size()).joinIntoString ("; ") +
-            ".");
+        notes.add ("Plug-in state" + juce::String (unrestored.size() == 1 ? "" : "s") +
+                   " not restored (the plug-in starts fresh): " + listed (unrestored) + ".");
     return notes.joinIntoString ("\n");
 }
 
+// The most of a failure's text that the log and the window show.
+constexpr std::size_t kReasonCharacters = 1000;
+
+// A failure's text may quote the file (a path, the JSON library's last token read): it is made
+// safe for the log and the window.
 juce::String reasonOf (const std::exception_ptr& failure)
 {
     try
@@ -88,7 +102,7 @@ juce::String reasonOf (const std::exception_ptr& failure)
     }
     catch (const std::exception& e)
     {
-        return juce::String::fromUTF8 (e.what());
+        return kavra::rack::host::logSafe (std::string (e.what()), kReasonCharacters);
     }
     catch (...)
     {
@@ -157,7 +171,8 @@ void MainComponent::saveSetTo (const juce::File& folder)
 void MainComponent::reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
                                        const juce::String& reason)
 {
-    juce::Logger::writeToLog (logPrefix + reason);
+    // One line in the log, however many the window shows.
+    juce::Logger::writeToLog (logPrefix + reason.replace ("\n", " / "));
     setProblemText = title + "\n" + reason;
     problemAlert =
         std::make_unique<juce::AlertWindow> (title, reason, juce::MessageBoxIconType::WarningIcon);
@@ -242,7 +257,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         replaced = true;
         auto& project = model.project;
         project.project.name = folder.getFileNameWithoutExtension().toStdString();
-        const auto unrestored =
+        const auto reload =
             plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
                                           pathOf (folder), loader.pluginSources());
         currentSetFile = folder;
@@ -251,7 +266,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
         applyLiveInputDevice_();
         refresh();
-        if (const auto notes = loadNotes (project.droppedEffects, unrestored); notes.isNotEmpty())
+        if (const auto notes = loadNotes (project.droppedEffects, reload); notes.isNotEmpty())
             reportSetProblem_ ("The set loaded, but not all of it",
                                "Quor Rack loaded the set with problems: ", notes);
     }

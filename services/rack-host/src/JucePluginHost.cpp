@@ -127,9 +127,10 @@ bool JucePluginHost::loadSlotVst3 (int track, SlotSelection slot, const juce::Fi
                                    std::vector<ParameterDescriptor>& outDescriptors,
                                    const std::string& uniqueId)
 {
-    auto result = kavra::rack::host::instantiateStereoVst3 (
-        formatManager, file, kLoadSampleRate, kLoadBlockSize,
-        juce::String::fromUTF8 (uniqueId.c_str()));
+    // The id goes on as the bytes it is: a JUCE text would end at a NUL inside it, and the part
+    // before the NUL could name a plug-in the whole id does not.
+    auto result = kavra::rack::host::instantiateStereoVst3 (formatManager, file, kLoadSampleRate,
+                                                            kLoadBlockSize, uniqueId);
     if (result.instance == nullptr)
     {
         juce::Logger::writeToLog ("Quor Rack: " + result.error);

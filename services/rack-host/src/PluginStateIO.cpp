@@ -3,12 +3,14 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/core/FileInside.h"
 #include "quor/core/Rack.h"
 
 #include <set>
 
 namespace fs = std::filesystem;
+using kavra::rack::host::logSafe;
 using quor::core::Slot;
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
@@ -137,11 +139,36 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack, const fs::pat
 namespace
 {
 
+// How the window names a slot: "track <1-based> voice" or "track <1-based> fx<N>".
+juce::String slotPlace (int i, SlotSelection selection)
+{
+    return "track " + juce::String (i + 1) + " " + slotWord (selection);
+}
+
 void logUnresolved (int i, SlotSelection selection, const Slot& slot)
 {
     juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for track " + juce::String (i) + " " +
-                              slotWord (selection) + " (" + juce::String (slot.identityPath) +
-                              ") " + kEmDash + " slot + state_ref preserved");
+                              slotWord (selection) + " (" + logSafe (slot.identityPath) + ") " +
+                              kEmDash + " slot + state_ref preserved");
+}
+
+// The name the set gives the slot, or the file its identity names when it gives none.
+juce::String setNameOf (const Slot& slot)
+{
+    if (!slot.name.empty())
+        return logSafe (slot.name);
+    return logSafe (fs::path (slot.identityPath).filename().string());
+}
+
+// A unique id that is not text names no plug-in: the slot loads as one without an id would.
+void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
+{
+    if (!slot.identityUniqueId.empty() || slot.identityNonTextUniqueId.empty())
+        return;
+    juce::Logger::writeToLog ("Quor Rack: unique_id for track " + juce::String (i) + " " +
+                              slotWord (selection) + " ignored, it is not text (" +
+                              logSafe (slot.identityNonTextUniqueId) +
+                              "): the bundle's first plug-in loads");
 }
 
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
@@ -174,12 +201,12 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, const S
 {
     if (slot.stateRef.empty())
         return;
-    const auto where = "track " + juce::String (i + 1) + " " + slotWord (selection);
+    const auto where = slotPlace (i, selection);
     if (!isBareFileName (slot.stateRef))
     {
         juce::Logger::writeToLog ("Quor Rack: ignored state_ref for track " + juce::String (i) +
                                   " " + slotWord (selection) +
-                                  " (not a plain file name): " + juce::String (slot.stateRef));
+                                  " (not a plain file name): " + logSafe (slot.stateRef));
         problems.push_back (where + ": its state file name is not a plain file name");
         return;
     }
@@ -189,60 +216,64 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, const S
     if (reason.isEmpty())
         return;
     juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
-                              " " + slotWord (selection) + " (" +
-                              juce::String::fromUTF8 (slot.stateRef.c_str()) + "): " + reason);
+                              " " + slotWord (selection) + " (" + logSafe (slot.stateRef) +
+                              "): " + reason);
     problems.push_back (where + ": " + reason);
 }
 
-// The file whose code this slot may run, logging when it is not the one the set names.
+// The file whose code this slot may run, logging when it is not the one the set names. No
+// file's path holds a NUL: a JUCE text would end there and name another file, so such a path
+// names none.
 std::optional<juce::File> locateSlotPlugin (const PluginCodeSources& sources, int i,
                                             SlotSelection selection, const Slot& slot)
 {
+    if (slot.identityPath.find ('\0') != std::string::npos)
+        return std::nullopt;
     const auto path = juce::String::fromUTF8 (slot.identityPath.c_str());
     const auto file = sources.locate ({ path, {}, juce::String::fromUTF8 (slot.name.c_str()) });
     if (!sources.mayLoad (path))
-        juce::Logger::writeToLog ("Quor Rack: plugin path for track " + juce::String (i) + " " +
-                                  slotWord (selection) + " (" + path +
-                                  ") is outside the VST3 folders and was never chosen here" +
-                                  (file ? "; using " + file->getFullPathName() : juce::String()));
+        juce::Logger::writeToLog (
+            "Quor Rack: plugin path for track " + juce::String (i) + " " + slotWord (selection) +
+            " (" + logSafe (path) + ") is outside the VST3 folders and was never chosen here" +
+            (file ? "; using " + logSafe (file->getFullPathName()) : juce::String()));
     return file;
 }
 
 void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
-                 const fs::path& setFolder, const PluginCodeSources& sources,
-                 std::vector<juce::String>& problems)
+                 const fs::path& setFolder, const PluginCodeSources& sources, ReloadReport& report)
 {
     if (slot.identityPath.empty())
         return;
 
+    logIgnoredUniqueId (i, selection, slot);
     std::string name;
     std::vector<quor::core::ParameterDescriptor> descriptors;
     const auto file = locateSlotPlugin (sources, i, selection, slot);
     if (!file || !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
     {
         logUnresolved (i, selection, slot);
+        report.unresolved.push_back (slotPlace (i, selection) + ": " + setNameOf (slot));
         return;
     }
 
-    restoreState (host, i, selection, slot, setFolder, problems);
+    restoreState (host, i, selection, slot, setFolder, report.unrestored);
     for (const auto& [id, value] : host.currentSlotValues (i, selection))
         slot.parameters[id] = value;
 }
 
 } // namespace
 
-std::vector<juce::String> reloadSlots (JucePluginHost& host, JuceAudioEngine& engine,
-                                       quor::core::Rack& rack, const fs::path& setFolder,
-                                       const PluginCodeSources& sources)
+ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
+                          const fs::path& setFolder, const PluginCodeSources& sources)
 {
     engine.releaseGraph();
     host.clear();
-    std::vector<juce::String> problems;
+    ReloadReport report;
     forEachSlot (rack, [&] (int i, SlotSelection selection, Slot& slot)
-                 { reloadSlot (host, i, selection, slot, setFolder, sources, problems); });
+                 { reloadSlot (host, i, selection, slot, setFolder, sources, report); });
     engine.rebuildGraph (host, rack);
     engine.panic();
-    return problems;
+    return report;
 }
 
 } // namespace plugin_state_io

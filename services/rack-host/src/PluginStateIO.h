@@ -41,15 +41,24 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
 // registry's plug-in of the slot's name or bundle name). Of a bundle that holds several plug-ins
 // the one with the identity's unique id loads (the first when the slot names none); a bundle
 // without that id leaves the slot unresolved. The slot keeps its identity either way.
-// A plug-in that cannot be located or loaded is logged as UNRESOLVED and its slot is left
-// exactly as it was. A state file that is there but cannot be restored (too large, a link or
-// FIFO, empty, cut short) leaves its plug-in at its fresh state; each is logged with its slot
-// and reason, and returned as "track <1-based> <voice|fxN>: <reason>" for the window to show. A
-// missing state file is no problem: the plug-in starts fresh, as one saved without a state.
-std::vector<juce::String> reloadSlots (JucePluginHost& host, JuceAudioEngine& engine,
-                                       quor::core::Rack& rack,
-                                       const std::filesystem::path& setFolder,
-                                       const PluginCodeSources& sources);
+// A plug-in that cannot be located or loaded is logged as UNRESOLVED, its slot is left exactly
+// as it was, and it is reported in `unresolved`. A state file that is there but cannot be
+// restored (too large, a link or FIFO, empty, cut short) leaves its plug-in at its fresh state;
+// each is logged with its slot and reason, and reported in `unrestored`. A missing state file is
+// no problem: the plug-in starts fresh, as one saved without a state. A unique id that is not
+// text is ignored (logged): the bundle loads as for a slot without an id. Every text from the
+// set that reaches the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
+struct ReloadReport
+{
+    // "track <1-based> <voice|fxN>: <the slot's name>", for each slot whose plug-in was not
+    // found or could not be loaded.
+    std::vector<juce::String> unresolved;
+    // "track <1-based> <voice|fxN>: <reason>", for each state that was not restored.
+    std::vector<juce::String> unrestored;
+};
+
+ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
+                          const std::filesystem::path& setFolder, const PluginCodeSources& sources);
 
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);

@@ -182,10 +182,14 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
     JuceAudioEngine engine;
     {
         testplugins::LogCapture log;
-        plugin_state_io::reloadSlots (fresh, engine, rack, set, testplugins::chosenTestPlugins());
+        const auto report = plugin_state_io::reloadSlots (fresh, engine, rack, set,
+                                                          testplugins::chosenTestPlugins());
         EXPECT_TRUE (log.contains (
             juce::String ("Quor Rack: plugin UNRESOLVED for track 9 voice (") + gone + ") " +
             juce::String::fromUTF8 ("\xe2\x80\x94") + " slot + state_ref preserved"));
+        // Listed for the window by the name the set gives, here none: the file it names.
+        EXPECT_EQ (report.unresolved, std::vector<juce::String>{ "track 10 voice: Gone.vst3" });
+        EXPECT_TRUE (report.unrestored.empty());
     }
     EXPECT_EQ (*rack.track (9).voice, kept);
     EXPECT_TRUE (fresh.hasPlugin (1, kVoice));
@@ -343,7 +347,8 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
         JuceAudioEngine engine;
         testplugins::LogCapture log;
         const auto problems = plugin_state_io::reloadSlots (fresh, engine, loaded, set,
-                                                            testplugins::chosenTestPlugins());
+                                                            testplugins::chosenTestPlugins())
+                                  .unrestored;
         ASSERT_TRUE (fresh.hasPlugin (3, kVoice));
         const bool restored = *c.reason == 0;
         EXPECT_FLOAT_EQ (fresh.currentSlotValues (3, kVoice).at ("p2"), restored ? 0.7f : 0.0f);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -573,6 +574,66 @@ TEST_F (SetActions, ASetWithAStateItCannotRestoreLoadsAndSaysSo)
     auto* alert = main->setProblemAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_TRUE (testsupport::pumpMessagesUntil ([alert] { return alert->isShowing(); }, 5000));
+}
+
+// Slots whose plug-in is not found, by its path or by its id: the set loads, the window lists
+// each by track, slot and the name the set gives it (safe to show), beside the states that were
+// not restored, and the log tells each in one line. A save keeps the slots as the set held them.
+TEST_F (SetActions, ASetWithPlugInsItCannotFindLoadsAndListsThem)
+{
+    loadVoice (0);
+    loadVoice (1);
+    loadVoice (2);
+    track (0).voice->name = "Lead";
+    track (1).voice->name = "Pad\x1b[2J";
+    track (2).voice->name = "Bass";
+    main->saveSetTo (sets().getChildFile ("Missing"));
+    const auto set = sets().getChildFile ("Missing.quorrack");
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto state = set.getChildFile ("plugin-states").getChildFile (track (2).voice->stateRef);
+    ASSERT_TRUE (testsupport::writeRaw (state, state.loadFileAsString().substring (0, 40)));
+
+    auto document =
+        nlohmann::json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
+    auto& tracks = document["tracks"];
+    tracks[0]["voice"]["identity"]["path"] = "/nowhere/Gone.vst3";
+    const auto id = tracks[1]["voice"]["identity"]["unique_id"].get<std::string>();
+    tracks[1]["voice"]["identity"]["unique_id"] = id + "\nQuor Rack: forged line";
+    const auto held = document;
+    ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+
+    main->doNewSet();
+    LogCapture log;
+    main->loadSetFrom (set);
+    EXPECT_EQ (main->currentSet(), set);
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+    EXPECT_FALSE (model->host.hasPlugin (1, kVoice));
+    EXPECT_TRUE (model->host.hasPlugin (2, kVoice));
+    EXPECT_EQ (main->setProblem(),
+               "The set loaded, but not all of it\n"
+               "Plug-ins not found (the slot and its state are kept for a later save): "
+               "track 1 voice: Lead; track 2 voice: Pad\\x1b[2J.\n"
+               "Plug-in state not restored (the plug-in starts fresh): "
+               "track 3 voice: it is empty or damaged.");
+    for (const auto& line : log.lines())
+        EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b")) << line;
+    EXPECT_TRUE (
+        logged (log, "Quor Rack: plugin UNRESOLVED for track 0 voice (/nowhere/Gone.vst3)"));
+    EXPECT_TRUE (logged (log, "Quor Rack: plugin UNRESOLVED for track 1 voice ("));
+    EXPECT_TRUE (logged (log, "Quor Rack: no plug-in with the id " + juce::String (id) +
+                                  "\\nQuor Rack: forged line in "));
+
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto saved =
+        nlohmann::json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
+    for (int t = 0; t < 2; ++t)
+    {
+        SCOPED_TRACE (t);
+        EXPECT_EQ (saved["tracks"][t]["voice"], held["tracks"][t]["voice"]);
+        const auto ref = saved["tracks"][t]["voice"]["state_ref"].get<std::string>();
+        EXPECT_TRUE (set.getChildFile ("plugin-states").getChildFile (ref).existsAsFile());
+    }
 }
 
 // A chain far past the limit, 15,000 empty effects in 45 KB: the set loads the first effects
