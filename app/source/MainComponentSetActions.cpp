@@ -58,16 +58,17 @@ void writeStates (JucePluginHost& host, quor::core::Rack& rack, const std::files
 }
 
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.
-juce::String loadNotes (const std::map<int, std::size_t>& droppedEffects,
+juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEffects,
                         const std::vector<juce::String>& unrestored)
 {
     juce::StringArray notes;
-    for (const auto& [track, dropped] : droppedEffects)
+    for (const auto& [track, kept] : keptEffects)
     {
         const auto line = "track " + juce::String (track + 1) + " holds more than " +
                           juce::String (quor::core::Track::kMaxEffects) +
-                          " effects: " + juce::String (dropped) + " after the first " +
-                          juce::String (quor::core::Track::kMaxEffects) + " were left out";
+                          " effects: " + juce::String (kept.size()) + " after the first " +
+                          juce::String (quor::core::Track::kMaxEffects) +
+                          " are kept in the set but not loaded";
         juce::Logger::writeToLog ("Quor Rack: " + line);
         notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
     }
@@ -251,7 +252,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
         applyLiveInputDevice_();
         refresh();
-        if (const auto notes = loadNotes (project.droppedEffects, unrestored); notes.isNotEmpty())
+        if (const auto notes = loadNotes (project.keptEffects, unrestored); notes.isNotEmpty())
             reportSetProblem_ ("The set loaded, but not all of it",
                                "Quor Rack loaded the set with problems: ", notes);
     }

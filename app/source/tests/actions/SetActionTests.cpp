@@ -576,8 +576,9 @@ TEST_F (SetActions, ASetWithAStateItCannotRestoreLoadsAndSaysSo)
 }
 
 // A chain far past the limit, 15,000 empty effects in 45 KB: the set loads the first effects
-// of the chain at once and says what it left out, then saves small and loads again whole.
-TEST_F (SetActions, AChainPastTheLimitLoadsItsFirstEffectsAndSavesSmall)
+// of the chain at once and says it keeps the others, then saves them all, under the load limit,
+// and loads again as before.
+TEST_F (SetActions, AChainPastTheLimitLoadsItsFirstEffectsAndKeepsTheRest)
 {
     std::string fx = "{}";
     for (int i = 1; i < 15'000; ++i)
@@ -598,16 +599,17 @@ TEST_F (SetActions, AChainPastTheLimitLoadsItsFirstEffectsAndSavesSmall)
     EXPECT_EQ (track (2).fx.size(), kChain);
     const auto line = "track 3 holds more than " + juce::String (kChain) +
                       " effects: " + juce::String (15'000 - kChain) + " after the first " +
-                      juce::String (kChain) + " were left out";
+                      juce::String (kChain) + " are kept in the set but not loaded";
     EXPECT_TRUE (log.contains ("Quor Rack: " + line)) << log.text();
     EXPECT_TRUE (main->setProblem().contains ("T" + line.substring (1))) << main->setProblem();
 
     main->saveSetTo (set);
-    ASSERT_EQ (main->currentSet(), set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
     EXPECT_LT (set.getChildFile ("project.json").getSize(),
                (juce::int64) quor::project::kMaxProjectFileBytes);
     LogCapture again;
     main->loadSetFrom (set);
     EXPECT_EQ (track (2).fx.size(), kChain);
-    EXPECT_FALSE (again.text().contains ("with problems")) << again.text();
+    EXPECT_EQ (model->project.keptEffects.at (2).size(), 15'000 - kChain);
+    EXPECT_TRUE (again.contains ("Quor Rack: " + line)) << again.text();
 }
