@@ -3,6 +3,7 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "quor/core/FileError.h"
 #include "quor/core/FileInside.h"
 #include "quor/core/Rack.h"
 
@@ -146,7 +147,7 @@ void logUnresolved (int i, SlotSelection selection, const Slot& slot)
 
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
 // or missing, which leaves the plug-in at its fresh state as a slot without a file does).
-juce::String reasonNotRestored (JucePluginHost::StateLoad result)
+juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause)
 {
     using StateLoad = JucePluginHost::StateLoad;
     switch (result)
@@ -160,16 +161,22 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result)
         case StateLoad::tooLarge:
             return "it is larger than " +
                    juce::String (JucePluginHost::kMaxStateFileBytes / (1024 * 1024)) + " MB";
+        case StateLoad::unopenable:
+            return "it could not be opened (" + juce::String (quor::core::fileErrorText (cause)) +
+                   ")";
         case StateLoad::unreadable:
-            return "it could not be read";
+            return "it could not be read (" + juce::String (quor::core::fileErrorText (cause)) +
+                   ")";
         case StateLoad::damaged:
             return "it is empty or damaged";
     }
     return {};
 }
 
-// Restores the slot's state file; a problem is logged and added to `problems`.
-void restoreState (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
+// Restores the slot's state file; a problem is logged and added to `problems`. A file that is
+// there but cannot be restored stays as it is: the slot takes a fresh name at once, so the next
+// save writes the plug-in's state beside that file, never over it.
+void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
                    const fs::path& setFolder, std::vector<juce::String>& problems)
 {
     if (slot.stateRef.empty())
@@ -184,13 +191,18 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, const S
         return;
     }
     // Only a regular file of the set's own plugin-states folder is read.
-    const auto reason = reasonNotRestored (host.restoreSlotState (
-        i, selection, fs::absolute (setFolder), fs::path ("plugin-states") / slot.stateRef));
+    std::error_code cause;
+    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
+                                               fs::path ("plugin-states") / slot.stateRef, &cause);
+    const auto reason = reasonNotRestored (result, cause);
     if (reason.isEmpty())
         return;
+    const auto kept = juce::String::fromUTF8 (slot.stateRef.c_str());
+    slot.stateRef = freshName (selection);
     juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
-                              " " + slotWord (selection) + " (" +
-                              juce::String::fromUTF8 (slot.stateRef.c_str()) + "): " + reason);
+                              " " + slotWord (selection) + " (" + kept + "): " + reason +
+                              "; the file stays, and a save writes the state as " +
+                              juce::String (slot.stateRef));
     problems.push_back (where + ": " + reason);
 }
 

@@ -16,8 +16,10 @@ class PluginCodeSources;
 
 // Each loaded plug-in's full state lives as a raw file (the getStateInformation bytes, nothing
 // added) in the set folder's plugin-states folder; project.json names it in the slot's stateRef.
-// A slot keeps its stateRef once it has one. stateRef is only ever used as a bare file name
-// inside plugin-states: one that names a path is never followed. Message thread only.
+// A slot keeps its stateRef once it has one, unless no state can be written under it or its file
+// could not be restored (below): a save never writes over a file Kavra could not read. stateRef
+// is only ever used as a bare file name inside plugin-states: one that names a path is never
+// followed. Message thread only.
 namespace plugin_state_io
 {
 
@@ -43,9 +45,11 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
 // without that id leaves the slot unresolved. The slot keeps its identity either way.
 // A plug-in that cannot be located or loaded is logged as UNRESOLVED and its slot is left
 // exactly as it was. A state file that is there but cannot be restored (too large, a link or
-// FIFO, empty, cut short) leaves its plug-in at its fresh state; each is logged with its slot
-// and reason, and returned as "track <1-based> <voice|fxN>: <reason>" for the window to show. A
-// missing state file is no problem: the plug-in starts fresh, as one saved without a state.
+// FIFO, empty, cut short, or one the system will not open: no permission, an I/O error...)
+// leaves its plug-in at its fresh state and stays as it is: the slot takes a fresh stateRef at
+// once, so no save writes over that file. Each is logged with its slot and reason, and returned
+// as "track <1-based> <voice|fxN>: <reason>" for the window to show. Only a missing state file
+// is no problem: the plug-in starts fresh, as one saved without a state.
 std::vector<juce::String> reloadSlots (JucePluginHost& host, JuceAudioEngine& engine,
                                        quor::core::Rack& rack,
                                        const std::filesystem::path& setFolder,

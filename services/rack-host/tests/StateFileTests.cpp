@@ -4,9 +4,12 @@
 #include "TestPlugins.h"
 #include "quor/core/Rack.h"
 #include "quor/project/ProjectFile.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/FileFaults.h"
 
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <regex>
 #include <sys/stat.h>
 
@@ -291,21 +294,42 @@ TEST_F (StateFiles, AStateRefTooLongToWriteBesideGetsAFreshName)
     EXPECT_EQ (stateFiles (set), (std::vector<std::string>{ fresh, roomy }));
 }
 
+// What shows that a file was left alone: its kind, permissions, identity and change times, and
+// the bytes of a small regular file.
+std::string untouched (const fs::path& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (file.c_str(), &info) != 0)
+        return "gone";
+    auto print = std::to_string (info.st_mode) + " " + std::to_string (info.st_ino) + " " +
+                 std::to_string (info.st_size) + " " + std::to_string (info.st_mtim.tv_nsec) + " " +
+                 std::to_string (info.st_ctim.tv_sec) + "." + std::to_string (info.st_ctim.tv_nsec);
+    if (S_ISREG (info.st_mode) && info.st_size < (1 << 20))
+        print += " " + quor::testing::readFileBytes (file);
+    return print;
+}
+
 // A state file that is there but cannot be restored: the plug-in keeps its fresh state, the
-// log names the slot and the reason, and the reason comes back for the window.
-TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
+// log names the slot and the reason, and the reason comes back for the window. The file stays
+// as it is: the slot takes a fresh name, so a save with a changed value writes beside it, and
+// that state is the one the set loads next.
+TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
 {
     addVoice (0, testplugins::synth());
     host.setParameterValue (0, kVoice, "p2", 0.7f);
     const auto good = root / "good.vststate";
     ASSERT_TRUE (host.saveSlotState (0, kVoice, juce::File (good.string())));
     const auto goodSize = fs::file_size (good);
+    fs::permissions (root, fs::perms::others_exec, fs::perm_options::add);
 
     const struct
     {
         const char* name;
         std::function<void (const fs::path& file)> make;
-        const char* reason; // "" when it is restored
+        const char* reason;        // "" when it is restored
+        bool unprivileged = false; // loaded as a user without root's right to read any file
     } cases[] = {
         { "a whole state", [&] (const fs::path& f) { fs::copy_file (good, f); }, "" },
         { "too large",
@@ -328,13 +352,23 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
               fs::resize_file (f, goodSize / 2);
           },
           "empty or damaged" },
+        { "without read permission",
+          [&] (const fs::path& f)
+          {
+              fs::copy_file (good, f);
+              fs::permissions (f, fs::perms::none);
+          },
+          "it could not be opened (permission denied)", true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto set = root / (std::string (c.name) + ".quorrack");
+        const auto file = set / "plugin-states" / "voice.vststate";
         fs::create_directories (set / "plugin-states");
-        c.make (set / "plugin-states" / "voice.vststate");
+        fs::permissions (set, fs::perms::others_exec, fs::perm_options::add);
+        c.make (file);
+        const auto before = untouched (file);
         quor::core::Rack loaded;
         loaded.track (3).voice = pluginSlot (SlotKind::Voice, testplugins::synth());
         loaded.track (3).voice->stateRef = "voice.vststate";
@@ -342,8 +376,17 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
         JucePluginHost fresh;
         JuceAudioEngine engine;
         testplugins::LogCapture log;
-        const auto problems = plugin_state_io::reloadSlots (fresh, engine, loaded, set,
-                                                            testplugins::chosenTestPlugins());
+        std::vector<juce::String> problems;
+        {
+            const quor::testing::ScopedUnprivileged nobody;
+            if (c.unprivileged && !nobody.active())
+            {
+                std::cout << "[ skipped  ] " << c.name << ": not root, cannot run as nobody\n";
+                continue;
+            }
+            problems = plugin_state_io::reloadSlots (fresh, engine, loaded, set,
+                                                     testplugins::chosenTestPlugins());
+        }
         ASSERT_TRUE (fresh.hasPlugin (3, kVoice));
         const bool restored = *c.reason == 0;
         EXPECT_FLOAT_EQ (fresh.currentSlotValues (3, kVoice).at ("p2"), restored ? 0.7f : 0.0f);
@@ -351,6 +394,7 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
         {
             EXPECT_TRUE (problems.empty());
             EXPECT_FALSE (log.text().contains ("plugin state not restored"));
+            EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate");
             continue;
         }
         ASSERT_EQ (problems.size(), 1u);
@@ -359,6 +403,20 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
         EXPECT_TRUE (log.text().contains (
             "Quor Rack: plugin state not restored for track 3 voice (voice.vststate): "))
             << log.text();
-        EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate") << "the slot keeps it";
+        const auto fresher = loaded.track (3).voice->stateRef;
+        EXPECT_TRUE (std::regex_match (fresher, std::regex ("voice-[0-9a-f]{32}\\.vststate")))
+            << fresher;
+
+        // Saved with a changed value: the file that could not be restored is as it was, and the
+        // new state loads.
+        fresh.setParameterValue (3, kVoice, "p2", 0.25f);
+        ASSERT_EQ (plugin_state_io::writeSlotStates (fresh, loaded, set), 0);
+        EXPECT_EQ (untouched (file), before);
+        JucePluginHost again;
+        EXPECT_TRUE (plugin_state_io::reloadSlots (again, engine, loaded, set,
+                                                   testplugins::chosenTestPlugins())
+                         .empty());
+        EXPECT_FLOAT_EQ (again.currentSlotValues (3, kVoice).at ("p2"), 0.25f);
+        EXPECT_EQ (loaded.track (3).voice->stateRef, fresher);
     }
 }
