@@ -7,6 +7,7 @@
 #include "PluginEditorWindow.h"
 #include "PluginStateIO.h"
 #include "SetFolderWriter.h"
+#include "quor/core/FileError.h"
 
 namespace
 {
@@ -45,16 +46,40 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
     return set.isDirectory() ? folder.getChildFile (name) : set;
 }
 
-// Every loaded plug-in's state, or an exception: a set saved without one of them would lose it.
-void writeStates (JucePluginHost& host, quor::core::Rack& rack, const std::filesystem::path& folder,
-                  const std::filesystem::path& previous)
+// Every state file the set holds, written into the new copy at `staging`, or an exception that
+// names the set, each file and its cause: a set saved without one of them would lose it.
+void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
+                  const juce::File& staging, const std::filesystem::path& previous,
+                  const juce::File& target)
 {
-    if (const auto failures = plugin_state_io::writeSlotStates (host, rack, folder, previous);
-        failures > 0)
-        throw std::runtime_error (
-            (juce::String (failures) + (failures == 1 ? " plug-in state" : " plug-in states") +
-             " could not be written (is the disk full?). The set on disk was not changed.")
-                .toStdString());
+    const auto failures =
+        plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
+                                          quor::project::keptStateRefs (project));
+    if (failures.empty())
+        return;
+    constexpr std::size_t kNamed = 3;
+    juce::StringArray files;
+    for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
+        files.add ("plugin-states/" + juce::String::fromUTF8 (failures[i].file.c_str()) + " (" +
+                   juce::String (quor::core::fileErrorText (failures[i].cause)) + ")");
+    if (failures.size() > kNamed)
+        files.add ("and " + juce::String (failures.size() - kNamed) + " more");
+    throw std::runtime_error ((juce::String (failures.size()) +
+                               (failures.size() == 1 ? " plug-in state" : " plug-in states") +
+                               " could not be written in " + target.getFullPathName() + ": " +
+                               files.joinIntoString ("; ") + ". The set on disk was not changed.")
+                                  .toStdString());
+}
+
+// Where the files of plug-ins that are not loaded here come from: the set's previous folder,
+// unless the save goes over that same folder, whose copy already holds them.
+std::filesystem::path previousFolder (const juce::File& current, const juce::File& target)
+{
+    std::error_code error;
+    if (current == juce::File() ||
+        std::filesystem::equivalent (pathOf (current), pathOf (target), error))
+        return {};
+    return pathOf (current);
 }
 
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.
@@ -75,7 +100,7 @@ juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEf
     if (!unrestored.empty())
         notes.add (
             "Plug-in state" + juce::String (unrestored.size() == 1 ? "" : "s") +
-            " not restored (the plug-in starts fresh): " +
+            " not restored (the plug-in starts fresh; the file stays in the set): " +
             juce::StringArray (unrestored.data(), (int) unrestored.size()).joinIntoString ("; ") +
             ".");
     return notes.joinIntoString ("\n");
@@ -134,15 +159,14 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         const auto& pair = model.controller.snapshots;
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
-        const auto previous =
-            currentSetFile == juce::File() ? std::filesystem::path() : pathOf (currentSetFile);
+        const auto previous = previousFolder (currentSetFile, target);
         // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
         set_folder_writer::writeAtomically (target,
                                             [&] (const juce::File& staging)
                                             {
-                                                writeStates (model.host, project.project.rack,
-                                                             pathOf (staging), previous);
+                                                writeStates (model.host, project, staging, previous,
+                                                             target);
                                                 quor::project::save (project, pathOf (staging));
                                             });
         currentSetFile = target;

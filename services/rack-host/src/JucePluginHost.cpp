@@ -213,7 +213,8 @@ bool JucePluginHost::isDiscreteParameter (int track, SlotSelection slot,
     return parameter != nullptr && (parameter->isDiscrete() || parameter->isBoolean());
 }
 
-bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::File& file)
+bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::File& file,
+                                    std::error_code* error)
 {
     const auto* l = loaded (track, slot);
     if (l == nullptr)
@@ -222,7 +223,8 @@ bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::F
     l->instance->getStateInformation (state);
     return quor::core::writeFileAtomically (
         file.getFullPathName().toStdString(),
-        std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
+        std::string_view (static_cast<const char*> (state.getData()), state.getSize()),
+        quor::core::Durability::Flushed, error);
 }
 
 JucePluginHost::StateLoad JucePluginHost::restoreSlotState (int track, SlotSelection slot,

@@ -79,8 +79,10 @@ public:
                               const std::string& paramId) const;
 
     // Writes the plug-in's state blob to `file` through a temporary file beside it, so a failed
-    // write leaves an existing file whole. False when nothing is loaded or the write failed.
-    bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
+    // write leaves an existing file whole. False when nothing is loaded or the write failed;
+    // `error` (when given) then holds the system's cause of a failed write.
+    bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file,
+                        std::error_code* error = nullptr);
     // What became of a state file given to restoreSlotState.
     enum class StateLoad
     {

@@ -3,11 +3,14 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "quor/core/AtomicFile.h"
 #include "quor/core/FileError.h"
 #include "quor/core/FileInside.h"
 #include "quor/core/Rack.h"
 
+#include <cerrno>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using quor::core::Slot;
@@ -72,19 +75,44 @@ bool sameFolder (const fs::path& a, const fs::path& b)
     return fs::equivalent (a, b, error);
 }
 
-// A slot whose plug-in is not loaded: its file can only come from where the set was before.
-void carryUnloaded (const Slot& slot, const fs::path& setFolder, const fs::path& previousSetFolder)
+void logFailure (const juce::String& what, const StateWriteFailure& failure)
 {
-    if (previousSetFolder.empty() || sameFolder (previousSetFolder, setFolder))
+    juce::Logger::writeToLog ("Quor Rack: " + what + " (" +
+                              juce::String::fromUTF8 (failure.file.c_str()) +
+                              "): " + juce::String (quor::core::fileErrorText (failure.cause)));
+}
+
+// A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
+// lies past the chain limit) can only come from where the set was before. Only a regular file
+// of the old set's own plugin-states folder is carried, never what a link there points to, and
+// it is copied from the very file that was checked. One that is there but cannot be read is a
+// failure: the new set would lack it.
+void carryFile (const std::string& stateRef, const fs::path& setFolder,
+                const fs::path& previousSetFolder, std::vector<StateWriteFailure>& failures)
+{
+    auto why = quor::core::FileRefusal::none;
+    std::error_code cause;
+    const auto from = quor::core::openFileInside (
+        previousSetFolder, fs::path ("plugin-states") / stateRef, &why, &cause);
+    if (!from.isOpen() && why != quor::core::FileRefusal::unopenable)
+        return; // missing, or not a file of the set's own
+    if (from.isOpen() && quor::core::copyFileAtomically (
+                             from.descriptor(), statesFolder (setFolder) / stateRef, &cause))
         return;
-    // Only a regular file of the old set's own plugin-states folder is carried: never what a
-    // link there points to.
-    const auto relative = fs::path ("plugin-states") / slot.stateRef;
-    if (!quor::core::isRegularFileInside (previousSetFolder, relative))
-        return;
-    std::error_code error;
-    fs::copy_file (previousSetFolder / relative, statesFolder (setFolder) / slot.stateRef,
-                   fs::copy_options::overwrite_existing, error);
+    failures.push_back ({ stateRef, cause });
+    logFailure ("failed to copy the plugin state of a plug-in not loaded here", failures.back());
+}
+
+// Whether a state file may be written under this name in the folder: nothing is there, or a
+// regular file. A folder, link or FIFO there stays as it is, and the state goes elsewhere.
+bool isFreeForAFile (const fs::path& folder, const std::string& stateRef)
+{
+    struct stat status
+    {
+    };
+    if (::lstat ((folder / stateRef).c_str(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG (status.st_mode);
 }
 
 } // namespace
@@ -96,42 +124,51 @@ bool isBareFileName (const std::string& name)
     return name.find_first_of (std::string ("/\\\0", 3)) == std::string::npos;
 }
 
-int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack, const fs::path& setFolder,
-                     const fs::path& previousSetFolder)
+std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
+                                                const fs::path& setFolder,
+                                                const fs::path& previousSetFolder,
+                                                const std::vector<std::string>& keptStateRefs)
 {
-    fs::create_directories (statesFolder (setFolder));
+    const auto states = statesFolder (setFolder);
+    fs::create_directories (states);
+    const bool carry = !previousSetFolder.empty() && !sameFolder (previousSetFolder, setFolder);
+    std::vector<StateWriteFailure> failures;
 
-    // Names held by slots without a loaded plug-in stay theirs: a loaded slot must not
-    // overwrite a file that an unresolved slot still refers to.
+    // Names held by what is not loaded stay theirs: a loaded slot must not overwrite a file
+    // that an unresolved slot or a kept effect still refers to.
     std::set<std::string> used;
-    forEachSlot (rack,
-                 [&] (int i, SlotSelection selection, Slot& slot)
-                 {
-                     if (!host.hasPlugin (i, selection) && isBareFileName (slot.stateRef))
-                     {
-                         used.insert (slot.stateRef);
-                         carryUnloaded (slot, setFolder, previousSetFolder);
-                     }
-                 });
-
-    int failures = 0;
+    const auto keep = [&] (const std::string& stateRef)
+    {
+        if (isBareFileName (stateRef) && used.insert (stateRef).second && carry)
+            carryFile (stateRef, setFolder, previousSetFolder, failures);
+    };
+    for (const auto& stateRef : keptStateRefs)
+        keep (stateRef);
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
                  {
                      if (!host.hasPlugin (i, selection))
-                         return;
-                     if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0)
-                         slot.stateRef = freshName (selection);
-                     used.insert (slot.stateRef);
-                     if (!host.saveSlotState (i, selection,
-                                              sidecar (statesFolder (setFolder), slot.stateRef)))
-                     {
-                         ++failures;
-                         juce::Logger::writeToLog (
-                             "Quor Rack: failed to write plugin state for track " +
-                             juce::String (i) + " " + slotWord (selection));
-                     }
+                         keep (slot.stateRef);
                  });
+
+    forEachSlot (
+        rack,
+        [&] (int i, SlotSelection selection, Slot& slot)
+        {
+            if (!host.hasPlugin (i, selection))
+                return;
+            if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
+                !isFreeForAFile (states, slot.stateRef))
+                slot.stateRef = freshName (selection);
+            used.insert (slot.stateRef);
+            std::error_code error;
+            if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error))
+                return;
+            failures.push_back ({ slot.stateRef, error ? error : quor::core::systemError (EIO) });
+            logFailure ("failed to write plugin state for track " + juce::String (i) + " " +
+                            slotWord (selection),
+                        failures.back());
+        });
     return failures;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quor::core
@@ -23,17 +24,29 @@ class PluginCodeSources;
 namespace plugin_state_io
 {
 
+// A state file that a save could not write (or carry over from the set's previous folder).
+struct StateWriteFailure
+{
+    std::string file;      // its name in plugin-states
+    std::error_code cause; // the system's
+};
+
 // Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
 // "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
-// bare file name, is too long to write through a temporary file beside it (over 200 bytes), or
-// repeats a name already used in this save. A slot whose plug-in is
-// not loaded keeps its stateRef; when saving into a new folder, its file is copied over from
-// previousSetFolder so the new set keeps it. Returns how many state files could not be written
-// (each also logged). Throws std::filesystem::filesystem_error when plugin-states cannot be
-// created.
-int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
-                     const std::filesystem::path& setFolder,
-                     const std::filesystem::path& previousSetFolder = {});
+// bare file name, is too long to write through a temporary file beside it (over 200 bytes),
+// repeats a name already used in this save, or names something there that is not a regular
+// file (a folder, link or FIFO, which stays as it is). A slot whose plug-in is not loaded keeps
+// its stateRef, and so does each effect the set keeps past the chain limit (`keptStateRefs`):
+// no loaded slot takes such a name. When previousSetFolder is given and is not setFolder, their
+// files are copied over from it, so a set saved into a new folder keeps them; leave it empty
+// when setFolder already holds them (a copy of that set). Returns each state file that could
+// not be written or copied, with its cause (each also logged); a file of the previous folder
+// that is missing or not a regular file of its own is nothing to copy. Throws
+// std::filesystem::filesystem_error when plugin-states cannot be created.
+std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
+                                                const std::filesystem::path& setFolder,
+                                                const std::filesystem::path& previousSetFolder = {},
+                                                const std::vector<std::string>& keptStateRefs = {});
 
 // Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
 // silent graph, drops every instance, loads each slot's plug-in and state, refreshes the slot's
