@@ -149,8 +149,11 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
                            locked.getFullPathName() +
-                               " is read-only, so the set was not saved over. Save it under "
-                               "another name, or make the folder writable.");
+                               (set_folder_writer::isOnReadOnlyFileSystem (locked)
+                                    ? " is on a read-only file system"
+                                    : " is read-only") +
+                               ", so the set was not saved over. Save it under another name, or "
+                               "make the folder writable.");
         return;
     }
     auto& project = model.project;

@@ -59,9 +59,10 @@ constexpr std::uint64_t kMaxProjectFileBytes = 4 * 1024 * 1024;
 // the old project.json as it was. A text larger than kMaxProjectFileBytes is refused before
 // anything is written (std::runtime_error "the set would be larger than 4 MB..."): load would
 // refuse it, so the set would be lost.
-// Throws std::filesystem::filesystem_error when a folder cannot be created, and
-// std::runtime_error("cannot write project.json in " + folder) on any other failure (text that
-// is not valid UTF-8, a failed write or rename). Message thread.
+// Throws std::filesystem::filesystem_error, with the path and the system's cause, when a folder
+// cannot be created or project.json cannot be written ("cannot write project.json"), and
+// std::runtime_error("cannot write project.json: the set holds text that is not valid UTF-8")
+// before anything is written for such text. Message thread.
 void save (const ProjectFile& file, const std::filesystem::path& folder);
 
 // Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file

@@ -248,9 +248,6 @@ std::string projectText (const ProjectFile& file)
 
 void save (const ProjectFile& file, const fs::path& folder)
 {
-    const auto failure = [&folder]
-    { return std::runtime_error ("cannot write project.json in " + folder.string()); };
-
     std::string text;
     try
     {
@@ -258,7 +255,8 @@ void save (const ProjectFile& file, const fs::path& folder)
     }
     catch (const json::exception&)
     {
-        throw failure();
+        throw std::runtime_error ("cannot write project.json: the set holds text that is not "
+                                  "valid UTF-8");
     }
 
     if (text.size() > kMaxProjectFileBytes)
@@ -270,8 +268,10 @@ void save (const ProjectFile& file, const fs::path& folder)
     for (const char* sub : { "plugin-states", "thumbnails", "templates" })
         fs::create_directories (folder / sub);
 
-    if (!core::writeFileAtomically (folder / "project.json", text))
-        throw failure();
+    std::error_code error;
+    if (!core::writeFileAtomically (folder / "project.json", text, core::Durability::Flushed,
+                                    &error))
+        throw fs::filesystem_error ("cannot write project.json", folder / "project.json", error);
 }
 
 ProjectFile load (const fs::path& folder)
