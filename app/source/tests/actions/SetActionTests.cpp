@@ -1,15 +1,9 @@
 #include "SetActionsFixture.h"
 #include "SetFolderWriter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <map>
-#include <sys/mount.h>
-#include <sys/stat.h>
 
 namespace
 {

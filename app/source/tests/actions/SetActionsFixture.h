@@ -5,6 +5,7 @@
 
 #include "ActionsFixture.h"
 
+#include <iostream>
 #include <map>
 #include <sys/stat.h>
 
@@ -77,6 +78,7 @@ protected:
         main->saveSetTo (target);
         EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
         EXPECT_TRUE (main->setProblem().startsWith ("Couldn't save the set"));
+        std::cout << "[ message  ] " << main->setProblem().replace ("\n", ": ") << "\n";
         for (const auto& reason : reasons)
             EXPECT_TRUE (main->setProblem().contains (reason)) << main->setProblem();
         EXPECT_FALSE (main->setProblem().contains (".saving-")) << main->setProblem();

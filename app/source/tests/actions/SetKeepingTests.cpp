@@ -190,17 +190,24 @@ TEST_P (LongChains, EveryEffectOfTheFileIsInTheSavedSet)
         SCOPED_TRACE ("effect " + std::to_string (j));
         const auto& before = original[(std::size_t) j];
         const auto& after = written[(std::size_t) j];
+        // A loaded effect is written from the model, which keeps no member it does not know.
+        for (const auto& [key, value] : before.items())
+        {
+            if (j < kChain && key == "later_member")
+                continue;
+            EXPECT_EQ (after.at (key), value) << key;
+        }
         if (j >= kChain)
+        {
             EXPECT_EQ (after, before);
-        else // a loaded effect is written from the model, which keeps no unknown member
-            for (const auto& [key, value] : before.items())
-                if (key != "later_member")
-                    EXPECT_EQ (after.at (key), value) << key;
+        }
         const auto ref = after.at ("state_ref").get<std::string>();
         const auto file = pathOf (saved) / "plugin-states" / ref;
         ASSERT_TRUE (fs::is_regular_file (file)) << ref;
         if (j >= kChain)
+        {
             EXPECT_EQ (bytesOf (file), bytesOf (pathOf (set) / "plugin-states" / ref));
+        }
     }
 
     main->doNewSet();
@@ -539,7 +546,9 @@ TEST_F (SetActions, ASaveFailsOrSucceedsWholeAndAFailureSaysWhyAndWhere)
         main->loadSetFrom (set);
         EXPECT_EQ (model->host.hasPlugin (0, kVoice), c.voiceLoads);
         if (c.voiceLoads)
+        {
             EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.3f, 1e-4f);
+        }
         setModeOf (saved, 0755);
         setModeOf (saved.getChildFile ("plugin-states"), 0755);
     }
