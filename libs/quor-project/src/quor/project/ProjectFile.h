@@ -65,10 +65,12 @@ constexpr std::uint64_t kMaxProjectFileBytes = 4 * 1024 * 1024;
 // before anything is written for such text. Message thread.
 void save (const ProjectFile& file, const std::filesystem::path& folder);
 
-// Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file
-// cannot be opened or is not a regular file in the folder itself (a symbolic link, a FIFO or a
-// device is never opened), std::runtime_error("project.json in " + folder + " is larger than 4
-// MB") for a file over kMaxProjectFileBytes, before any of it is parsed, and the newer-schema
+// Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file is
+// missing or is not a regular file in the folder itself (a symbolic link, a FIFO or a device is
+// never opened), std::runtime_error("project.json in " + folder + " is larger than 4
+// MB") for a file over kMaxProjectFileBytes, before any of it is parsed,
+// std::runtime_error("project.json in " + folder + " could not be read (<cause>)") for one the
+// system will not open or read (no permission, an I/O error), and the newer-schema
 // error for a schema above 1. A file that is malformed in
 // any other way throws a nlohmann::json::exception: its parse_error for text that is not JSON,
 // nests arrays or objects deeper than core::kMaxJsonNesting or holds a number too large for a

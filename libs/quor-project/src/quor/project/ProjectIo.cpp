@@ -1,6 +1,7 @@
 // Saving and loading set folders, schema migration and project ids.
 
 #include "quor/core/AtomicFile.h"
+#include "quor/core/FileError.h"
 #include "quor/core/FileInside.h"
 #include "quor/core/Identifier.h"
 #include "quor/core/JsonText.h"
@@ -141,10 +142,14 @@ std::string megabytes (std::uint64_t bytes)
 std::string readProjectText (const fs::path& folder)
 {
     core::FileRefusal why{};
-    auto text = core::readFileInside (folder, "project.json", kMaxProjectFileBytes, &why);
+    std::error_code cause;
+    auto text = core::readFileInside (folder, "project.json", kMaxProjectFileBytes, &why, &cause);
     if (why == core::FileRefusal::tooLarge)
         throw std::runtime_error ("project.json in " + folder.string() + " is larger than " +
                                   megabytes (kMaxProjectFileBytes));
+    if (why == core::FileRefusal::unopenable || why == core::FileRefusal::unreadable)
+        throw std::runtime_error ("project.json in " + folder.string() + " could not be read (" +
+                                  core::fileErrorText (cause) + ")");
     if (!text)
         throw std::runtime_error ("no project.json in " + folder.string());
     return std::move (*text);
