@@ -1,5 +1,6 @@
 #include "quor/project/ProjectFile.h"
 #include "quor/testing/FileBytes.h"
+#include "quor/testing/FileFaults.h"
 #include "quor/testing/GoldenFile.h"
 #include "quor/testing/TemporaryFolder.h"
 
@@ -88,6 +89,34 @@ TEST_F (ProjectRead, MissingFileAndNewerSchemaGiveTheirTexts)
                "project schema_version 4294967296 is newer than supported (1)");
     EXPECT_EQ (loadError (R"({"schema_version": 18446744073709551615})"),
                "project schema_version 18446744073709551615 is newer than supported (1)");
+}
+
+// A project.json the musician may not read is not a missing one: the error says why. (The
+// tests run as root, who may read any file: the load runs as the user nobody.)
+TEST_F (ProjectRead, AProjectFileThatCannotBeReadSaysWhy)
+{
+    namespace fs = std::filesystem;
+    writeFileBytes (tmp.path() / "project.json", "{}");
+    fs::permissions (tmp.path() / "project.json", fs::perms::none);
+    fs::permissions (tmp.path(), fs::perms::others_exec, fs::perm_options::add);
+    const auto expected =
+        "project.json in " + tmp.path().string() + " could not be read (permission denied)";
+    const int same = quor::testing::runAsNobody (
+        [&]
+        {
+            try
+            {
+                load (tmp.path());
+            }
+            catch (const std::runtime_error& e)
+            {
+                return e.what() == expected ? 0 : 1;
+            }
+            return 2;
+        });
+    if (same < 0)
+        GTEST_SKIP() << "not root: cannot load as another user";
+    EXPECT_EQ (same, 0);
 }
 
 TEST_F (ProjectRead, SyntaxAndTypeErrorsAreTheJsonLibrarysOwn)

@@ -4,10 +4,14 @@
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
 #include "kavra/rack/host/LogSafe.h"
+#include "quor/core/AtomicFile.h"
+#include "quor/core/FileError.h"
 #include "quor/core/FileInside.h"
 #include "quor/core/Rack.h"
 
+#include <cerrno>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using kavra::rack::host::logSafe;
@@ -73,19 +77,44 @@ bool sameFolder (const fs::path& a, const fs::path& b)
     return fs::equivalent (a, b, error);
 }
 
-// A slot whose plug-in is not loaded: its file can only come from where the set was before.
-void carryUnloaded (const Slot& slot, const fs::path& setFolder, const fs::path& previousSetFolder)
+void logFailure (const juce::String& what, const StateWriteFailure& failure)
 {
-    if (previousSetFolder.empty() || sameFolder (previousSetFolder, setFolder))
+    juce::Logger::writeToLog ("Quor Rack: " + what + " (" +
+                              juce::String::fromUTF8 (failure.file.c_str()) +
+                              "): " + juce::String (quor::core::fileErrorText (failure.cause)));
+}
+
+// A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
+// lies past the chain limit) can only come from where the set was before. Only a regular file
+// of the old set's own plugin-states folder is carried, never what a link there points to, and
+// it is copied from the very file that was checked. One that is there but cannot be read is a
+// failure: the new set would lack it.
+void carryFile (const std::string& stateRef, const fs::path& setFolder,
+                const fs::path& previousSetFolder, std::vector<StateWriteFailure>& failures)
+{
+    auto why = quor::core::FileRefusal::none;
+    std::error_code cause;
+    const auto from = quor::core::openFileInside (
+        previousSetFolder, fs::path ("plugin-states") / stateRef, &why, &cause);
+    if (!from.isOpen() && why != quor::core::FileRefusal::unopenable)
+        return; // missing, or not a file of the set's own
+    if (from.isOpen() && quor::core::copyFileAtomically (
+                             from.descriptor(), statesFolder (setFolder) / stateRef, &cause))
         return;
-    // Only a regular file of the old set's own plugin-states folder is carried: never what a
-    // link there points to.
-    const auto relative = fs::path ("plugin-states") / slot.stateRef;
-    if (!quor::core::isRegularFileInside (previousSetFolder, relative))
-        return;
-    std::error_code error;
-    fs::copy_file (previousSetFolder / relative, statesFolder (setFolder) / slot.stateRef,
-                   fs::copy_options::overwrite_existing, error);
+    failures.push_back ({ stateRef, cause });
+    logFailure ("failed to copy the plugin state of a plug-in not loaded here", failures.back());
+}
+
+// Whether a state file may be written under this name in the folder: nothing is there, or a
+// regular file. A folder, link or FIFO there stays as it is, and the state goes elsewhere.
+bool isFreeForAFile (const fs::path& folder, const std::string& stateRef)
+{
+    struct stat status
+    {
+    };
+    if (::lstat ((folder / stateRef).c_str(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG (status.st_mode);
 }
 
 } // namespace
@@ -97,42 +126,51 @@ bool isBareFileName (const std::string& name)
     return name.find_first_of (std::string ("/\\\0", 3)) == std::string::npos;
 }
 
-int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack, const fs::path& setFolder,
-                     const fs::path& previousSetFolder)
+std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
+                                                const fs::path& setFolder,
+                                                const fs::path& previousSetFolder,
+                                                const std::vector<std::string>& keptStateRefs)
 {
-    fs::create_directories (statesFolder (setFolder));
+    const auto states = statesFolder (setFolder);
+    fs::create_directories (states);
+    const bool carry = !previousSetFolder.empty() && !sameFolder (previousSetFolder, setFolder);
+    std::vector<StateWriteFailure> failures;
 
-    // Names held by slots without a loaded plug-in stay theirs: a loaded slot must not
-    // overwrite a file that an unresolved slot still refers to.
+    // Names held by what is not loaded stay theirs: a loaded slot must not overwrite a file
+    // that an unresolved slot or a kept effect still refers to.
     std::set<std::string> used;
-    forEachSlot (rack,
-                 [&] (int i, SlotSelection selection, Slot& slot)
-                 {
-                     if (!host.hasPlugin (i, selection) && isBareFileName (slot.stateRef))
-                     {
-                         used.insert (slot.stateRef);
-                         carryUnloaded (slot, setFolder, previousSetFolder);
-                     }
-                 });
-
-    int failures = 0;
+    const auto keep = [&] (const std::string& stateRef)
+    {
+        if (isBareFileName (stateRef) && used.insert (stateRef).second && carry)
+            carryFile (stateRef, setFolder, previousSetFolder, failures);
+    };
+    for (const auto& stateRef : keptStateRefs)
+        keep (stateRef);
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
                  {
                      if (!host.hasPlugin (i, selection))
-                         return;
-                     if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0)
-                         slot.stateRef = freshName (selection);
-                     used.insert (slot.stateRef);
-                     if (!host.saveSlotState (i, selection,
-                                              sidecar (statesFolder (setFolder), slot.stateRef)))
-                     {
-                         ++failures;
-                         juce::Logger::writeToLog (
-                             "Quor Rack: failed to write plugin state for track " +
-                             juce::String (i) + " " + slotWord (selection));
-                     }
+                         keep (slot.stateRef);
                  });
+
+    forEachSlot (
+        rack,
+        [&] (int i, SlotSelection selection, Slot& slot)
+        {
+            if (!host.hasPlugin (i, selection))
+                return;
+            if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
+                !isFreeForAFile (states, slot.stateRef))
+                slot.stateRef = freshName (selection);
+            used.insert (slot.stateRef);
+            std::error_code error;
+            if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error))
+                return;
+            failures.push_back ({ slot.stateRef, error ? error : quor::core::systemError (EIO) });
+            logFailure ("failed to write plugin state for track " + juce::String (i) + " " +
+                            slotWord (selection),
+                        failures.back());
+        });
     return failures;
 }
 
@@ -173,7 +211,7 @@ void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
 
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
 // or missing, which leaves the plug-in at its fresh state as a slot without a file does).
-juce::String reasonNotRestored (JucePluginHost::StateLoad result)
+juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause)
 {
     using StateLoad = JucePluginHost::StateLoad;
     switch (result)
@@ -187,16 +225,22 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result)
         case StateLoad::tooLarge:
             return "it is larger than " +
                    juce::String (JucePluginHost::kMaxStateFileBytes / (1024 * 1024)) + " MB";
+        case StateLoad::unopenable:
+            return "it could not be opened (" + juce::String (quor::core::fileErrorText (cause)) +
+                   ")";
         case StateLoad::unreadable:
-            return "it could not be read";
+            return "it could not be read (" + juce::String (quor::core::fileErrorText (cause)) +
+                   ")";
         case StateLoad::damaged:
             return "it is empty or damaged";
     }
     return {};
 }
 
-// Restores the slot's state file; a problem is logged and added to `problems`.
-void restoreState (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
+// Restores the slot's state file; a problem is logged and added to `problems`. A file that is
+// there but cannot be restored stays as it is: the slot takes a fresh name at once, so the next
+// save writes the plug-in's state beside that file, never over it.
+void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
                    const fs::path& setFolder, std::vector<juce::String>& problems)
 {
     if (slot.stateRef.empty())
@@ -211,13 +255,18 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, const S
         return;
     }
     // Only a regular file of the set's own plugin-states folder is read.
-    const auto reason = reasonNotRestored (host.restoreSlotState (
-        i, selection, fs::absolute (setFolder), fs::path ("plugin-states") / slot.stateRef));
+    std::error_code cause;
+    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
+                                               fs::path ("plugin-states") / slot.stateRef, &cause);
+    const auto reason = reasonNotRestored (result, cause);
     if (reason.isEmpty())
         return;
+    const auto kept = slot.stateRef;
+    slot.stateRef = freshName (selection);
     juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
-                              " " + slotWord (selection) + " (" + logSafe (slot.stateRef) +
-                              "): " + reason);
+                              " " + slotWord (selection) + " (" + logSafe (kept) + "): " + reason +
+                              "; the file stays, and a save writes the state as " +
+                              juce::String (slot.stateRef));
     problems.push_back (where + ": " + reason);
 }
 

@@ -241,12 +241,12 @@ json trackToJson (const core::Track& track)
                  { "voice", track.voice ? slotToJson (*track.voice) : json (nullptr) } };
 }
 
-std::size_t trackFromJson (const json& value, core::Rack& rack)
+void trackFromJson (json& value, core::Rack& rack, std::map<int, std::vector<json>>& keptEffects)
 {
     const auto& object = requireObject (value);
     const auto index = int32Member (object, "index", -1);
     if (!index || !isTrackIndex (*index))
-        return 0;
+        return;
 
     auto& track = rack.track (*index);
     track.muted = jsonFlag (object, "muted", false);
@@ -254,20 +254,18 @@ std::size_t trackFromJson (const json& value, core::Rack& rack)
     track.soloed = jsonFlag (object, "soloed", false);
     if (const auto it = object.find ("voice"); it != object.end() && !it->is_null())
         track.voice = slotFromJson (*it, SlotKind::Voice);
-    std::size_t dropped = 0;
-    if (const auto it = object.find ("fx"); it != object.end() && it->is_array())
-        for (const auto& element : *it)
+    if (const auto it = value.find ("fx"); it != value.end() && it->is_array())
+        for (auto& element : *it)
         {
-            // Past the chain limit nothing more is read, not even to check its type: a
-            // hostile chain costs no more than its parse.
+            // Past the chain limit nothing is read, not even its type: the element is kept as
+            // it stands, so a hostile chain costs no more than its parse.
             if (track.chainIsFull())
-                ++dropped;
+                keptEffects[*index].push_back (std::move (element));
             else
                 track.fx.push_back (slotFromJson (element, SlotKind::Fx));
         }
     selectionFromJson (object, track);
     track.selectedPage = int32Member (object, "selected_page", 0).value_or (0);
-    return dropped;
 }
 
 json snapshotsToJson (const SnapshotsState& s)
