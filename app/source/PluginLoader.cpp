@@ -128,7 +128,6 @@ std::optional<SlotSelection> PluginLoader::fileLoadTarget_ (const juce::String& 
 }
 
 void PluginLoader::writeLoadedSlot_ (int t, SlotSelection target, const std::string& name,
-                                     const std::vector<quor::core::ParameterDescriptor>& params,
                                      const juce::File& file, const juce::String& uniqueId)
 {
     const auto* existing = rack_().track (t).slotAt (target);
@@ -141,9 +140,9 @@ void PluginLoader::writeLoadedSlot_ (int t, SlotSelection target, const std::str
     slot.identityFormat = "vst3";
     slot.identityPath = file.getFullPathName().toStdString();
     slot.identityUniqueId = uniqueId.toStdString();
-    slot.parameters.clear();
-    for (const auto& d : params)
-        slot.parameters[d.id] = d.defaultValue;
+    // What the plug-in plays with, which a plug-in whose processor and edit controller start
+    // apart does not declare as its defaults: the values snapshots and pickup read.
+    slot.parameters = model.host.currentSlotValues (t, target);
 
     seams.applyEdit (quor::core::PutSlot{ t, target, std::move (slot) });
 }
@@ -166,7 +165,7 @@ bool PluginLoader::instantiate_ (int t, SlotSelection target, const juce::File& 
     if (!model.host.loadSlotVst3 (t, target, file, name, params, uniqueId.toStdString()))
         return false;
     const auto instance = model.host.slotInstance (t, target);
-    writeLoadedSlot_ (t, target, name, params, file, loadedUniqueId (*instance));
+    writeLoadedSlot_ (t, target, name, file, loadedUniqueId (*instance));
     return true;
 }
 

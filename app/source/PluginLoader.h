@@ -13,6 +13,8 @@
 //   host's instances it changes directly, and then asks for the graph to be rebuilt.
 // - An effect slot that is not in the chain gets no instance: the host never keeps one the
 //   model knows nothing of.
+// - A loaded slot's parameters are the plug-in's current values (what it plays with), never
+//   the defaults its controller declares.
 // - Code loads only from where PluginCodeSources allows (the VST3 folders, files the musician
 //   chose, the library's registry); a card's own path counts only when it names a ".vst3".
 // - A bundle may hold several plug-ins. A load takes the one the card, the preset or the path
@@ -126,7 +128,6 @@ private:
     std::optional<quor::core::SlotSelection> fileLoadTarget_ (const juce::String& browserKind);
     juce::String fullChainStatus_() const;
     void writeLoadedSlot_ (int track, quor::core::SlotSelection target, const std::string& name,
-                           const std::vector<quor::core::ParameterDescriptor>& params,
                            const juce::File& file, const juce::String& uniqueId);
     bool targetExists_ (int track, quor::core::SlotSelection target) const;
     bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file,

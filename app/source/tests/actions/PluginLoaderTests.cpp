@@ -1,7 +1,10 @@
 // The plug-in loader driven on its own: the file, plug-in card and preset roads with the test
 // plug-ins on the real model, their status lines, and the rack edits they ask for.
 
-#include "LoaderFixture.h"
+#include "ActionsFixture.h"
+#include "quor/project/ProjectFile.h"
+
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -400,6 +403,89 @@ TEST_F (CollectionLoads, ACardWithoutAnIdLoadsThePlugInChosenForItsKey)
     ASSERT_TRUE (tap (0, epiano));
     EXPECT_EQ (loadedName (0), "mda EPiano");
     EXPECT_EQ (track (0).voice->identityUniqueId, "9cc93869");
+}
+
+} // namespace
+
+namespace
+{
+using namespace actionstest;
+using testsupport::pumpMessagesUntil;
+
+nlohmann::json savedTracks (const juce::File& set)
+{
+    return nlohmann::json::parse (
+        set.getChildFile ("project.json").loadFileAsString().toStdString())["tracks"];
+}
+
+// Steinberg's Note Expression Synth starts its processor apart from the defaults its edit
+// controller declares (0.8 0.5 0.3 ... against the 0.5 0.5 1.0 ... it plays with). Loaded on
+// each road, its slot holds what it plays with, the values its knobs show, and the first save
+// writes those, each float widened to its double as every number of a set is.
+TEST_F (ActionsTest, ALoadedSlotHoldsThePlugInsValuesNotItsDeclaredDefaults)
+{
+    const auto reference = testplugins::referencePlugin ("note-expression-synth.vst3");
+    if (!reference.isDirectory())
+        GTEST_SKIP() << testplugins::referenceSkipReason (reference);
+    // Installed where plug-ins are looked for, so that its cards may load it.
+    const auto bundle = home.getChildFile (".vst3/note-expression-synth.vst3");
+    ASSERT_TRUE (bundle.getParentDirectory().createDirectory());
+    ASSERT_TRUE (reference.createSymbolicLink (bundle, true));
+    const auto path = bundle.getFullPathName().toStdString();
+
+    quor::library::PluginCard card;
+    card.vendor = "Steinberg Media Technologies";
+    card.product = "Note Expression Synth";
+    card.type = "instrument";
+    card.path = path;
+    auto preset = synthPresetCard ("Pad", "pad.vststate");
+    preset.vendor = card.vendor;
+    preset.product = card.product;
+    preset.pluginPath = path;
+
+    struct Road
+    {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Road roads[] = {
+        { "file",
+          [&] { main->pluginLoader().loadSlotFromFile (rack().selectedTrack(), kVoice, bundle); } },
+        { "plug-in card", [&] { main->pluginLoader().doLoadPluginCard (card, {}); } },
+        { "preset card whose state is missing",
+          [&] { main->pluginLoader().doLoadPreset (preset, home.getChildFile ("gone"), {}); } },
+    };
+    for (int t = 0; t < (int) std::size (roads); ++t)
+    {
+        SCOPED_TRACE (roads[t].name);
+        select (t, kVoice);
+        roads[t].load();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return model->host.hasPlugin (t, kVoice); }));
+        ASSERT_TRUE (track (t).voice.has_value());
+        const auto playing = model->host.currentSlotValues (t, kVoice);
+        std::map<std::string, float> declared;
+        for (const auto& d : model->host.describe (t, kVoice))
+            declared[d.id] = d.defaultValue;
+        ASSERT_EQ (playing.size(), 8u);
+        ASSERT_NE (playing, declared) << "the plug-in no longer starts apart from its defaults";
+        EXPECT_EQ (track (t).voice->parameters, playing);
+    }
+
+    main->saveSetTo (home.getChildFile ("Music/Kavra Rack/Sets/First"));
+    const auto set = main->currentSet();
+    const auto stored = quor::project::load (set.getFullPathName().toStdString());
+    const auto json = savedTracks (set);
+    for (int t = 0; t < (int) std::size (roads); ++t)
+    {
+        SCOPED_TRACE (roads[t].name);
+        const auto playing = model->host.currentSlotValues (t, kVoice);
+        ASSERT_TRUE (stored.project.rack.track (t).voice.has_value());
+        EXPECT_EQ (stored.project.rack.track (t).voice->parameters, playing);
+        for (const auto& [id, value] : playing)
+            EXPECT_EQ (json[t]["voice"]["parameters"][id].get<double>(),
+                       static_cast<double> (value))
+                << id;
+    }
 }
 
 } // namespace
