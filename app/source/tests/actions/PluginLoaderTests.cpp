@@ -141,9 +141,10 @@ TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
     loader->doLoadPluginCard (card, {});
     EXPECT_EQ (loader->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
     EXPECT_EQ (shownPluginStatus, loader->pluginBrowserStatus());
-    ASSERT_EQ (track (0).fx.size(), 1u);
-    EXPECT_EQ (track (0).fx[0].name, "FX") << "the new slot waits for the posted load";
+    EXPECT_TRUE (track (0).fx.empty()) << "the slot is appended once its plug-in has loaded";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }));
+    ASSERT_EQ (track (0).fx.size(), 1u);
+    EXPECT_EQ (track (0).selection, fx (0));
     EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
     EXPECT_EQ (track (0).fx[0].targetType, quor::core::TargetType::VstFx);
     EXPECT_EQ (modes, std::vector<quor::ui::Mode>{ quor::ui::Mode::Perform });
@@ -171,6 +172,56 @@ TEST_F (LoadActions, AnEffectAddedToAFullChainIsRefusedWithAStatus)
                "Track 1 already holds " + juce::String (quor::core::Track::kMaxEffects) +
                    " effects, the most a track can hold. Remove one to add another.");
     EXPECT_EQ (shownPluginStatus, loader->pluginBrowserStatus());
+}
+
+// An effect tapped with the voice selected whose plug-in does not load (here: its card names an
+// id the bundle does not hold) adds no slot on either browser's road: the chain, the selection
+// and the instrument stay, and the browser says so.
+TEST_F (LoadActions, AnEffectCardWhoseLoadFailsAddsNoSlot)
+{
+    loadVoice (0);
+    const auto voice = model->host.slotInstance (0, kVoice);
+    auto plugin = gainCard();
+    plugin.uniqueId = "12345678";
+    auto preset = synthCard ("Drive");
+    preset.kind = "fx";
+    preset.product = "KavraTestGain";
+    preset.pluginPath = testplugins::gain().getFullPathName().toStdString();
+    preset.pluginUniqueId = "12345678";
+    struct Case
+    {
+        const char* road;
+        std::function<juce::String()> load;
+        juce::String status;
+    };
+    const Case cases[] = {
+        { "plug-in card",
+          [&]
+          {
+              loader->doLoadPluginCard (plugin, {});
+              pumpMessagesUntil ([this]
+                                 { return loader->pluginBrowserStatus().startsWith ("Couldn't"); });
+              return loader->pluginBrowserStatus();
+          },
+          "Couldn't load KavraTestGain." },
+        { "preset card",
+          [&]
+          {
+              loader->doLoadPreset (preset, {}, {});
+              return loader->presetBrowserStatus();
+          },
+          "Load failed: KavraTestGain.vst3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.road);
+        select (0, kVoice);
+        EXPECT_EQ (c.load(), c.status);
+        EXPECT_TRUE (track (0).fx.empty());
+        EXPECT_EQ (track (0).selection, kVoice);
+        EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+        EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
+    }
 }
 
 // Only a ".vst3" bundle named by a card is handed to the host.
@@ -416,6 +467,67 @@ nlohmann::json savedTracks (const juce::File& set)
 {
     return nlohmann::json::parse (
         set.getChildFile ("project.json").loadFileAsString().toStdString())["tracks"];
+}
+
+// "+ FX", then "Load .vst3 file…" answered with a file that does not load: no effect slot is
+// added (so none is saved or counts towards the chain's limit), the instrument plays on, and the
+// plug-in browser says why. The set saved, reloaded and saved again holds the track as it was;
+// the next file that loads adds its effect and clears the failure.
+TEST_F (ActionsTest, AddFxWithAFileThatDoesNotLoadAddsNoSlotAndSaysWhy)
+{
+    const auto textFile = home.getChildFile ("notes.txt");
+    ASSERT_TRUE (testsupport::writeRaw (textFile, "not a plug-in"));
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        juce::String uniqueId;
+        juce::String reason;
+    };
+    const Case cases[] = {
+        { "a text file", textFile, {}, "no VST3 types in " + textFile.getFullPathName() },
+        { "a refused plug-in", testplugins::quad(), {}, "refused KavraTestQuad " },
+        { "a bundle without the chosen id", testplugins::gain(), "12345678",
+          "no plug-in with the id 12345678 in " + testplugins::gain().getFullPathName() },
+    };
+    loadVoice (0);
+    const auto voice = model->host.slotInstance (0, kVoice);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        main->performPage().onAddFx();
+        main->pluginLoader().loadChosenFile (main->pluginPage().getKindFilter(), c.file,
+                                             c.uniqueId);
+        EXPECT_TRUE (track (0).fx.empty());
+        EXPECT_EQ (track (0).selection, kVoice);
+        EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+        EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
+        const auto status = main->pluginPage().getStatusText();
+        EXPECT_TRUE (status.startsWith ("Couldn't load " + c.file.getFileName() + ": " + c.reason))
+            << status;
+        EXPECT_TRUE (status.endsWith (".")) << status;
+    }
+
+    main->saveSetTo (home.getChildFile ("Music/Kavra Rack/Sets/Tried"));
+    const auto set = main->currentSet();
+    const auto saved = savedTracks (set);
+    EXPECT_TRUE (saved[0]["fx"].empty()) << saved[0].dump();
+    main->doNewSet();
+    main->loadSetFrom (set);
+    EXPECT_TRUE (track (0).fx.empty());
+    ASSERT_TRUE (track (0).voice.has_value());
+    EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
+    main->saveSetTo (set);
+    EXPECT_EQ (savedTracks (set), saved);
+
+    main->performPage().onAddFx();
+    main->pluginLoader().loadChosenFile (main->pluginPage().getKindFilter(), testplugins::gain(),
+                                         {});
+    ASSERT_EQ (track (0).fx.size(), 1u);
+    EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
+    EXPECT_EQ (track (0).selection, fx (0));
+    EXPECT_TRUE (model->host.hasPlugin (0, fx (0)));
+    EXPECT_EQ (main->pluginPage().getStatusText(), "");
 }
 
 // Steinberg's Note Expression Synth starts its processor apart from the defaults its edit

@@ -417,6 +417,27 @@ TEST_F (ActionsTest, LoadFileAfterAddFxAddsAnEffectAndKeepsTheInstrument)
     EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
 }
 
+// "+ FX", then "Load .vst3 file…" answered with a file that only looks like a plug-in: no effect
+// slot is added, and the plug-in browser says why.
+TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSaysWhy)
+{
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    loadVoice (0);
+    const auto notAPlugin = home.getChildFile ("Downloads").getChildFile ("Broken.vst3");
+    ASSERT_TRUE (testsupport::writeRaw (notAPlugin, "not a plug-in"));
+    main->performPage().onAddFx();
+    main->pluginPage().onLoadFile();
+    answerJuceDialog (notAPlugin.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil (
+        [this] { return main->pluginPage().getStatusText().isNotEmpty(); }, 15000));
+    EXPECT_EQ (main->pluginPage().getStatusText(),
+               "Couldn't load Broken.vst3: no VST3 types in " + notAPlugin.getFullPathName() + ".");
+    EXPECT_TRUE (track (0).fx.empty());
+    EXPECT_EQ (track (0).selection, kVoice);
+    EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+}
+
 // A press held as a hand holds it: a popup menu follows the button's state as it polls it.
 bool pressOn (const juce::Component& c)
 {
