@@ -237,7 +237,8 @@ void PluginLoader::loadChosenFile (const juce::String& browserKind, const juce::
 
 void PluginLoader::pickPluginOfBundle_ (
     const juce::File& file, const juce::String& knownId,
-    std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked)
+    std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked,
+    std::function<void (PluginLoader& self)> onDismissed)
 {
     if (knownId.isNotEmpty())
     {
@@ -258,12 +259,16 @@ void PluginLoader::pickPluginOfBundle_ (
         menu.addItem (static_cast<int> (i) + 1, types[i].name);
     menu.showMenuAsync (juce::PopupMenu::Options(),
                         [weak = juce::WeakReference<PluginLoader> (this), types,
-                         onPicked = std::move (onPicked)] (int chosen)
+                         onPicked = std::move (onPicked),
+                         onDismissed = std::move (onDismissed)] (int chosen)
                         {
                             auto* self = weak.get();
-                            if (self == nullptr || chosen < 1 || chosen > (int) types.size())
+                            if (self == nullptr)
                                 return;
-                            onPicked (*self, types[static_cast<size_t> (chosen - 1)].uniqueId);
+                            if (chosen >= 1 && chosen <= (int) types.size())
+                                onPicked (*self, types[static_cast<size_t> (chosen - 1)].uniqueId);
+                            else if (onDismissed)
+                                onDismissed (*self);
                         });
 }
 
@@ -482,28 +487,29 @@ void PluginLoader::locatePluginForPreset_ (const quor::library::BrowserCard& car
                                            const juce::String& key)
 {
     setPresetStatus_ ("Locating " + text (card.product) + utf8 ("\xe2\x80\xa6"));
-    chooseVst3_ (locateTitle (card.vendor, card.product),
-                 [card, stateFile, t, target, key] (PluginLoader& self, const juce::File& file)
-                 {
-                     if (file == juce::File())
-                     {
-                         self.setPresetStatus_ ("Load cancelled.");
-                         return;
-                     }
-                     self.pickPluginOfBundle_ (
-                         file, text (card.pluginUniqueId),
-                         [card, stateFile, t, target, key, file] (PluginLoader& picker,
-                                                                  const juce::String& id)
-                         {
-                             guarded_ ("preset load",
-                                       [&picker, card, stateFile, t, target, key, file, id]
-                                       {
-                                           picker.pathCache.put (key, file, id);
-                                           picker.loadEngineThenApply_ (card, stateFile, t, target,
-                                                                        file);
-                                       });
-                         });
-                 });
+    chooseVst3_ (
+        locateTitle (card.vendor, card.product),
+        [card, stateFile, t, target, key] (PluginLoader& self, const juce::File& file)
+        {
+            if (file == juce::File())
+            {
+                self.setPresetStatus_ ("Load cancelled.");
+                return;
+            }
+            self.pickPluginOfBundle_ (
+                file, text (card.pluginUniqueId),
+                [card, stateFile, t, target, key, file] (PluginLoader& picker,
+                                                         const juce::String& id)
+                {
+                    guarded_ ("preset load",
+                              [&picker, card, stateFile, t, target, key, file, id]
+                              {
+                                  picker.pathCache.put (key, file, id);
+                                  picker.loadEngineThenApply_ (card, stateFile, t, target, file);
+                              });
+                },
+                [] (PluginLoader& picker) { picker.setPresetStatus_ ("Load cancelled."); });
+        });
 }
 
 void PluginLoader::loadEngineThenApply (const quor::library::BrowserCard& card,

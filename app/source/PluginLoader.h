@@ -173,12 +173,13 @@ private:
                       std::function<void (PluginLoader& self, const juce::File& file)> onChosen);
     // Calls onPicked with the id of the plug-in of `file` to load: knownId when not empty; else,
     // when the bundle holds several, the one the musician picks in a menu of their names (a
-    // dismissed menu calls nothing); else the only one's id, or an empty id for a file that
-    // holds none, whose load then fails and says why. onPicked runs only while this loader
-    // exists.
+    // dismissed menu calls onDismissed, when given); else the only one's id, or an empty id for
+    // a file that holds none, whose load then fails and says why. The callbacks run only while
+    // this loader exists.
     void pickPluginOfBundle_ (
         const juce::File& file, const juce::String& knownId,
-        std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked);
+        std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked,
+        std::function<void (PluginLoader& self)> onDismissed = {});
     void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key,
                                bool effect);
     void loadLocatedCard_ (const juce::String& key, bool effect, const juce::File& file,

@@ -504,4 +504,35 @@ TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
     EXPECT_EQ (cache.uniqueIdOf (key), "9cc93869");
 }
 
+// A preset whose plug-in is located by hand in a file of several plug-ins asks which one; a menu
+// dismissed without a choice cancels the load and says so, as a cancelled chooser does, instead
+// of leaving "Locating…" on the status line. (The menu is dismissed as a click away or Escape
+// ends it; where that lands on a display without a window manager is not what is tested.)
+TEST_F (ActionsTest, ADismissedMenuOfPlugInsCancelsTheLocatedPreset)
+{
+    const auto reference = testplugins::referencePlugin ("mda-vst3.vst3");
+    if (!reference.isDirectory())
+        GTEST_SKIP() << testplugins::referenceSkipReason (reference);
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    auto card = synthPresetCard ("Keys", "keys.vststate");
+    card.vendor = "mda";
+    card.product = "mda EPiano";
+    card.pluginPath.clear();
+    main->pluginLoader().doLoadPreset (card, {},
+                                       juce::ModifierKeys (juce::ModifierKeys::altModifier));
+    EXPECT_EQ (main->presetPage().getStatusText(),
+               juce::String::fromUTF8 ("Locating mda EPiano\xe2\x80\xa6"));
+    answerJuceDialog (reference.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return menuItem ("mda EPiano") != nullptr; }, 15000))
+        << "no menu of the bundle's plug-ins appeared";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpMessagesUntil (
+        [this] { return main->presetPage().getStatusText() == "Load cancelled."; }, 5000))
+        << main->presetPage().getStatusText();
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+    EXPECT_FALSE (track (0).voice.has_value());
+}
+
 } // namespace
