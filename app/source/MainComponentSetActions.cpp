@@ -61,7 +61,7 @@ void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
     constexpr std::size_t kNamed = 3;
     juce::StringArray files;
     for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
-        files.add ("plugin-states/" + juce::String::fromUTF8 (failures[i].file.c_str()) + " (" +
+        files.add ("plugin-states/" + kavra::rack::host::logSafe (failures[i].file) + " (" +
                    juce::String (quor::core::fileErrorText (failures[i].cause)) + ")");
     if (failures.size() > kNamed)
         files.add ("and " + juce::String (failures.size() - kNamed) + " more");

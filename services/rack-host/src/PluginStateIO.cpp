@@ -79,8 +79,7 @@ bool sameFolder (const fs::path& a, const fs::path& b)
 
 void logFailure (const juce::String& what, const StateWriteFailure& failure)
 {
-    juce::Logger::writeToLog ("Quor Rack: " + what + " (" +
-                              juce::String::fromUTF8 (failure.file.c_str()) +
+    juce::Logger::writeToLog ("Quor Rack: " + what + " (" + logSafe (failure.file) +
                               "): " + juce::String (quor::core::fileErrorText (failure.cause)));
 }
 
