@@ -33,10 +33,11 @@ namespace quor::host
 //   growing it. The two collectors are JUCE's and lock inside.
 // - Every processor gets a buffer with every input channel it was told about: a plug-in with a
 //   side-chain input runs in a wider buffer and reads silence there.
-// - A panic, and the keyboard leaving a track, release what the track's voice sounds and no
+// - A panic, and the keyboard leaving a track, release what the track's voice holds and no
 //   more: each track keeps a SoundingNotes table of the notes its voice was sent on and not yet
-//   off. Note-offs go out for those notes only, on their own channels, then All Sound Off and
-//   All Notes Off on each channel the voice declares; at most
+//   off and of the channels where its sustain pedal is down. A pedal-up goes out on each of
+//   those channels, note-offs for those notes only, on their own channels, then All Sound Off
+//   and All Notes Off on each channel the voice declares; at most
 //   SoundingNotes::kReleaseEventsPerBlock events a block, the rest in the following blocks,
 //   which hand the voice the release in place of the track's own MIDI. A note-off for a note
 //   the voice does not sound never reaches it, and no message reaches it on a channel it does
