@@ -8,6 +8,13 @@
 // side one pair per MIDI channel (channel k plays track k), in JUCE's graph one pair that its
 // MIDI input hands to all sixteen instruments, so each instrument sees the same two events.
 // Run a Release build: rack_host_benchmark [--benchmark_repetitions=...].
+//
+// The rack's own instructions per block, which load on the machine cannot move: run one size
+// under callgrind, e.g. valgrind --tool=callgrind rack_host_benchmark --benchmark_filter=/64/;
+// then the inclusive count of MasterProcessor::processBlock less that of the Lent::processBlock
+// calls made from MasterProcessor::runChain (the plug-ins), over the 64 warm-up and 20000 timed
+// blocks, is the rack's own code; AudioProcessorGraph::processBlock less the other Lent calls is
+// JUCE's graph's (callgrind_annotate --inclusive=yes --tree=calling).
 
 #include "JucePluginHost.h"
 #include "quor/core/Rack.h"

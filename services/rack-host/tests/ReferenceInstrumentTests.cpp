@@ -137,6 +137,11 @@ protected:
     }
 };
 
+std::string nameOfCase (const testing::TestParamInfo<const char*>& info)
+{
+    return juce::String (info.param).removeCharacters (" ").toStdString();
+}
+
 } // namespace
 
 // A panic releases the voice's note as its own note-off does: the instrument's release, and
@@ -206,8 +211,60 @@ TEST_P (MdaRelease, EveryNoteSoundsAndEndsWhereverItFallsInTheBlock)
     EXPECT_EQ (heldAt, "") << "notes still held a second after their note-off, at these offsets";
 }
 
+// A note that the sustain pedal holds after its key was let go ends with a panic, and with the
+// keyboard moving to another track, within the instrument's own release. Piano and EPiano take
+// the pedal (controller 64) but no All Notes Off, and the note is no longer in the table of
+// sounding notes: only a pedal-up ends it.
+class MdaSustain : public MdaRelease
+{
+};
+
+TEST_P (MdaSustain, APanicOrAKeyboardMoveEndsANoteThePedalHolds)
+{
+    if (const auto reason = kavra::testing::reference::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const juce::String name (GetParam());
+    const juce::File bundle (kavra::testing::reference::bundle ("mda-vst3.vst3").string());
+    prepare (2, kPeriod, kDeviceRate);
+    loadByName (bundle, name);
+
+    const auto afterNoteOff = secondsToSilence (
+        [this] { keyboardMessage (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0)); });
+    // Pedal down, the key let go and a quarter of a second under the pedal (longer than
+    // EPiano's release), then `release`.
+    float underThePedalPeak = 0.0f;
+    const auto underThePedal = [this, &underThePedalPeak] (auto release)
+    {
+        return [this, release, &underThePedalPeak]
+        {
+            keyboardMessage (juce::MidiMessage::controllerEvent (1, 64, 127));
+            render (2, kPeriod);
+            keyboardMessage (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0));
+            for (int b = 0; b < (int) (0.25 * rate) / kPeriod; ++b)
+                underThePedalPeak = peak (render (2, kPeriod), 0);
+            release();
+        };
+    };
+    const auto afterPanic = secondsToSilence (underThePedal ([this] { master.raisePanic(); }));
+    EXPECT_GT (underThePedalPeak, 1.0e-2f) << "the pedal did not hold the note";
+    const auto afterMove =
+        secondsToSilence (underThePedal ([this] { master.setKeyboardTarget (1); }));
+    EXPECT_GT (underThePedalPeak, 1.0e-2f) << "the pedal did not hold the note";
+    RecordProperty ("seconds after note-off", juce::String (afterNoteOff, 3).toStdString());
+    RecordProperty ("seconds after panic, pedal down", juce::String (afterPanic, 3).toStdString());
+    RecordProperty ("seconds after keyboard move, pedal down",
+                    juce::String (afterMove, 3).toStdString());
+    std::cout << "[ figure   ] " << name << ": silent " << afterNoteOff
+              << " s after the note-off; with the pedal down, " << afterPanic
+              << " s after the panic, " << afterMove << " s after the keyboard moved\n";
+    EXPECT_LT (afterNoteOff, 9.0) << "the note-off did not release the note";
+    EXPECT_LE (afterPanic, afterNoteOff + 0.1);
+    EXPECT_LE (afterMove, afterNoteOff + 0.1);
+}
+
 INSTANTIATE_TEST_SUITE_P (FourInstruments, MdaRelease,
                           testing::Values ("mda JX10", "mda DX10", "mda Piano", "mda EPiano"),
-                          [] (const auto& info) {
-                              return juce::String (info.param).removeCharacters (" ").toStdString();
-                          });
+                          nameOfCase);
+
+INSTANTIATE_TEST_SUITE_P (PedalInstruments, MdaSustain, testing::Values ("mda Piano", "mda EPiano"),
+                          nameOfCase);

@@ -9,72 +9,6 @@ namespace quor::host
 namespace
 {
 
-// JUCE stores each MIDI event as a 32-bit time, a 16-bit size and the message bytes.
-constexpr int kEventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
-
-// Appends one event unless that would take the buffer past its reserve, so that the audio
-// thread never grows it. Returns whether the event was added.
-bool appendWithinReserve (juce::MidiBuffer& dest, int reserveBytes,
-                          const juce::MidiMessageMetadata& event, int position) noexcept
-{
-    if (dest.data.size() + kEventHeaderBytes + event.numBytes > reserveBytes)
-        return false;
-    dest.addEvent (event.data, event.numBytes, position);
-    return true;
-}
-
-// The MIDI channel (1 to 16) of a channel-voice message, 0 for system messages. Reads the
-// status byte directly: building a juce::MidiMessage could allocate for long messages.
-int channelOf (const juce::MidiMessageMetadata& event) noexcept
-{
-    if (event.numBytes < 1)
-        return 0;
-    const auto status = event.data[0];
-    return (status >= 0x80 && status < 0xf0) ? (status & 0x0f) + 1 : 0;
-}
-
-// A channel message for a channel beyond the ones the voice declares, moved onto them (channel c
-// to 1 + (c - 1) mod declared) in `folded`; any other message as it is. A VST3 plug-in is sent
-// nothing on a channel it did not declare: the sequencer's channel of track t is t + 1, and a
-// keyboard may play on any channel.
-const juce::uint8* foldOntoDeclaredChannels (const juce::MidiMessageMetadata& event, int declared,
-                                             std::array<juce::uint8, 3>& folded) noexcept
-{
-    const auto channel = channelOf (event);
-    if (declared <= 0 || channel <= declared || event.numBytes > (int) folded.size())
-        return event.data;
-    std::copy (event.data, event.data + event.numBytes, folded.begin());
-    folded[0] = (juce::uint8) ((folded[0] & 0xf0) | ((channel - 1) % declared));
-    return folded.data();
-}
-
-// Where an event of the track's MIDI (which only its voice reads) lies. The mda instruments of
-// Steinberg's VST 3 SDK, a widely used collection, lose every note event whose sample offset is a
-// non-zero multiple of 16: such a note-on never sounds, and such a note-off leaves its note held
-// until the plug-in is reloaded (they take no All Notes Off either). An event there goes one sample
-// earlier instead (21 µs at 48 kHz, never heard); every event of that sample moves with it, so
-// their order holds.
-int voicePositionOf (int samplePosition) noexcept
-{
-    constexpr int lostEvery = 16;
-    return samplePosition > 0 && samplePosition % lostEvery == 0 ? samplePosition - 1
-                                                                 : samplePosition;
-}
-
-// Clears `copy` and fills it with the events of `midi` that come before the one whose bytes
-// start at `stop`.
-void copyEventsBefore (const juce::MidiBuffer& midi, const juce::uint8* stop,
-                       juce::MidiBuffer& copy) noexcept
-{
-    copy.clear();
-    for (const auto event : midi)
-    {
-        if (event.data == stop)
-            return;
-        copy.addEvent (event.data, event.numBytes, event.samplePosition);
-    }
-}
-
 template <typename Fn>
 void forEachInstance (const GraphConfig* graph, Fn&& fn)
 {
@@ -108,14 +42,12 @@ MasterProcessor::~MasterProcessor() = default;
 
 void MasterProcessor::reserveMidi()
 {
-    for (auto& midi : trackMidi)
-        midi.ensureSize ((size_t) kTrackMidiBytes);
+    // A plug-in's MIDI output lands in the buffer it was given: the voice's holds as much as all
+    // sources together, the others' as much as any one.
+    voiceMidi.reserve (kTrackMidiBytes);
     sequencerMidi.ensureSize ((size_t) kSequencerMidiBytes);
     keyboardMidi.ensureSize ((size_t) kMidiBytesPerSource);
     emptyMidi.ensureSize ((size_t) kMidiBytesPerSource);
-    voiceMidi.ensureSize ((size_t) kTrackMidiBytes);
-    // A plug-in's MIDI output lands in the buffer it was given: room for as much as any source.
-    releaseMidi.ensureSize ((size_t) std::max (SoundingNotes::kReleaseBytes, kMidiBytesPerSource));
 }
 
 void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
@@ -140,13 +72,7 @@ void MasterProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
     // already published must follow the new rate and block size before the next block, and
     // come back holding no notes.
     prepareGraphInstances (newSampleRate, newBlockSize);
-    forgetSoundingNotes();
-}
-
-void MasterProcessor::forgetSoundingNotes() noexcept
-{
-    for (auto& notes : soundingNotes)
-        notes.follow (nullptr);
+    voiceMidi.forget();
 }
 
 void MasterProcessor::prepareGraphInstances (double rate, int size)
@@ -194,11 +120,13 @@ void MasterProcessor::renderPart (juce::AudioBuffer<float>& buffer, int start,
 
     if (block.graph == nullptr)
     {
-        forgetSoundingNotes();
+        voiceMidi.forget();
         return;
     }
 
-    distributeMidi (block.target);
+    const auto lostKeyboard = block.target != block.previousTarget ? block.previousTarget : -1;
+    voiceMidi.beginBlock (*block.graph, block.panic, lostKeyboard);
+    voiceMidi.route (sequencerMidi, keyboardMidi, block.target);
     for (int t = 0; t < kNumTracks; ++t)
         renderTrack (t, block.graph->tracks[(size_t) t], block, buffer, start, numSamples);
 }
@@ -252,30 +180,11 @@ void MasterProcessor::gatherMidi (int numSamples) noexcept
     keyboardIn.removeNextBlockOfMessages (keyboardMidi, numSamples);
 }
 
-void MasterProcessor::distributeMidi (int target) noexcept
-{
-    for (auto& midi : trackMidi)
-        midi.clear();
-
-    for (const auto event : sequencerMidi)
-        if (const auto channel = channelOf (event); channel > 0)
-            appendWithinReserve (trackMidi[(size_t) channel - 1], kTrackMidiBytes, event,
-                                 voicePositionOf (event.samplePosition));
-
-    if (target < 0 || target >= kNumTracks)
-        return;
-    for (const auto event : keyboardMidi)
-        appendWithinReserve (trackMidi[(size_t) target], kTrackMidiBytes, event,
-                             voicePositionOf (event.samplePosition));
-}
-
 void MasterProcessor::renderTrack (int t, const TrackRender& render, const BlockState& block,
                                    juce::AudioBuffer<float>& output, int start,
                                    int numSamples) noexcept
 {
     const auto base = render.inputChannelBase;
-    const auto takesMidi = base < 0 && render.voiceTakesMidi && !render.chain.empty();
-    soundingNotes[(size_t) t].follow (takesMidi ? render.chain.front().get() : nullptr);
     if (render.chain.empty() && base < 0)
         return;
 
@@ -292,13 +201,10 @@ void MasterProcessor::renderTrack (int t, const TrackRender& render, const Block
         fillFromInput (scratch, base, numSamples);
         runChain (render, scratch, freshEmptyMidi());
     }
-    else if (takesMidi)
-    {
-        runChain (render, scratch, voiceMidiFor (t, render, block));
-    }
     else
     {
-        runChain (render, scratch, freshEmptyMidi());
+        runChain (render, scratch,
+                  render.voiceTakesMidi ? voiceMidi.forVoice (t) : freshEmptyMidi());
     }
 
     const auto outputs = output.getNumChannels();
@@ -333,21 +239,15 @@ void MasterProcessor::runChain (const TrackRender& render, juce::AudioBuffer<flo
     auto* midi = &firstMidi;
     for (const auto& instance : render.chain)
     {
-        process (*instance, scratch, *midi);
+        const auto width =
+            std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        if (width <= 2)
+            instance->processBlock (scratch, *midi);
+        else
+            processWithSideChains (*instance, scratch, *midi,
+                                   std::min (width, GraphConfig::kMaxChainChannels));
         midi = &freshEmptyMidi();
     }
-}
-
-void MasterProcessor::process (juce::AudioPluginInstance& instance,
-                               juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi) noexcept
-{
-    const auto width =
-        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    if (width <= 2)
-        instance.processBlock (scratch, midi);
-    else
-        processWithSideChains (instance, scratch, midi,
-                               std::min (width, GraphConfig::kMaxChainChannels));
 }
 
 void MasterProcessor::processWithSideChains (juce::AudioPluginInstance& instance,
@@ -371,48 +271,6 @@ juce::MidiBuffer& MasterProcessor::freshEmptyMidi() noexcept
 {
     emptyMidi.clear();
     return emptyMidi;
-}
-
-juce::MidiBuffer& MasterProcessor::voiceMidiFor (int t, const TrackRender& render,
-                                                 const BlockState& block) noexcept
-{
-    auto& notes = soundingNotes[(size_t) t];
-    const auto lostKeyboard = block.target != block.previousTarget && t == block.previousTarget;
-    if (block.panic || lostKeyboard)
-        notes.beginRelease (render.voiceMidiChannels);
-    if (!notes.releasing())
-        return passedTrackMidi (t, render.voiceMidiChannels);
-
-    // The track's own MIDI of a release block is dropped: the release is all the voice gets,
-    // so a block never carries more than one release share.
-    notes.writeRelease (releaseMidi);
-    return releaseMidi;
-}
-
-juce::MidiBuffer& MasterProcessor::passedTrackMidi (int t, int declaredChannels) noexcept
-{
-    // Most blocks pass every message as it is: the voice then gets the track's own buffer, and
-    // the copy is made only from the first message that is dropped or moved to another channel.
-    auto& notes = soundingNotes[(size_t) t];
-    auto& midi = trackMidi[(size_t) t];
-    bool copying = false;
-    std::array<juce::uint8, 3> folded{};
-    for (const auto event : midi)
-    {
-        const auto* data = foldOntoDeclaredChannels (event, declaredChannels, folded);
-        const auto passes = notes.pass (data, event.numBytes);
-        if (!copying && passes && data == event.data)
-            continue;
-        if (!copying)
-        {
-            copyEventsBefore (midi, event.data, voiceMidi);
-            copying = true;
-        }
-        // What passes is a subset of the track's MIDI, the same sizes: it fits the reserve.
-        if (passes)
-            voiceMidi.addEvent (data, event.numBytes, event.samplePosition);
-    }
-    return copying ? voiceMidi : midi;
 }
 
 } // namespace quor::host

@@ -2,8 +2,8 @@
 
 #include "quor/host/GraphConfig.h"
 #include "quor/host/InProcessSequencerSource.h"
-#include "quor/host/SoundingNotes.h"
 #include "quor/host/TempoPlayHead.h"
+#include "quor/host/VoiceMidi.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,10 +33,12 @@ namespace quor::host
 //   growing it. The two collectors are JUCE's and lock inside.
 // - Every processor gets a buffer with every input channel it was told about: a plug-in with a
 //   side-chain input runs in a wider buffer and reads silence there.
-// - A panic, and the keyboard leaving a track, release what the track's voice sounds and no
+// - A voice gets its track's MIDI in the order it came, whatever the sources (VoiceMidi).
+// - A panic, and the keyboard leaving a track, release what the track's voice holds and no
 //   more: each track keeps a SoundingNotes table of the notes its voice was sent on and not yet
-//   off. Note-offs go out for those notes only, on their own channels, then All Sound Off and
-//   All Notes Off on each channel the voice declares; at most
+//   off and of the channels where its sustain pedal is down. A pedal-up goes out on each of
+//   those channels, note-offs for those notes only, on their own channels, then All Sound Off
+//   and All Notes Off on each channel the voice declares; at most
 //   SoundingNotes::kReleaseEventsPerBlock events a block, the rest in the following blocks,
 //   which hand the voice the release in place of the track's own MIDI. A note-off for a note
 //   the voice does not sound never reaches it, and no message reaches it on a channel it does
@@ -130,21 +132,14 @@ private:
     BlockState beginBlock (int numSamples) noexcept;
     void copyInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
     void gatherMidi (int numSamples) noexcept;
-    void distributeMidi (int target) noexcept;
     void renderTrack (int track, const TrackRender& render, const BlockState& block,
                       juce::AudioBuffer<float>& output, int start, int numSamples) noexcept;
     void fillFromInput (juce::AudioBuffer<float>& scratch, int base, int numSamples) noexcept;
     void runChain (const TrackRender& render, juce::AudioBuffer<float>& scratch,
                    juce::MidiBuffer& firstMidi) noexcept;
-    void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& scratch,
-                  juce::MidiBuffer& midi) noexcept;
     void processWithSideChains (juce::AudioPluginInstance& instance,
                                 juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi,
                                 int width) noexcept;
-    juce::MidiBuffer& voiceMidiFor (int track, const TrackRender& render,
-                                    const BlockState& block) noexcept;
-    juce::MidiBuffer& passedTrackMidi (int track, int declaredChannels) noexcept;
-    void forgetSoundingNotes() noexcept;
     juce::MidiBuffer& freshEmptyMidi() noexcept;
     int usableInputChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     void prepareGraphInstances (double rate, int size);
@@ -165,10 +160,7 @@ private:
     int previousKeyboardTarget = 0;
 
     juce::MidiBuffer emptyMidi;
-    std::array<juce::MidiBuffer, kNumTracks> trackMidi;
-    std::array<SoundingNotes, kNumTracks> soundingNotes;
-    juce::MidiBuffer voiceMidi;   // a voice's share of its track's MIDI, refilled for each voice
-    juce::MidiBuffer releaseMidi; // one block of a release, refilled for each voice
+    VoiceMidi voiceMidi;
 
     juce::MidiMessageCollector sequencerIn;
     juce::MidiMessageCollector keyboardIn;
