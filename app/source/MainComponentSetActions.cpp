@@ -7,6 +7,8 @@
 #include "PluginEditorWindow.h"
 #include "PluginStateIO.h"
 #include "SetFolderWriter.h"
+#include "kavra/rack/host/LogSafe.h"
+#include "quor/core/FileError.h"
 
 namespace
 {
@@ -45,41 +47,80 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
     return set.isDirectory() ? folder.getChildFile (name) : set;
 }
 
-// Every loaded plug-in's state, or an exception: a set saved without one of them would lose it.
-void writeStates (JucePluginHost& host, quor::core::Rack& rack, const std::filesystem::path& folder,
-                  const std::filesystem::path& previous)
+// Every state file the set holds, written into the new copy at `staging`, or an exception that
+// names the set, each file and its cause: a set saved without one of them would lose it.
+void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
+                  const juce::File& staging, const std::filesystem::path& previous,
+                  const juce::File& target)
 {
-    if (const auto failures = plugin_state_io::writeSlotStates (host, rack, folder, previous);
-        failures > 0)
-        throw std::runtime_error (
-            (juce::String (failures) + (failures == 1 ? " plug-in state" : " plug-in states") +
-             " could not be written (is the disk full?). The set on disk was not changed.")
-                .toStdString());
+    const auto failures =
+        plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
+                                          quor::project::keptStateRefs (project));
+    if (failures.empty())
+        return;
+    constexpr std::size_t kNamed = 3;
+    juce::StringArray files;
+    for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
+        files.add ("plugin-states/" + juce::String::fromUTF8 (failures[i].file.c_str()) + " (" +
+                   juce::String (quor::core::fileErrorText (failures[i].cause)) + ")");
+    if (failures.size() > kNamed)
+        files.add ("and " + juce::String (failures.size() - kNamed) + " more");
+    throw std::runtime_error ((juce::String (failures.size()) +
+                               (failures.size() == 1 ? " plug-in state" : " plug-in states") +
+                               " could not be written in " + target.getFullPathName() + ": " +
+                               files.joinIntoString ("; ") + ". The set on disk was not changed.")
+                                  .toStdString());
+}
+
+// Where the files of plug-ins that are not loaded here come from: the set's previous folder,
+// unless the save goes over that same folder, whose copy already holds them.
+std::filesystem::path previousFolder (const juce::File& current, const juce::File& target)
+{
+    std::error_code error;
+    if (current == juce::File() ||
+        std::filesystem::equivalent (pathOf (current), pathOf (target), error))
+        return {};
+    return pathOf (current);
+}
+
+juce::String listed (const std::vector<juce::String>& items)
+{
+    return juce::StringArray (items.data(), (int) items.size()).joinIntoString ("; ");
 }
 
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.
-juce::String loadNotes (const std::map<int, std::size_t>& droppedEffects,
-                        const std::vector<juce::String>& unrestored)
+juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEffects,
+                        const plugin_state_io::ReloadReport& reload)
 {
     juce::StringArray notes;
-    for (const auto& [track, dropped] : droppedEffects)
+    for (const auto& [track, kept] : keptEffects)
     {
         const auto line = "track " + juce::String (track + 1) + " holds more than " +
                           juce::String (quor::core::Track::kMaxEffects) +
-                          " effects: " + juce::String (dropped) + " after the first " +
-                          juce::String (quor::core::Track::kMaxEffects) + " were left out";
+                          " effects: " + juce::String (kept.size()) + " after the first " +
+                          juce::String (quor::core::Track::kMaxEffects) +
+                          " are kept in the set but not loaded";
         juce::Logger::writeToLog ("Quor Rack: " + line);
         notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
     }
+    const auto& unresolved = reload.unresolved;
+    if (!unresolved.empty())
+        notes.add ("Plug-in" + juce::String (unresolved.size() == 1 ? "" : "s") +
+                   " not found (the slot and its state are kept for a later save): " +
+                   listed (unresolved) + ".");
+    const auto& unrestored = reload.unrestored;
     if (!unrestored.empty())
-        notes.add (
-            "Plug-in state" + juce::String (unrestored.size() == 1 ? "" : "s") +
-            " not restored (the plug-in starts fresh): " +
-            juce::StringArray (unrestored.data(), (int) unrestored.size()).joinIntoString ("; ") +
-            ".");
+        notes.add ("Plug-in state" + juce::String (unrestored.size() == 1 ? "" : "s") +
+                   " not restored (the plug-in starts fresh; the file stays in the set): " +
+                   listed (unrestored) + ".");
     return notes.joinIntoString ("\n");
 }
 
+// The most of a failure's text that the log and the window show.
+constexpr std::size_t kReasonCharacters = 1000;
+
+// A failure's text may quote the file (a path, the JSON library's last token read): it is made
+// safe for the log and the window.
 juce::String reasonOf (const std::exception_ptr& failure)
 {
     try
@@ -88,7 +129,7 @@ juce::String reasonOf (const std::exception_ptr& failure)
     }
     catch (const std::exception& e)
     {
-        return juce::String::fromUTF8 (e.what());
+        return kavra::rack::host::logSafe (std::string (e.what()), kReasonCharacters);
     }
     catch (...)
     {
@@ -123,8 +164,11 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
                            locked.getFullPathName() +
-                               " is read-only, so the set was not saved over. Save it under "
-                               "another name, or make the folder writable.");
+                               (set_folder_writer::isOnReadOnlyFileSystem (locked)
+                                    ? " is on a read-only file system"
+                                    : " is read-only") +
+                               ", so the set was not saved over. Save it under another name, or "
+                               "make the folder writable.");
         return;
     }
     auto& project = model.project;
@@ -133,15 +177,14 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         const auto& pair = model.controller.snapshots;
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
-        const auto previous =
-            currentSetFile == juce::File() ? std::filesystem::path() : pathOf (currentSetFile);
+        const auto previous = previousFolder (currentSetFile, target);
         // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
         set_folder_writer::writeAtomically (target,
                                             [&] (const juce::File& staging)
                                             {
-                                                writeStates (model.host, project.project.rack,
-                                                             pathOf (staging), previous);
+                                                writeStates (model.host, project, staging, previous,
+                                                             target);
                                                 quor::project::save (project, pathOf (staging));
                                             });
         currentSetFile = target;
@@ -157,7 +200,8 @@ void MainComponent::saveSetTo (const juce::File& folder)
 void MainComponent::reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
                                        const juce::String& reason)
 {
-    juce::Logger::writeToLog (logPrefix + reason);
+    // One line in the log, however many the window shows.
+    juce::Logger::writeToLog (logPrefix + reason.replace ("\n", " / "));
     setProblemText = title + "\n" + reason;
     problemAlert =
         std::make_unique<juce::AlertWindow> (title, reason, juce::MessageBoxIconType::WarningIcon);
@@ -242,7 +286,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         replaced = true;
         auto& project = model.project;
         project.project.name = folder.getFileNameWithoutExtension().toStdString();
-        const auto unrestored =
+        const auto reload =
             plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
                                           pathOf (folder), loader.pluginSources());
         currentSetFile = folder;
@@ -251,7 +295,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
         applyLiveInputDevice_();
         refresh();
-        if (const auto notes = loadNotes (project.droppedEffects, unrestored); notes.isNotEmpty())
+        if (const auto notes = loadNotes (project.keptEffects, reload); notes.isNotEmpty())
             reportSetProblem_ ("The set loaded, but not all of it",
                                "Quor Rack loaded the set with problems: ", notes);
     }

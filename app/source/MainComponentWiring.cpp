@@ -129,10 +129,7 @@ void MainComponent::connectBrowsers_()
     presetBrowser.onLoad = [this] (const quor::library::BrowserCard& card,
                                    const juce::File& stateFile, const juce::ModifierKeys& mods)
     {
-        loader.doLoadPreset (card, stateFile, mods);
-        const auto& rack = model.project.project.rack;
-        const int s = rack.selectedTrack();
-        if (model.host.hasPlugin (s, rack.track (s).selection))
+        if (loader.doLoadPreset (card, stateFile, mods))
             setMode (quor::ui::Mode::Perform);
     };
     pluginBrowser.onClose = [this] { setMode (quor::ui::Mode::Perform); };

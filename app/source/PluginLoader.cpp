@@ -47,16 +47,6 @@ juce::String loadedUniqueId (const juce::AudioPluginInstance& instance)
 {
     return kavra::rack::host::uniqueIdText (instance.getPluginDescription());
 }
-
-// The effect slot a load appends, until the plug-in in it names it.
-quor::core::Slot emptyEffect()
-{
-    quor::core::Slot slot;
-    slot.kind = SlotKind::Fx;
-    slot.name = "FX";
-    slot.targetType = quor::core::TargetType::VstFx;
-    return slot;
-}
 } // namespace
 
 PluginLoader::PluginLoader (AppModel& m, Seams s)
@@ -98,76 +88,92 @@ void PluginLoader::setPresetStatus_ (const juce::String& status)
     seams.showPresetStatus (status);
 }
 
-juce::String PluginLoader::fullChainStatus_() const
+juce::String PluginLoader::fullChainStatus_ (int t) const
 {
-    return "Track " + juce::String (rack_().selectedTrack() + 1) + " already holds " +
+    return "Track " + juce::String (t + 1) + " already holds " +
            juce::String (quor::core::Track::kMaxEffects) +
            " effects, the most a track can hold. Remove one to add another.";
 }
 
-std::optional<SlotSelection> PluginLoader::chooseLoadTarget_ (bool effect)
+std::optional<PluginLoader::LoadTarget> PluginLoader::chooseLoadTarget_ (bool effect)
 {
-    const int t = rack_().selectedTrack();
-    const auto& track = rack_().track (t);
+    const auto& track = rack_().track (rack_().selectedTrack());
     if (!effect)
         seams.applyCommand (quor::core::SelectVoiceSlot{});
     else if (track.selection.kind != SlotKind::Fx)
-    {
-        if (track.chainIsFull())
-            return std::nullopt;
-        seams.applyEdit (quor::core::AppendFxSlot{ t, emptyEffect() });
-    }
-    return track.selection;
+        return track.chainIsFull() ? std::nullopt : std::optional (LoadTarget::newEffect());
+    return LoadTarget{ track.selection };
 }
 
-std::optional<SlotSelection> PluginLoader::fileLoadTarget_ (const juce::String& browserKind)
+std::optional<PluginLoader::LoadTarget>
+    PluginLoader::fileLoadTarget_ (const juce::String& browserKind)
 {
     if (browserKind == "fx" || browserKind == "instrument")
         return chooseLoadTarget_ (browserKind == "fx");
-    return rack_().track (rack_().selectedTrack()).selection;
+    return LoadTarget{ rack_().track (rack_().selectedTrack()).selection };
 }
 
-void PluginLoader::writeLoadedSlot_ (int t, SlotSelection target, const std::string& name,
-                                     const std::vector<quor::core::ParameterDescriptor>& params,
-                                     const juce::File& file, const juce::String& uniqueId)
+std::optional<SlotSelection> PluginLoader::slotFor_ (int t, LoadTarget target,
+                                                     juce::String& why) const
 {
-    const auto* existing = rack_().track (t).slotAt (target);
+    const auto& track = rack_().track (t);
+    if (target.appendsEffect)
+    {
+        if (track.chainIsFull())
+        {
+            why = "track " + juce::String (t + 1) + "'s chain is full";
+            return std::nullopt;
+        }
+        return SlotSelection{ SlotKind::Fx, static_cast<std::int32_t> (track.fx.size()) };
+    }
+    if (target.slot.kind != SlotKind::Voice && track.slotAt (target.slot) == nullptr)
+    {
+        why = targetLabel (target.slot) + " is not in the chain of track " + juce::String (t + 1);
+        return std::nullopt;
+    }
+    return target.slot;
+}
+
+void PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelection loaded,
+                                     const std::string& name, const juce::File& file)
+{
+    const auto* existing = rack_().track (t).slotAt (loaded);
     quor::core::Slot slot = existing != nullptr ? *existing : quor::core::Slot{};
     slot.name = name;
     slot.presetName.clear();
-    const bool effect = target.kind == SlotKind::Fx;
+    const bool effect = loaded.kind == SlotKind::Fx;
     slot.targetType =
         effect ? quor::core::TargetType::VstFx : quor::core::TargetType::VstInstrument;
     slot.identityFormat = "vst3";
     slot.identityPath = file.getFullPathName().toStdString();
-    slot.identityUniqueId = uniqueId.toStdString();
-    slot.parameters.clear();
-    for (const auto& d : params)
-        slot.parameters[d.id] = d.defaultValue;
+    slot.identityUniqueId = loadedUniqueId (*model.host.slotInstance (t, loaded)).toStdString();
+    // What the plug-in plays with, which a plug-in whose processor and edit controller start
+    // apart does not declare as its defaults: the values snapshots and pickup read.
+    slot.parameters = model.host.currentSlotValues (t, loaded);
 
-    seams.applyEdit (quor::core::PutSlot{ t, target, std::move (slot) });
+    if (target.appendsEffect)
+        seams.applyEdit (quor::core::AppendFxSlot{ t, std::move (slot) });
+    else
+        seams.applyEdit (quor::core::PutSlot{ t, loaded, std::move (slot) });
 }
 
-bool PluginLoader::targetExists_ (int t, SlotSelection target) const
-{
-    return target.kind == SlotKind::Voice || rack_().track (t).slotAt (target) != nullptr;
-}
-
-bool PluginLoader::instantiate_ (int t, SlotSelection target, const juce::File& file,
-                                 const juce::String& uniqueId)
+std::optional<SlotSelection> PluginLoader::instantiate_ (int t, LoadTarget target,
+                                                         const juce::File& file,
+                                                         const juce::String& uniqueId,
+                                                         juce::String& why)
 {
     // An effect that is not in the chain gets no instance: the host would keep one the model
-    // knows nothing of.
-    if (!targetExists_ (t, target))
-        return false;
+    // knows nothing of. A new effect's instance goes under the index it is appended at.
+    const auto slot = slotFor_ (t, target, why);
+    if (!slot)
+        return std::nullopt;
     seams.closeEditorWindow();
     std::string name;
     std::vector<quor::core::ParameterDescriptor> params;
-    if (!model.host.loadSlotVst3 (t, target, file, name, params, uniqueId.toStdString()))
-        return false;
-    const auto instance = model.host.slotInstance (t, target);
-    writeLoadedSlot_ (t, target, name, params, file, loadedUniqueId (*instance));
-    return true;
+    if (!model.host.loadSlotVst3 (t, *slot, file, name, params, uniqueId.toStdString(), &why))
+        return std::nullopt;
+    writeLoadedSlot_ (t, target, *slot, name, file);
+    return slot;
 }
 
 //==============================================================================
@@ -200,31 +206,39 @@ void PluginLoader::doLoadPluginFile (const juce::String& browserKind)
                      self.pickPluginOfBundle_ (
                          file, {},
                          [browserKind, file] (PluginLoader& picker, const juce::String& uniqueId)
-                         { picker.loadChosenFile_ (browserKind, file, uniqueId); });
+                         { picker.loadChosenFile (browserKind, file, uniqueId); });
                  });
 }
 
-void PluginLoader::loadChosenFile_ (const juce::String& browserKind, const juce::File& file,
-                                    const juce::String& uniqueId)
+void PluginLoader::loadChosenFile (const juce::String& browserKind, const juce::File& file,
+                                   const juce::String& uniqueId)
 {
     guarded_ ("plug-in load",
               [this, browserKind, file, uniqueId]
               {
+                  const int t = rack_().selectedTrack();
                   const auto target = fileLoadTarget_ (browserKind);
                   if (!target)
                   {
-                      setPluginStatus_ (fullChainStatus_());
+                      setPluginStatus_ (fullChainStatus_ (t));
                       return;
                   }
-                  const int t = rack_().selectedTrack();
-                  if (loadSlotFromFile (t, *target, file, uniqueId))
-                      rememberChosenFile_ (t, *target, file);
+                  juce::String why;
+                  const auto loaded = loadFile_ (t, *target, file, uniqueId, why);
+                  if (!loaded)
+                  {
+                      setPluginStatus_ ("Couldn't load " + file.getFileName() + ": " + why + ".");
+                      return;
+                  }
+                  rememberChosenFile_ (t, *loaded, file);
+                  setPluginStatus_ ({});
               });
 }
 
 void PluginLoader::pickPluginOfBundle_ (
     const juce::File& file, const juce::String& knownId,
-    std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked)
+    std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked,
+    std::function<void (PluginLoader& self)> onDismissed)
 {
     if (knownId.isNotEmpty())
     {
@@ -245,12 +259,16 @@ void PluginLoader::pickPluginOfBundle_ (
         menu.addItem (static_cast<int> (i) + 1, types[i].name);
     menu.showMenuAsync (juce::PopupMenu::Options(),
                         [weak = juce::WeakReference<PluginLoader> (this), types,
-                         onPicked = std::move (onPicked)] (int chosen)
+                         onPicked = std::move (onPicked),
+                         onDismissed = std::move (onDismissed)] (int chosen)
                         {
                             auto* self = weak.get();
-                            if (self == nullptr || chosen < 1 || chosen > (int) types.size())
+                            if (self == nullptr)
                                 return;
-                            onPicked (*self, types[static_cast<size_t> (chosen - 1)].uniqueId);
+                            if (chosen >= 1 && chosen <= (int) types.size())
+                                onPicked (*self, types[static_cast<size_t> (chosen - 1)].uniqueId);
+                            else if (onDismissed)
+                                onDismissed (*self);
                         });
 }
 
@@ -268,15 +286,25 @@ void PluginLoader::rememberChosenFile_ (int track, SlotSelection target, const j
 bool PluginLoader::loadSlotFromFile (int track, quor::core::SlotSelection target,
                                      const juce::File& file, const juce::String& uniqueId)
 {
-    if (!instantiate_ (track, target, file, uniqueId))
+    juce::String why;
+    return loadFile_ (track, LoadTarget{ target }, file, uniqueId, why).has_value();
+}
+
+std::optional<SlotSelection> PluginLoader::loadFile_ (int t, LoadTarget target,
+                                                      const juce::File& file,
+                                                      const juce::String& uniqueId,
+                                                      juce::String& why)
+{
+    const auto loaded = instantiate_ (t, target, file, uniqueId, why);
+    if (!loaded)
     {
         juce::Logger::writeToLog ("Quor Rack: VST3 load failed for " + file.getFullPathName());
-        return false;
+        return std::nullopt;
     }
     seams.rebuildGraph();
     model.engine.panic();
     seams.refresh();
-    return true;
+    return loaded;
 }
 
 void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
@@ -292,13 +320,13 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
 
     if (file)
     {
+        const int t = rack_().selectedTrack();
         const auto target = chooseLoadTarget_ (effect);
         if (!target)
         {
-            setPluginStatus_ (fullChainStatus_());
+            setPluginStatus_ (fullChainStatus_ (t));
             return;
         }
-        const int t = rack_().selectedTrack();
         const auto id = pluginIdFor_ (card.uniqueId, key, *file);
         seams.refresh();
         setPluginStatus_ ("Loading " + name + utf8 ("\xe2\x80\xa6"));
@@ -310,7 +338,8 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
                     guarded_ ("plug-in load",
                               [self, t, target, f, id, name]
                               {
-                                  if (self->loadSlotFromFile (t, target, f, id))
+                                  juce::String why;
+                                  if (self->loadFile_ (t, target, f, id, why))
                                       self->seams.setMode (quor::ui::Mode::Perform);
                                   else
                                       self->setPluginStatus_ ("Couldn't load " + name + ".");
@@ -350,15 +379,16 @@ void PluginLoader::loadLocatedCard_ (const juce::String& key, bool effect, const
               [this, key, effect, file, uniqueId]
               {
                   pathCache.put (key, file, uniqueId);
+                  const int t = rack_().selectedTrack();
                   const auto target = chooseLoadTarget_ (effect);
                   if (!target)
                   {
-                      setPluginStatus_ (fullChainStatus_());
+                      setPluginStatus_ (fullChainStatus_ (t));
                       return;
                   }
-                  const int t = rack_().selectedTrack();
                   seams.refresh();
-                  if (loadSlotFromFile (t, *target, file, uniqueId))
+                  juce::String why;
+                  if (loadFile_ (t, *target, file, uniqueId, why))
                       seams.setMode (quor::ui::Mode::Perform);
               });
 }
@@ -405,26 +435,36 @@ bool PluginLoader::isSamePlugin_ (const quor::library::BrowserCard& card, int t,
     return containsIgnoringCase (text (slot->name), text (card.product));
 }
 
-void PluginLoader::doLoadPreset (const quor::library::BrowserCard& card,
+bool PluginLoader::doLoadPreset (const quor::library::BrowserCard& card,
                                  const juce::File& stateFile, juce::ModifierKeys modifiers)
 {
-    const auto chosen = chooseLoadTarget_ (card.kind == "fx");
-    if (!chosen)
-    {
-        setPresetStatus_ (fullChainStatus_());
-        return;
-    }
-    const auto target = *chosen;
     const int t = rack_().selectedTrack();
+    const auto target = chooseLoadTarget_ (card.kind == "fx");
+    if (!target)
+    {
+        setPresetStatus_ (fullChainStatus_ (t));
+        return false;
+    }
     seams.refresh();
+    const auto chainLength = rack_().track (t).fx.size();
+    loadPreset_ (card, stateFile, modifiers, t, *target);
+    return target->appendsEffect ? rack_().track (t).fx.size() > chainLength
+                                 : model.host.hasPlugin (t, target->slot);
+}
+
+void PluginLoader::loadPreset_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
+                                juce::ModifierKeys modifiers, int t, LoadTarget target)
+{
     const bool locate = modifiers.isAltDown();
     const auto product = text (card.product);
 
-    if (!locate && model.host.hasPlugin (t, target) && isSamePlugin_ (card, t, target))
+    if (!locate && !target.appendsEffect && model.host.hasPlugin (t, target.slot) &&
+        isSamePlugin_ (card, t, target.slot))
     {
-        const auto err = applyPresetState (card, stateFile, t, target);
-        setPresetStatus_ (
-            err.isEmpty() ? "Loaded " + text (card.title) + " into " + targetLabel (target) : err);
+        const auto err = applyPresetState (card, stateFile, t, target.slot);
+        setPresetStatus_ (err.isEmpty()
+                              ? "Loaded " + text (card.title) + " into " + targetLabel (target.slot)
+                              : err);
         return;
     }
     if (locate)
@@ -434,7 +474,7 @@ void PluginLoader::doLoadPreset (const quor::library::BrowserCard& card,
     }
     if (auto file = cardPlugin_ (card.pluginPath, card.vendor, card.product))
     {
-        loadEngineThenApply (card, stateFile, t, target, *file);
+        loadEngineThenApply_ (card, stateFile, t, target, *file);
         return;
     }
     setPresetStatus_ (
@@ -443,32 +483,33 @@ void PluginLoader::doLoadPreset (const quor::library::BrowserCard& card,
 }
 
 void PluginLoader::locatePluginForPreset_ (const quor::library::BrowserCard& card,
-                                           const juce::File& stateFile, int t, SlotSelection target,
+                                           const juce::File& stateFile, int t, LoadTarget target,
                                            const juce::String& key)
 {
     setPresetStatus_ ("Locating " + text (card.product) + utf8 ("\xe2\x80\xa6"));
-    chooseVst3_ (locateTitle (card.vendor, card.product),
-                 [card, stateFile, t, target, key] (PluginLoader& self, const juce::File& file)
-                 {
-                     if (file == juce::File())
-                     {
-                         self.setPresetStatus_ ("Load cancelled.");
-                         return;
-                     }
-                     self.pickPluginOfBundle_ (
-                         file, text (card.pluginUniqueId),
-                         [card, stateFile, t, target, key, file] (PluginLoader& picker,
-                                                                  const juce::String& id)
-                         {
-                             guarded_ ("preset load",
-                                       [&picker, card, stateFile, t, target, key, file, id]
-                                       {
-                                           picker.pathCache.put (key, file, id);
-                                           picker.loadEngineThenApply (card, stateFile, t, target,
-                                                                       file);
-                                       });
-                         });
-                 });
+    chooseVst3_ (
+        locateTitle (card.vendor, card.product),
+        [card, stateFile, t, target, key] (PluginLoader& self, const juce::File& file)
+        {
+            if (file == juce::File())
+            {
+                self.setPresetStatus_ ("Load cancelled.");
+                return;
+            }
+            self.pickPluginOfBundle_ (
+                file, text (card.pluginUniqueId),
+                [card, stateFile, t, target, key, file] (PluginLoader& picker,
+                                                         const juce::String& id)
+                {
+                    guarded_ ("preset load",
+                              [&picker, card, stateFile, t, target, key, file, id]
+                              {
+                                  picker.pathCache.put (key, file, id);
+                                  picker.loadEngineThenApply_ (card, stateFile, t, target, file);
+                              });
+                },
+                [] (PluginLoader& picker) { picker.setPresetStatus_ ("Load cancelled."); });
+        });
 }
 
 void PluginLoader::loadEngineThenApply (const quor::library::BrowserCard& card,
@@ -476,13 +517,23 @@ void PluginLoader::loadEngineThenApply (const quor::library::BrowserCard& card,
                                         quor::core::SlotSelection target,
                                         const juce::File& pluginFile)
 {
+    loadEngineThenApply_ (card, stateFile, t, LoadTarget{ target }, pluginFile);
+}
+
+void PluginLoader::loadEngineThenApply_ (const quor::library::BrowserCard& card,
+                                         const juce::File& stateFile, int t, LoadTarget into,
+                                         const juce::File& pluginFile)
+{
     const auto id =
         pluginIdFor_ (card.pluginUniqueId, pluginKey (card.vendor, card.product), pluginFile);
-    if (!instantiate_ (t, target, pluginFile, id))
+    juce::String why;
+    const auto loaded = instantiate_ (t, into, pluginFile, id, why);
+    if (!loaded)
     {
         setPresetStatus_ ("Load failed: " + pluginFile.getFileName());
         return;
     }
+    const auto target = *loaded;
     const auto err = applyPresetState (card, stateFile, t, target);
     if (err.isNotEmpty())
     {

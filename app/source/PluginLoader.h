@@ -12,7 +12,10 @@
 //   stays the one place that applies rack commands; the loader only reads the rack. The plug-in
 //   host's instances it changes directly, and then asks for the graph to be rebuilt.
 // - An effect slot that is not in the chain gets no instance: the host never keeps one the
-//   model knows nothing of.
+//   model knows nothing of. A new effect is appended only once its plug-in has loaded, so a
+//   load that fails or never happens leaves the chain as it was.
+// - A loaded slot's parameters are the plug-in's current values (what it plays with), never
+//   the defaults its controller declares.
 // - Code loads only from where PluginCodeSources allows (the VST3 folders, files the musician
 //   chose, the library's registry); a card's own path counts only when it names a ".vst3".
 // - A bundle may hold several plug-ins. A load takes the one the card, the preset or the path
@@ -20,8 +23,8 @@
 //   the id of what loaded. A file the musician picks that holds several asks which one, in a
 //   menu of their names.
 // - Each outcome of a browser's load ends on that browser's status line (showPluginStatus or
-//   showPresetStatus) and in pluginBrowserStatus() / presetBrowserStatus(); the one failure of
-//   the file road goes to the log.
+//   showPresetStatus) and in pluginBrowserStatus() / presetBrowserStatus(); a file that does not
+//   load says why on the plug-in browser's.
 // - A chooser's answer or a posted load that arrives after the loader is gone does nothing; an
 //   exception thrown by a posted load is logged, never let out of the message loop.
 //
@@ -75,20 +78,26 @@ public:
     // the plug-in goes where an effect card's would (the selected effect, or a new one after the
     // chain), with "instrument" into the voice, otherwise (Ctrl+P) into the selected slot.
     void doLoadPluginFile (const juce::String& browserKind = {});
+    // The file road once the file and the plug-in in it (`uniqueId`, the first when empty) are
+    // chosen: loads it where doLoadPluginFile says. A failure shows "Couldn't load <file>:
+    // <reason>." on the plug-in browser's status line and adds no slot.
+    void loadChosenFile (const juce::String& browserKind, const juce::File& file,
+                         const juce::String& uniqueId);
     // Loads the plug-in of `file` with the id (the first one when empty) into the slot and
     // rebuilds the graph; false (and a line in the log) when the slot or the file cannot take
     // it, with the rack unchanged.
     bool loadSlotFromFile (int track, quor::core::SlotSelection target, const juce::File& file,
                            const juce::String& uniqueId = {});
     // An instrument card loads into the voice; an effect card, or any card tapped in a browser
-    // that shows effects (browserKind "fx"), into the selected effect, or a new effect slot
-    // appended when the voice is selected. The load itself is posted, after "Loading <name>…";
-    // Alt asks where the plug-in is instead.
+    // that shows effects (browserKind "fx"), into the selected effect, or, when the voice is
+    // selected, a new effect slot appended once the plug-in has loaded. The load itself is
+    // posted, after "Loading <name>…"; Alt asks where the plug-in is instead.
     void doLoadPluginCard (const quor::library::PluginCard& card, juce::ModifierKeys modifiers,
                            const juce::String& browserKind = {});
     // Applies the preset to the plug-in already in the target slot, else loads the card's
-    // plug-in there first; Alt asks where the plug-in is instead.
-    void doLoadPreset (const quor::library::BrowserCard& card, const juce::File& stateFile,
+    // plug-in there first; Alt asks where the plug-in is instead. True when the target slot
+    // holds a plug-in on return (a new effect only once it has loaded): the page to play it.
+    bool doLoadPreset (const quor::library::BrowserCard& card, const juce::File& stateFile,
                        juce::ModifierKeys modifiers);
     void loadEngineThenApply (const quor::library::BrowserCard& card, const juce::File& stateFile,
                               int track, quor::core::SlotSelection target,
@@ -115,22 +124,48 @@ public:
     const juce::String& presetBrowserStatus() const noexcept { return presetStatus; }
 
 private:
+    // Where a load puts its plug-in: a slot of the track, or a new effect after its chain,
+    // appended only once its plug-in has loaded.
+    struct LoadTarget
+    {
+        quor::core::SlotSelection slot{};
+        bool appendsEffect = false;
+
+        static LoadTarget newEffect() { return { {}, true }; }
+    };
+
     const quor::core::Rack& rack_() const;
     void setPluginStatus_ (const juce::String& status);
     void setPresetStatus_ (const juce::String& status);
-    // The slot a card loads into: the voice, the selected effect, or a new effect appended to
-    // the chain; nullopt when an effect is to be appended to a full chain.
-    std::optional<quor::core::SlotSelection> chooseLoadTarget_ (bool effect);
-    // The slot a chosen file loads into: as a card of the browser's kind, or the selected slot
-    // when the browser shows every kind; nullopt on a full chain, as above.
-    std::optional<quor::core::SlotSelection> fileLoadTarget_ (const juce::String& browserKind);
-    juce::String fullChainStatus_() const;
-    void writeLoadedSlot_ (int track, quor::core::SlotSelection target, const std::string& name,
-                           const std::vector<quor::core::ParameterDescriptor>& params,
-                           const juce::File& file, const juce::String& uniqueId);
-    bool targetExists_ (int track, quor::core::SlotSelection target) const;
-    bool instantiate_ (int track, quor::core::SlotSelection target, const juce::File& file,
-                       const juce::String& uniqueId);
+    // Where a card loads: the voice, the selected effect, or a new effect after the chain when
+    // the voice is selected; nullopt when that chain is full.
+    std::optional<LoadTarget> chooseLoadTarget_ (bool effect);
+    // Where a chosen file loads: as a card of the browser's kind, or the selected slot when the
+    // browser shows every kind; nullopt on a full chain, as above.
+    std::optional<LoadTarget> fileLoadTarget_ (const juce::String& browserKind);
+    juce::String fullChainStatus_ (int track) const;
+    // The slot the target's instance goes under now (a new effect's is the index it will be
+    // appended at), or nullopt with the reason when there is none.
+    std::optional<quor::core::SlotSelection> slotFor_ (int track, LoadTarget target,
+                                                       juce::String& why) const;
+    void writeLoadedSlot_ (int track, LoadTarget target, quor::core::SlotSelection loaded,
+                           const std::string& name, const juce::File& file);
+    // Loads the plug-in and writes its slot: the slot it went into, or nullopt with the reason
+    // in `why` and the rack unchanged.
+    std::optional<quor::core::SlotSelection> instantiate_ (int track, LoadTarget target,
+                                                           const juce::File& file,
+                                                           const juce::String& uniqueId,
+                                                           juce::String& why);
+    // instantiate_, then the graph is rebuilt and the slot's notes stopped; a failure is
+    // logged.
+    std::optional<quor::core::SlotSelection> loadFile_ (int track, LoadTarget target,
+                                                        const juce::File& file,
+                                                        const juce::String& uniqueId,
+                                                        juce::String& why);
+    void loadPreset_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
+                      juce::ModifierKeys modifiers, int track, LoadTarget target);
+    void loadEngineThenApply_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
+                               int track, LoadTarget target, const juce::File& pluginFile);
     // Asks for a .vst3 file, starting in the default plug-in folder; the chooser replaces any
     // earlier one. onChosen runs only while this loader exists, with the chosen file or, when
     // the choice is cancelled, juce::File().
@@ -138,21 +173,20 @@ private:
                       std::function<void (PluginLoader& self, const juce::File& file)> onChosen);
     // Calls onPicked with the id of the plug-in of `file` to load: knownId when not empty; else,
     // when the bundle holds several, the one the musician picks in a menu of their names (a
-    // dismissed menu calls nothing); else the only one's id, or an empty id for a file that
-    // holds none, whose load then fails and says why. onPicked runs only while this loader
-    // exists.
+    // dismissed menu calls onDismissed, when given); else the only one's id, or an empty id for
+    // a file that holds none, whose load then fails and says why. The callbacks run only while
+    // this loader exists.
     void pickPluginOfBundle_ (
         const juce::File& file, const juce::String& knownId,
-        std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked);
-    void loadChosenFile_ (const juce::String& browserKind, const juce::File& file,
-                          const juce::String& uniqueId);
+        std::function<void (PluginLoader& self, const juce::String& uniqueId)> onPicked,
+        std::function<void (PluginLoader& self)> onDismissed = {});
     void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key,
                                bool effect);
     void loadLocatedCard_ (const juce::String& key, bool effect, const juce::File& file,
                            const juce::String& uniqueId);
     void locatePluginForPreset_ (const quor::library::BrowserCard& card,
-                                 const juce::File& stateFile, int track,
-                                 quor::core::SlotSelection target, const juce::String& key);
+                                 const juce::File& stateFile, int track, LoadTarget target,
+                                 const juce::String& key);
     bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
                         quor::core::SlotSelection target) const;
     // Which plug-in of `file` a card means: its own id, else the one remembered with the key

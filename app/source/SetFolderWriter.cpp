@@ -1,6 +1,7 @@
 #include "SetFolderWriter.h"
 
 #include "SetFolderCopy.h"
+#include "quor/core/FileError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <regex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace set_folder_writer
@@ -22,9 +24,35 @@ juce::String newId()
     return juce::Uuid().toString().substring (0, 12);
 }
 
-[[noreturn]] void fail (const juce::String& what, const juce::File& file)
+// Every message names the set folder and, where one is known, the file inside it and the
+// system's cause; never the temporary copy, which the musician never sees.
+[[noreturn]] void fail (const juce::String& what, const juce::File& file,
+                        const std::error_code& cause = {})
 {
-    throw std::runtime_error ((what + " " + file.getFullPathName()).toStdString());
+    auto text = what + " " + file.getFullPathName();
+    if (cause)
+        text += " (" + juce::String (quor::core::fileErrorText (cause)) + ")";
+    throw std::runtime_error (text.toStdString());
+}
+
+std::error_code lastError()
+{
+    return { errno, std::generic_category() };
+}
+
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+// A file-system failure inside the staging copy, told by the set's own name.
+[[noreturn]] void failInside (const std::filesystem::filesystem_error& e, const juce::File& staging,
+                              const juce::File& target)
+{
+    const auto relative = e.path1().lexically_relative (pathOf (staging));
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        fail ("cannot write", target, e.code());
+    fail ("cannot write " + juce::String (relative.string()) + " in", target, e.code());
 }
 
 bool moveTo (const juce::File& from, const juce::File& to)
@@ -58,13 +86,25 @@ void replaceInTwoMoves (const juce::File& staging, const juce::File& target)
 {
     const auto aside = target.getSiblingFile (target.getFileName() + kReplaced + newId());
     if (!moveTo (target, aside))
-        fail ("cannot move the old set aside:", target);
+        fail ("cannot move the old set aside:", target, lastError());
     if (!moveTo (staging, target))
     {
+        const auto cause = lastError();
         moveTo (aside, target);
-        fail ("cannot move the new set into", target);
+        fail ("cannot move the new set into", target, cause);
     }
     aside.deleteRecursively();
+}
+
+// The new set's folder at `staging`: a copy of the old set, or an empty folder.
+std::optional<set_folder_copy::CopyFailure> prepareCopy (const juce::File& target,
+                                                         const juce::File& staging)
+{
+    if (target.isDirectory())
+        return set_folder_copy::copyOwnContent (pathOf (target), pathOf (staging));
+    if (::mkdir (staging.getFullPathName().toRawUTF8(), 0777) != 0)
+        return set_folder_copy::CopyFailure{ {}, lastError() };
+    return std::nullopt;
 }
 
 // Puts staging at target's place; what is left at staging's path (if anything) is the old set.
@@ -73,7 +113,7 @@ void putInPlace (const juce::File& staging, const juce::File& target)
     if (!target.exists())
     {
         if (!moveTo (staging, target))
-            fail ("cannot move the new set into", target);
+            fail ("cannot move the new set into", target, lastError());
         return;
     }
     const auto from = staging.getFullPathName().toRawUTF8();
@@ -81,7 +121,7 @@ void putInPlace (const juce::File& staging, const juce::File& target)
     if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
         return;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        fail ("cannot exchange the new set with", target);
+        fail ("cannot exchange the new set with", target, lastError());
     replaceInTwoMoves (staging, target);
 }
 } // namespace
@@ -100,6 +140,15 @@ juce::File readOnlyPart (const juce::File& target)
             return folder;
     }
     return {};
+}
+
+bool isOnReadOnlyFileSystem (const juce::File& file)
+{
+    struct statvfs info
+    {
+    };
+    return ::statvfs (file.getFullPathName().toRawUTF8(), &info) == 0 &&
+           (info.f_flag & ST_RDONLY) != 0;
 }
 
 void recoverFolder (const juce::File& folder)
@@ -122,25 +171,31 @@ void recoverFolder (const juce::File& folder)
 void writeAtomically (const juce::File& target,
                       const std::function<void (const juce::File& staging)>& write)
 {
-    if (!target.getParentDirectory().createDirectory())
-        fail ("cannot create the folder of", target);
+    std::error_code error;
+    if (std::filesystem::create_directories (pathOf (target.getParentDirectory()), error); error)
+        fail ("cannot create the folder of", target, error);
     recoverFolder (target.getParentDirectory());
 
     const auto staging = target.getSiblingFile (target.getFileName() + kSaving + newId());
-    const bool copied =
-        target.isDirectory()
-            ? set_folder_copy::copyOwnContent (target.getFullPathName().toStdString(),
-                                               staging.getFullPathName().toStdString())
-            : staging.createDirectory().wasOk();
-    if (!copied)
+    if (const auto failure = prepareCopy (target, staging))
     {
         staging.deleteRecursively();
-        fail ("cannot prepare a new copy of", target);
+        fail (failure->relative.empty()
+                  ? juce::String ("cannot prepare a new copy of")
+                  : "cannot copy " + juce::String (failure->relative.string()) + " of",
+              target, failure->cause);
     }
 
     try
     {
-        write (staging);
+        try
+        {
+            write (staging);
+        }
+        catch (const std::filesystem::filesystem_error& e)
+        {
+            failInside (e, staging, target);
+        }
         putInPlace (staging, target);
     }
     catch (...)

@@ -20,8 +20,11 @@
 // folder name ending in ".quorrack". Nothing else is ever touched by the clean-up.
 //
 // Message thread (it is the set actions' file work); throws std::runtime_error when the
-// temporary folder cannot be made or put in place, and passes on what `write` throws. In every
-// failure the folder at `target` is left as it was.
+// temporary folder cannot be made, filled or put in place, and passes on what `write` throws,
+// but for a std::filesystem::filesystem_error, which becomes such a message too. Each message
+// names the set folder at `target`, the file inside it where one is known and the system's
+// cause ("cannot write plugin-states/x in <folder> (no space left on the drive)"), never the
+// temporary folder. In every failure the folder at `target` is left as it was.
 namespace set_folder_writer
 {
 
@@ -30,6 +33,9 @@ namespace set_folder_writer
 // may not write there; the bit is checked on its own because a process running as root may
 // write anywhere, and a folder made read-only must not be saved over by anyone.
 juce::File readOnlyPart (const juce::File& target);
+
+// Whether the file or folder lies on a file system mounted read-only.
+bool isOnReadOnlyFileSystem (const juce::File& file);
 
 // Recovers target's folder first (see recoverFolder), then writes and puts the new set in place.
 void writeAtomically (const juce::File& target,

@@ -11,6 +11,7 @@
 
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 namespace quor::scan
 {
@@ -86,19 +87,36 @@ StoredBlacklist readBlacklist (const fs::path& file)
     return stored;
 }
 
+// The run fails when one of the scan's own files cannot be written: a registry that lacks the
+// scan would give an index that lacks it, and a plug-in left off the blacklist would crash
+// every later run again.
+[[noreturn]] void failToWrite (const fs::path& file)
+{
+    throw std::runtime_error ("could not write " + file.string());
+}
+
+bool isFolder (const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::is_directory (fs::symlink_status (path, ignored));
+}
+
+// An empty blacklist is no file. A folder at its name is left alone: there is nothing to write.
 void writeBlacklist (const fs::path& file, const juce::StringArray& blacklisted,
                      const juce::StringArray& timedOut)
 {
-    std::error_code ignored;
     if (blacklisted.isEmpty())
     {
-        fs::remove (file, ignored);
+        std::error_code ignored;
+        if (!isFolder (file))
+            fs::remove (file, ignored);
         return;
     }
     auto text = kCheckedBlacklistHeader + "\n";
     for (const auto& path : blacklisted)
         text += (timedOut.contains (path) ? kTimedOutPrefix : juce::String()) + path + "\n";
-    (void) quor::preset::writeFileAtomically (file, utf8 (text));
+    if (!quor::preset::writeFileAtomically (file, utf8 (text)))
+        failToWrite (file);
 }
 
 // The plug-in files this scan may load: those JUCE's scanner finds in the folders it searches,
@@ -126,18 +144,24 @@ bool isScannable (const juce::String& file, const juce::StringArray& scannable,
     return false;
 }
 
-// JUCE's scanner reads its marker with a plain open before every load. Anything at the
-// marker's name that is not a regular file (a FIFO would block that open, a device could be
-// read for ever) is removed before the scanner is made; it names no load of ours.
+// JUCE's scanner reads its marker with a plain open before every load, and writes it without
+// saying whether it could. Anything at the marker's name that is not a regular file (a FIFO would
+// block that open, a device could be read for ever) names no load of ours and is removed before
+// the scanner is made: a link is removed, not what it points to, and a folder only when it is
+// empty, so nothing anyone kept there is lost. What cannot be removed is left in place and the
+// scan is refused: without its marker a plug-in that crashes the scan would crash every run.
 void removeMarkerThatIsNoFile (const fs::path& marker)
 {
     std::error_code error;
     const auto entry = fs::symlink_status (marker, error);
     if (!fs::exists (entry) || fs::is_regular_file (fs::status (marker, error)))
         return;
-    std::cerr << "quor-refresh: " << marker.string()
-              << " is not a regular file: removed before the scan" << std::endl;
-    fs::remove (marker, error);
+    const bool removed = fs::remove (marker, error);
+    std::cerr << "quor-refresh: " << marker.string() << " is not a regular file: "
+              << (removed ? "removed before the scan" : "left in place, the scan is refused")
+              << std::endl;
+    if (!removed)
+        failToWrite (marker);
 }
 
 // Every plug-in file that the scan could not register is named in the log, with the reason.
@@ -276,7 +300,8 @@ std::vector<quor::registry::PluginRegistryEntry>
             juce::String name;
             more = scanner.scanNextFile (true, name);
             entries = toEntries (list, now);
-            (void) quor::registry::writeRegistry (entries, registryFile);
+            if (!quor::registry::writeRegistry (entries, registryFile))
+                failToWrite (registryFile);
         }
         for (const auto& failed : scanner.getFailedFiles())
         {

@@ -46,7 +46,10 @@ inline constexpr const char* kProbeArgument = "--probe-plugin-load";
 int probePluginLoad (const std::string& file, pid_t tool, int limitMs);
 
 // Scans the default VST3 folders into registryFile, each plug-in's load limited to
-// loadLimitMs. Progress names each plug-in file before its load starts.
+// loadLimitMs. Progress names each plug-in file before its load starts. Throws
+// std::runtime_error "could not write <file>" when the registry or the blacklist cannot be
+// written, or when something that is not a regular file sits at the crash marker's name and
+// cannot be removed (a folder that is not empty); the scan stops there.
 std::vector<quor::registry::PluginRegistryEntry>
     scanVst3 (const std::filesystem::path& registryFile, const std::string& now,
               quor::import::ScanFailures& failures, const quor::import::ScanProgress& progress,

@@ -109,6 +109,18 @@ protected:
         write ("notes.txt", { 'n', 'o' });
     }
 
+    // A 2048 x 1024 picture of the plug-in of the Warm Pad, Cold Lead and Bare presets.
+    bool writeArtwork()
+    {
+        const auto product = home.path() / "Documents" / "Native Instruments" / "NI Resources" /
+                             "image" / "Fixture Audio" / "Fixture Synth";
+        fs::create_directories (product);
+        juce::Image picture (juce::Image::RGB, 2048, 1024, true);
+        juce::FileOutputStream stream (
+            juce::File (juce::String ((product / "MST_plugin.png").string())));
+        return juce::PNGImageFormat().writeImageToStream (picture, stream);
+    }
+
     std::string summary (int imported, int templates, int updated, int enriched, int skipped,
                          int cards, const std::string& pluginLine, const std::string& scanned,
                          int scanFailed = 0, int registryEntries = 0) const
@@ -271,14 +283,8 @@ TEST_F (RefreshTool, AManifestOrRegistryThatDoesNotParseFailsTheRun)
 
 TEST_F (RefreshTool, ShrinksArtworkIntoTheLibraryAndCountsBadPicturesAsWarnings)
 {
+    ASSERT_TRUE (writeArtwork());
     const auto images = home.path() / "Documents" / "Native Instruments" / "NI Resources" / "image";
-    fs::create_directories (images / "Fixture Audio" / "Fixture Synth");
-    {
-        juce::Image picture (juce::Image::RGB, 2048, 1024, true);
-        juce::FileOutputStream stream (juce::File (juce::String (
-            (images / "Fixture Audio" / "Fixture Synth" / "MST_plugin.png").string())));
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, stream));
-    }
     fs::create_directories (images / "Broken");
     std::ofstream (images / "Broken" / "MST_plugin.png") << "not a picture";
     writePresets();
@@ -569,6 +575,143 @@ TEST_F (RefreshToolScan, APlugInThatCrashesTheScanIsSkippedAndReportedOnEveryLat
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_NE (run.out.find ("  Scan failed       0 (blacklisted)\n"), std::string::npos);
     EXPECT_EQ (run.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins");
+}
+
+// A folder, with a file in it, where the run writes each of its files. One of the whole
+// library's files (the registry, the scan's crash marker, the manifest, an index) fails the
+// run: exit code 2, the file named in the result line, no summary, and no index written after
+// it, so none lacks what could not be stored. A file of one preset (its preset, template or
+// plug-in state) skips that preset alone, named in the log; a picture that cannot be stored
+// counts as a warning. The folder is left as it was.
+TEST_F (RefreshToolScan, AFolderWhereTheRunWritesAFileIsNeverReportedAsWritten)
+{
+    writePresets();
+    ASSERT_TRUE (writeArtwork());
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    install (KAVRA_TEST_PLUGIN_KAVRATESTGAIN);
+    const auto ordinary = runTool (home.path(), { root.string() });
+    ASSERT_EQ (ordinary.exitCode, 0) << ordinary.out << ordinary.err;
+    EXPECT_EQ (ordinary.resultLine(),
+               "@RESULT Imported 4 presets · 4 cards · 4 plugins · 2 skipped");
+
+    const auto warmKey = quor::asset::contentHash (warmFile.string());
+    const auto coldFile = nks / "Cold Lead.nksf";
+    const auto coldKey = quor::asset::contentHash (coldFile.string());
+    const auto coldStateFile =
+        "plugin-states/preset-" +
+        quor::asset::contentHash (std::string (coldState.begin(), coldState.end())) + ".state";
+    enum Outcome
+    {
+        runFails,
+        presetSkipped,
+        pictureWarned
+    };
+    const struct
+    {
+        std::string relative;
+        Outcome outcome;
+        std::string what{}; // what the log says of the file
+        fs::path nksFile{}; // the NKS file of a skipped preset
+        std::string presetId{};
+    } cases[] = {
+        { "registry/plugins.json", runFails },
+        { "registry/.scan-pedal", runFails,
+          " is not a regular file: left in place, the scan is refused" },
+        { "assets/manifest.json", runFails },
+        { "index/browser-index.json", runFails },
+        { "index/plugin-index.json", runFails },
+        { "presets/nks-" + warmKey + ".json", presetSkipped, "cannot write preset", warmFile,
+          "nks-" + warmKey },
+        { "templates/tmpl-" + warmKey + ".json", presetSkipped, "cannot write template", warmFile,
+          "nks-" + warmKey },
+        { coldStateFile, presetSkipped, "cannot write plug-in state", coldFile, "nks-" + coldKey },
+        { "assets/plugins/fixture-audio__fixture-synth.png", pictureWarned },
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.relative);
+        const auto library = home.path() / ("library-" + std::to_string (++n));
+        const auto file = library / c.relative;
+        fs::create_directories (file);
+        std::ofstream (file / "kept") << "someone's file";
+
+        const auto run = runTool (home.path(), { library.string() });
+        ASSERT_TRUE (run.exitedNormally) << "signal " << run.signal;
+        EXPECT_EQ (contentOf (file / "kept"), "someone's file");
+        const auto cards = library / "index" / "browser-index.json";
+        switch (c.outcome)
+        {
+            case runFails:
+                EXPECT_EQ (run.exitCode, 2);
+                EXPECT_EQ (run.outLines().back(),
+                           "@RESULT Refresh failed — could not write " + file.string());
+                EXPECT_EQ (run.out.find ("@PROGRESS 100"), std::string::npos) << run.out;
+                EXPECT_EQ (run.out.find ("Registry "), std::string::npos) << run.out;
+                if (!c.what.empty())
+                {
+                    EXPECT_NE (run.err.find ("quor-refresh: " + file.string() + c.what + "\n"),
+                               std::string::npos)
+                        << run.err;
+                }
+                if (c.relative != "index/plugin-index.json") // written after the other
+                {
+                    EXPECT_FALSE (fs::is_regular_file (cards));
+                }
+                break;
+            case presetSkipped:
+                EXPECT_EQ (run.exitCode, 0);
+                EXPECT_EQ (run.resultLine(),
+                           "@RESULT Imported 3 presets · 3 cards · 4 plugins · 3 skipped");
+                EXPECT_NE (run.err.find ("quor-refresh: skipped " + c.nksFile.string() + ": " +
+                                         c.what + " " + file.string() + "\n"),
+                           std::string::npos)
+                    << run.err;
+                EXPECT_FALSE (fs::is_regular_file (library / "presets" / (c.presetId + ".json")));
+                for (const auto& card : jsonOf (cards)["cards"])
+                {
+                    EXPECT_NE (card["presetId"], c.presetId);
+                }
+                break;
+            case pictureWarned:
+                EXPECT_EQ (run.exitCode, 0);
+                EXPECT_EQ (run.resultLine(), ordinary.resultLine() + " · 1 warnings");
+                EXPECT_NE (run.out.find ("  Imported          4 presets, 3 templates, 0 assets\n"),
+                           std::string::npos)
+                    << run.out;
+                EXPECT_TRUE (jsonOf (library / "assets" / "manifest.json")["assets"].empty());
+                break;
+        }
+    }
+}
+
+// A folder, with a file in it, where the blacklist goes when a plug-in crashed the scan: the
+// run fails naming it, and keeps the crash marker, so the next run, with the folder gone,
+// still finds and blacklists the plug-in.
+TEST_F (RefreshToolScan, ABlacklistThatCannotBeWrittenFailsTheRunAndKeepsTheMarker)
+{
+    install (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH);
+    install (KAVRA_TEST_PLUGIN_KAVRATESTCRASH);
+    const auto crashed = runTool (home.path(), { root.string() });
+    ASSERT_NE (crashed.signal, 0);
+    const auto blacklist = root / "registry" / ".scan-blacklist";
+    fs::create_directories (blacklist);
+    std::ofstream (blacklist / "kept") << "someone's file";
+
+    const auto run = runTool (home.path(), { root.string() });
+    ASSERT_TRUE (run.exitedNormally) << "signal " << run.signal;
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_EQ (run.outLines().back(),
+               "@RESULT Refresh failed — could not write " + blacklist.string());
+    EXPECT_NE (markerText().find ("KavraTestCrash"), std::string::npos);
+    EXPECT_FALSE (fs::exists (root / "index" / "browser-index.json"));
+    EXPECT_EQ (contentOf (blacklist / "kept"), "someone's file");
+
+    fs::remove_all (blacklist);
+    const auto next = runTool (home.path(), { root.string() });
+    EXPECT_EQ (next.exitCode, 0);
+    EXPECT_EQ (next.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins · "
+                                  "1 scan-failed (KavraTestCrash)");
 }
 
 // A bundle that holds no loadable plug-in (its library is missing) fails the scan without a

@@ -62,7 +62,7 @@ struct LibraryFile
 
 const LibraryFile kLibraryFiles[] = {
     { "index/browser-index.json", true },  { "index/plugin-index.json", true },
-    { "registry/plugins.json", false },    { "registry/.scan-pedal", false },
+    { "registry/plugins.json", true },     { "registry/.scan-pedal", false },
     { "registry/.scan-blacklist", false }, { "presets/odd.json", false },
     { "templates/odd.json", false },       { "assets/manifest.json", true },
 };

@@ -1,10 +1,16 @@
 #include "quor/core/AtomicFile.h"
+#include "quor/core/FileError.h"
+#include "quor/testing/FileFaults.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -225,5 +231,116 @@ TEST (AtomicFile, WritingThroughATemporaryFileReplacesOnlyOnSuccess)
             EXPECT_EQ (content, c.replaced ? "new" : "x");
         }
     }
+}
+
+// A write or a copy that fails says why, in the system's words and in the musician's, and
+// leaves the old file whole with no temporary file beside it.
+TEST (AtomicFile, AFailedWriteOrCopyTellsItsCauseAndKeepsTheOldFile)
+{
+    using quor::testing::ReadOnlyMount;
+    using quor::testing::ScopedFileSizeLimit;
+    using quor::testing::SmallDisk;
+    const std::string big (256 * 1024, 'b');
+    const struct
+    {
+        const char* name;
+        // Makes the fault for a target in `folder`; null when it cannot be made here.
+        std::function<std::shared_ptr<void> (const fs::path& folder)> fault;
+        int cause;
+        const char* words;
+    } cases[] = {
+        { "a full disk",
+          [] (const fs::path& folder)
+          {
+              auto disk = std::make_shared<SmallDisk> (folder, 128 * 1024);
+              if (!disk->mounted())
+                  return std::shared_ptr<void>();
+              std::ofstream (folder / "target") << "old";
+              disk->fill (0);
+              return std::shared_ptr<void> (disk);
+          },
+          ENOSPC, "no space left on the drive" },
+        { "a read-only file system",
+          [] (const fs::path& folder)
+          {
+              std::ofstream (folder / "target") << "old";
+              auto mount = std::make_shared<ReadOnlyMount> (folder);
+              return mount->mounted() ? std::shared_ptr<void> (mount) : nullptr;
+          },
+          EROFS, "read-only file system" },
+        { "a file-size limit",
+          [] (const fs::path& folder)
+          {
+              std::ofstream (folder / "target") << "old";
+              return std::make_shared<ScopedFileSizeLimit> (64 * 1024);
+          },
+          EFBIG, "the file is larger than this system allows" },
+        { "a folder at the name",
+          [] (const fs::path& folder)
+          {
+              fs::create_directories (folder / "target" / "inside");
+              return std::make_shared<int> (0);
+          },
+          EISDIR, "a folder is in the way" },
+    };
+    for (const bool copy : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (copy ? ", copied" : ", written"));
+            TempFolder folder;
+            const auto disk = folder.path() / "disk";
+            fs::create_directories (disk);
+            std::ofstream (folder.path() / "source", std::ios::binary) << big;
+            const int source = ::open ((folder.path() / "source").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE (source, 0);
+            {
+                const auto fault = c.fault (disk);
+                if (fault == nullptr)
+                {
+                    std::cout << "[ skipped  ] " << c.name << ": cannot mount here; run as root\n";
+                    ::close (source);
+                    continue;
+                }
+                const auto before = namesIn (disk);
+                std::error_code error;
+                const bool done =
+                    copy ? copyFileAtomically (source, disk / "target", &error)
+                         : writeFileAtomically (disk / "target", big, Durability::Flushed, &error);
+                EXPECT_FALSE (done);
+                EXPECT_EQ (error.value(), c.cause) << error.message();
+                EXPECT_EQ (fileErrorText (error), c.words);
+                EXPECT_EQ (namesIn (disk), before);
+                if (fs::is_regular_file (disk / "target"))
+                {
+                    std::ifstream in (disk / "target");
+                    std::string content;
+                    in >> content;
+                    EXPECT_EQ (content, "old");
+                }
+            }
+            ::close (source);
+        }
+}
+
+// A copy takes the bytes of the file that was opened, from its start, whatever has come to its
+// path since and wherever the descriptor was read to.
+TEST (AtomicFile, ACopyTakesTheOpenedFile)
+{
+    TempFolder folder;
+    const auto source = folder.path() / "source";
+    std::ofstream (source) << "checked";
+    const int fd = ::open (source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    char skip[3];
+    ASSERT_EQ (::read (fd, skip, sizeof skip), 3);
+    fs::remove (source);
+    fs::create_symlink ("/etc/hostname", source);
+
+    ASSERT_TRUE (copyFileAtomically (fd, folder.path() / "copy"));
+    ::close (fd);
+    std::ifstream in (folder.path() / "copy");
+    std::string content;
+    in >> content;
+    EXPECT_EQ (content, "checked");
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "quor/core/FileInside.h"
 #include "quor/core/WholeFile.h"
 #include "quor/testing/FileBytes.h"
+#include "quor/testing/FileFaults.h"
 #include "quor/testing/OddFiles.h"
 #include "quor/testing/TemporaryFolder.h"
 
@@ -10,10 +11,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iostream>
 
 namespace
 {
@@ -211,6 +215,94 @@ TEST_F (FileInsideTest, TheRegularFileReaderRefusesAnythingElseWithoutAWait)
     const auto inside = quor::core::openFileInside (set, "sub/state");
     ASSERT_TRUE (inside.isOpen());
     EXPECT_EQ (::fcntl (inside.descriptor(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+// A file that is there but that the system will not open is never taken for a missing one:
+// it is refused as unopenable with the system's cause, for the file itself and for a folder on
+// its way. Only a name that is not there is missing.
+TEST_F (FileInsideTest, AFileTheSystemWillNotOpenIsNeverMissing)
+{
+    using quor::testing::runAsNobody;
+    quor::testing::writeFileBytes (set / "sub/state", "mine");
+    fs::create_directories (set / "locked");
+    quor::testing::writeFileBytes (set / "locked/state", "mine");
+    fs::permissions (folder.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions (set, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions (set / "sub", fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions (set / "sub/state", fs::perms::none);
+    fs::permissions (set / "locked", fs::perms::owner_all);
+
+    // Each case's outcome from the reader, as one number: the refusal, and the cause's errno
+    // times 16.
+    const auto outcome = [this] (const fs::path& relative)
+    {
+        FileRefusal why{};
+        std::error_code cause;
+        std::vector<unsigned char> bytes;
+        quor::core::readFileInside (set, relative, 1 << 20, bytes, &why, &cause);
+        return static_cast<int> (why) + 16 * cause.value();
+    };
+    const auto expected = [] (FileRefusal why, int error)
+    { return static_cast<int> (why) + 16 * error; };
+
+    const struct
+    {
+        const char* name;
+        fs::path relative;
+        bool asNobody;
+        int expected;
+    } cases[] = {
+        { "a file without read permission", "sub/state", true,
+          expected (FileRefusal::unopenable, EACCES) },
+        { "a folder without search permission", "locked/state", true,
+          expected (FileRefusal::unopenable, EACCES) },
+        { "a name longer than the system allows", "sub/" + std::string (300, 'n'), false,
+          expected (FileRefusal::unopenable, ENAMETOOLONG) },
+        { "a missing file", "sub/none", false, expected (FileRefusal::missing, 0) },
+        { "a missing file, as nobody", "sub/none", true, expected (FileRefusal::missing, 0) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (!c.asNobody)
+        {
+            EXPECT_EQ (outcome (c.relative), c.expected);
+            continue;
+        }
+        // The tests run as root in CI, who may open any file: the read runs as "nobody".
+        const int got = runAsNobody ([&] { return std::min (outcome (c.relative), 254); });
+        if (got < 0)
+        {
+            std::cout << "[ skipped  ] " << c.name << ": not root, cannot run as nobody\n";
+            continue;
+        }
+        EXPECT_EQ (got, std::min (c.expected, 254));
+    }
+}
+
+// Out of descriptors: the refusal says so, and the file is not taken for a missing one.
+TEST_F (FileInsideTest, RunningOutOfDescriptorsIsNotAMissingFile)
+{
+    quor::testing::writeFileBytes (set / "sub/state", "mine");
+    const int got = [&]
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            const rlimit none{ 3, 3 }; // stdin, stdout and stderr only
+            ::setrlimit (RLIMIT_NOFILE, &none);
+            FileRefusal why{};
+            std::error_code cause;
+            const auto file = quor::core::openFileInside (set, "sub/state", &why, &cause);
+            ::_exit (!file.isOpen() && why == FileRefusal::unopenable && cause.value() == EMFILE
+                         ? 0
+                         : 1);
+        }
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }();
+    EXPECT_EQ (got, 0);
 }
 
 } // namespace

@@ -408,14 +408,14 @@ TEST_F (LargeIndexFile, ReadsTheSameBytesAsThePlainReader)
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<char> ((i * 131 + i / 7) & 0xff);
         writeFileBytes (file ("f"), bytes);
-        const auto read = LargeFileText::read (file ("f"));
+        const auto read = LargeFileText::read (file ("f"), kMaxBrowseIndexBytes);
         ASSERT_TRUE (read.has_value());
         EXPECT_TRUE (read->text() == bytes);
     }
 
     // A link to the file, as a library kept elsewhere may hold, reads the same.
     fs::create_symlink (file ("f"), file ("link"));
-    const auto linked = LargeFileText::read (file ("link"));
+    const auto linked = LargeFileText::read (file ("link"), kMaxBrowseIndexBytes);
     ASSERT_TRUE (linked.has_value());
     EXPECT_TRUE (linked->text() == quor::testing::readFileBytes (file ("f")));
 }
@@ -431,7 +431,7 @@ TEST_F (LargeIndexFile, WhatCannotBeOpenedReadsAsThePlainReaderReadsIt)
     {
         SCOPED_TRACE (path.string());
         const auto plain = quor::preset::readWholeFile (path);
-        const auto read = LargeFileText::read (path);
+        const auto read = LargeFileText::read (path, kMaxBrowseIndexBytes);
         ASSERT_EQ (read.has_value(), plain.has_value());
         if (read)
         {
@@ -440,15 +440,37 @@ TEST_F (LargeIndexFile, WhatCannotBeOpenedReadsAsThePlainReaderReadsIt)
     }
 }
 
+// A file over the limit is refused by its size, whichever way it would be read (ordinary memory
+// below 2 MB, mapped memory above); one at the limit is read.
+TEST_F (LargeIndexFile, AFileOverTheLimitIsRefusedAndOneAtItIsRead)
+{
+    constexpr std::size_t mebibyte = 1 << 20;
+    for (const std::size_t size : { std::size_t{ 100 }, 3 * mebibyte })
+    {
+        SCOPED_TRACE ("size " + std::to_string (size));
+        const std::string bytes (size, 'x');
+        writeFileBytes (file ("f"), bytes);
+        auto why = quor::core::FileRefusal::none;
+        EXPECT_FALSE (LargeFileText::read (file ("f"), size - 1, &why).has_value());
+        EXPECT_EQ (why, quor::core::FileRefusal::tooLarge);
+
+        why = quor::core::FileRefusal::none;
+        const auto read = LargeFileText::read (file ("f"), size, &why);
+        ASSERT_TRUE (read.has_value());
+        EXPECT_TRUE (read->text() == bytes);
+        EXPECT_NE (why, quor::core::FileRefusal::tooLarge);
+    }
+}
+
 TEST_F (LargeIndexFile, AMovedTextKeepsItsBytes)
 {
     const std::string bytes (3 << 20, 'k');
     writeFileBytes (file ("f"), bytes);
-    auto read = LargeFileText::read (file ("f"));
+    auto read = LargeFileText::read (file ("f"), kMaxBrowseIndexBytes);
     ASSERT_TRUE (read.has_value());
     LargeFileText moved = std::move (*read);
     EXPECT_TRUE (moved.text() == bytes);
-    auto other = LargeFileText::read (file ("f"));
+    auto other = LargeFileText::read (file ("f"), kMaxBrowseIndexBytes);
     ASSERT_TRUE (other.has_value());
     *other = std::move (moved);
     EXPECT_TRUE (other->text() == bytes);

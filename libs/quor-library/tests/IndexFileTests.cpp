@@ -1,11 +1,16 @@
+#include "quor/core/WholeFile.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/PluginIndex.h"
 #include "quor/preset/SafeNames.h"
+#include "quor/registry/PluginRegistry.h"
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/GoldenFile.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 
 namespace
 {
@@ -129,6 +134,48 @@ TEST_F (IndexFiles, WrongTypesAndBadJsonRaise)
     EXPECT_THROW (readIndex (paths), nlohmann::json::out_of_range);
     writeFileBytes (paths.index / "plugin-index.json", "[1");
     EXPECT_THROW (readPluginIndex (paths), nlohmann::json::parse_error);
+}
+
+// The files the application reads whole, each larger than its limit: sparse files, which take
+// no disk space but would take their whole size in memory if read. Each is refused by its size
+// before a byte is read (read, the zeros would fail as JSON instead), a 2 GB browse index too.
+TEST_F (IndexFiles, AFileOverItsLimitIsRefusedBeforeItIsRead)
+{
+    const auto registry = paths.registry / "plugins.json";
+    fs::create_directories (paths.registry);
+    struct Case
+    {
+        fs::path file;
+        std::uint64_t size;
+        const char* limitText;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        { paths.index / "browser-index.json", std::uint64_t{ 2 } << 30, "1024 MB",
+          [this] { readIndex (paths); } },
+        { paths.index / "browser-index.json", kMaxBrowseIndexBytes + 1, "1024 MB",
+          [this] { readIndex (paths); } },
+        { paths.index / "plugin-index.json", kMaxPluginIndexBytes + 1, "64 MB",
+          [this] { readPluginIndex (paths); } },
+        { registry, quor::registry::kMaxRegistryBytes + 1, "64 MB",
+          [&registry] { quor::registry::readRegistry (registry); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.string() + " of " + std::to_string (c.size) + " bytes");
+        std::ofstream (c.file).close();
+        fs::resize_file (c.file, c.size);
+        try
+        {
+            c.read();
+            ADD_FAILURE() << "it was read";
+        }
+        catch (const quor::core::FileTooLarge& e)
+        {
+            EXPECT_EQ (std::string (e.what()), c.file.string() + " is larger than " + c.limitText);
+        }
+        fs::remove (c.file);
+    }
 }
 
 TEST_F (IndexFiles, FailedWritesAreReportedAndKeepTheOldIndex)

@@ -1,5 +1,6 @@
 #include "quor/project/ProjectFile.h"
 #include "quor/testing/FileBytes.h"
+#include "quor/testing/FileFaults.h"
 #include "quor/testing/GoldenFile.h"
 #include "quor/testing/TemporaryFolder.h"
 
@@ -88,6 +89,34 @@ TEST_F (ProjectRead, MissingFileAndNewerSchemaGiveTheirTexts)
                "project schema_version 4294967296 is newer than supported (1)");
     EXPECT_EQ (loadError (R"({"schema_version": 18446744073709551615})"),
                "project schema_version 18446744073709551615 is newer than supported (1)");
+}
+
+// A project.json the musician may not read is not a missing one: the error says why. (The
+// tests run as root, who may read any file: the load runs as the user nobody.)
+TEST_F (ProjectRead, AProjectFileThatCannotBeReadSaysWhy)
+{
+    namespace fs = std::filesystem;
+    writeFileBytes (tmp.path() / "project.json", "{}");
+    fs::permissions (tmp.path() / "project.json", fs::perms::none);
+    fs::permissions (tmp.path(), fs::perms::others_exec, fs::perm_options::add);
+    const auto expected =
+        "project.json in " + tmp.path().string() + " could not be read (permission denied)";
+    const int same = quor::testing::runAsNobody (
+        [&]
+        {
+            try
+            {
+                load (tmp.path());
+            }
+            catch (const std::runtime_error& e)
+            {
+                return e.what() == expected ? 0 : 1;
+            }
+            return 2;
+        });
+    if (same < 0)
+        GTEST_SKIP() << "not root: cannot load as another user";
+    EXPECT_EQ (same, 0);
 }
 
 TEST_F (ProjectRead, SyntaxAndTypeErrorsAreTheJsonLibrarysOwn)
@@ -301,8 +330,6 @@ TEST_F (ProjectRead, SlotFieldsFollowTheirReadRules)
     EXPECT_EQ (slot.identityFormat, "vst3");
     EXPECT_EQ (slot.identityUniqueId, "a1");
     EXPECT_EQ (readSlot ({ { "identity", { { "path", "/p.vst3" } } } }).identityUniqueId, "");
-    EXPECT_THROW (readSlot ({ { "identity", { { "path", "/p.vst3" }, { "unique_id", 7 } } } }),
-                  json::type_error);
 
     EXPECT_EQ (readSlot ({ { "target_type", "vstfx" } }).targetType, core::TargetType::Empty);
 
@@ -312,6 +339,87 @@ TEST_F (ProjectRead, SlotFieldsFollowTheirReadRules)
     save (file, out.path());
     const auto written = json::parse (readFileBytes (out.path() / "project.json"));
     EXPECT_TRUE (written["tracks"][0]["voice"]["identity"].is_null());
+}
+
+// Whatever one slot's "unique_id" holds, the set loads: text is kept as the id, whole (a NUL
+// inside included); any other value is set aside for that slot. A save writes every value back
+// as it was read, and a second load reads the same slot; an empty text is no id and written as
+// none, as Kavra always wrote it.
+TEST_F (ProjectRead, AnyUniqueIdLoadsAndIsWrittenBackAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        json value;
+        std::string id;      // identityUniqueId read
+        std::string nonText; // identityNonTextUniqueId read
+    };
+    const std::string withNul ("a4a3cc96\0zz", 11);
+    const std::string megabyte (1024 * 1024, 'f');
+    const Case cases[] = {
+        { "null", nullptr, "", "null" },
+        { "a number", 2762165398u, "", "2762165398" },
+        { "a fraction", 2.5, "", "2.5" },
+        { "a boolean", true, "", "true" },
+        { "an array", json::array ({ 1, "a" }), "", R"([1,"a"])" },
+        { "an object", json{ { "id", 7 } }, "", R"({"id":7})" },
+        { "empty", "", "", "" },
+        { "NUL inside", withNul, withNul, "" },
+        { "line feed inside", "a4a3cc96\nQuor Rack: forged", "a4a3cc96\nQuor Rack: forged", "" },
+        { "1 MB", megabyte, megabyte, "" },
+        { "as Kavra writes it", "a4a3cc96", "a4a3cc96", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const json odd = { { "format", "vst3" }, { "path", "/p.vst3" }, { "unique_id", c.value } };
+        const json fine = { { "format", "vst3" }, { "path", "/q.vst3" } };
+        const auto loaded = loadJson (withTracks (
+            { { { "index", 0 }, { "voice", slotObject ({ { "identity", odd } }) } },
+              { { "index", 1 }, { "voice", slotObject ({ { "identity", fine } }) } } }));
+        const auto& rack = loaded.project.rack;
+        ASSERT_TRUE (rack.track (0).voice && rack.track (1).voice);
+        const auto& slot = *rack.track (0).voice;
+        EXPECT_EQ (slot.identityPath, "/p.vst3");
+        EXPECT_EQ (slot.identityUniqueId, c.id);
+        EXPECT_EQ (slot.identityNonTextUniqueId, c.nonText);
+        EXPECT_EQ (rack.track (1).voice->identityPath, "/q.vst3");
+
+        TemporaryFolder out;
+        save (loaded, out.path());
+        const auto written = json::parse (readFileBytes (out.path() / "project.json"));
+        const auto& identity = written["tracks"][0]["voice"]["identity"];
+        if (c.value == "")
+        {
+            EXPECT_FALSE (identity.contains ("unique_id"));
+        }
+        else
+        {
+            EXPECT_EQ (identity["unique_id"], c.value);
+        }
+        EXPECT_EQ (load (out.path()).project.rack, rack);
+    }
+
+    // Written indented, a value nested hundreds of levels deep would grow with the square of its
+    // depth and the set could not be saved: past eight levels it is refused as a wrong type.
+    const auto nested = [] (int depth)
+    {
+        json value = 7;
+        for (int i = 0; i < depth; ++i)
+            value = json::array ({ value });
+        return value;
+    };
+    const auto readId = [&] (const json& value)
+    {
+        const json identity = { { "path", "/p.vst3" }, { "unique_id", value } };
+        return loadJson (
+                   withTracks ({ { { "index", 0 },
+                                   { "voice", slotObject ({ { "identity", identity } }) } } }))
+            .project.rack.track (0)
+            .voice->identityNonTextUniqueId;
+    };
+    EXPECT_EQ (readId (nested (8)), nested (8).dump());
+    EXPECT_THROW (readId (nested (9)), json::type_error);
 }
 
 TEST_F (ProjectRead, SnapshotEntriesThatCannotApplyAreDropped)

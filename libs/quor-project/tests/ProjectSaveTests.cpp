@@ -1,15 +1,18 @@
 #include "quor/project/ProjectFile.h"
 #include "quor/testing/FileBytes.h"
+#include "quor/testing/FileFaults.h"
 #include "quor/testing/GoldenFile.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <limits>
-#include <sys/resource.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,30 +23,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Limits the size of files this process may write, and ignores the signal that writing past the
-// limit raises, so that the write itself fails.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &saved_);
-        std::signal (SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_) (int) = nullptr;
-};
-
 int temporaryFilesIn (const fs::path& folder)
 {
     int count = 0;
@@ -240,11 +219,16 @@ TEST (ProjectSave, NonFiniteNumbersAreNeverWrittenAsNull)
 
 namespace
 {
+// What a save threw: a plain error's text, or a file-system error's path and cause.
 std::string saveError (const ProjectFile& file, const fs::path& folder)
 {
     try
     {
         save (file, folder);
+    }
+    catch (const fs::filesystem_error& e)
+    {
+        return e.path1().string() + " (" + std::strerror (e.code().value()) + ")";
     }
     catch (const std::runtime_error& e)
     {
@@ -266,34 +250,63 @@ TEST (ProjectSave, InvalidUtf8FailsBeforeAnythingIsWritten)
     {
         auto file = newSet();
         file.project.rack.track (3).name = bad;
-        EXPECT_EQ (saveError (file, folder), "cannot write project.json in " + folder.string());
+        EXPECT_EQ (saveError (file, folder),
+                   "cannot write project.json: the set holds text that is not valid UTF-8");
         EXPECT_EQ (readFileBytes (folder / "project.json"), before);
         EXPECT_EQ (temporaryFilesIn (folder), 0);
     }
 }
 
-TEST (ProjectSave, AFailedWriteLeavesTheOldFileWhole)
+// A write that fails part-way or at once: the error names project.json and the system's cause,
+// and the old file stays whole.
+TEST (ProjectSave, AFailedWriteSaysWhyAndLeavesTheOldFileWhole)
 {
-    TemporaryFolder tmp;
-    const auto folder = tmp.path() / "Locked.quorrack";
-    save (busySet(), folder);
-    const auto before = readFileBytes (folder / "project.json");
-
+    const struct
     {
-        // A file-size limit makes the write of the new text fail part-way, also for root (who
-        // ignores folder permissions).
-        ScopedFileSizeLimit limit (512);
-        EXPECT_EQ (saveError (busySet(), folder),
-                   "cannot write project.json in " + folder.string());
-    }
-    EXPECT_EQ (readFileBytes (folder / "project.json"), before);
-    EXPECT_EQ (temporaryFilesIn (folder), 0);
-
-    if (::geteuid() != 0)
+        const char* name;
+        std::function<std::shared_ptr<void> (const fs::path& folder)> fault; // null: skipped
+        int cause;
+    } cases[] = {
+        { "a file-size limit (also for root, who ignores folder permissions)",
+          [] (const fs::path&) { return std::make_shared<ScopedFileSizeLimit> (512); }, EFBIG },
+        { "a full disk",
+          [] (const fs::path& folder)
+          {
+              auto disk = std::make_shared<SmallDisk> (folder.parent_path(), 64 * 1024);
+              if (!disk->mounted())
+                  return std::shared_ptr<void>();
+              save (busySet(), folder);
+              disk->fill (0);
+              return std::shared_ptr<void> (disk);
+          },
+          ENOSPC },
+        { "a read-only file system",
+          [] (const fs::path& folder)
+          {
+              auto mount = std::make_shared<ReadOnlyMount> (folder);
+              return mount->mounted() ? std::shared_ptr<void> (mount) : nullptr;
+          },
+          EROFS },
+    };
+    for (const auto& c : cases)
     {
-        fs::permissions (folder, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ (saveError (newSet(), folder), "cannot write project.json in " + folder.string());
+        SCOPED_TRACE (c.name);
+        TemporaryFolder tmp;
+        const auto folder = tmp.path() / "disk" / "Locked.quorrack";
+        save (busySet(), folder);
+        const auto fault = c.fault (folder);
+        if (fault == nullptr)
+        {
+            std::cout << "[ skipped  ] " << c.name << ": cannot mount here; run as root\n";
+            continue;
+        }
+        const auto before = readFileBytes (folder / "project.json");
+        auto changed = busySet();
+        changed.project.name = "changed";
+        EXPECT_EQ (saveError (changed, folder),
+                   (folder / "project.json").string() + " (" + std::strerror (c.cause) + ")");
         EXPECT_EQ (readFileBytes (folder / "project.json"), before);
+        EXPECT_EQ (temporaryFilesIn (folder), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 // Every set Kavra can hold saves under the load limit and loads again: the chain limit applies
-// when a set is read, and a save that would pass the limit is refused.
+// when a set is read (the effects past it are kept as read and saved again), and a save that
+// would pass the limit is refused.
 
 #include "quor/project/ProjectFile.h"
 #include "quor/testing/FileBytes.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace quor;
@@ -82,28 +84,84 @@ ProjectFile largestSet()
     return file;
 }
 
-TEST (SetSize, AChainLongerThanTheLimitLoadsItsFirstEffectsAndSavesSmall)
+// The effects of a track element's "fx" array in a saved file, as parsed.
+std::vector<nlohmann::json> effectsIn (const fs::path& set, int index)
+{
+    std::vector<nlohmann::json> effects;
+    const auto document = nlohmann::json::parse (readFileBytes (set / "project.json"));
+    for (const auto& track : document.at ("tracks"))
+        if (track.at ("index") == index)
+            for (const auto& effect : track.at ("fx"))
+                effects.push_back (effect);
+    return effects;
+}
+
+TEST (SetSize, EffectsPastTheChainLimitAreKeptAsReadThroughSaves)
 {
     TemporaryFolder tmp;
     const auto set = tmp.path() / "Long.quorrack";
-    // 15,000 empty effects on track 3 and 40 on track 9, the latter in two elements.
+    // 15,000 empty effects on track 3, and 40 on track 9 in two elements, those past the limit
+    // with members of every kind (one a member Kavra does not know, one not even an object).
+    std::string late;
+    for (int i = 0; i < 20; ++i)
+        late +=
+            (i == 0 ? "" : ",") +
+            (i == 15
+                 ? std::string ("\"not an effect\"")
+                 : R"({"name": "late )" + std::to_string (i) +
+                       R"(", "bypassed": true, "identity": {"format": "vst3", "path": "/x.vst3"},)"
+                       R"( "parameters": {"p0": 0.699999988079071, "p1": 1e-7}, "preset_name": "P",)"
+                       R"( "state_ref": "fx-late-)" +
+                       std::to_string (i) + R"(.vststate", "future": [1, {"deep": [2]}]})");
     writeFileBytes (set / "project.json", R"({"schema_version": 1, "tracks": [)" +
                                               trackWithEmptyEffects (3, 15'000) + "," +
-                                              trackWithEmptyEffects (9, 20) + "," +
-                                              trackWithEmptyEffects (9, 20) + "]}");
+                                              trackWithEmptyEffects (9, 20) +
+                                              R"(,{"index": 9, "fx": [)" + late + "]}]}");
+    const auto original = effectsIn (set, 9);
 
     const auto loaded = load (set);
     EXPECT_EQ (loaded.project.rack.track (3).fx.size(), kChain);
     EXPECT_EQ (loaded.project.rack.track (9).fx.size(), kChain);
-    EXPECT_EQ (loaded.droppedEffects,
-               (std::map<int, std::size_t>{ { 3, 15'000 - kChain }, { 9, 40 - kChain } }));
+    ASSERT_EQ (loaded.keptEffects.size(), 2u);
+    EXPECT_EQ (loaded.keptEffects.at (3).size(), 15'000 - kChain);
+    EXPECT_EQ (loaded.keptEffects.at (9),
+               std::vector<nlohmann::json> (original.begin() + kChain, original.end()));
+    std::vector<std::string> refs;
+    for (const int i : { 12, 13, 14, 16, 17, 18, 19 })
+        refs.push_back ("fx-late-" + std::to_string (i) + ".vststate");
+    EXPECT_EQ (keptStateRefs (loaded), refs);
 
+    // Saved, loaded and saved again: every effect past the limit is in the file as it was read.
     const auto resaved = tmp.path() / "Again.quorrack";
     save (loaded, resaved);
     EXPECT_LT (fs::file_size (resaved / "project.json"), kMaxProjectFileBytes);
     const auto again = load (resaved);
     EXPECT_EQ (again.project.rack, loaded.project.rack);
-    EXPECT_TRUE (again.droppedEffects.empty());
+    EXPECT_EQ (again.keptEffects, loaded.keptEffects);
+    save (again, resaved);
+    const auto written = effectsIn (resaved, 9);
+    ASSERT_EQ (written.size(), original.size());
+    EXPECT_TRUE (std::equal (original.begin() + kChain, original.end(), written.begin() + kChain));
+    EXPECT_EQ (effectsIn (resaved, 3).size(), 15'000u);
+}
+
+// An effect removed from a full chain leaves the kept effects where they are, past the chain:
+// they stay in the set, and the next load loads the first of them.
+TEST (SetSize, AShorterChainKeepsItsKeptEffectsAfterIt)
+{
+    TemporaryFolder tmp;
+    const auto set = tmp.path() / "Long.quorrack";
+    writeFileBytes (set / "project.json", R"({"schema_version": 1, "tracks": [)" +
+                                              trackWithEmptyEffects (5, kChain + 3) + "]}");
+    auto loaded = load (set);
+    loaded.keptEffects.at (5)[0] = nlohmann::json{ { "name", "first kept" } };
+    loaded.project.rack.track (5).fx.pop_back();
+    save (loaded, set);
+
+    const auto again = load (set);
+    EXPECT_EQ (again.project.rack.track (5).fx.size(), kChain);
+    EXPECT_EQ (again.project.rack.track (5).fx.back().name, "first kept");
+    EXPECT_EQ (again.keptEffects.at (5).size(), 2u);
 }
 
 TEST (SetSize, TheLargestSetSavesUnderTheLoadLimitAndLoadsBackEqual)
@@ -118,7 +176,7 @@ TEST (SetSize, TheLargestSetSavesUnderTheLoadLimitAndLoadsBackEqual)
     const auto loaded = load (tmp.path());
     EXPECT_EQ (loaded.project.rack, file.project.rack);
     EXPECT_EQ (loaded.snapshots, file.snapshots);
-    EXPECT_TRUE (loaded.droppedEffects.empty());
+    EXPECT_TRUE (loaded.keptEffects.empty());
 }
 
 TEST (SetSize, ASaveThatCouldNotBeLoadedAgainIsRefusedAndTheOldFileStays)

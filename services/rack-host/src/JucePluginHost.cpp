@@ -69,6 +69,8 @@ JucePluginHost::StateLoad refusalOf (quor::core::FileRefusal why)
             return StateLoad::notRegular;
         case FileRefusal::tooLarge:
             return StateLoad::tooLarge;
+        case FileRefusal::unopenable:
+            return StateLoad::unopenable;
         case FileRefusal::none:
         case FileRefusal::unreadable:
             break;
@@ -125,14 +127,17 @@ JucePluginHost::Loaded
 bool JucePluginHost::loadSlotVst3 (int track, SlotSelection slot, const juce::File& file,
                                    std::string& outName,
                                    std::vector<ParameterDescriptor>& outDescriptors,
-                                   const std::string& uniqueId)
+                                   const std::string& uniqueId, juce::String* outError)
 {
-    auto result = kavra::rack::host::instantiateStereoVst3 (
-        formatManager, file, kLoadSampleRate, kLoadBlockSize,
-        juce::String::fromUTF8 (uniqueId.c_str()));
+    // The id goes on as the bytes it is: a JUCE text would end at a NUL inside it, and the part
+    // before the NUL could name a plug-in the whole id does not.
+    auto result = kavra::rack::host::instantiateStereoVst3 (formatManager, file, kLoadSampleRate,
+                                                            kLoadBlockSize, uniqueId);
     if (result.instance == nullptr)
     {
         juce::Logger::writeToLog ("Quor Rack: " + result.error);
+        if (outError != nullptr)
+            *outError = result.error;
         return false;
     }
 
@@ -211,7 +216,8 @@ bool JucePluginHost::isDiscreteParameter (int track, SlotSelection slot,
     return parameter != nullptr && (parameter->isDiscrete() || parameter->isBoolean());
 }
 
-bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::File& file)
+bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::File& file,
+                                    std::error_code* error)
 {
     const auto* l = loaded (track, slot);
     if (l == nullptr)
@@ -220,19 +226,21 @@ bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::F
     l->instance->getStateInformation (state);
     return quor::core::writeFileAtomically (
         file.getFullPathName().toStdString(),
-        std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
+        std::string_view (static_cast<const char*> (state.getData()), state.getSize()),
+        quor::core::Durability::Flushed, error);
 }
 
 JucePluginHost::StateLoad JucePluginHost::restoreSlotState (int track, SlotSelection slot,
                                                             const std::filesystem::path& folder,
-                                                            const std::filesystem::path& relative)
+                                                            const std::filesystem::path& relative,
+                                                            std::error_code* cause)
 {
     const auto* l = loaded (track, slot);
     if (l == nullptr)
         return StateLoad::noPlugin;
     std::vector<unsigned char> state;
     auto why = quor::core::FileRefusal::none;
-    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state, &why))
+    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state, &why, cause))
         return refusalOf (why);
     if (!isWholeState (*l->instance, state))
         return StateLoad::damaged;

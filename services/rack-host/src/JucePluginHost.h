@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Owns every loaded VST3 instance of the rack, one per slot, keyed by (track, slot kind, effect
@@ -52,12 +53,13 @@ public:
 
     // Loads the VST3 in `file` into the slot, replacing what it held: the plug-in of the bundle
     // whose id is `uniqueId` (kavra/rack/host/Instantiate.h), or its first when the id is empty.
-    // On failure (an id the bundle does not hold included) logs the reason, returns false and
-    // leaves the slot and the out-parameters untouched.
+    // On failure (an id the bundle does not hold, or a text that is no id, included) logs one
+    // line with the reason, hands it to `outError` when given (for the musician's status line),
+    // returns false and leaves the slot and the other out-parameters untouched.
     bool loadSlotVst3 (int track, quor::core::SlotSelection slot, const juce::File& file,
                        std::string& outName,
                        std::vector<quor::core::ParameterDescriptor>& outDescriptors,
-                       const std::string& uniqueId = {});
+                       const std::string& uniqueId = {}, juce::String* outError = nullptr);
 
     bool hasPlugin (int track, quor::core::SlotSelection slot) const;
     std::shared_ptr<juce::AudioPluginInstance> slotInstance (int track,
@@ -78,8 +80,10 @@ public:
                               const std::string& paramId) const;
 
     // Writes the plug-in's state blob to `file` through a temporary file beside it, so a failed
-    // write leaves an existing file whole. False when nothing is loaded or the write failed.
-    bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
+    // write leaves an existing file whole. False when nothing is loaded or the write failed;
+    // `error` (when given) then holds the system's cause of a failed write.
+    bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file,
+                        std::error_code* error = nullptr);
     // What became of a state file given to restoreSlotState.
     enum class StateLoad
     {
@@ -88,15 +92,18 @@ public:
         missing,    // no such file
         notRegular, // a symbolic link, FIFO, socket or device (never opened)
         tooLarge,   // larger than kMaxStateFileBytes (refused before reading)
+        unopenable, // there, but the system refused to open it (no permission, an I/O error...)
         unreadable, // a read failed
         damaged     // empty, or a VST3 state that is cut short or not one (the plug-in keeps its
                     // state: a VST3 instance ignores such a blob without a word)
     };
     // Restores a state blob from `relative` inside `folder`, a regular file reached through real
-    // folders of `folder`.
+    // folders of `folder`. For `unopenable` and `unreadable`, `cause` (when given) is set to the
+    // system's error.
     StateLoad restoreSlotState (int track, quor::core::SlotSelection slot,
                                 const std::filesystem::path& folder,
-                                const std::filesystem::path& relative);
+                                const std::filesystem::path& relative,
+                                std::error_code* cause = nullptr);
     // The same, true only when restored.
     bool loadSlotState (int track, quor::core::SlotSelection slot,
                         const std::filesystem::path& folder, const std::filesystem::path& relative);

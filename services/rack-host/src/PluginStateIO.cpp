@@ -3,12 +3,18 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "kavra/rack/host/LogSafe.h"
+#include "quor/core/AtomicFile.h"
+#include "quor/core/FileError.h"
 #include "quor/core/FileInside.h"
 #include "quor/core/Rack.h"
 
+#include <cerrno>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using kavra::rack::host::logSafe;
 using quor::core::Slot;
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
@@ -71,19 +77,44 @@ bool sameFolder (const fs::path& a, const fs::path& b)
     return fs::equivalent (a, b, error);
 }
 
-// A slot whose plug-in is not loaded: its file can only come from where the set was before.
-void carryUnloaded (const Slot& slot, const fs::path& setFolder, const fs::path& previousSetFolder)
+void logFailure (const juce::String& what, const StateWriteFailure& failure)
 {
-    if (previousSetFolder.empty() || sameFolder (previousSetFolder, setFolder))
+    juce::Logger::writeToLog ("Quor Rack: " + what + " (" +
+                              juce::String::fromUTF8 (failure.file.c_str()) +
+                              "): " + juce::String (quor::core::fileErrorText (failure.cause)));
+}
+
+// A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
+// lies past the chain limit) can only come from where the set was before. Only a regular file
+// of the old set's own plugin-states folder is carried, never what a link there points to, and
+// it is copied from the very file that was checked. One that is there but cannot be read is a
+// failure: the new set would lack it.
+void carryFile (const std::string& stateRef, const fs::path& setFolder,
+                const fs::path& previousSetFolder, std::vector<StateWriteFailure>& failures)
+{
+    auto why = quor::core::FileRefusal::none;
+    std::error_code cause;
+    const auto from = quor::core::openFileInside (
+        previousSetFolder, fs::path ("plugin-states") / stateRef, &why, &cause);
+    if (!from.isOpen() && why != quor::core::FileRefusal::unopenable)
+        return; // missing, or not a file of the set's own
+    if (from.isOpen() && quor::core::copyFileAtomically (
+                             from.descriptor(), statesFolder (setFolder) / stateRef, &cause))
         return;
-    // Only a regular file of the old set's own plugin-states folder is carried: never what a
-    // link there points to.
-    const auto relative = fs::path ("plugin-states") / slot.stateRef;
-    if (!quor::core::isRegularFileInside (previousSetFolder, relative))
-        return;
-    std::error_code error;
-    fs::copy_file (previousSetFolder / relative, statesFolder (setFolder) / slot.stateRef,
-                   fs::copy_options::overwrite_existing, error);
+    failures.push_back ({ stateRef, cause });
+    logFailure ("failed to copy the plugin state of a plug-in not loaded here", failures.back());
+}
+
+// Whether a state file may be written under this name in the folder: nothing is there, or a
+// regular file. A folder, link or FIFO there stays as it is, and the state goes elsewhere.
+bool isFreeForAFile (const fs::path& folder, const std::string& stateRef)
+{
+    struct stat status
+    {
+    };
+    if (::lstat ((folder / stateRef).c_str(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG (status.st_mode);
 }
 
 } // namespace
@@ -95,58 +126,92 @@ bool isBareFileName (const std::string& name)
     return name.find_first_of (std::string ("/\\\0", 3)) == std::string::npos;
 }
 
-int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack, const fs::path& setFolder,
-                     const fs::path& previousSetFolder)
+std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
+                                                const fs::path& setFolder,
+                                                const fs::path& previousSetFolder,
+                                                const std::vector<std::string>& keptStateRefs)
 {
-    fs::create_directories (statesFolder (setFolder));
+    const auto states = statesFolder (setFolder);
+    fs::create_directories (states);
+    const bool carry = !previousSetFolder.empty() && !sameFolder (previousSetFolder, setFolder);
+    std::vector<StateWriteFailure> failures;
 
-    // Names held by slots without a loaded plug-in stay theirs: a loaded slot must not
-    // overwrite a file that an unresolved slot still refers to.
+    // Names held by what is not loaded stay theirs: a loaded slot must not overwrite a file
+    // that an unresolved slot or a kept effect still refers to.
     std::set<std::string> used;
-    forEachSlot (rack,
-                 [&] (int i, SlotSelection selection, Slot& slot)
-                 {
-                     if (!host.hasPlugin (i, selection) && isBareFileName (slot.stateRef))
-                     {
-                         used.insert (slot.stateRef);
-                         carryUnloaded (slot, setFolder, previousSetFolder);
-                     }
-                 });
-
-    int failures = 0;
+    const auto keep = [&] (const std::string& stateRef)
+    {
+        if (isBareFileName (stateRef) && used.insert (stateRef).second && carry)
+            carryFile (stateRef, setFolder, previousSetFolder, failures);
+    };
+    for (const auto& stateRef : keptStateRefs)
+        keep (stateRef);
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
                  {
                      if (!host.hasPlugin (i, selection))
-                         return;
-                     if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0)
-                         slot.stateRef = freshName (selection);
-                     used.insert (slot.stateRef);
-                     if (!host.saveSlotState (i, selection,
-                                              sidecar (statesFolder (setFolder), slot.stateRef)))
-                     {
-                         ++failures;
-                         juce::Logger::writeToLog (
-                             "Quor Rack: failed to write plugin state for track " +
-                             juce::String (i) + " " + slotWord (selection));
-                     }
+                         keep (slot.stateRef);
                  });
+
+    forEachSlot (
+        rack,
+        [&] (int i, SlotSelection selection, Slot& slot)
+        {
+            if (!host.hasPlugin (i, selection))
+                return;
+            if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
+                !isFreeForAFile (states, slot.stateRef))
+                slot.stateRef = freshName (selection);
+            used.insert (slot.stateRef);
+            std::error_code error;
+            if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error))
+                return;
+            failures.push_back ({ slot.stateRef, error ? error : quor::core::systemError (EIO) });
+            logFailure ("failed to write plugin state for track " + juce::String (i) + " " +
+                            slotWord (selection),
+                        failures.back());
+        });
     return failures;
 }
 
 namespace
 {
 
+// How the window names a slot: "track <1-based> voice" or "track <1-based> fx<N>".
+juce::String slotPlace (int i, SlotSelection selection)
+{
+    return "track " + juce::String (i + 1) + " " + slotWord (selection);
+}
+
 void logUnresolved (int i, SlotSelection selection, const Slot& slot)
 {
     juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for track " + juce::String (i) + " " +
-                              slotWord (selection) + " (" + juce::String (slot.identityPath) +
-                              ") " + kEmDash + " slot + state_ref preserved");
+                              slotWord (selection) + " (" + logSafe (slot.identityPath) + ") " +
+                              kEmDash + " slot + state_ref preserved");
+}
+
+// The name the set gives the slot, or the file its identity names when it gives none.
+juce::String setNameOf (const Slot& slot)
+{
+    if (!slot.name.empty())
+        return logSafe (slot.name);
+    return logSafe (fs::path (slot.identityPath).filename().string());
+}
+
+// A unique id that is not text names no plug-in: the slot loads as one without an id would.
+void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
+{
+    if (!slot.identityUniqueId.empty() || slot.identityNonTextUniqueId.empty())
+        return;
+    juce::Logger::writeToLog ("Quor Rack: unique_id for track " + juce::String (i) + " " +
+                              slotWord (selection) + " ignored, it is not text (" +
+                              logSafe (slot.identityNonTextUniqueId) +
+                              "): the bundle's first plug-in loads");
 }
 
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
 // or missing, which leaves the plug-in at its fresh state as a slot without a file does).
-juce::String reasonNotRestored (JucePluginHost::StateLoad result)
+juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause)
 {
     using StateLoad = JucePluginHost::StateLoad;
     switch (result)
@@ -160,89 +225,104 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result)
         case StateLoad::tooLarge:
             return "it is larger than " +
                    juce::String (JucePluginHost::kMaxStateFileBytes / (1024 * 1024)) + " MB";
+        case StateLoad::unopenable:
+            return "it could not be opened (" + juce::String (quor::core::fileErrorText (cause)) +
+                   ")";
         case StateLoad::unreadable:
-            return "it could not be read";
+            return "it could not be read (" + juce::String (quor::core::fileErrorText (cause)) +
+                   ")";
         case StateLoad::damaged:
             return "it is empty or damaged";
     }
     return {};
 }
 
-// Restores the slot's state file; a problem is logged and added to `problems`.
-void restoreState (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
+// Restores the slot's state file; a problem is logged and added to `problems`. A file that is
+// there but cannot be restored stays as it is: the slot takes a fresh name at once, so the next
+// save writes the plug-in's state beside that file, never over it.
+void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
                    const fs::path& setFolder, std::vector<juce::String>& problems)
 {
     if (slot.stateRef.empty())
         return;
-    const auto where = "track " + juce::String (i + 1) + " " + slotWord (selection);
+    const auto where = slotPlace (i, selection);
     if (!isBareFileName (slot.stateRef))
     {
         juce::Logger::writeToLog ("Quor Rack: ignored state_ref for track " + juce::String (i) +
                                   " " + slotWord (selection) +
-                                  " (not a plain file name): " + juce::String (slot.stateRef));
+                                  " (not a plain file name): " + logSafe (slot.stateRef));
         problems.push_back (where + ": its state file name is not a plain file name");
         return;
     }
     // Only a regular file of the set's own plugin-states folder is read.
-    const auto reason = reasonNotRestored (host.restoreSlotState (
-        i, selection, fs::absolute (setFolder), fs::path ("plugin-states") / slot.stateRef));
+    std::error_code cause;
+    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
+                                               fs::path ("plugin-states") / slot.stateRef, &cause);
+    const auto reason = reasonNotRestored (result, cause);
     if (reason.isEmpty())
         return;
+    const auto kept = slot.stateRef;
+    slot.stateRef = freshName (selection);
     juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
-                              " " + slotWord (selection) + " (" +
-                              juce::String::fromUTF8 (slot.stateRef.c_str()) + "): " + reason);
+                              " " + slotWord (selection) + " (" + logSafe (kept) + "): " + reason +
+                              "; the file stays, and a save writes the state as " +
+                              juce::String (slot.stateRef));
     problems.push_back (where + ": " + reason);
 }
 
-// The file whose code this slot may run, logging when it is not the one the set names.
+// The file whose code this slot may run, logging when it is not the one the set names. No
+// file's path holds a NUL: a JUCE text would end there and name another file, so such a path
+// names none.
 std::optional<juce::File> locateSlotPlugin (const PluginCodeSources& sources, int i,
                                             SlotSelection selection, const Slot& slot)
 {
+    if (slot.identityPath.find ('\0') != std::string::npos)
+        return std::nullopt;
     const auto path = juce::String::fromUTF8 (slot.identityPath.c_str());
     const auto file = sources.locate ({ path, {}, juce::String::fromUTF8 (slot.name.c_str()) });
     if (!sources.mayLoad (path))
-        juce::Logger::writeToLog ("Quor Rack: plugin path for track " + juce::String (i) + " " +
-                                  slotWord (selection) + " (" + path +
-                                  ") is outside the VST3 folders and was never chosen here" +
-                                  (file ? "; using " + file->getFullPathName() : juce::String()));
+        juce::Logger::writeToLog (
+            "Quor Rack: plugin path for track " + juce::String (i) + " " + slotWord (selection) +
+            " (" + logSafe (path) + ") is outside the VST3 folders and was never chosen here" +
+            (file ? "; using " + logSafe (file->getFullPathName()) : juce::String()));
     return file;
 }
 
 void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
-                 const fs::path& setFolder, const PluginCodeSources& sources,
-                 std::vector<juce::String>& problems)
+                 const fs::path& setFolder, const PluginCodeSources& sources, ReloadReport& report)
 {
     if (slot.identityPath.empty())
         return;
 
+    logIgnoredUniqueId (i, selection, slot);
     std::string name;
     std::vector<quor::core::ParameterDescriptor> descriptors;
     const auto file = locateSlotPlugin (sources, i, selection, slot);
     if (!file || !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
     {
         logUnresolved (i, selection, slot);
+        report.unresolved.push_back (slotPlace (i, selection) + ": " + setNameOf (slot));
         return;
     }
 
-    restoreState (host, i, selection, slot, setFolder, problems);
+    restoreState (host, i, selection, slot, setFolder, report.unrestored);
     for (const auto& [id, value] : host.currentSlotValues (i, selection))
         slot.parameters[id] = value;
 }
 
 } // namespace
 
-std::vector<juce::String> reloadSlots (JucePluginHost& host, JuceAudioEngine& engine,
-                                       quor::core::Rack& rack, const fs::path& setFolder,
-                                       const PluginCodeSources& sources)
+ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
+                          const fs::path& setFolder, const PluginCodeSources& sources)
 {
     engine.releaseGraph();
     host.clear();
-    std::vector<juce::String> problems;
+    ReloadReport report;
     forEachSlot (rack, [&] (int i, SlotSelection selection, Slot& slot)
-                 { reloadSlot (host, i, selection, slot, setFolder, sources, problems); });
+                 { reloadSlot (host, i, selection, slot, setFolder, sources, report); });
     engine.rebuildGraph (host, rack);
     engine.panic();
-    return problems;
+    return report;
 }
 
 } // namespace plugin_state_io

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quor::core
@@ -16,22 +17,36 @@ class PluginCodeSources;
 
 // Each loaded plug-in's full state lives as a raw file (the getStateInformation bytes, nothing
 // added) in the set folder's plugin-states folder; project.json names it in the slot's stateRef.
-// A slot keeps its stateRef once it has one. stateRef is only ever used as a bare file name
-// inside plugin-states: one that names a path is never followed. Message thread only.
+// A slot keeps its stateRef once it has one, unless no state can be written under it or its file
+// could not be restored (below): a save never writes over a file Kavra could not read. stateRef
+// is only ever used as a bare file name inside plugin-states: one that names a path is never
+// followed. Message thread only.
 namespace plugin_state_io
 {
 
+// A state file that a save could not write (or carry over from the set's previous folder).
+struct StateWriteFailure
+{
+    std::string file;      // its name in plugin-states
+    std::error_code cause; // the system's
+};
+
 // Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
 // "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
-// bare file name, is too long to write through a temporary file beside it (over 200 bytes), or
-// repeats a name already used in this save. A slot whose plug-in is
-// not loaded keeps its stateRef; when saving into a new folder, its file is copied over from
-// previousSetFolder so the new set keeps it. Returns how many state files could not be written
-// (each also logged). Throws std::filesystem::filesystem_error when plugin-states cannot be
-// created.
-int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
-                     const std::filesystem::path& setFolder,
-                     const std::filesystem::path& previousSetFolder = {});
+// bare file name, is too long to write through a temporary file beside it (over 200 bytes),
+// repeats a name already used in this save, or names something there that is not a regular
+// file (a folder, link or FIFO, which stays as it is). A slot whose plug-in is not loaded keeps
+// its stateRef, and so does each effect the set keeps past the chain limit (`keptStateRefs`):
+// no loaded slot takes such a name. When previousSetFolder is given and is not setFolder, their
+// files are copied over from it, so a set saved into a new folder keeps them; leave it empty
+// when setFolder already holds them (a copy of that set). Returns each state file that could
+// not be written or copied, with its cause (each also logged); a file of the previous folder
+// that is missing or not a regular file of its own is nothing to copy. Throws
+// std::filesystem::filesystem_error when plugin-states cannot be created.
+std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
+                                                const std::filesystem::path& setFolder,
+                                                const std::filesystem::path& previousSetFolder = {},
+                                                const std::vector<std::string>& keptStateRefs = {});
 
 // Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
 // silent graph, drops every instance, loads each slot's plug-in and state, refreshes the slot's
@@ -41,15 +56,26 @@ int writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
 // registry's plug-in of the slot's name or bundle name). Of a bundle that holds several plug-ins
 // the one with the identity's unique id loads (the first when the slot names none); a bundle
 // without that id leaves the slot unresolved. The slot keeps its identity either way.
-// A plug-in that cannot be located or loaded is logged as UNRESOLVED and its slot is left
-// exactly as it was. A state file that is there but cannot be restored (too large, a link or
-// FIFO, empty, cut short) leaves its plug-in at its fresh state; each is logged with its slot
-// and reason, and returned as "track <1-based> <voice|fxN>: <reason>" for the window to show. A
-// missing state file is no problem: the plug-in starts fresh, as one saved without a state.
-std::vector<juce::String> reloadSlots (JucePluginHost& host, JuceAudioEngine& engine,
-                                       quor::core::Rack& rack,
-                                       const std::filesystem::path& setFolder,
-                                       const PluginCodeSources& sources);
+// A plug-in that cannot be located or loaded is logged as UNRESOLVED, its slot is left exactly
+// as it was, and it is reported in `unresolved`. A state file that is there but cannot be
+// restored (too large, a link or FIFO, empty, cut short, or one the system will not open: no
+// permission, an I/O error...) leaves its plug-in at its fresh state and stays as it is: the
+// slot takes a fresh stateRef at once, so no save writes over that file. Each is logged with its
+// slot and reason, and reported in `unrestored`. Only a missing state file is no problem: the
+// plug-in starts fresh, as one saved without a state. A unique id that is not text is ignored
+// (logged): the bundle loads as for a slot without an id. Every text from the set that reaches
+// the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
+struct ReloadReport
+{
+    // "track <1-based> <voice|fxN>: <the slot's name>", for each slot whose plug-in was not
+    // found or could not be loaded.
+    std::vector<juce::String> unresolved;
+    // "track <1-based> <voice|fxN>: <reason>", for each state that was not restored.
+    std::vector<juce::String> unrestored;
+};
+
+ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
+                          const std::filesystem::path& setFolder, const PluginCodeSources& sources);
 
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);

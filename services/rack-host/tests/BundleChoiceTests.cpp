@@ -7,6 +7,7 @@
 #include "JucePluginHost.h"
 #include "PluginStateIO.h"
 #include "TestPlugins.h"
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/core/Rack.h"
 #include "quor/project/ProjectFile.h"
 
@@ -92,7 +93,8 @@ TEST_P (BundleChoice, TheIdLoadsThatPlugInUnderItsOwnName)
 
     const auto id = idOf (bundle, c.name);
     ASSERT_TRUE (id.isNotEmpty()) << c.bundle << " lists no " << c.name;
-    auto result = instantiateStereoVst3 (testplugins::formats(), bundle, 44100.0, 512, id);
+    auto result =
+        instantiateStereoVst3 (testplugins::formats(), bundle, 44100.0, 512, id.toStdString());
     ASSERT_NE (result.instance, nullptr) << result.error;
     EXPECT_EQ (result.name, c.name);
     EXPECT_EQ (result.instance->getName(), c.name);
@@ -144,33 +146,46 @@ TEST (BundleTypes, AMultiPlugInBundleListsEveryPlugInWithItsOwnId)
 }
 
 // Without an id the bundle's first plug-in loads, as before ids were kept; an id the bundle does
-// not hold is an error that names it and the bundle, never another plug-in of the bundle.
+// not hold is an error that names it and the bundle, never another plug-in of the bundle. The
+// whole text is the id: one that holds the plug-in's id and more (a NUL, a sign, a prefix, a
+// line feed) names nothing, and the error shows it with its control characters escaped.
 TEST (BundleTypes, NoIdLoadsTheFirstAndAnUnknownIdLoadsNothing)
 {
     struct Expect
     {
         juce::File bundle;
-        juce::String id;
+        std::string id;
         juce::String name; // empty: the load fails
     };
-    const auto synthId = vst3TypesIn (testplugins::synth()).front().uniqueId;
-    const auto gainId = vst3TypesIn (testplugins::gain()).front().uniqueId;
+    const auto synthId = vst3TypesIn (testplugins::synth()).front().uniqueId.toStdString();
+    const auto gainId = vst3TypesIn (testplugins::gain()).front().uniqueId.toStdString();
+    const auto jx10 = idOf (mdaBundle(), "mda JX10").toStdString();
     std::vector<Expect> cases = {
         { testplugins::synth(), {}, "KavraTestSynth" },
         { testplugins::synth(), synthId, "KavraTestSynth" },
-        { testplugins::synth(), synthId.toUpperCase(), "KavraTestSynth" },
+        { testplugins::synth(), juce::String (synthId).toUpperCase().toStdString(),
+          "KavraTestSynth" },
+        { testplugins::synth(), std::string (8 - synthId.size(), '0') + synthId, "KavraTestSynth" },
         { testplugins::synth(), gainId, {} },
         { testplugins::synth(), "not-hex", {} },
         { testplugins::synth(), "123456789", {} },
+        { testplugins::synth(), synthId + std::string ("\0zz", 3), {} },
+        { testplugins::synth(), synthId + "\nQuor Rack: forged", {} },
+        { testplugins::synth(), "0x" + synthId.substr (0, 6), {} },
+        { testplugins::synth(), "+" + synthId.substr (0, 7), {} },
+        { testplugins::synth(), " " + synthId.substr (0, 7), {} },
     };
     if (mdaBundle().isDirectory())
     {
         cases.push_back ({ mdaBundle(), {}, "mda Ambience" });
         cases.push_back ({ mdaBundle(), synthId, {} });
+        cases.push_back ({ mdaBundle(), jx10, "mda JX10" });
+        cases.push_back ({ mdaBundle(), jx10 + std::string ("\0zz", 3), {} });
     }
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.bundle.getFileName() + " id \"" + c.id + "\"");
+        const auto shown = kavra::rack::host::logSafe (c.id);
+        SCOPED_TRACE (c.bundle.getFileName() + " id \"" + shown + "\"");
         auto result = instantiateStereoVst3 (testplugins::formats(), c.bundle, 44100.0, 512, c.id);
         if (c.name.isNotEmpty())
         {
@@ -180,7 +195,8 @@ TEST (BundleTypes, NoIdLoadsTheFirstAndAnUnknownIdLoadsNothing)
         }
         EXPECT_EQ (result.instance, nullptr);
         EXPECT_EQ (result.error,
-                   "no plug-in with the id " + c.id + " in " + c.bundle.getFullPathName());
+                   "no plug-in with the id " + shown + " in " + c.bundle.getFullPathName());
+        EXPECT_FALSE (result.error.containsAnyOf ("\n\r\x1b")) << result.error;
     }
 }
 
@@ -298,4 +314,144 @@ TEST_F (BundleSet, ASlotWithoutAnIdLoadsTheBundlesFirstPlugIn)
     EXPECT_EQ (loaded, rack);
     ASSERT_TRUE (fresh.hasPlugin (3, kVoice));
     EXPECT_EQ (fresh.slotInstance (3, kVoice)->getName(), "mda Ambience");
+}
+
+namespace
+{
+
+// One slot's "unique_id" as a set may hold it, and what the load makes of it.
+struct OddId
+{
+    const char* name;
+    juce::File bundle;
+    nlohmann::json value;
+    const char* loads; // the plug-in that loads; nullptr: the slot is unresolved
+};
+
+// A raw control character, or a line longer than a damaged file should make it.
+bool unsafeLine (const juce::String& line)
+{
+    for (const auto c : line)
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f))
+            return true;
+    return line.length() > 1000;
+}
+
+} // namespace
+
+// Whatever one slot's "unique_id" holds, the set loads: text names the plug-in with exactly that
+// id or none (the slot is then unresolved, kept and listed for the window), any other value is
+// ignored for its slot. Every slot's trouble is one safe line in the log, and a second save and
+// load keep every value as the set held it.
+TEST_F (BundleSet, EveryKindOfUniqueIdLoadsTheSetAndIsToldSafely)
+{
+    using nlohmann::json;
+    const auto synth = testplugins::synth();
+    const auto synthId = idOf (synth, "KavraTestSynth").toStdString();
+    std::vector<OddId> cases = {
+        { "null", synth, nullptr, "KavraTestSynth" },
+        { "a number", synth, 2762165398u, "KavraTestSynth" },
+        { "empty", synth, "", "KavraTestSynth" },
+        { "NUL inside", synth, synthId + std::string ("\0zz", 3), nullptr },
+        { "line feed inside", synth, synthId + "\nQuor Rack: forged line", nullptr },
+        { "ESC sequence", synth, "\x1b[2J\x1b]0;title\x07", nullptr },
+        { "1 MB", synth, std::string (1024 * 1024, 'a'), nullptr },
+        { "the synth's own", synth, synthId, "KavraTestSynth" },
+    };
+    if (mdaBundle().isDirectory())
+    {
+        const auto jx10 = idOf (mdaBundle(), "mda JX10").toStdString();
+        cases.push_back ({ "JX10 and more", mdaBundle(), jx10 + std::string ("\0zz", 3), nullptr });
+        cases.push_back ({ "JX10", mdaBundle(), jx10, "mda JX10" });
+        cases.push_back ({ "a number in a collection", mdaBundle(), 7, "mda Ambience" });
+    }
+    ASSERT_LE (cases.size(), (size_t) quor::core::Rack::kTrackCount);
+
+    json tracks = json::array();
+    for (size_t t = 0; t < cases.size(); ++t)
+        tracks.push_back ({ { "index", t },
+                            { "voice",
+                              { { "name", "Slot " + std::to_string (t) },
+                                { "target_type", "VstInstrument" },
+                                { "identity",
+                                  { { "format", "vst3" },
+                                    { "path", cases[t].bundle.getFullPathName().toStdString() },
+                                    { "unique_id", cases[t].value } } } } } });
+    const auto set = root / "Odd.quorrack";
+    fs::create_directories (set);
+    std::ofstream (set / "project.json") << json{ { "schema_version", 1 }, { "tracks", tracks } };
+
+    auto chosen = testplugins::chosenTestPluginPaths();
+    chosen["mda__bundle"] = mdaBundle().getFullPathName();
+    const PluginCodeSources sources (chosen, juce::File(), juce::FileSearchPath());
+    const auto loadInto = [&] (JucePluginHost& into, testplugins::LogCapture& log)
+    {
+        auto loaded = quor::project::load (set);
+        JuceAudioEngine engine;
+        log.clear();
+        const auto report =
+            plugin_state_io::reloadSlots (into, engine, loaded.project.rack, set, sources);
+        return std::pair{ loaded, report };
+    };
+
+    for (const char* round : { "as written", "saved again" })
+    {
+        SCOPED_TRACE (round);
+        JucePluginHost fresh;
+        testplugins::LogCapture log;
+        auto [loaded, report] = loadInto (fresh, log);
+
+        for (const auto& line : log.lines())
+            EXPECT_FALSE (unsafeLine (line)) << line.substring (0, 200);
+        size_t unresolved = 0;
+        for (size_t t = 0; t < cases.size(); ++t)
+        {
+            const auto& c = cases[t];
+            SCOPED_TRACE (c.name);
+            const auto track = (int) t;
+            EXPECT_EQ (fresh.hasPlugin (track, kVoice), c.loads != nullptr);
+            if (c.loads != nullptr && fresh.hasPlugin (track, kVoice))
+            {
+                EXPECT_EQ (fresh.slotInstance (track, kVoice)->getName(), c.loads);
+            }
+            const auto place = "track " + juce::String (t + 1) + " voice: Slot " + juce::String (t);
+            const bool listed = std::find (report.unresolved.begin(), report.unresolved.end(),
+                                           place) != report.unresolved.end();
+            EXPECT_EQ (listed, c.loads == nullptr) << place;
+            unresolved += c.loads == nullptr ? 1 : 0;
+
+            // One line about the slot when it is unresolved or its id was ignored; none when the
+            // id loaded or was empty. An id that is text shows in one line, made safe.
+            const auto about = "track " + juce::String (t) + " voice ";
+            int lines = 0;
+            for (const auto& line : log.lines())
+                lines += line.contains (about) ? 1 : 0;
+            EXPECT_EQ (lines, c.value.is_string() && c.loads != nullptr ? 0 : 1) << log.text();
+            if (c.value.is_string() && c.loads == nullptr)
+            {
+                EXPECT_TRUE (log.contains ("Quor Rack: no plug-in with the id " +
+                                           kavra::rack::host::logSafe (c.value.get<std::string>()) +
+                                           " in " + c.bundle.getFullPathName()))
+                    << log.text().substring (0, 2000);
+            }
+        }
+        EXPECT_EQ (report.unresolved.size(), unresolved);
+        EXPECT_FALSE (log.text().contains ("\nQuor Rack: forged line"));
+
+        // Saved again: every slot, the unresolved ones too, keeps the value the set held.
+        plugin_state_io::writeSlotStates (fresh, loaded.project.rack, set);
+        quor::project::save (loaded, set);
+        const auto written = json::parse (std::ifstream (set / "project.json"));
+        for (size_t t = 0; t < cases.size(); ++t)
+        {
+            SCOPED_TRACE (cases[t].name);
+            const auto& identity = written["tracks"][t]["voice"]["identity"];
+            if (cases[t].value == "")
+            {
+                EXPECT_FALSE (identity.contains ("unique_id"));
+                continue;
+            }
+            EXPECT_EQ (identity["unique_id"], cases[t].value);
+        }
+    }
 }

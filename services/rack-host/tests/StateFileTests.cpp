@@ -2,11 +2,16 @@
 #include "JucePluginHost.h"
 #include "PluginStateIO.h"
 #include "TestPlugins.h"
+#include "quor/core/FileError.h"
 #include "quor/core/Rack.h"
 #include "quor/project/ProjectFile.h"
+#include "quor/testing/FileBytes.h"
+#include "quor/testing/FileFaults.h"
 
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <regex>
 #include <sys/stat.h>
 
@@ -80,7 +85,7 @@ TEST_F (StateFiles, EveryLoadedSlotGetsANamedFileAndKeepsItsName)
     addEffect (2, testplugins::gain());
     const auto set = root / "A.quorrack";
 
-    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0);
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty());
     const auto& track = rack.track (2);
     const std::regex hex32 ("[0-9a-f]{32}\\.vststate");
     EXPECT_EQ (track.voice->stateRef.substr (0, 6), "voice-");
@@ -94,7 +99,7 @@ TEST_F (StateFiles, EveryLoadedSlotGetsANamedFileAndKeepsItsName)
     EXPECT_EQ (files.size(), 3u);
 
     const auto before = rack;
-    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0);
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty());
     EXPECT_EQ (rack, before);
     EXPECT_EQ (stateFiles (set), files);
 }
@@ -111,7 +116,7 @@ TEST_F (StateFiles, BadOrRepeatedNamesGetFreshOnesAndNothingEscapesTheFolder)
     rack.track (3).voice->stateRef = "/tmp/absolute.vststate";
     const auto set = root / "B.quorrack";
 
-    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0);
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty());
     EXPECT_FALSE (fs::exists (root / "B.quorrack" / "escape.vststate"));
     EXPECT_FALSE (fs::exists (root / "escape.vststate"));
     EXPECT_EQ (rack.track (1).voice->stateRef, "shared.vststate");
@@ -126,17 +131,136 @@ TEST_F (StateFiles, BadOrRepeatedNamesGetFreshOnesAndNothingEscapesTheFolder)
     EXPECT_EQ (stateFiles (set).size(), 4u);
 }
 
-TEST_F (StateFiles, AFailedWriteIsCountedAndLogged)
+// The state file of an effect kept past the chain limit belongs to the set: no loaded slot
+// takes its name, a save in place leaves it, a save into a new folder copies it there, and
+// one missing from the old folder is nothing to copy.
+TEST_F (StateFiles, AKeptEffectsStateFileStaysWithTheSet)
 {
-    addVoice (4, testplugins::synth());
-    addEffect (4, testplugins::gain());
-    rack.track (4).fx[0].stateRef = "blocked.vststate";
+    addVoice (0, testplugins::synth());
+    rack.track (0).voice->stateRef = "fx-kept.vststate"; // as a hand-made set might name it
+    const auto set = root / "K.quorrack";
+    quor::testing::writeFileBytes (set / "plugin-states" / "fx-kept.vststate", "kept state");
+    const std::vector<std::string> kept{ "fx-kept.vststate", "fx-gone.vststate" };
+
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (host, rack, set, {}, kept).empty());
+    EXPECT_NE (rack.track (0).voice->stateRef, "fx-kept.vststate");
+    EXPECT_EQ (quor::testing::readFileBytes (set / "plugin-states" / "fx-kept.vststate"),
+               "kept state");
+
+    const auto copy = root / "L.quorrack";
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (host, rack, copy, set, kept).empty());
+    EXPECT_EQ (quor::testing::readFileBytes (copy / "plugin-states" / "fx-kept.vststate"),
+               "kept state");
+    EXPECT_EQ (stateFiles (copy), stateFiles (set));
+}
+
+// Something at a state file's name that is not a regular file stays as it is: the slot's state
+// goes under a fresh name.
+TEST_F (StateFiles, AFolderLinkOrFifoAtAStateNameStaysAndTheStateGoesBeside)
+{
     const auto set = root / "C.quorrack";
-    fs::create_directories (set / "plugin-states" / "blocked.vststate"); // a folder in the way
+    const auto states = set / "plugin-states";
+    fs::create_directories (states / "folder.vststate" / "inside");
+    fs::create_symlink (root / "elsewhere", states / "link.vststate");
+    ASSERT_EQ (::mkfifo ((states / "fifo.vststate").c_str(), 0644), 0);
+    const char* names[] = { "folder.vststate", "link.vststate", "fifo.vststate" };
+    for (int t = 0; t < 3; ++t)
+    {
+        addVoice (t, testplugins::synth());
+        rack.track (t).voice->stateRef = names[t];
+    }
 
     testplugins::LogCapture log;
-    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 1);
-    EXPECT_TRUE (log.contains ("Quor Rack: failed to write plugin state for track 4 fx0"));
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty()) << log.text();
+    for (int t = 0; t < 3; ++t)
+    {
+        const auto& ref = rack.track (t).voice->stateRef;
+        EXPECT_TRUE (std::regex_match (ref, std::regex ("voice-[0-9a-f]{32}\\.vststate"))) << ref;
+        EXPECT_TRUE (fs::is_regular_file (states / ref));
+    }
+    EXPECT_TRUE (fs::is_directory (states / "folder.vststate" / "inside"));
+    EXPECT_TRUE (fs::is_symlink (states / "link.vststate"));
+    EXPECT_FALSE (fs::exists (root / "elsewhere"));
+    EXPECT_TRUE (fs::is_fifo (states / "fifo.vststate"));
+}
+
+// A state that cannot be written, or a file of an effect not loaded here that cannot be
+// carried into a new folder, is returned with its cause and logged; the file at its name, if
+// any, stays as it was.
+TEST_F (StateFiles, AFailedWriteOrCopyIsReturnedWithItsCause)
+{
+    using namespace quor::testing;
+    addVoice (4, testplugins::synth());
+    const auto old = root / "Old.quorrack";
+    ASSERT_TRUE (plugin_state_io::writeSlotStates (host, rack, old).empty());
+    writeFileBytes (old / "plugin-states" / "kept.vststate", std::string (256 * 1024, 'k'));
+
+    const struct
+    {
+        const char* name;
+        bool kept; // the kept effect's file is carried, else the voice's state is written
+        // Makes the fault on the set's folder after `prepare` filled it; null when it cannot.
+        std::function<std::shared_ptr<void> (const fs::path& set,
+                                             const std::function<void()>& prepare)>
+            fault;
+        int cause;
+        const char* logged;
+    } cases[] = {
+        { "a full disk", false,
+          [] (const fs::path& set, const std::function<void()>& prepare)
+          {
+              auto disk = std::make_shared<SmallDisk> (set, 256 * 1024);
+              if (!disk->mounted())
+                  return std::shared_ptr<void>();
+              prepare();
+              disk->fill (0);
+              return std::shared_ptr<void> (disk);
+          },
+          ENOSPC, "failed to write plugin state for track 4 voice" },
+        { "a read-only file system", false,
+          [] (const fs::path& set, const std::function<void()>& prepare)
+          {
+              prepare();
+              auto mount = std::make_shared<ReadOnlyMount> (set);
+              return mount->mounted() ? std::shared_ptr<void> (mount) : nullptr;
+          },
+          EROFS, "failed to write plugin state for track 4 voice" },
+        { "a file-size limit", true,
+          [] (const fs::path&, const std::function<void()>& prepare)
+          {
+              prepare();
+              return std::make_shared<ScopedFileSizeLimit> (64 * 1024);
+          },
+          EFBIG, "failed to copy the plugin state of a plug-in not loaded here" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto set = root / "New.quorrack";
+        fs::remove_all (set);
+        fs::create_directories (set);
+        const auto voiceFile = set / "plugin-states" / rack.track (4).voice->stateRef;
+        const auto fault = c.fault (set, [&] { writeFileBytes (voiceFile, "before"); });
+        if (fault == nullptr)
+        {
+            std::cout << "[ skipped  ] " << c.name << ": cannot mount here; run as root\n";
+            continue;
+        }
+        JucePluginHost none;
+        quor::core::Rack empty;
+        testplugins::LogCapture log;
+        const auto failures =
+            c.kept ? plugin_state_io::writeSlotStates (none, empty, set, old, { "kept.vststate" })
+                   : plugin_state_io::writeSlotStates (host, rack, set);
+        const auto file = c.kept ? std::string ("kept.vststate") : rack.track (4).voice->stateRef;
+        ASSERT_EQ (failures.size(), 1u);
+        EXPECT_EQ (failures[0].file, file);
+        EXPECT_EQ (failures[0].cause.value(), c.cause) << failures[0].cause.message();
+        EXPECT_TRUE (log.contains ("Quor Rack: " + juce::String (c.logged) + " (" + file +
+                                   "): " + quor::core::fileErrorText (failures[0].cause)))
+            << log.text();
+        EXPECT_EQ (readFileBytes (voiceFile), "before");
+    }
 }
 
 TEST_F (StateFiles, AChangedParameterSurvivesSaveAndReloadIntoAFreshHost)
@@ -182,10 +306,14 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
     JuceAudioEngine engine;
     {
         testplugins::LogCapture log;
-        plugin_state_io::reloadSlots (fresh, engine, rack, set, testplugins::chosenTestPlugins());
+        const auto report = plugin_state_io::reloadSlots (fresh, engine, rack, set,
+                                                          testplugins::chosenTestPlugins());
         EXPECT_TRUE (log.contains (
             juce::String ("Quor Rack: plugin UNRESOLVED for track 9 voice (") + gone + ") " +
             juce::String::fromUTF8 ("\xe2\x80\x94") + " slot + state_ref preserved"));
+        // Listed for the window by the name the set gives, here none: the file it names.
+        EXPECT_EQ (report.unresolved, std::vector<juce::String>{ "track 10 voice: Gone.vst3" });
+        EXPECT_TRUE (report.unrestored.empty());
     }
     EXPECT_EQ (*rack.track (9).voice, kept);
     EXPECT_TRUE (fresh.hasPlugin (1, kVoice));
@@ -193,12 +321,12 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
 
     // Saved again in place, and saved as a new set: the unresolved slot's file goes along.
     const auto filesBefore = stateFiles (set);
-    EXPECT_EQ (plugin_state_io::writeSlotStates (fresh, rack, set), 0);
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, rack, set).empty());
     EXPECT_EQ (stateFiles (set), filesBefore);
     EXPECT_EQ (*rack.track (9).voice, kept);
 
     const auto copy = root / "F.quorrack";
-    EXPECT_EQ (plugin_state_io::writeSlotStates (fresh, rack, copy, set), 0);
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, rack, copy, set).empty());
     EXPECT_TRUE (fs::exists (copy / "plugin-states" / kept.stateRef));
     EXPECT_EQ (stateFiles (copy), filesBefore);
 }
@@ -284,28 +412,49 @@ TEST_F (StateFiles, AStateRefTooLongToWriteBesideGetsAFreshName)
     const auto set = root / "H.quorrack";
 
     testplugins::LogCapture log;
-    EXPECT_EQ (plugin_state_io::writeSlotStates (host, rack, set), 0) << log.text();
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty()) << log.text();
     const auto& fresh = rack.track (0).voice->stateRef;
     EXPECT_TRUE (std::regex_match (fresh, std::regex ("voice-[0-9a-f]{32}\\.vststate"))) << fresh;
     EXPECT_EQ (rack.track (1).voice->stateRef, roomy);
     EXPECT_EQ (stateFiles (set), (std::vector<std::string>{ fresh, roomy }));
 }
 
+// What shows that a file was left alone: its kind, permissions, identity and change times, and
+// the bytes of a small regular file.
+std::string untouched (const fs::path& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (file.c_str(), &info) != 0)
+        return "gone";
+    auto print = std::to_string (info.st_mode) + " " + std::to_string (info.st_ino) + " " +
+                 std::to_string (info.st_size) + " " + std::to_string (info.st_mtim.tv_nsec) + " " +
+                 std::to_string (info.st_ctim.tv_sec) + "." + std::to_string (info.st_ctim.tv_nsec);
+    if (S_ISREG (info.st_mode) && info.st_size < (1 << 20))
+        print += " " + quor::testing::readFileBytes (file);
+    return print;
+}
+
 // A state file that is there but cannot be restored: the plug-in keeps its fresh state, the
-// log names the slot and the reason, and the reason comes back for the window.
-TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
+// log names the slot and the reason, and the reason comes back for the window. The file stays
+// as it is: the slot takes a fresh name, so a save with a changed value writes beside it, and
+// that state is the one the set loads next.
+TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
 {
     addVoice (0, testplugins::synth());
     host.setParameterValue (0, kVoice, "p2", 0.7f);
     const auto good = root / "good.vststate";
     ASSERT_TRUE (host.saveSlotState (0, kVoice, juce::File (good.string())));
     const auto goodSize = fs::file_size (good);
+    fs::permissions (root, fs::perms::others_exec, fs::perm_options::add);
 
     const struct
     {
         const char* name;
         std::function<void (const fs::path& file)> make;
-        const char* reason; // "" when it is restored
+        const char* reason;        // "" when it is restored
+        bool unprivileged = false; // loaded as a user without root's right to read any file
     } cases[] = {
         { "a whole state", [&] (const fs::path& f) { fs::copy_file (good, f); }, "" },
         { "too large",
@@ -328,13 +477,23 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
               fs::resize_file (f, goodSize / 2);
           },
           "empty or damaged" },
+        { "without read permission",
+          [&] (const fs::path& f)
+          {
+              fs::copy_file (good, f);
+              fs::permissions (f, fs::perms::none);
+          },
+          "it could not be opened (permission denied)", true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto set = root / (std::string (c.name) + ".quorrack");
+        const auto file = set / "plugin-states" / "voice.vststate";
         fs::create_directories (set / "plugin-states");
-        c.make (set / "plugin-states" / "voice.vststate");
+        fs::permissions (set, fs::perms::others_exec, fs::perm_options::add);
+        c.make (file);
+        const auto before = untouched (file);
         quor::core::Rack loaded;
         loaded.track (3).voice = pluginSlot (SlotKind::Voice, testplugins::synth());
         loaded.track (3).voice->stateRef = "voice.vststate";
@@ -342,8 +501,18 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
         JucePluginHost fresh;
         JuceAudioEngine engine;
         testplugins::LogCapture log;
-        const auto problems = plugin_state_io::reloadSlots (fresh, engine, loaded, set,
-                                                            testplugins::chosenTestPlugins());
+        std::vector<juce::String> problems;
+        {
+            const quor::testing::ScopedUnprivileged nobody;
+            if (c.unprivileged && !nobody.active())
+            {
+                std::cout << "[ skipped  ] " << c.name << ": not root, cannot run as nobody\n";
+                continue;
+            }
+            problems = plugin_state_io::reloadSlots (fresh, engine, loaded, set,
+                                                     testplugins::chosenTestPlugins())
+                           .unrestored;
+        }
         ASSERT_TRUE (fresh.hasPlugin (3, kVoice));
         const bool restored = *c.reason == 0;
         EXPECT_FLOAT_EQ (fresh.currentSlotValues (3, kVoice).at ("p2"), restored ? 0.7f : 0.0f);
@@ -351,6 +520,7 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
         {
             EXPECT_TRUE (problems.empty());
             EXPECT_FALSE (log.text().contains ("plugin state not restored"));
+            EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate");
             continue;
         }
         ASSERT_EQ (problems.size(), 1u);
@@ -359,6 +529,20 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsLoggedAndReported)
         EXPECT_TRUE (log.text().contains (
             "Quor Rack: plugin state not restored for track 3 voice (voice.vststate): "))
             << log.text();
-        EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate") << "the slot keeps it";
+        const auto fresher = loaded.track (3).voice->stateRef;
+        EXPECT_TRUE (std::regex_match (fresher, std::regex ("voice-[0-9a-f]{32}\\.vststate")))
+            << fresher;
+
+        // Saved with a changed value: the file that could not be restored is as it was, and the
+        // new state loads.
+        fresh.setParameterValue (3, kVoice, "p2", 0.25f);
+        ASSERT_TRUE (plugin_state_io::writeSlotStates (fresh, loaded, set).empty());
+        EXPECT_EQ (untouched (file), before);
+        JucePluginHost again;
+        EXPECT_TRUE (plugin_state_io::reloadSlots (again, engine, loaded, set,
+                                                   testplugins::chosenTestPlugins())
+                         .unrestored.empty());
+        EXPECT_FLOAT_EQ (again.currentSlotValues (3, kVoice).at ("p2"), 0.25f);
+        EXPECT_EQ (loaded.track (3).voice->stateRef, fresher);
     }
 }

@@ -1,7 +1,10 @@
 // The plug-in loader driven on its own: the file, plug-in card and preset roads with the test
 // plug-ins on the real model, their status lines, and the rack edits they ask for.
 
-#include "LoaderFixture.h"
+#include "ActionsFixture.h"
+#include "quor/project/ProjectFile.h"
+
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -138,9 +141,10 @@ TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
     loader->doLoadPluginCard (card, {});
     EXPECT_EQ (loader->pluginBrowserStatus(), utf8 ("Loading KavraTestGain\xe2\x80\xa6"));
     EXPECT_EQ (shownPluginStatus, loader->pluginBrowserStatus());
-    ASSERT_EQ (track (0).fx.size(), 1u);
-    EXPECT_EQ (track (0).fx[0].name, "FX") << "the new slot waits for the posted load";
+    EXPECT_TRUE (track (0).fx.empty()) << "the slot is appended once its plug-in has loaded";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }));
+    ASSERT_EQ (track (0).fx.size(), 1u);
+    EXPECT_EQ (track (0).selection, fx (0));
     EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
     EXPECT_EQ (track (0).fx[0].targetType, quor::core::TargetType::VstFx);
     EXPECT_EQ (modes, std::vector<quor::ui::Mode>{ quor::ui::Mode::Perform });
@@ -168,6 +172,56 @@ TEST_F (LoadActions, AnEffectAddedToAFullChainIsRefusedWithAStatus)
                "Track 1 already holds " + juce::String (quor::core::Track::kMaxEffects) +
                    " effects, the most a track can hold. Remove one to add another.");
     EXPECT_EQ (shownPluginStatus, loader->pluginBrowserStatus());
+}
+
+// An effect tapped with the voice selected whose plug-in does not load (here: its card names an
+// id the bundle does not hold) adds no slot on either browser's road: the chain, the selection
+// and the instrument stay, and the browser says so.
+TEST_F (LoadActions, AnEffectCardWhoseLoadFailsAddsNoSlot)
+{
+    loadVoice (0);
+    const auto voice = model->host.slotInstance (0, kVoice);
+    auto plugin = gainCard();
+    plugin.uniqueId = "12345678";
+    auto preset = synthCard ("Drive");
+    preset.kind = "fx";
+    preset.product = "KavraTestGain";
+    preset.pluginPath = testplugins::gain().getFullPathName().toStdString();
+    preset.pluginUniqueId = "12345678";
+    struct Case
+    {
+        const char* road;
+        std::function<juce::String()> load;
+        juce::String status;
+    };
+    const Case cases[] = {
+        { "plug-in card",
+          [&]
+          {
+              loader->doLoadPluginCard (plugin, {});
+              pumpMessagesUntil ([this]
+                                 { return loader->pluginBrowserStatus().startsWith ("Couldn't"); });
+              return loader->pluginBrowserStatus();
+          },
+          "Couldn't load KavraTestGain." },
+        { "preset card",
+          [&]
+          {
+              loader->doLoadPreset (preset, {}, {});
+              return loader->presetBrowserStatus();
+          },
+          "Load failed: KavraTestGain.vst3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.road);
+        select (0, kVoice);
+        EXPECT_EQ (c.load(), c.status);
+        EXPECT_TRUE (track (0).fx.empty());
+        EXPECT_EQ (track (0).selection, kVoice);
+        EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+        EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
+    }
 }
 
 // Only a ".vst3" bundle named by a card is handed to the host.
@@ -400,6 +454,150 @@ TEST_F (CollectionLoads, ACardWithoutAnIdLoadsThePlugInChosenForItsKey)
     ASSERT_TRUE (tap (0, epiano));
     EXPECT_EQ (loadedName (0), "mda EPiano");
     EXPECT_EQ (track (0).voice->identityUniqueId, "9cc93869");
+}
+
+} // namespace
+
+namespace
+{
+using namespace actionstest;
+using testsupport::pumpMessagesUntil;
+
+nlohmann::json savedTracks (const juce::File& set)
+{
+    return nlohmann::json::parse (
+        set.getChildFile ("project.json").loadFileAsString().toStdString())["tracks"];
+}
+
+// "+ FX", then "Load .vst3 file…" answered with a file that does not load: no effect slot is
+// added (so none is saved or counts towards the chain's limit), the instrument plays on, and the
+// plug-in browser says why. The set saved, reloaded and saved again holds the track as it was;
+// the next file that loads adds its effect and clears the failure.
+TEST_F (ActionsTest, AddFxWithAFileThatDoesNotLoadAddsNoSlotAndSaysWhy)
+{
+    const auto textFile = home.getChildFile ("notes.txt");
+    ASSERT_TRUE (testsupport::writeRaw (textFile, "not a plug-in"));
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        juce::String uniqueId;
+        juce::String reason;
+    };
+    const Case cases[] = {
+        { "a text file", textFile, {}, "no VST3 types in " + textFile.getFullPathName() },
+        { "a refused plug-in", testplugins::quad(), {}, "refused KavraTestQuad " },
+        { "a bundle without the chosen id", testplugins::gain(), "12345678",
+          "no plug-in with the id 12345678 in " + testplugins::gain().getFullPathName() },
+    };
+    loadVoice (0);
+    const auto voice = model->host.slotInstance (0, kVoice);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        main->performPage().onAddFx();
+        main->pluginLoader().loadChosenFile (main->pluginPage().getKindFilter(), c.file,
+                                             c.uniqueId);
+        EXPECT_TRUE (track (0).fx.empty());
+        EXPECT_EQ (track (0).selection, kVoice);
+        EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+        EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
+        const auto status = main->pluginPage().getStatusText();
+        EXPECT_TRUE (status.startsWith ("Couldn't load " + c.file.getFileName() + ": " + c.reason))
+            << status;
+        EXPECT_TRUE (status.endsWith (".")) << status;
+    }
+
+    main->saveSetTo (home.getChildFile ("Music/Kavra Rack/Sets/Tried"));
+    const auto set = main->currentSet();
+    const auto saved = savedTracks (set);
+    EXPECT_TRUE (saved[0]["fx"].empty()) << saved[0].dump();
+    main->doNewSet();
+    main->loadSetFrom (set);
+    EXPECT_TRUE (track (0).fx.empty());
+    ASSERT_TRUE (track (0).voice.has_value());
+    EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
+    main->saveSetTo (set);
+    EXPECT_EQ (savedTracks (set), saved);
+
+    main->performPage().onAddFx();
+    main->pluginLoader().loadChosenFile (main->pluginPage().getKindFilter(), testplugins::gain(),
+                                         {});
+    ASSERT_EQ (track (0).fx.size(), 1u);
+    EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
+    EXPECT_EQ (track (0).selection, fx (0));
+    EXPECT_TRUE (model->host.hasPlugin (0, fx (0)));
+    EXPECT_EQ (main->pluginPage().getStatusText(), "");
+}
+
+// Steinberg's Note Expression Synth starts its processor apart from the defaults its edit
+// controller declares (0.8 0.5 0.3 ... against the 0.5 0.5 1.0 ... it plays with). Loaded on
+// each road, its slot holds what it plays with, the values its knobs show, and the first save
+// writes those, each float widened to its double as every number of a set is.
+TEST_F (ActionsTest, ALoadedSlotHoldsThePlugInsValuesNotItsDeclaredDefaults)
+{
+    const auto reference = testplugins::referencePlugin ("note-expression-synth.vst3");
+    if (!reference.isDirectory())
+        GTEST_SKIP() << testplugins::referenceSkipReason (reference);
+    // Installed where plug-ins are looked for, so that its cards may load it.
+    const auto bundle = home.getChildFile (".vst3/note-expression-synth.vst3");
+    ASSERT_TRUE (bundle.getParentDirectory().createDirectory());
+    ASSERT_TRUE (reference.createSymbolicLink (bundle, true));
+    const auto path = bundle.getFullPathName().toStdString();
+
+    quor::library::PluginCard card;
+    card.vendor = "Steinberg Media Technologies";
+    card.product = "Note Expression Synth";
+    card.type = "instrument";
+    card.path = path;
+    auto preset = synthPresetCard ("Pad", "pad.vststate");
+    preset.vendor = card.vendor;
+    preset.product = card.product;
+    preset.pluginPath = path;
+
+    struct Road
+    {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Road roads[] = {
+        { "file",
+          [&] { main->pluginLoader().loadSlotFromFile (rack().selectedTrack(), kVoice, bundle); } },
+        { "plug-in card", [&] { main->pluginLoader().doLoadPluginCard (card, {}); } },
+        { "preset card whose state is missing",
+          [&] { main->pluginLoader().doLoadPreset (preset, home.getChildFile ("gone"), {}); } },
+    };
+    for (int t = 0; t < (int) std::size (roads); ++t)
+    {
+        SCOPED_TRACE (roads[t].name);
+        select (t, kVoice);
+        roads[t].load();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return model->host.hasPlugin (t, kVoice); }));
+        ASSERT_TRUE (track (t).voice.has_value());
+        const auto playing = model->host.currentSlotValues (t, kVoice);
+        std::map<std::string, float> declared;
+        for (const auto& d : model->host.describe (t, kVoice))
+            declared[d.id] = d.defaultValue;
+        ASSERT_EQ (playing.size(), 8u);
+        ASSERT_NE (playing, declared) << "the plug-in no longer starts apart from its defaults";
+        EXPECT_EQ (track (t).voice->parameters, playing);
+    }
+
+    main->saveSetTo (home.getChildFile ("Music/Kavra Rack/Sets/First"));
+    const auto set = main->currentSet();
+    const auto stored = quor::project::load (set.getFullPathName().toStdString());
+    const auto json = savedTracks (set);
+    for (int t = 0; t < (int) std::size (roads); ++t)
+    {
+        SCOPED_TRACE (roads[t].name);
+        const auto playing = model->host.currentSlotValues (t, kVoice);
+        ASSERT_TRUE (stored.project.rack.track (t).voice.has_value());
+        EXPECT_EQ (stored.project.rack.track (t).voice->parameters, playing);
+        for (const auto& [id, value] : playing)
+            EXPECT_EQ (json[t]["voice"]["parameters"][id].get<double>(),
+                       static_cast<double> (value))
+                << id;
+    }
 }
 
 } // namespace

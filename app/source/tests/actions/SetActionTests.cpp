@@ -1,13 +1,11 @@
-#include "ActionsFixture.h"
+#include "SetActionsFixture.h"
 #include "SetFolderWriter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -15,62 +13,6 @@ namespace
 {
 using namespace actionstest;
 using testplugins::LogCapture;
-
-// Every file under a folder with its bytes and permission bits, for "left exactly as it was".
-std::map<juce::String, std::pair<juce::MemoryBlock, int>> filesUnder (const juce::File& folder)
-{
-    std::map<juce::String, std::pair<juce::MemoryBlock, int>> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
-                                                            juce::File::findFilesAndDirectories |
-                                                                juce::File::ignoreHiddenFiles))
-    {
-        const auto& file = entry.getFile();
-        struct stat info
-        {
-        };
-        ::stat (file.getFullPathName().toRawUTF8(), &info);
-        juce::MemoryBlock bytes;
-        if (!file.isDirectory())
-            file.loadFileAsData (bytes);
-        files[file.getRelativePathFrom (folder)] = { bytes, (int) (info.st_mode & 07777) };
-    }
-    return files;
-}
-
-bool setModeOf (const juce::File& file, mode_t mode)
-{
-    return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
-}
-
-class SetActions : public ActionsTest
-{
-protected:
-    juce::File sets() { return home.getChildFile ("sets"); }
-
-    bool logged (const LogCapture& log, const juce::String& start)
-    {
-        for (const auto& line : log.lines())
-            if (line.startsWith (start))
-                return true;
-        return false;
-    }
-
-    // Changes the voice's value and saves over `set`: the save must fail with `reason`, show
-    // it in the window and leave every file of the set as it was.
-    void expectResaveFails (const juce::File& set, const char* reason)
-    {
-        const auto before = filesUnder (set);
-        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.9f });
-        testsupport::pumpMessagesUntil ([] { return false; }, 300);
-        LogCapture log;
-        main->saveSetTo (set);
-        EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
-        EXPECT_TRUE (main->setProblem().startsWith ("Couldn't save the set"));
-        EXPECT_TRUE (main->setProblem().contains (reason)) << main->setProblem();
-        EXPECT_NE (main->setProblemAlert(), nullptr);
-        EXPECT_TRUE (filesUnder (set) == before) << "the set on disk changed";
-    }
-};
 
 TEST_F (SetActions, SetFolderNameKeepsTheTypedCaseAndGetsOneExtension)
 {
@@ -225,17 +167,6 @@ TEST_F (SetActions, CancelledLoadChangesNothing)
     EXPECT_EQ (model->project.project, before);
 }
 
-// The names beside the set folders in a folder, sorted.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& child :
-         folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        names.add (child.getFileName());
-    names.sort (false);
-    return names;
-}
-
 // Under the preloaded exchange refusal (kavra_set_actions_without_exchange) the refusal must
 // have been met, or the test ran the one-step road only.
 void expectRefusalMetWhenPreloaded()
@@ -372,162 +303,6 @@ TEST_F (SetActions, FailedSaveOrLoadShowsInTheWindow)
     }
 }
 
-} // namespace
-
-// A save that cannot write every plug-in state, or that would write over a folder made
-// read-only, fails as a whole and says so in the window: the set on disk stays as it was, byte
-// for byte, and loads as before.
-TEST_F (SetActions, ASaveThatCannotWriteEveryStateFailsAndLeavesTheOldSetWhole)
-{
-    const struct
-    {
-        const char* name;
-        std::function<void (const juce::File& set)> fault;
-        std::function<void (const juce::File& set)> undo;
-        const char* reason;
-    } cases[] = {
-        { "a folder where the voice's state file goes",
-          [this] (const juce::File& set)
-          {
-              const auto file =
-                  set.getChildFile ("plugin-states").getChildFile (track (0).voice->stateRef);
-              ASSERT_TRUE (file.deleteFile());
-              ASSERT_TRUE (file.createDirectory());
-          },
-          [] (const juce::File&) {}, "1 plug-in state could not be written" },
-        { "a read-only set folder", [] (const juce::File& set) { setModeOf (set, 0555); },
-          [] (const juce::File& set) { setModeOf (set, 0755); }, "is read-only" },
-        { "a read-only plugin-states folder",
-          [] (const juce::File& set) { setModeOf (set.getChildFile ("plugin-states"), 0555); },
-          [] (const juce::File& set) { setModeOf (set.getChildFile ("plugin-states"), 0755); },
-          "is read-only" },
-    };
-    loadVoice (0);
-    loadEffects (0, 1);
-    int round = 0;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto name = "Kept" + juce::String (++round);
-        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.3f });
-        testsupport::pumpMessagesUntil ([] { return false; }, 300);
-        main->saveSetTo (sets().getChildFile (name));
-        const auto set = sets().getChildFile (name + ".quorrack");
-        ASSERT_EQ (main->currentSet(), set);
-        c.fault (set);
-        const auto beside = namesIn (sets());
-        expectResaveFails (set, c.reason);
-        EXPECT_EQ (namesIn (sets()), beside) << "something was left beside the set";
-
-        c.undo (set);
-        main->loadSetFrom (set);
-        ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
-        if (round > 1) // the first case took the voice's state file away
-            EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.3f, 1e-4f);
-        main->doNewSet();
-        loadVoice (0);
-        loadEffects (0, 1);
-    }
-}
-
-namespace
-{
-// The bytes of disk the files under a folder take.
-std::uintmax_t diskBytesUnder (const juce::File& folder)
-{
-    std::uintmax_t bytes = 0;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator (folder.getFullPathName().toStdString()))
-    {
-        struct stat info
-        {
-        };
-        if (::lstat (entry.path().c_str(), &info) == 0)
-            bytes += static_cast<std::uintmax_t> (info.st_blocks) * 512;
-    }
-    return bytes;
-}
-
-// A small tmpfs mounted on a folder for the life of the object; mounted() is false where this
-// process may not mount (only root may).
-class SmallDisk
-{
-public:
-    explicit SmallDisk (const juce::File& folder)
-        : path (folder.getFullPathName().toStdString())
-    {
-        folder.createDirectory();
-        mountedOk = ::mount ("tmpfs", path.c_str(), "tmpfs", 0, "size=2m") == 0;
-        error = mountedOk ? 0 : errno;
-    }
-    ~SmallDisk()
-    {
-        if (mountedOk)
-            ::umount2 (path.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mountedOk; }
-    const char* why() const { return std::strerror (error); }
-
-    // Takes every block left, then gives `spare` bytes back.
-    void fill (std::uintmax_t spare) const
-    {
-        const auto filler = std::filesystem::path (path) / "filler";
-        {
-            std::ofstream out (filler, std::ios::binary);
-            const std::string block (4096, 'f');
-            while (out.write (block.data(), (std::streamsize) block.size()))
-                out.flush();
-        }
-        std::filesystem::resize_file (filler, std::filesystem::file_size (filler) - spare);
-    }
-
-private:
-    std::string path;
-    bool mountedOk = false;
-    int error = 0;
-};
-} // namespace
-
-// A disk that fills up, with no room for the new copy of the set, or with room for the copy
-// but none for the new plug-in states: the save fails, the set on the disk stays whole and
-// loads as before.
-TEST_F (SetActions, ASaveOntoAFullDiskFailsAndLeavesTheOldSetWhole)
-{
-    const struct
-    {
-        const char* name;
-        bool roomForTheCopy;
-        const char* reason;
-    } cases[] = {
-        { "no room at all", false, "cannot prepare a new copy" },
-        { "room for the copy only", true, "1 plug-in state could not be written" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto folder = home.getChildFile ("small-disk");
-        const SmallDisk disk (folder);
-        if (!disk.mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.why() << "); run as root";
-
-        loadVoice (0);
-        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.3f });
-        testsupport::pumpMessagesUntil ([] { return false; }, 300);
-        main->saveSetTo (folder.getChildFile ("Full"));
-        const auto set = folder.getChildFile ("Full.quorrack");
-        ASSERT_EQ (main->currentSet(), set);
-        disk.fill (c.roomForTheCopy ? diskBytesUnder (set) : 0);
-        expectResaveFails (set, c.reason);
-        EXPECT_EQ (namesIn (folder).joinIntoString ("/"), "Full.quorrack/filler");
-
-        main->doNewSet();
-        main->loadSetFrom (set);
-        ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
-        EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.3f, 1e-4f);
-        main->doNewSet();
-    }
-}
-
 // A name read from a set that is as long as a file name may be: the save gives the slot a
 // fresh one and writes its state, and the set loads back with it.
 TEST_F (SetActions, AStateNameTooLongToWriteBesideIsReplacedAndTheStateSaved)
@@ -575,9 +350,70 @@ TEST_F (SetActions, ASetWithAStateItCannotRestoreLoadsAndSaysSo)
     EXPECT_TRUE (testsupport::pumpMessagesUntil ([alert] { return alert->isShowing(); }, 5000));
 }
 
+// Slots whose plug-in is not found, by its path or by its id: the set loads, the window lists
+// each by track, slot and the name the set gives it (safe to show), beside the states that were
+// not restored, and the log tells each in one line. A save keeps the slots as the set held them.
+TEST_F (SetActions, ASetWithPlugInsItCannotFindLoadsAndListsThem)
+{
+    loadVoice (0);
+    loadVoice (1);
+    loadVoice (2);
+    track (0).voice->name = "Lead";
+    track (1).voice->name = "Pad\x1b[2J";
+    track (2).voice->name = "Bass";
+    main->saveSetTo (sets().getChildFile ("Missing"));
+    const auto set = sets().getChildFile ("Missing.quorrack");
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto state = set.getChildFile ("plugin-states").getChildFile (track (2).voice->stateRef);
+    ASSERT_TRUE (testsupport::writeRaw (state, state.loadFileAsString().substring (0, 40)));
+
+    auto document =
+        nlohmann::json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
+    auto& tracks = document["tracks"];
+    tracks[0]["voice"]["identity"]["path"] = "/nowhere/Gone.vst3";
+    const auto id = tracks[1]["voice"]["identity"]["unique_id"].get<std::string>();
+    tracks[1]["voice"]["identity"]["unique_id"] = id + "\nQuor Rack: forged line";
+    const auto held = document;
+    ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+
+    main->doNewSet();
+    LogCapture log;
+    main->loadSetFrom (set);
+    EXPECT_EQ (main->currentSet(), set);
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+    EXPECT_FALSE (model->host.hasPlugin (1, kVoice));
+    EXPECT_TRUE (model->host.hasPlugin (2, kVoice));
+    EXPECT_EQ (main->setProblem(),
+               "The set loaded, but not all of it\n"
+               "Plug-ins not found (the slot and its state are kept for a later save): "
+               "track 1 voice: Lead; track 2 voice: Pad\\x1b[2J.\n"
+               "Plug-in state not restored (the plug-in starts fresh; the file stays in the set): "
+               "track 3 voice: it is empty or damaged.");
+    for (const auto& line : log.lines())
+        EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b")) << line;
+    EXPECT_TRUE (
+        logged (log, "Quor Rack: plugin UNRESOLVED for track 0 voice (/nowhere/Gone.vst3)"));
+    EXPECT_TRUE (logged (log, "Quor Rack: plugin UNRESOLVED for track 1 voice ("));
+    EXPECT_TRUE (logged (log, "Quor Rack: no plug-in with the id " + juce::String (id) +
+                                  "\\nQuor Rack: forged line in "));
+
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto saved =
+        nlohmann::json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
+    for (int t = 0; t < 2; ++t)
+    {
+        SCOPED_TRACE (t);
+        EXPECT_EQ (saved["tracks"][t]["voice"], held["tracks"][t]["voice"]);
+        const auto ref = saved["tracks"][t]["voice"]["state_ref"].get<std::string>();
+        EXPECT_TRUE (set.getChildFile ("plugin-states").getChildFile (ref).existsAsFile());
+    }
+}
+
 // A chain far past the limit, 15,000 empty effects in 45 KB: the set loads the first effects
-// of the chain at once and says what it left out, then saves small and loads again whole.
-TEST_F (SetActions, AChainPastTheLimitLoadsItsFirstEffectsAndSavesSmall)
+// of the chain at once and says it keeps the others, then saves them all, under the load limit,
+// and loads again as before.
+TEST_F (SetActions, AChainPastTheLimitLoadsItsFirstEffectsAndKeepsTheRest)
 {
     std::string fx = "{}";
     for (int i = 1; i < 15'000; ++i)
@@ -598,16 +434,19 @@ TEST_F (SetActions, AChainPastTheLimitLoadsItsFirstEffectsAndSavesSmall)
     EXPECT_EQ (track (2).fx.size(), kChain);
     const auto line = "track 3 holds more than " + juce::String (kChain) +
                       " effects: " + juce::String (15'000 - kChain) + " after the first " +
-                      juce::String (kChain) + " were left out";
+                      juce::String (kChain) + " are kept in the set but not loaded";
     EXPECT_TRUE (log.contains ("Quor Rack: " + line)) << log.text();
     EXPECT_TRUE (main->setProblem().contains ("T" + line.substring (1))) << main->setProblem();
 
     main->saveSetTo (set);
-    ASSERT_EQ (main->currentSet(), set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
     EXPECT_LT (set.getChildFile ("project.json").getSize(),
                (juce::int64) quor::project::kMaxProjectFileBytes);
     LogCapture again;
     main->loadSetFrom (set);
     EXPECT_EQ (track (2).fx.size(), kChain);
-    EXPECT_FALSE (again.text().contains ("with problems")) << again.text();
+    EXPECT_EQ (model->project.keptEffects.at (2).size(), 15'000 - kChain);
+    EXPECT_TRUE (again.contains ("Quor Rack: " + line)) << again.text();
 }
+
+} // namespace

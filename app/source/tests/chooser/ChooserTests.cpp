@@ -417,6 +417,27 @@ TEST_F (ActionsTest, LoadFileAfterAddFxAddsAnEffectAndKeepsTheInstrument)
     EXPECT_EQ (track (0).voice->name, "KavraTestSynth");
 }
 
+// "+ FX", then "Load .vst3 file…" answered with a file that only looks like a plug-in: no effect
+// slot is added, and the plug-in browser says why.
+TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSaysWhy)
+{
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    loadVoice (0);
+    const auto notAPlugin = home.getChildFile ("Downloads").getChildFile ("Broken.vst3");
+    ASSERT_TRUE (testsupport::writeRaw (notAPlugin, "not a plug-in"));
+    main->performPage().onAddFx();
+    main->pluginPage().onLoadFile();
+    answerJuceDialog (notAPlugin.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil (
+        [this] { return main->pluginPage().getStatusText().isNotEmpty(); }, 15000));
+    EXPECT_EQ (main->pluginPage().getStatusText(),
+               "Couldn't load Broken.vst3: no VST3 types in " + notAPlugin.getFullPathName() + ".");
+    EXPECT_TRUE (track (0).fx.empty());
+    EXPECT_EQ (track (0).selection, kVoice);
+    EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+}
+
 // A press held as a hand holds it: a popup menu follows the button's state as it polls it.
 bool pressOn (const juce::Component& c)
 {
@@ -481,6 +502,37 @@ TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
     const PluginPathCache cache;
     EXPECT_EQ (cache.resolve (key), std::optional<juce::File> (reference));
     EXPECT_EQ (cache.uniqueIdOf (key), "9cc93869");
+}
+
+// A preset whose plug-in is located by hand in a file of several plug-ins asks which one; a menu
+// dismissed without a choice cancels the load and says so, as a cancelled chooser does, instead
+// of leaving "Locating…" on the status line. (The menu is dismissed as a click away or Escape
+// ends it; where that lands on a display without a window manager is not what is tested.)
+TEST_F (ActionsTest, ADismissedMenuOfPlugInsCancelsTheLocatedPreset)
+{
+    const auto reference = testplugins::referencePlugin ("mda-vst3.vst3");
+    if (!reference.isDirectory())
+        GTEST_SKIP() << testplugins::referenceSkipReason (reference);
+    if (usesNativeDialog())
+        GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
+    auto card = synthPresetCard ("Keys", "keys.vststate");
+    card.vendor = "mda";
+    card.product = "mda EPiano";
+    card.pluginPath.clear();
+    main->pluginLoader().doLoadPreset (card, {},
+                                       juce::ModifierKeys (juce::ModifierKeys::altModifier));
+    EXPECT_EQ (main->presetPage().getStatusText(),
+               juce::String::fromUTF8 ("Locating mda EPiano\xe2\x80\xa6"));
+    answerJuceDialog (reference.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return menuItem ("mda EPiano") != nullptr; }, 15000))
+        << "no menu of the bundle's plug-ins appeared";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpMessagesUntil (
+        [this] { return main->presetPage().getStatusText() == "Load cancelled."; }, 5000))
+        << main->presetPage().getStatusText();
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+    EXPECT_FALSE (track (0).voice.has_value());
 }
 
 } // namespace

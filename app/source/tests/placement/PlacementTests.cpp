@@ -240,7 +240,8 @@ TEST_P (Placements, AreRefusedOrSkippedWithoutOpeningAnythingOutside)
             main->loadSetFrom (juce::File (set.string()));
             ASSERT_TRUE (model->host.hasPlugin (0, kVoice)) << log.text();
             EXPECT_NE (voiceLevel(), kOutsideLevel) << "the outside state reached the plug-in";
-            EXPECT_EQ (track (0).voice->stateRef, kStateRef) << "the slot keeps its file name";
+            // The slot takes a fresh name, so no save ever writes at that entry.
+            EXPECT_NE (track (0).voice->stateRef, kStateRef);
             break;
         case Position::presetState:
             loadVoice (0);

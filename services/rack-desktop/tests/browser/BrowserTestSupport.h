@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 // writers into a folder, real PNG artwork beside them, and real taps on the list's rows.
 namespace browsertest
 {
+using testsupport::writeRaw;
 
 inline const std::string dot = "\xc2\xb7";
 inline const std::string sep = " " + dot + " ";
@@ -23,6 +26,21 @@ inline const std::string sep = " " + dot + " ";
 inline quor::library::LibraryPaths pathsOf (const juce::File& root)
 {
     return quor::library::LibraryPaths::under (root.getFullPathName().toStdString());
+}
+
+/** A sparse file of `bytes` zero bytes at file (folders created): no disk space, but its whole
+    size in memory for a reader that reads it. */
+inline void writeSparse (const juce::File& file, std::uint64_t bytes)
+{
+    ASSERT_TRUE (writeRaw (file, {}));
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), bytes);
+}
+
+/** The log line of a browser whose index is refused for its size. */
+inline juce::String tooLargeLogLine (const juce::File& index, const char* limit)
+{
+    return "Library index could not be read: " + index.getFullPathName() + ": " +
+           index.getFullPathName() + " is larger than " + limit;
 }
 
 /** A solid w by h PNG of one colour at file (folders created). */

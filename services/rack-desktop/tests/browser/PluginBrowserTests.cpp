@@ -146,6 +146,7 @@ TEST_F (PluginBrowserTest, EmptyStatesSayWhyNothingIsShown)
         const char* kind;
         const char* heading;
         const char* button;
+        std::uint64_t sparseBytes = 0; // instead of the text: a sparse file of this size
     };
     const Case cases[] = {
         { "no index", nullptr, "", "No plugins yet", "" },
@@ -153,7 +154,10 @@ TEST_F (PluginBrowserTest, EmptyStatesSayWhyNothingIsShown)
         { "wrongly typed", R"({"plugins":[{"presetCount":"many"}]})", "", "No plugins yet", "" },
         { "nothing of the kind", R"({"plugins":[{"product":"A","type":"instrument"}]})", "fx",
           "No plugins match these filters", "Clear filters" },
+        { "larger than the limit", nullptr, "", "No plugins yet", "",
+          quor::library::kMaxPluginIndexBytes + 1 },
     };
+    const auto index = library.getChildFile ("index/plugin-index.json");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -161,13 +165,19 @@ TEST_F (PluginBrowserTest, EmptyStatesSayWhyNothingIsShown)
         quor::library::initLibrary (library.getFullPathName().toStdString());
         if (c.indexText != nullptr)
         {
-            ASSERT_TRUE (testsupport::writeRaw (library.getChildFile ("index/plugin-index.json"),
-                                                c.indexText));
+            ASSERT_TRUE (testsupport::writeRaw (index, c.indexText));
         }
+        if (c.sparseBytes > 0)
+            writeSparse (index, c.sparseBytes);
+        const testsupport::LogCapture log;
         PluginBrowser browser;
         browser.setSize (pageWidth, pageHeight);
         browser.setKindFilter (c.kind);
         browser.openLibrary (library);
+        if (c.sparseBytes > 0)
+        {
+            EXPECT_TRUE (log.contains (tooLargeLogLine (index, "64 MB"))) << log.text();
+        }
         const auto& empty = browser.getEmptyState();
         EXPECT_TRUE (empty.isVisible());
         EXPECT_FALSE (browser.getList().isVisible());

@@ -88,6 +88,7 @@ TEST_F (PresetBrowserTest, EmptyStatesSayWhyNothingIsShown)
         const char* heading;
         const char* body;
         const char* button;
+        std::uint64_t sparseBytes = 0; // instead of the text: a sparse file of this size
     };
     const auto noSounds = "Run Refresh Library in Setup to scan your installed plugins.";
     const auto noMatch = "Adjust or clear your filters to see more sounds.";
@@ -97,7 +98,10 @@ TEST_F (PresetBrowserTest, EmptyStatesSayWhyNothingIsShown)
         { "wrongly typed member", R"({"cards":[{"title":7}]})", "", "No sounds yet", noSounds, "" },
         { "no card of the kind", R"({"cards":[{"title":"A","kind":"instrument"}]})", "fx",
           "No sounds match these filters", noMatch, "Clear filters" },
+        { "larger than the limit", nullptr, "", "No sounds yet", noSounds, "",
+          std::uint64_t{ 2 } << 30 },
     };
+    const auto index = library.getChildFile ("index/browser-index.json");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -105,12 +109,18 @@ TEST_F (PresetBrowserTest, EmptyStatesSayWhyNothingIsShown)
         quor::library::initLibrary (library.getFullPathName().toStdString());
         if (c.indexText != nullptr)
         {
-            ASSERT_TRUE (testsupport::writeRaw (library.getChildFile ("index/browser-index.json"),
-                                                c.indexText));
+            ASSERT_TRUE (testsupport::writeRaw (index, c.indexText));
         }
+        if (c.sparseBytes > 0)
+            writeSparse (index, c.sparseBytes);
+        const testsupport::LogCapture log;
         PresetBrowserView view;
         view.setSize (pageWidth, pageHeight);
         view.openLibrary (library);
+        if (c.sparseBytes > 0)
+        {
+            EXPECT_TRUE (log.contains (tooLargeLogLine (index, "1024 MB"))) << log.text();
+        }
         view.setKindFilter (c.kind);
         const auto& empty = view.getEmptyState();
         EXPECT_TRUE (empty.isVisible());

@@ -1,9 +1,10 @@
 #include "quor/core/AtomicFile.h"
 
+#include "quor/core/FileError.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -21,18 +22,6 @@ namespace
 {
 constexpr std::string_view kMarker = ".tmp-";
 constexpr std::string_view kImageSuffix = ".png";
-
-bool writeAndSync (const fs::path& path, std::string_view bytes, Durability durability)
-{
-    std::FILE* f = std::fopen (path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const bool written = std::fwrite (bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed =
-        std::fflush (f) == 0 && (durability == Durability::Deferred || ::fsync (::fileno (f)) == 0);
-    const bool closed = std::fclose (f) == 0;
-    return written && flushed && closed;
-}
 
 bool allOf (std::string_view text, std::string_view allowed)
 {
@@ -136,6 +125,76 @@ void sweepFolder (const fs::path& folder, Durability durability)
     }
     removeStaleTemporaries (folder);
 }
+
+int writeAll (int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        data += written;
+        size -= static_cast<std::size_t> (written);
+    }
+    return 0;
+}
+
+// Copies from the start to the end of `from`, whatever its offset.
+int copyAll (int from, int to)
+{
+    char block[65536];
+    for (off_t offset = 0;;)
+    {
+        const auto got = ::pread (from, block, sizeof block, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : 0;
+        if (const int error = writeAll (to, block, static_cast<std::size_t> (got)); error != 0)
+            return error;
+        offset += got;
+    }
+}
+
+// Creates `path`, lets `fill` write it through its descriptor, flushes (unless deferred) and
+// closes it. The errno of the first step that failed, 0 when every step went well.
+int writeNewFile (const fs::path& path, Durability durability, const std::function<int (int)>& fill)
+{
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = fill (fd);
+    if (error == 0 && durability == Durability::Flushed && ::fsync (fd) != 0)
+        error = errno;
+    if (::close (fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// Writes a temporary file beside `target` through `fill` and renames it over `target`; on
+// failure removes it and reports the cause.
+bool replaceThrough (const fs::path& target, Durability durability,
+                     const std::function<int (int)>& fill, std::error_code* error)
+{
+    sweepFolder (target.parent_path(), durability);
+
+    const auto temporary = temporaryPathBeside (target);
+    std::error_code failure;
+    if (const int written = writeNewFile (temporary, durability, fill); written != 0)
+        failure = systemError (written);
+    else
+        fs::rename (temporary, target, failure);
+    if (!failure)
+        return true;
+    if (error != nullptr)
+        *error = failure;
+    std::error_code ignored;
+    fs::remove (temporary, ignored);
+    return false;
+}
+
 } // namespace
 
 fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
@@ -165,24 +224,18 @@ std::size_t removeStaleTemporaries (const fs::path& folder, bool recursive)
         fs::directory_iterator (folderOrHere, fs::directory_options::skip_permission_denied, ec));
 }
 
-bool writeFileAtomically (const fs::path& target, std::string_view bytes, Durability durability)
+bool writeFileAtomically (const fs::path& target, std::string_view bytes, Durability durability,
+                          std::error_code* error)
 {
-    sweepFolder (target.parent_path(), durability);
+    return replaceThrough (
+        target, durability, [bytes] (int fd) { return writeAll (fd, bytes.data(), bytes.size()); },
+        error);
+}
 
-    const auto temporary = temporaryPathBeside (target);
-    std::error_code ec;
-    if (!writeAndSync (temporary, bytes, durability))
-    {
-        fs::remove (temporary, ec);
-        return false;
-    }
-    fs::rename (temporary, target, ec);
-    if (ec)
-    {
-        fs::remove (temporary, ec);
-        return false;
-    }
-    return true;
+bool copyFileAtomically (int source, const fs::path& target, std::error_code* error)
+{
+    return replaceThrough (
+        target, Durability::Flushed, [source] (int fd) { return copyAll (source, fd); }, error);
 }
 
 bool writeFileThrough (const fs::path& target, std::string_view suffix,

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <system_error>
 
 namespace quor::core
 {
@@ -48,10 +49,18 @@ enum class Durability
 // Writes `bytes` to a temporary file beside `target`, flushes it to disk (unless deferred), and
 // only then renames it over `target`, so that readers see either the old file whole or the new
 // one whole. Returns false (and removes the temporary file) when any step fails; `target` is
-// then as it was before the call. Also removes the stale temporary files in the target's
-// folder (see above). Creates no folder. Safe from any thread.
+// then as it was before the call, and `error` (when given) holds the system's cause. Also
+// removes the stale temporary files in the target's folder (see above). Creates no folder. Safe
+// from any thread.
 [[nodiscard]] bool writeFileAtomically (const std::filesystem::path& target, std::string_view bytes,
-                                        Durability durability = Durability::Flushed);
+                                        Durability durability = Durability::Flushed,
+                                        std::error_code* error = nullptr);
+
+// The same flushed replacement with the content of an open file, from its start to its end:
+// what the caller checked when it opened the file is what is copied, never what its path
+// names by then.
+[[nodiscard]] bool copyFileAtomically (int sourceDescriptor, const std::filesystem::path& target,
+                                       std::error_code* error = nullptr);
 
 // The same replacement for a writer that must write a file itself (an image encoder writing a
 // stream): `write` fills a fresh temporary path beside `target` (ending in `suffix`), which then

@@ -1,5 +1,7 @@
 #include "quor/core/FileInside.h"
 
+#include "quor/core/FileError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,11 +21,23 @@ namespace
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-void setWhy (FileRefusal* why, FileRefusal value)
+// Where a refusal is told: the caller's `why` and `cause`, either of them absent.
+struct Report
 {
-    if (why != nullptr)
-        *why = value;
-}
+    FileRefusal* why = nullptr;
+    std::error_code* cause = nullptr;
+
+    void set (FileRefusal value, int errorNumber = 0) const
+    {
+        if (why != nullptr)
+            *why = value;
+        const bool told = value == FileRefusal::unopenable || value == FileRefusal::unreadable;
+        if (cause != nullptr && told)
+            *cause = systemError (errorNumber);
+    }
+    // The refusal for the errno of a failed open or look-up.
+    void setFromErrno() const;
+};
 
 // A descriptor closed when it goes, for the folders walked through.
 struct Descriptor
@@ -43,12 +57,22 @@ struct Descriptor
     int fd;
 };
 
+// Only a name that is not there is missing: any other failure (no permission, an I/O error,
+// too many open files) is told as it is, never taken for "nothing there".
 FileRefusal refusalOf (int error)
 {
+    if (error == ENOENT)
+        return FileRefusal::missing;
     // ELOOP: a symbolic link met with O_NOFOLLOW; ENOTDIR: a file (or link) where a folder is.
     if (error == ELOOP || error == ENOTDIR || error == ENXIO)
         return FileRefusal::notRegular;
-    return FileRefusal::missing;
+    return FileRefusal::unopenable;
+}
+
+void Report::setFromErrno() const
+{
+    const int error = errno;
+    set (refusalOf (error), error);
 }
 
 std::int64_t nanosecondsOf (const struct stat& status)
@@ -60,36 +84,36 @@ std::int64_t nanosecondsOf (const struct stat& status)
 // Keeps a descriptor opened with kFileFlags when it leads to a regular file, and makes its
 // reads blocking again: the name may have been replaced by a FIFO or device between the look
 // at it and the open, so what was opened is what counts.
-OpenedFile keepIfRegular (Descriptor& opened, FileRefusal* why)
+OpenedFile keepIfRegular (Descriptor& opened, const Report& report)
 {
     struct stat status
     {
     };
     if (opened.fd < 0)
-        return setWhy (why, refusalOf (errno)), OpenedFile{};
+        return report.setFromErrno(), OpenedFile{};
     if (::fstat (opened.fd, &status) != 0 || !S_ISREG (status.st_mode))
-        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+        return report.set (FileRefusal::notRegular), OpenedFile{};
     const int flags = ::fcntl (opened.fd, F_GETFL);
     if (flags < 0 || ::fcntl (opened.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return setWhy (why, FileRefusal::unreadable), OpenedFile{};
-    setWhy (why, FileRefusal::none);
+        return report.set (FileRefusal::unreadable, errno), OpenedFile{};
+    report.set (FileRefusal::none);
     return { opened.release(), static_cast<std::uint64_t> (status.st_size),
              nanosecondsOf (status) };
 }
 
 // Opens the regular file `name` in the open folder `dir` without following a link.
-OpenedFile openRegularIn (int dir, const char* name, FileRefusal* why)
+OpenedFile openRegularIn (int dir, const char* name, const Report& report)
 {
     struct stat status
     {
     };
     if (::fstatat (dir, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return setWhy (why, refusalOf (errno)), OpenedFile{};
+        return report.setFromErrno(), OpenedFile{};
     if (!S_ISREG (status.st_mode))
-        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+        return report.set (FileRefusal::notRegular), OpenedFile{};
 
     Descriptor file (::openat (dir, name, kFileFlags | O_NOFOLLOW));
-    return keepIfRegular (file, why);
+    return keepIfRegular (file, report);
 }
 
 bool climbsOut (const fs::path& relative)
@@ -104,14 +128,16 @@ bool climbsOut (const fs::path& relative)
 
 // Walks from `folder` down the folders of `relative` (all but its file name) without following
 // links: the descriptor of the last folder, or -1 with `why` set.
-int openFolderOf (const fs::path& folder, const fs::path& relative, FileRefusal* why)
+int openFolderOf (const fs::path& folder, const fs::path& relative, const Report& report)
 {
     if (climbsOut (relative))
-        return setWhy (why, FileRefusal::outside), -1;
+        return report.set (FileRefusal::outside), -1;
 
+    // The folder itself may be reached through links; what is not a folder there counts as
+    // missing, as before.
     Descriptor dir (::open (folder.c_str(), kFolderFlags));
-    if (dir.fd < 0)
-        return setWhy (why, FileRefusal::missing), -1;
+    if (const int error = errno; dir.fd < 0)
+        return report.set (error == ENOTDIR ? FileRefusal::missing : refusalOf (error), error), -1;
 
     for (const auto& part : relative.parent_path())
     {
@@ -119,20 +145,20 @@ int openFolderOf (const fs::path& folder, const fs::path& relative, FileRefusal*
             continue;
         Descriptor next (::openat (dir.fd, part.c_str(), kFolderFlags | O_NOFOLLOW));
         if (next.fd < 0)
-            return setWhy (why, refusalOf (errno)), -1;
+            return report.setFromErrno(), -1;
         std::swap (dir.fd, next.fd);
     }
     return dir.release();
 }
 
 template <typename Buffer>
-bool readInto (const OpenedFile& file, std::uint64_t maxBytes, Buffer& out, FileRefusal* why)
+bool readInto (const OpenedFile& file, std::uint64_t maxBytes, Buffer& out, const Report& report)
 {
     out.clear();
     if (!file.isOpen())
         return false;
     if (file.size() > maxBytes)
-        return setWhy (why, FileRefusal::tooLarge), false;
+        return report.set (FileRefusal::tooLarge), false;
 
     out.reserve (static_cast<std::size_t> (file.size()));
     char block[65536];
@@ -142,14 +168,14 @@ bool readInto (const OpenedFile& file, std::uint64_t maxBytes, Buffer& out, File
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return out.clear(), setWhy (why, FileRefusal::unreadable), false;
+            return out.clear(), report.set (FileRefusal::unreadable, errno), false;
         if (got == 0)
             break;
         if (out.size() + static_cast<std::size_t> (got) > maxBytes)
-            return out.clear(), setWhy (why, FileRefusal::tooLarge), false;
+            return out.clear(), report.set (FileRefusal::tooLarge), false;
         out.insert (out.end(), block, block + got);
     }
-    setWhy (why, FileRefusal::none);
+    report.set (FileRefusal::none);
     return true;
 }
 } // namespace
@@ -187,17 +213,19 @@ OpenedFile& OpenedFile::operator= (OpenedFile&& other) noexcept
     return *this;
 }
 
-OpenedFile openFileInside (const fs::path& folder, const fs::path& relative, FileRefusal* why)
+OpenedFile openFileInside (const fs::path& folder, const fs::path& relative, FileRefusal* why,
+                           std::error_code* cause)
 {
-    Descriptor dir (openFolderOf (folder, relative, why));
+    const Report report{ why, cause };
+    Descriptor dir (openFolderOf (folder, relative, report));
     if (dir.fd < 0)
         return {};
-    return openRegularIn (dir.fd, relative.filename().c_str(), why);
+    return openRegularIn (dir.fd, relative.filename().c_str(), report);
 }
 
 bool isRegularFileInside (const fs::path& folder, const fs::path& relative)
 {
-    Descriptor dir (openFolderOf (folder, relative, nullptr));
+    Descriptor dir (openFolderOf (folder, relative, {}));
     struct stat status
     {
     };
@@ -207,44 +235,46 @@ bool isRegularFileInside (const fs::path& folder, const fs::path& relative)
 }
 
 std::optional<std::string> readOpenedFile (const OpenedFile& file, std::uint64_t maxBytes,
-                                           FileRefusal* why)
+                                           FileRefusal* why, std::error_code* cause)
 {
     std::string content;
-    if (!readInto (file, maxBytes, content, why))
+    if (!readInto (file, maxBytes, content, { why, cause }))
         return std::nullopt;
     return content;
 }
 
 bool readOpenedFile (const OpenedFile& file, std::uint64_t maxBytes,
-                     std::vector<unsigned char>& out, FileRefusal* why)
+                     std::vector<unsigned char>& out, FileRefusal* why, std::error_code* cause)
 {
-    return readInto (file, maxBytes, out, why);
+    return readInto (file, maxBytes, out, { why, cause });
 }
 
 std::optional<std::string> readFileInside (const fs::path& folder, const fs::path& relative,
-                                           std::uint64_t maxBytes, FileRefusal* why)
+                                           std::uint64_t maxBytes, FileRefusal* why,
+                                           std::error_code* cause)
 {
-    return readOpenedFile (openFileInside (folder, relative, why), maxBytes, why);
+    return readOpenedFile (openFileInside (folder, relative, why, cause), maxBytes, why, cause);
 }
 
 bool readFileInside (const fs::path& folder, const fs::path& relative, std::uint64_t maxBytes,
-                     std::vector<unsigned char>& out, FileRefusal* why)
+                     std::vector<unsigned char>& out, FileRefusal* why, std::error_code* cause)
 {
-    return readInto (openFileInside (folder, relative, why), maxBytes, out, why);
+    return readInto (openFileInside (folder, relative, why, cause), maxBytes, out, { why, cause });
 }
 
 OpenedFile openRegularFile (const fs::path& file, FileRefusal* why)
 {
+    const Report report{ why, nullptr };
     struct stat status
     {
     };
     if (::stat (file.c_str(), &status) != 0)
-        return setWhy (why, refusalOf (errno)), OpenedFile{};
+        return report.setFromErrno(), OpenedFile{};
     if (!S_ISREG (status.st_mode))
-        return setWhy (why, FileRefusal::notRegular), OpenedFile{};
+        return report.set (FileRefusal::notRegular), OpenedFile{};
 
     Descriptor opened (::open (file.c_str(), kFileFlags));
-    return keepIfRegular (opened, why);
+    return keepIfRegular (opened, report);
 }
 
 } // namespace quor::core

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quor::core
@@ -28,12 +29,17 @@ namespace quor::core
 enum class FileRefusal
 {
     none,
-    missing,    // the file or a folder on its way does not exist, or the folder cannot be opened
+    missing,    // the file or a folder on its way does not exist
     notRegular, // a symbolic link, FIFO, socket or device where a folder or file should be
     outside,    // the path given is absolute or climbs out with ".."
     tooLarge,   // larger than the reader's limit
+    unopenable, // there, but the system refused to open it or a folder on its way (no
+                // permission, an I/O error, too many open files, a name too long...)
     unreadable  // opened, but a read failed
 };
+
+// Every function below that refuses a file sets `why` (when given) to the refusal and, for
+// `unopenable` and `unreadable`, `cause` (when given) to the system's error.
 
 // An open regular file, closed when it goes. Move-only.
 class OpenedFile
@@ -61,7 +67,8 @@ private:
 
 // Opens folder/relative for reading under the rules above; not open (and `why` set) otherwise.
 OpenedFile openFileInside (const std::filesystem::path& folder,
-                           const std::filesystem::path& relative, FileRefusal* why = nullptr);
+                           const std::filesystem::path& relative, FileRefusal* why = nullptr,
+                           std::error_code* cause = nullptr);
 
 // Whether openFileInside would open it; opens no file, only the folders on its way.
 bool isRegularFileInside (const std::filesystem::path& folder,
@@ -70,21 +77,24 @@ bool isRegularFileInside (const std::filesystem::path& folder,
 // The whole content of an open file, read to its end, or nothing when it is larger than
 // maxBytes or a read fails.
 std::optional<std::string> readOpenedFile (const OpenedFile& file, std::uint64_t maxBytes,
-                                           FileRefusal* why = nullptr);
+                                           FileRefusal* why = nullptr,
+                                           std::error_code* cause = nullptr);
 
 // The same into a byte buffer; false (and `out` empty) when it is refused.
 bool readOpenedFile (const OpenedFile& file, std::uint64_t maxBytes,
-                     std::vector<unsigned char>& out, FileRefusal* why = nullptr);
+                     std::vector<unsigned char>& out, FileRefusal* why = nullptr,
+                     std::error_code* cause = nullptr);
 
 // openFileInside followed by readOpenedFile.
 std::optional<std::string> readFileInside (const std::filesystem::path& folder,
                                            const std::filesystem::path& relative,
-                                           std::uint64_t maxBytes, FileRefusal* why = nullptr);
+                                           std::uint64_t maxBytes, FileRefusal* why = nullptr,
+                                           std::error_code* cause = nullptr);
 
 // The same into a byte buffer; false (and `out` empty) when it is refused.
 bool readFileInside (const std::filesystem::path& folder, const std::filesystem::path& relative,
                      std::uint64_t maxBytes, std::vector<unsigned char>& out,
-                     FileRefusal* why = nullptr);
+                     FileRefusal* why = nullptr, std::error_code* cause = nullptr);
 
 // Opens a file by its path, following symbolic links, when it is a regular file: a FIFO or
 // device at the path is refused without being opened. For files the musician names directly.

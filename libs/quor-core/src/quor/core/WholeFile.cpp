@@ -21,4 +21,19 @@ bool readWholeFile (const std::filesystem::path& file, std::vector<unsigned char
     return readOpenedFile (openRegularFile (file), kNoLimit, out);
 }
 
+FileTooLarge::FileTooLarge (const std::filesystem::path& file, std::uint64_t maxBytes)
+    : std::runtime_error (file.string() + " is larger than " +
+                          std::to_string (maxBytes / (1024 * 1024)) + " MB")
+{
+}
+
+std::optional<std::string> readWholeFile (const std::filesystem::path& file, std::uint64_t maxBytes)
+{
+    FileRefusal why = FileRefusal::none;
+    auto text = readOpenedFile (openRegularFile (file, &why), maxBytes, &why);
+    if (why == FileRefusal::tooLarge)
+        throw FileTooLarge (file, maxBytes);
+    return text;
+}
+
 } // namespace quor::core

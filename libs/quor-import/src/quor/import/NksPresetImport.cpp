@@ -152,7 +152,7 @@ bool holdsExactly (const fs::path& file, std::string_view bytes)
 
 // Writes the state and points the preset at it; false when the state file is not on disk.
 bool storeState (const PchkChunk& chunk, const fs::path& libraryRoot,
-                 quor::preset::PresetFile& preset, StateWriter write)
+                 quor::preset::PresetFile& preset, const StateWriter& write)
 {
     const std::string_view bytes (reinterpret_cast<const char*> (chunk.bytes.data()),
                                   chunk.bytes.size());
@@ -273,7 +273,7 @@ quor::preset::PresetFile importNksBytesWithState (const unsigned char* data, siz
     bool stateFound = false;
     const auto chunk = readPchkFromBytes (data, length, stateFound);
     if (stateFound &&
-        !storeState (chunk, libraryRoot, preset, write != nullptr ? write : &writeStateFlushed))
+        !storeState (chunk, libraryRoot, preset, write ? write : StateWriter (&writeStateFlushed)))
         ok = false;
     return preset;
 }

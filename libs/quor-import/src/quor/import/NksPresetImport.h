@@ -12,6 +12,7 @@
 #include "quor/preset/PresetFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -55,7 +56,8 @@ quor::preset::PresetFile importNksBytes (const unsigned char* data, size_t lengt
 //
 // `write` stores the state file; it defaults to the library's own atomic writer, and the
 // refresh run passes its batch writer (BatchWriter.h).
-using StateWriter = bool (*) (const std::filesystem::path& target, std::string_view bytes);
+using StateWriter =
+    std::function<bool (const std::filesystem::path& target, std::string_view bytes)>;
 quor::preset::PresetFile importNksBytesWithState (const unsigned char* data, size_t length,
                                                   const std::string& sourcePath,
                                                   const std::filesystem::path& libraryRoot,

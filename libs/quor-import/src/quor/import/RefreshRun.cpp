@@ -86,11 +86,12 @@ class Run
 {
 public:
     Run (const RefreshOptions& options, quor::asset::IImageNormalizer& normalizer,
-         const PluginScanner& scanner, std::ostream& out)
+         const PluginScanner& scanner, std::ostream& out, std::ostream& err)
         : options_ (options)
         , normalizer_ (normalizer)
         , scanner_ (scanner)
         , out_ (out)
+        , err_ (err)
         , paths_ (quor::library::LibraryPaths::under (options.root))
         , now_ (nowIso())
     {
@@ -135,8 +136,8 @@ private:
             outcomes.assign (count, {});
             quor::library::parallelFor (
                 count, [&] (size_t i) { outcomes[i] = importOne (files[first + i]); }, 4);
-            for (const auto& outcome : outcomes)
-                count_ (outcome);
+            for (size_t i = 0; i < count; ++i)
+                count_ (outcomes[i], files[first + i]);
         }
 
         // The import writes without a flush per file (BatchWriter.h): one flush for all.
@@ -155,15 +156,19 @@ private:
             updated
         } kind = passedOver;
         bool withTemplate = false;
-        std::string enrichedId; // empty when not enriched
+        std::string enrichedId{}; // empty when not enriched
+        std::string unwritten{};  // why a skipped file's own file could not be written, or empty
     };
 
-    void count_ (const FileOutcome& outcome)
+    void count_ (const FileOutcome& outcome, const fs::path& file)
     {
         switch (outcome.kind)
         {
             case FileOutcome::skipped:
                 ++counts_.skipped;
+                if (!outcome.unwritten.empty())
+                    err_ << "quor-refresh: skipped " << file.string() << ": " << outcome.unwritten
+                         << std::endl;
                 break;
             case FileOutcome::imported:
                 ++counts_.imported;
@@ -181,8 +186,9 @@ private:
     }
 
     // Any failure of one file (unreadable, undecodable, a state or preset that cannot be
-    // written, text that is not UTF-8) skips that file only. Runs on worker threads: touches
-    // nothing of the run but its own files.
+    // written, text that is not UTF-8) skips that file only; a file of the library that could
+    // not be written is named. Runs on worker threads: touches nothing of the run but its own
+    // files.
     FileOutcome importOne (const fs::path& file) const noexcept
     {
         if (!isNksFile (file))
@@ -190,6 +196,14 @@ private:
         try
         {
             return importOrFail (file);
+        }
+        catch (const nlohmann::json::exception&) // text of the NKS file that is not UTF-8
+        {
+            return { FileOutcome::skipped };
+        }
+        catch (const std::exception& e) // "cannot write preset <file>", or template
+        {
+            return { FileOutcome::skipped, false, {}, e.what() };
         }
         catch (...)
         {
@@ -204,10 +218,18 @@ private:
             return { FileOutcome::skipped };
 
         bool ok = false;
+        std::string unwritten;
+        const auto writeState = [&unwritten] (const fs::path& target, std::string_view bytes)
+        {
+            if (writeFileReplacing (target, bytes))
+                return true;
+            unwritten = "cannot write plug-in state " + target.string();
+            return false;
+        };
         auto preset = importNksBytesWithState (bytes.data(), bytes.size(), file.string(),
-                                               paths_.root, now_, ok, &writeFileReplacing);
+                                               paths_.root, now_, ok, writeState);
         if (!ok)
-            return { FileOutcome::skipped };
+            return { FileOutcome::skipped, false, {}, unwritten };
 
         auto& d = preset.definition;
         const auto key = d.source.sourceRef.empty() ? file.string() : d.source.sourceRef;
@@ -354,6 +376,7 @@ private:
     quor::asset::IImageNormalizer& normalizer_;
     const PluginScanner& scanner_;
     std::ostream& out_;
+    std::ostream& err_;
     quor::library::LibraryPaths paths_;
     std::string now_;
     RefreshCounts counts_;
@@ -427,7 +450,7 @@ int runRefresh (const RefreshOptions& options, quor::asset::IImageNormalizer& no
     // temporary files behind; nothing else would ever remove them.
     quor::core::removeStaleTemporaries (options.root, true);
 
-    Run run (options, normalizer, scanner, out);
+    Run run (options, normalizer, scanner, out, err);
     try
     {
         run.run();

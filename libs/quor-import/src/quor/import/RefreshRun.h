@@ -13,9 +13,12 @@
 //
 // Exit codes: 0 after a completed run, whatever was skipped inside it; 1 when the library
 // folder cannot be created (two messages, no progress line); 2 when the run cannot complete
-// (an index or manifest that cannot be written, a manifest or registry that does not parse):
-// its result line then begins "Refresh failed". A single NKS file that cannot be read,
-// decoded or stored is only counted as skipped.
+// (a file of the whole library that cannot be written: an index, the manifest, the registry or
+// the scan's own files; a manifest or registry that does not parse): its result line then
+// begins "Refresh failed", names the file, and no index is written after the failure, so
+// none lacks what the run could not store. A single NKS file that cannot be read, decoded or
+// stored is only counted as skipped; when it is one of its own files (preset, template,
+// plug-in state) that cannot be written, that file is named on standard error.
 //
 // The NKS files are imported in groups of 64 (one progress line each) on worker threads; the
 // lines, the counts and the files written are those of a one-by-one run.
@@ -62,7 +65,8 @@ struct ScanFailures
 };
 
 // Scans the installed plug-ins into registryFile and returns the entries; appends the files
-// it could not register to failures.
+// it could not register to failures. Throws std::runtime_error, whose text follows
+// "Refresh failed — " in the result line, when a file it must write cannot be written.
 using PluginScanner = std::function<std::vector<quor::registry::PluginRegistryEntry> (
     const std::filesystem::path& registryFile, const std::string& now, ScanFailures& failures,
     const ScanProgress& progress)>;

@@ -2,6 +2,7 @@
 
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/AssetSlug.h"
+#include "quor/core/WholeFile.h"
 #include "quor/library/IndexCards.h"
 #include "quor/library/IndexDocument.h"
 #include "quor/library/LargeFileText.h"
@@ -440,7 +441,10 @@ bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& path
 
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths)
 {
-    const auto text = LargeFileText::read (browserIndexFile (paths));
+    auto why = quor::core::FileRefusal::none;
+    const auto text = LargeFileText::read (browserIndexFile (paths), kMaxBrowseIndexBytes, &why);
+    if (why == quor::core::FileRefusal::tooLarge)
+        throw quor::core::FileTooLarge (browserIndexFile (paths), kMaxBrowseIndexBytes);
     if (!text)
         return {};
     return readIndexCards (text->text());

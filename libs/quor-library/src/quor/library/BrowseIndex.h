@@ -79,11 +79,17 @@ BuiltIndex buildIndex (const LibraryPaths& paths);
 // anything is written.
 [[nodiscard]] bool writeIndex (const std::vector<BrowserCard>& cards, const LibraryPaths& paths);
 
+// The largest browse index that is read: far above any real library (an index of 100,000
+// cards is 130 to 150 MB), so that a file no refresh wrote, however large or sparse, never
+// takes the application's memory and time.
+inline constexpr std::uint64_t kMaxBrowseIndexBytes = std::uint64_t{ 1024 } * 1024 * 1024;
+
 // Reads leniently: a file that cannot be opened gives no cards; missing members take their
 // defaults. The cards of a large index are parsed on worker threads of its own. A file that is not
-// valid JSON or holds a wrongly typed member throws the JSON library's error. An artwork reference,
-// or a "quor_state" load reference, that would leave the library reads as empty, so nothing outside
-// the library is ever opened through a card.
+// valid JSON or holds a wrongly typed member throws the JSON library's error; one larger than
+// kMaxBrowseIndexBytes throws quor::core::FileTooLarge before a byte of it is read. An artwork
+// reference, or a "quor_state" load reference, that would leave the library reads as empty, so
+// nothing outside the library is ever opened through a card.
 std::vector<BrowserCard> readIndex (const LibraryPaths& paths);
 
 } // namespace quor::library

@@ -3,7 +3,6 @@
 #include "quor/core/FileInside.h"
 
 #include <cerrno>
-#include <limits>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -42,11 +41,14 @@ Outcome readAll (int fd, char* buffer, std::size_t capacity, std::size_t& length
 }
 } // namespace
 
-std::optional<LargeFileText> LargeFileText::read (const std::filesystem::path& file)
+std::optional<LargeFileText> LargeFileText::read (const std::filesystem::path& file,
+                                                  std::uint64_t maxBytes,
+                                                  quor::core::FileRefusal* why)
 {
-    const auto readSmall = [] (const quor::core::OpenedFile& from) -> std::optional<LargeFileText>
+    const auto readSmall =
+        [maxBytes, why] (const quor::core::OpenedFile& from) -> std::optional<LargeFileText>
     {
-        auto text = quor::core::readOpenedFile (from, std::numeric_limits<std::uint64_t>::max());
+        auto text = quor::core::readOpenedFile (from, maxBytes, why);
         if (!text)
             return std::nullopt;
         LargeFileText result;
@@ -57,8 +59,8 @@ std::optional<LargeFileText> LargeFileText::read (const std::filesystem::path& f
 
     // Opened by the library's one regular-file reader, so a FIFO or device at the name is
     // refused without a wait; links are followed as everywhere in the library.
-    const auto opened = quor::core::openRegularFile (file);
-    if (!opened.isOpen() || opened.size() < kHugePage)
+    const auto opened = quor::core::openRegularFile (file, why);
+    if (!opened.isOpen() || opened.size() < kHugePage || opened.size() > maxBytes)
         return readSmall (opened);
 
     // One byte more than the file holds, so that a file that grew is noticed.
@@ -73,16 +75,18 @@ std::optional<LargeFileText> LargeFileText::read (const std::filesystem::path& f
     LargeFileText result;
     result.mapped = memory;
     result.mappedSize = capacity;
-    switch (readAll (opened.descriptor(), static_cast<char*> (memory), capacity, result.length))
+    const auto outcome =
+        readAll (opened.descriptor(), static_cast<char*> (memory), capacity, result.length);
+    if (outcome == Outcome::grew)
+        return readSmall (quor::core::openRegularFile (file, why));
+    if (outcome == Outcome::failed || result.length > maxBytes) // or it grew past the limit
     {
-        case Outcome::read:
-            return result;
-        case Outcome::failed:
-            return std::nullopt;
-        case Outcome::grew:
-            break;
+        if (why != nullptr)
+            *why = outcome == Outcome::failed ? quor::core::FileRefusal::unreadable
+                                              : quor::core::FileRefusal::tooLarge;
+        return std::nullopt;
     }
-    return readSmall (quor::core::openRegularFile (file));
+    return result;
 }
 
 LargeFileText::LargeFileText (LargeFileText&& other) noexcept

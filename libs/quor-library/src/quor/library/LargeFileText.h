@@ -1,6 +1,9 @@
 #pragma once
 
+#include "quor/core/FileInside.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +18,10 @@
 // so a FIFO, device or folder at the name reads as nothing without a wait. A small file, or
 // one that grows while it is read, is read into ordinary memory.
 //
+// The read is bounded by a limit the caller gives: a larger file is refused by its size before
+// a byte is read or any memory is taken for it, and one that grows past the limit while it is
+// read is refused as well; `why` then says tooLarge.
+//
 // Owns its memory; move-only. Safe from any thread: nothing is shared between objects.
 namespace quor::library
 {
@@ -22,7 +29,9 @@ namespace quor::library
 class LargeFileText
 {
 public:
-    static std::optional<LargeFileText> read (const std::filesystem::path& file);
+    static std::optional<LargeFileText> read (const std::filesystem::path& file,
+                                              std::uint64_t maxBytes,
+                                              quor::core::FileRefusal* why = nullptr);
 
     LargeFileText (LargeFileText&& other) noexcept;
     LargeFileText& operator= (LargeFileText&& other) noexcept;

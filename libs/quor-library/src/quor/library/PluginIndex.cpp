@@ -73,7 +73,7 @@ bool writePluginIndex (const std::vector<PluginCard>& plugins, const LibraryPath
 
 std::vector<PluginCard> readPluginIndex (const LibraryPaths& paths)
 {
-    const auto document = quor::preset::readJsonFileIfAny (indexFile (paths));
+    const auto document = quor::preset::readJsonFileIfAny (indexFile (paths), kMaxPluginIndexBytes);
     if (!document)
         return {};
     return readEach (*document, "plugins", cardFromJson);

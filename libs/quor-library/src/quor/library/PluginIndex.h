@@ -36,10 +36,15 @@ struct PluginCard
 [[nodiscard]] bool writePluginIndex (const std::vector<PluginCard>& plugins,
                                      const LibraryPaths& paths);
 
+// The largest plug-in index that is read: far above any real one (a card is well under a
+// kilobyte, and a machine holds some thousands of plug-ins at most).
+inline constexpr std::uint64_t kMaxPluginIndexBytes = std::uint64_t{ 64 } * 1024 * 1024;
+
 // Reads leniently: a file that cannot be opened gives no cards; missing members take their
 // defaults ("type" "instrument", "source" "nks", others empty or 0). A file that is not valid
-// JSON or holds a wrongly typed member throws the JSON library's error. An artwork reference
-// that leaves the library reads as none.
+// JSON or holds a wrongly typed member throws the JSON library's error; one larger than
+// kMaxPluginIndexBytes throws quor::core::FileTooLarge before a byte of it is read. An artwork
+// reference that leaves the library reads as none.
 std::vector<PluginCard> readPluginIndex (const LibraryPaths& paths);
 
 } // namespace quor::library

@@ -17,6 +17,15 @@ std::optional<nlohmann::json> readJsonFileIfAny (const std::filesystem::path& fi
     return core::parseJsonText (*text);
 }
 
+std::optional<nlohmann::json> readJsonFileIfAny (const std::filesystem::path& file,
+                                                 std::uint64_t maxBytes)
+{
+    const auto text = readWholeFile (file, maxBytes);
+    if (!text)
+        return std::nullopt;
+    return core::parseJsonText (*text);
+}
+
 nlohmann::json readDocument (const std::filesystem::path& file, const std::string& noun)
 {
     auto document = readJsonFileIfAny (file);

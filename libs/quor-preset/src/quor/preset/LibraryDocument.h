@@ -2,6 +2,7 @@
 
 #include "quor/core/AtomicFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,11 @@ using Extras = std::map<std::string, nlohmann::json>;
 // The parsed content of a file that may not exist: nothing when it cannot be read. Text that is
 // not JSON throws nlohmann::json::parse_error (see quor/core/JsonText.h).
 std::optional<nlohmann::json> readJsonFileIfAny (const std::filesystem::path& file);
+
+// The same for a file read with a limit (quor/core/WholeFile.h): one larger than maxBytes
+// throws quor::core::FileTooLarge before a byte is read.
+std::optional<nlohmann::json> readJsonFileIfAny (const std::filesystem::path& file,
+                                                 std::uint64_t maxBytes);
 
 // The same for a file that must exist: std::runtime_error "no <noun> at <path>" otherwise.
 nlohmann::json readDocument (const std::filesystem::path& file, const std::string& noun);

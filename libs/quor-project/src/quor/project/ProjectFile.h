@@ -33,10 +33,17 @@ struct ProjectFile
     core::Project project;
     SnapshotsState snapshots;
     std::map<std::string, nlohmann::json> unknownKeys;
-    // After a load: for each track index whose chain in the file was longer than
-    // core::Track::kMaxEffects, how many effects past the limit were left out. Never saved.
-    std::map<int, std::size_t> droppedEffects;
+    // For each track index whose chain in the file was longer than core::Track::kMaxEffects,
+    // the effects past the limit as they were read: each element of the file's "fx" array,
+    // unchanged, in order. They are not loaded, and stay past the rack's chain whatever becomes
+    // of it: a save writes them back after the track's chain (compact, as unknown keys), so a
+    // set never loses them. A later load of a chain left shorter loads the first of them.
+    std::map<int, std::vector<nlohmann::json>> keptEffects;
 };
+
+// The "state_ref" texts of the kept effects, in track order: their state files belong to the
+// set like those of slots whose plug-in is not loaded.
+std::vector<std::string> keptStateRefs (const ProjectFile& file);
 
 constexpr int kCurrentSchemaVersion = 1;
 
@@ -45,21 +52,25 @@ constexpr int kCurrentSchemaVersion = 1;
 constexpr std::uint64_t kMaxProjectFileBytes = 4 * 1024 * 1024;
 
 // Writes the set into `folder` (created with its parents when missing) together with the empty
-// sub-folders plugin-states, thumbnails and templates. Kept unknown values are written compact
-// (the rest indented two spaces per level), so a save is never much larger than the file read.
-// The whole text is produced first and written to a temporary file that replaces project.json
-// only once it is complete, so a failed save leaves the old project.json as it was. A text
-// larger than kMaxProjectFileBytes is refused before anything is written (std::runtime_error
-// "the set would be larger than 4 MB..."): load would refuse it, so the set would be lost.
-// Throws std::filesystem::filesystem_error when a folder cannot be created, and
-// std::runtime_error("cannot write project.json in " + folder) on any other failure (text that
-// is not valid UTF-8, a failed write or rename). Message thread.
+// sub-folders plugin-states, thumbnails and templates. Kept values (unknown keys, effects past
+// the chain limit) are written compact (the rest indented two spaces per level), so a save is
+// never much larger than the file read. The whole text is produced first and written to a
+// temporary file that replaces project.json only once it is complete, so a failed save leaves
+// the old project.json as it was. A text larger than kMaxProjectFileBytes is refused before
+// anything is written (std::runtime_error "the set would be larger than 4 MB..."): load would
+// refuse it, so the set would be lost.
+// Throws std::filesystem::filesystem_error, with the path and the system's cause, when a folder
+// cannot be created or project.json cannot be written ("cannot write project.json"), and
+// std::runtime_error("cannot write project.json: the set holds text that is not valid UTF-8")
+// before anything is written for such text. Message thread.
 void save (const ProjectFile& file, const std::filesystem::path& folder);
 
-// Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file
-// cannot be opened or is not a regular file in the folder itself (a symbolic link, a FIFO or a
-// device is never opened), std::runtime_error("project.json in " + folder + " is larger than 4
-// MB") for a file over kMaxProjectFileBytes, before any of it is parsed, and the newer-schema
+// Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file is
+// missing or is not a regular file in the folder itself (a symbolic link, a FIFO or a device is
+// never opened), std::runtime_error("project.json in " + folder + " is larger than 4
+// MB") for a file over kMaxProjectFileBytes, before any of it is parsed,
+// std::runtime_error("project.json in " + folder + " could not be read (<cause>)") for one the
+// system will not open or read (no permission, an I/O error), and the newer-schema
 // error for a schema above 1. A file that is malformed in
 // any other way throws a nlohmann::json::exception: its parse_error for text that is not JSON,
 // nests arrays or objects deeper than core::kMaxJsonNesting or holds a number too large for a
@@ -75,10 +86,12 @@ namespace detail
 // Upgrades a parsed document to the current schema in place; throws for newer schemas.
 void migrateToCurrent (nlohmann::json& document);
 
+// The track's object with its chain; kept effects are added by the writer (projectText).
 nlohmann::json trackToJson (const core::Track& track);
-// Reads a track element into the rack; returns how many of its effects lay past the chain
-// limit and were left out.
-std::size_t trackFromJson (const nlohmann::json& object, core::Rack& rack);
+// Reads a track element into the rack; the effects past the chain limit are moved, unread,
+// from the element to the end of keptEffects[its index].
+void trackFromJson (nlohmann::json& object, core::Rack& rack,
+                    std::map<int, std::vector<nlohmann::json>>& keptEffects);
 nlohmann::json snapshotsToJson (const SnapshotsState& snapshots);
 SnapshotsState snapshotsFromJson (const nlohmann::json& object);
 

@@ -1,6 +1,7 @@
 // Saving and loading set folders, schema migration and project ids.
 
 #include "quor/core/AtomicFile.h"
+#include "quor/core/FileError.h"
 #include "quor/core/FileInside.h"
 #include "quor/core/Identifier.h"
 #include "quor/core/JsonText.h"
@@ -51,40 +52,80 @@ json documentOf (const ProjectFile& file)
     return document;
 }
 
-// A value dumped with two spaces per level, as a member of the top-level object: its nested
-// lines carry the object's own indent too. Strings never hold a raw line feed in the text.
-std::string indentedMember (const json& value)
+std::string compact (const json& value)
 {
-    const auto text = value.dump (2, ' ', false, json::error_handler_t::strict);
-    std::string out;
-    out.reserve (text.size());
-    for (const char c : text)
-    {
-        out += c;
-        if (c == '\n')
-            out += "  ";
-    }
-    return out;
+    return value.dump (-1, ' ', false, json::error_handler_t::strict);
 }
 
-// The top-level object as the JSON library would indent it, except that kept unknown values
-// are written compact: whatever their nesting, they then take no more room than they were read
-// in, where indenting them level by level would grow a deep value with the square of its depth.
+// Kept values that follow an array's own elements, by the address of the array in the document
+// being written.
+using KeptElements = std::map<const json*, const std::vector<json>*>;
+
+// Writes `value` as the JSON library indents it, two spaces per level, its nested lines
+// starting at `indent`; the kept elements of an array follow its own, each compact.
+void writeIndented (const json& value, int indent, const KeptElements& kept, std::string& out)
+{
+    const auto found = kept.find (&value);
+    const auto* extra = found == kept.end() ? nullptr : found->second;
+    const bool isArray = value.is_array();
+    if (!(value.is_object() || isArray) || (value.empty() && (extra == nullptr || extra->empty())))
+    {
+        out += compact (value);
+        return;
+    }
+    const auto inner = std::string (static_cast<std::size_t> (indent + 2), ' ');
+    const char* separator = "\n";
+    out += isArray ? "[" : "{";
+    for (auto it = value.begin(); it != value.end(); ++it)
+    {
+        out += separator;
+        out += inner;
+        if (!isArray)
+            out += compact (it.key()) + ": ";
+        writeIndented (*it, indent + 2, kept, out);
+        separator = ",\n";
+    }
+    if (extra != nullptr)
+        for (const auto& element : *extra)
+        {
+            out += separator;
+            out += inner + compact (element);
+            separator = ",\n";
+        }
+    out += "\n" + std::string (static_cast<std::size_t> (indent), ' ') + (isArray ? "]" : "}");
+}
+
+// Each track's "fx" array of the written document, with the file's kept effects of that track.
+KeptElements keptEffectsOf (const json& document, const ProjectFile& file)
+{
+    KeptElements kept;
+    for (const auto& track : document.at ("tracks"))
+        if (const auto it = file.keptEffects.find (track.at ("index").get<int>());
+            it != file.keptEffects.end())
+            kept[&track.at ("fx")] = &it->second;
+    return kept;
+}
+
+// The top-level object as the JSON library would indent it, except that kept values (unknown
+// keys, effects past the chain limit) are written compact: whatever their nesting, they then
+// take no more room than they were read in, where indenting them level by level would grow a
+// deep value with the square of its depth.
 std::string documentText (const ProjectFile& file)
 {
     std::map<std::string, std::string> members; // ordered by key, as the library writes them
     const auto known = documentOf (file);
+    const auto kept = keptEffectsOf (known, file);
     for (const auto& [key, value] : known.items())
-        members[key] = indentedMember (value);
+        writeIndented (value, 2, kept, members[key]);
     for (const auto& [key, value] : file.unknownKeys)
-        members[key] = value.dump (-1, ' ', false, json::error_handler_t::strict);
+        members[key] = compact (value);
 
     std::string text = "{";
     const char* separator = "\n";
     for (const auto& [key, value] : members)
     {
         text += separator;
-        text += "  " + json (key).dump (-1, ' ', false, json::error_handler_t::strict) + ": ";
+        text += "  " + compact (json (key)) + ": ";
         text += value;
         separator = ",\n";
     }
@@ -101,16 +142,20 @@ std::string megabytes (std::uint64_t bytes)
 std::string readProjectText (const fs::path& folder)
 {
     core::FileRefusal why{};
-    auto text = core::readFileInside (folder, "project.json", kMaxProjectFileBytes, &why);
+    std::error_code cause;
+    auto text = core::readFileInside (folder, "project.json", kMaxProjectFileBytes, &why, &cause);
     if (why == core::FileRefusal::tooLarge)
         throw std::runtime_error ("project.json in " + folder.string() + " is larger than " +
                                   megabytes (kMaxProjectFileBytes));
+    if (why == core::FileRefusal::unopenable || why == core::FileRefusal::unreadable)
+        throw std::runtime_error ("project.json in " + folder.string() + " could not be read (" +
+                                  core::fileErrorText (cause) + ")");
     if (!text)
         throw std::runtime_error ("no project.json in " + folder.string());
     return std::move (*text);
 }
 
-ProjectFile fromDocument (const json& document)
+ProjectFile fromDocument (json& document)
 {
     using core::jsonOptionalText;
     using core::jsonText;
@@ -127,9 +172,8 @@ ProjectFile fromDocument (const json& document)
     p.name = jsonText (document, "name", p.name);
 
     if (const auto it = document.find ("tracks"); it != document.end() && it->is_array())
-        for (const auto& element : *it)
-            if (const auto dropped = detail::trackFromJson (element, p.rack); dropped > 0)
-                file.droppedEffects[element.at ("index").get<int>()] += dropped;
+        for (auto& element : *it)
+            detail::trackFromJson (element, p.rack, file.keptEffects);
 
     const auto selected = json_values::int32Member (document, "selected_track", 0);
     if (selected && *selected >= 0 && *selected < core::Rack::kTrackCount)
@@ -209,9 +253,6 @@ std::string projectText (const ProjectFile& file)
 
 void save (const ProjectFile& file, const fs::path& folder)
 {
-    const auto failure = [&folder]
-    { return std::runtime_error ("cannot write project.json in " + folder.string()); };
-
     std::string text;
     try
     {
@@ -219,7 +260,8 @@ void save (const ProjectFile& file, const fs::path& folder)
     }
     catch (const json::exception&)
     {
-        throw failure();
+        throw std::runtime_error ("cannot write project.json: the set holds text that is not "
+                                  "valid UTF-8");
     }
 
     if (text.size() > kMaxProjectFileBytes)
@@ -231,8 +273,10 @@ void save (const ProjectFile& file, const fs::path& folder)
     for (const char* sub : { "plugin-states", "thumbnails", "templates" })
         fs::create_directories (folder / sub);
 
-    if (!core::writeFileAtomically (folder / "project.json", text))
-        throw failure();
+    std::error_code error;
+    if (!core::writeFileAtomically (folder / "project.json", text, core::Durability::Flushed,
+                                    &error))
+        throw fs::filesystem_error ("cannot write project.json", folder / "project.json", error);
 }
 
 ProjectFile load (const fs::path& folder)
@@ -242,6 +286,17 @@ ProjectFile load (const fs::path& folder)
         document.get_ref<const json::object_t&>(); // the library's type error
     detail::migrateToCurrent (document);
     return fromDocument (document);
+}
+
+std::vector<std::string> keptStateRefs (const ProjectFile& file)
+{
+    std::vector<std::string> refs;
+    for (const auto& [track, effects] : file.keptEffects)
+        for (const auto& effect : effects)
+            if (const auto it = effect.is_object() ? effect.find ("state_ref") : effect.end();
+                it != effect.end() && it->is_string())
+                refs.push_back (it->get<std::string>());
+    return refs;
 }
 
 std::string generateProjectId()

@@ -1,9 +1,12 @@
 // The per-object conversions between the rack model and project.json.
 
+#include "quor/core/JsonText.h"
 #include "quor/project/JsonValues.h"
 #include "quor/project/ProjectFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace quor::project
 {
@@ -38,7 +41,7 @@ json parametersToJson (const std::map<std::string, float>& parameters)
 }
 
 // "unique_id" only when known, so that a set of plug-ins alone in their bundles is written as
-// it always was.
+// it always was; a value that was not text is written back as it was read.
 json identityToJson (const core::Slot& slot)
 {
     if (slot.identityPath.empty())
@@ -46,7 +49,48 @@ json identityToJson (const core::Slot& slot)
     json identity{ { "format", slot.identityFormat }, { "path", slot.identityPath } };
     if (!slot.identityUniqueId.empty())
         identity["unique_id"] = slot.identityUniqueId;
+    else if (!slot.identityNonTextUniqueId.empty())
+        identity["unique_id"] = core::parseJsonText (slot.identityNonTextUniqueId);
     return identity;
+}
+
+// How many levels of arrays and objects a value holds: 0 for a number, text, boolean or null.
+int nestingOf (const json& value)
+{
+    int deepest = 0;
+    if (value.is_structured())
+        for (const auto& element : value)
+            deepest = std::max (deepest, nestingOf (element));
+    return value.is_structured() ? deepest + 1 : 0;
+}
+
+// The deepest "unique_id" that is not text which a slot keeps aside. The set is written indented,
+// so each level of a kept value costs a line per element at a deeper indent: a value nested
+// hundreds of levels deep in a few hundred bytes would be written as hundreds of kilobytes, and
+// a handful of them would make a set that loads but can never be saved. Such a value is refused
+// as a value of the wrong type always was.
+constexpr int kDeepestKeptUniqueId = 8;
+
+// Only text names a plug-in of the bundle. Any other "unique_id" (Kavra never writes one) must
+// not refuse the whole set: the slot keeps it aside, to be ignored on load and written back.
+void identityFromJson (const json& identity, core::Slot& slot)
+{
+    slot.identityFormat = jsonText (identity, "format");
+    slot.identityPath = jsonText (identity, "path");
+    const auto id = identity.find ("unique_id");
+    if (id == identity.end())
+        return;
+    if (id->is_string())
+    {
+        slot.identityUniqueId = id->get<std::string>();
+        return;
+    }
+    if (nestingOf (*id) > kDeepestKeptUniqueId)
+        throw json::type_error::create (302,
+                                        "unique_id nested deeper than " +
+                                            std::to_string (kDeepestKeptUniqueId) + " levels",
+                                        &*id);
+    slot.identityNonTextUniqueId = id->dump (-1, ' ', false, json::error_handler_t::strict);
 }
 
 json slotToJson (const core::Slot& slot)
@@ -90,11 +134,7 @@ core::Slot slotFromJson (const json& value, SlotKind kind)
     slot.kind = kind;
     slot.bypassed = jsonFlag (object, "bypassed", false);
     if (const auto it = object.find ("identity"); it != object.end() && it->is_object())
-    {
-        slot.identityFormat = jsonText (*it, "format");
-        slot.identityPath = jsonText (*it, "path");
-        slot.identityUniqueId = jsonText (*it, "unique_id");
-    }
+        identityFromJson (*it, slot);
     slot.inputChannelBase = inputChannelBaseFromJson (object);
     slot.inputDevice = jsonOptionalText (object, "input_device");
     slot.name = jsonText (object, "name");
@@ -201,12 +241,12 @@ json trackToJson (const core::Track& track)
                  { "voice", track.voice ? slotToJson (*track.voice) : json (nullptr) } };
 }
 
-std::size_t trackFromJson (const json& value, core::Rack& rack)
+void trackFromJson (json& value, core::Rack& rack, std::map<int, std::vector<json>>& keptEffects)
 {
     const auto& object = requireObject (value);
     const auto index = int32Member (object, "index", -1);
     if (!index || !isTrackIndex (*index))
-        return 0;
+        return;
 
     auto& track = rack.track (*index);
     track.muted = jsonFlag (object, "muted", false);
@@ -214,20 +254,18 @@ std::size_t trackFromJson (const json& value, core::Rack& rack)
     track.soloed = jsonFlag (object, "soloed", false);
     if (const auto it = object.find ("voice"); it != object.end() && !it->is_null())
         track.voice = slotFromJson (*it, SlotKind::Voice);
-    std::size_t dropped = 0;
-    if (const auto it = object.find ("fx"); it != object.end() && it->is_array())
-        for (const auto& element : *it)
+    if (const auto it = value.find ("fx"); it != value.end() && it->is_array())
+        for (auto& element : *it)
         {
-            // Past the chain limit nothing more is read, not even to check its type: a
-            // hostile chain costs no more than its parse.
+            // Past the chain limit nothing is read, not even its type: the element is kept as
+            // it stands, so a hostile chain costs no more than its parse.
             if (track.chainIsFull())
-                ++dropped;
+                keptEffects[*index].push_back (std::move (element));
             else
                 track.fx.push_back (slotFromJson (element, SlotKind::Fx));
         }
     selectionFromJson (object, track);
     track.selectedPage = int32Member (object, "selected_page", 0).value_or (0);
-    return dropped;
 }
 
 json snapshotsToJson (const SnapshotsState& s)

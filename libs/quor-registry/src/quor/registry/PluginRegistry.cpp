@@ -91,7 +91,7 @@ bool writeRegistry (const std::vector<PluginRegistryEntry>& entries,
 
 std::vector<PluginRegistryEntry> readRegistry (const std::filesystem::path& file)
 {
-    const auto document = quor::preset::readJsonFileIfAny (file);
+    const auto document = quor::preset::readJsonFileIfAny (file, kMaxRegistryBytes);
     if (!document)
         return {};
     return readEach (*document, "plugins", entryFromJson);

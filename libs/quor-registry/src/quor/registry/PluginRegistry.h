@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,10 +38,15 @@ struct PluginRegistryEntry
 [[nodiscard]] bool writeRegistry (const std::vector<PluginRegistryEntry>& entries,
                                   const std::filesystem::path& file);
 
+// The largest registry that is read: far above any real machine's (an entry is well under a
+// kilobyte, and a machine holds some thousands of plug-ins at most).
+inline constexpr std::uint64_t kMaxRegistryBytes = std::uint64_t{ 64 } * 1024 * 1024;
+
 // Reads leniently: a file that cannot be opened gives no entries; a missing member takes its
 // default ("format" "vst3", "kind" "unknown", "resolved" true, "source" "vst3_scan", other
 // texts empty); the schema version is not checked. A file that is not valid JSON or holds a
-// wrongly typed member throws the JSON library's error.
+// wrongly typed member throws the JSON library's error; one larger than kMaxRegistryBytes
+// throws quor::core::FileTooLarge before a byte of it is read.
 std::vector<PluginRegistryEntry> readRegistry (const std::filesystem::path& file);
 
 // Removes trailing company-form words ("gmbh", "inc", "ltd", "llc", "co", "corp", "limited",

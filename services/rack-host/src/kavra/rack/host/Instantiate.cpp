@@ -1,6 +1,9 @@
 #include "kavra/rack/host/Instantiate.h"
 
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/host/GraphConfig.h"
+
+#include <charconv>
 
 namespace kavra::rack::host
 {
@@ -61,22 +64,18 @@ juce::OwnedArray<juce::PluginDescription> typesIn (const juce::File& file)
     return types;
 }
 
-bool isUniqueIdText (const juce::String& text)
-{
-    return text.length() >= 1 && text.length() <= 8 && text.containsOnly ("0123456789abcdefABCDEF");
-}
-
-// The bundle's type with the id, its first type when the id is empty, else nothing.
+// The bundle's type with the id, its first type when the id is empty, else nothing. The whole
+// text is read: a text that is not an id in its every byte names no type.
 const juce::PluginDescription* chooseType (const juce::OwnedArray<juce::PluginDescription>& types,
-                                           const juce::String& uniqueId)
+                                           std::string_view uniqueId)
 {
-    if (uniqueId.isEmpty())
+    if (uniqueId.empty())
         return types.getFirst();
-    if (!isUniqueIdText (uniqueId))
+    const auto wanted = parseUniqueId (uniqueId);
+    if (!wanted)
         return nullptr;
-    const auto wanted = static_cast<juce::uint32> (uniqueId.getHexValue32());
     for (const auto* type : types)
-        if (static_cast<juce::uint32> (type->uniqueId) == wanted)
+        if (static_cast<std::uint32_t> (type->uniqueId) == *wanted)
             return type;
     return nullptr;
 }
@@ -109,22 +108,36 @@ std::vector<Vst3Type> vst3TypesIn (const juce::File& file)
     return found;
 }
 
+std::optional<std::uint32_t> parseUniqueId (std::string_view text)
+{
+    constexpr std::size_t kMostDigits = 8;
+    if (text.empty() || text.size() > kMostDigits)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars (text.data(), end, value, 16);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
                                          const juce::File& file, double sampleRate, int blockSize,
-                                         const juce::String& uniqueId)
+                                         std::string_view uniqueId)
 {
     InstantiateResult result;
     const auto types = typesIn (file);
     if (types.isEmpty())
     {
-        result.error = "no VST3 types in " + file.getFullPathName();
+        result.error = "no VST3 types in " + logSafe (file.getFullPathName());
         return result;
     }
 
     const auto* chosen = chooseType (types, uniqueId);
     if (chosen == nullptr)
     {
-        result.error = "no plug-in with the id " + uniqueId + " in " + file.getFullPathName();
+        result.error = "no plug-in with the id " + logSafe (std::string (uniqueId)) + " in " +
+                       logSafe (file.getFullPathName());
         return result;
     }
 
@@ -133,7 +146,7 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
     auto instance = formats.createPluginInstance (type, sampleRate, blockSize, error);
     if (instance == nullptr)
     {
-        result.error = "VST3 load failed: " + error;
+        result.error = "VST3 load failed: " + logSafe (error);
         return result;
     }
 

@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kavra::rack::host
@@ -41,14 +44,20 @@ juce::String uniqueIdText (const juce::PluginDescription& description);
 // none. Loads the bundle's module to read its list. Message thread only.
 std::vector<Vst3Type> vst3TypesIn (const juce::File& file);
 
+// The 32-bit id a text names: one to eight hexadecimal digits, in either case (uniqueIdText's
+// form; stored copies may have been upper-cased or padded with zeros), and nothing else. Any
+// other text, a sign, a space or a NUL anywhere in it included, names no plug-in. Any thread.
+std::optional<std::uint32_t> parseUniqueId (std::string_view text);
+
 // Loads one VST3 type of `file`, with its buses arranged as arrangeStereoBuses does, and
-// prepares it at the given rate and block size: the type whose id is `uniqueId` (hexadecimal, as
-// uniqueIdText writes it, in either case), or the bundle's first type when the id is empty. An
-// id that no type of the bundle has is an error, never another plug-in. A plug-in that still
+// prepares it at the given rate and block size: the type whose id is `uniqueId` (see
+// parseUniqueId), or the bundle's first type when the id is empty. An id that no type of the
+// bundle has, or a text that is no id, is an error, never another plug-in. A plug-in that still
 // needs more than two main input or output channels is destroyed and refused: the rack's chains
-// are stereo. Message thread only.
+// are stereo. The texts of the error that come from outside (the path, the id) are made safe for
+// the log (LogSafe.h). Message thread only.
 InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
                                          const juce::File& file, double sampleRate, int blockSize,
-                                         const juce::String& uniqueId = {});
+                                         std::string_view uniqueId = {});
 
 } // namespace kavra::rack::host

@@ -1,0 +1,557 @@
+// Saves that keep everything a set holds, and say what failed when they cannot: effects past the
+// chain limit, state files Kavra could not restore, and saves onto full, read-only or
+// size-limited drives, through the main component's set actions on real folders.
+
+#include "SetActionsFixture.h"
+#include "quor/testing/FileFaults.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+using namespace actionstest;
+using testplugins::LogCapture;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr auto kChain = static_cast<int> (quor::core::Track::kMaxEffects);
+
+fs::path pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+json projectOf (const juce::File& set)
+{
+    return json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
+}
+
+json chainOf (const juce::File& set, int track)
+{
+    const auto document = projectOf (set);
+    for (const auto& element : document.at ("tracks"))
+        if (element.at ("index") == track)
+            return element.at ("fx");
+    return json::array();
+}
+
+std::string bytesOf (const fs::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+// The gain plug-in's state at a gain, and the values the host then describes for it.
+struct GainState
+{
+    std::string bytes;
+    json values;
+};
+
+GainState gainState (float gain)
+{
+    JucePluginHost scratch;
+    std::string name;
+    std::vector<quor::core::ParameterDescriptor> descriptors;
+    const quor::core::SlotSelection slot{ quor::core::SlotKind::Fx, 0 };
+    EXPECT_TRUE (scratch.loadSlotVst3 (0, slot, testplugins::gain(), name, descriptors));
+    scratch.setParameterValue (0, slot, "p0", gain);
+    juce::MemoryBlock block;
+    scratch.slotInstance (0, slot)->getStateInformation (block);
+    GainState state{ std::string (static_cast<const char*> (block.getData()), block.getSize()),
+                     json::object() };
+    for (const auto& [id, value] : scratch.currentSlotValues (0, slot))
+        state.values[id] = static_cast<double> (value);
+    return state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects past the chain limit
+
+struct ChainCase
+{
+    bool saveAs; // else saved over the same folder
+    int effects;
+};
+
+std::string nameOf (const ::testing::TestParamInfo<ChainCase>& info)
+{
+    return (info.param.saveAs ? "SaveAs" : "SaveOver") + std::to_string (info.param.effects);
+}
+
+class LongChains
+    : public SetActions
+    , public ::testing::WithParamInterface<ChainCase>
+{
+protected:
+    static constexpr float kGains[] = { 0.25f, 0.5f, 0.75f, 0.125f };
+
+    // A set written by hand whose track 2 (index 1) holds the synth and `effects` gain effects,
+    // each with its own state file, name, parameters (the values its state gives), bypass,
+    // preset, state_ref and a member Kavra does not know.
+    json writeChain (const juce::File& set, int effects)
+    {
+        GainState states[4];
+        for (int g = 0; g < 4; ++g)
+            states[g] = gainState (kGains[g]);
+        fs::create_directories (pathOf (set) / "plugin-states");
+        json fx = json::array();
+        for (int j = 0; j < effects; ++j)
+        {
+            const auto ref = "fx-chain-" + std::to_string (j) + ".vststate";
+            const auto& state = states[j % 4];
+            fx.push_back (
+                { { "bypassed", j % 5 == 4 },
+                  { "identity",
+                    { { "format", "vst3" },
+                      { "path", testplugins::gain().getFullPathName().toStdString() } } },
+                  { "input_channel_base", -1 },
+                  { "input_device", nullptr },
+                  { "kind", "Fx" },
+                  { "name", "FX " + std::to_string (j + 1) },
+                  { "parameters", state.values },
+                  { "preset_name", "Preset " + std::to_string (j) },
+                  { "state_ref", ref },
+                  { "target_type", "VstFx" },
+                  { "template_ref", nullptr },
+                  { "later_member", { { "j", j }, { "deep", { 1, { { "x", true } } } } } } });
+            std::ofstream (pathOf (set) / "plugin-states" / ref, std::ios::binary) << state.bytes;
+        }
+        const json document{
+            { "schema_version", 1 },
+            { "name", "Chain" },
+            { "tracks",
+              { { { "index", 1 },
+                  { "voice",
+                    { { "identity",
+                        { { "format", "vst3" },
+                          { "path", testplugins::synth().getFullPathName().toStdString() } } },
+                      { "name", "Synth" },
+                      { "target_type", "VstInstrument" } } },
+                  { "fx", fx } } } }
+        };
+        EXPECT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+        return fx;
+    }
+
+    // The first 32 effects are loaded and play (the bypassed ones loaded, out of the graph)
+    // with their states' values; the others are not loaded.
+    void expectFirstEffectsPlay (int effects)
+    {
+        ASSERT_EQ (track (1).fx.size(), static_cast<std::size_t> (kChain));
+        std::size_t playing = 1; // the voice leads the chain, then the effects not bypassed
+        for (int j = 0; j < effects; ++j)
+        {
+            SCOPED_TRACE (j);
+            EXPECT_EQ (model->host.hasPlugin (1, fx (j)), j < kChain);
+            if (j >= kChain)
+                continue;
+            EXPECT_FLOAT_EQ (model->host.currentSlotValues (1, fx (j))["p0"], kGains[j % 4]);
+            playing += j % 5 == 4 ? 0 : 1;
+        }
+        ASSERT_NE (model->engine.currentGraph(), nullptr);
+        EXPECT_EQ (model->engine.currentGraph()->tracks[1].chain.size(), playing);
+    }
+};
+
+// A set with more effects on a track than the chain holds, saved over its folder or as a new
+// set: after the save and a reload, every effect of the original file is in the new one with
+// the same members and values and its state file beside it, and the first 32 play.
+TEST_P (LongChains, EveryEffectOfTheFileIsInTheSavedSet)
+{
+    const auto [saveAs, effects] = GetParam();
+    const auto set = sets().getChildFile ("Chain.quorrack");
+    const auto original = writeChain (set, effects);
+
+    LogCapture log;
+    main->loadSetFrom (set);
+    const auto note = "track 2 holds more than 32 effects: " + juce::String (effects - kChain) +
+                      " after the first 32 are kept in the set but not loaded";
+    EXPECT_TRUE (log.contains ("Quor Rack: " + note)) << log.text();
+    EXPECT_TRUE (main->setProblem().contains ("T" + note.substring (1))) << main->setProblem();
+    expectFirstEffectsPlay (effects);
+
+    const auto saved = saveAs ? sets().getChildFile ("Copy.quorrack") : set;
+    LogCapture saving;
+    main->saveSetTo (saved);
+    ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
+    EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+
+    const auto written = chainOf (saved, 1);
+    ASSERT_EQ (written.size(), original.size());
+    for (int j = 0; j < effects; ++j)
+    {
+        SCOPED_TRACE ("effect " + std::to_string (j));
+        const auto& before = original[(std::size_t) j];
+        const auto& after = written[(std::size_t) j];
+        // A loaded effect is written from the model, which keeps no member it does not know.
+        for (const auto& [key, value] : before.items())
+        {
+            if (j < kChain && key == "later_member")
+                continue;
+            EXPECT_EQ (after.at (key), value) << key;
+        }
+        if (j >= kChain)
+        {
+            EXPECT_EQ (after, before);
+        }
+        const auto ref = after.at ("state_ref").get<std::string>();
+        const auto file = pathOf (saved) / "plugin-states" / ref;
+        ASSERT_TRUE (fs::is_regular_file (file)) << ref;
+        if (j >= kChain)
+        {
+            EXPECT_EQ (bytesOf (file), bytesOf (pathOf (set) / "plugin-states" / ref));
+        }
+    }
+
+    main->doNewSet();
+    main->loadSetFrom (saved);
+    expectFirstEffectsPlay (effects);
+    EXPECT_EQ (model->project.keptEffects.at (1).size(),
+               static_cast<std::size_t> (effects - kChain));
+}
+
+INSTANTIATE_TEST_SUITE_P (SetActions, LongChains,
+                          ::testing::Values (ChainCase{ false, 33 }, ChainCase{ false, 40 },
+                                             ChainCase{ false, 100 }, ChainCase{ true, 33 },
+                                             ChainCase{ true, 40 }, ChainCase{ true, 100 }),
+                          nameOf);
+
+// ---------------------------------------------------------------------------------------------
+// State files Kavra could not restore
+
+// What shows a file was left alone: its kind and permission bits, a link's text, and a regular
+// file's bytes (read in blocks and hashed: one is 256 MB).
+std::string fingerprint (const fs::path& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (file.c_str(), &info) != 0)
+        return "gone";
+    auto print = std::to_string (info.st_mode) + " " + std::to_string (info.st_uid);
+    if (S_ISLNK (info.st_mode))
+        print += " -> " + fs::read_symlink (file).string();
+    if (!S_ISREG (info.st_mode))
+        return print;
+    std::ifstream in (file, std::ios::binary);
+    std::vector<char> block (1 << 20);
+    std::uint64_t hash = 14695981039346656037ull, size = 0;
+    while (in.read (block.data(), (std::streamsize) block.size()) || in.gcount() > 0)
+    {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            hash = (hash ^ (unsigned char) block[(std::size_t) i]) * 1099511628211ull;
+        size += (std::uint64_t) in.gcount();
+    }
+    return print + " " + std::to_string (size) + " " + std::to_string (hash);
+}
+
+bool chownAll (const fs::path& folder, uid_t user, gid_t group)
+{
+    bool ok = ::lchown (folder.c_str(), user, group) == 0;
+    for (const auto& entry : fs::recursive_directory_iterator (folder))
+        ok = ::lchown (entry.path().c_str(), user, group) == 0 && ok;
+    return ok;
+}
+
+// Six voices whose state files Kavra cannot restore, one of them a file the musician may not
+// read (the set is loaded and saved as the user nobody; the tests run as root, who may read any
+// file): the load note names each slot and its cause; a save with changed values leaves each
+// of those files exactly as it was, and the set then loads each voice's new state.
+TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: cannot load the set as another user";
+    const struct
+    {
+        const char* name;
+        std::function<void (const fs::path& file, const fs::path& good)> make;
+        const char* reason;
+        // A link or FIFO is no file of the set's own: a save copies none (README, "Known
+        // limits"), so it leaves the set while what a link points to stays as it was.
+        bool ownFile = true;
+    } cases[] = {
+        { "over 256 MB (sparse)",
+          [] (const fs::path& f, const fs::path&)
+          { fs::resize_file (f, JucePluginHost::kMaxStateFileBytes + 1); },
+          "it is larger than 256 MB" },
+        { "empty", [] (const fs::path& f, const fs::path&) { fs::resize_file (f, 0); },
+          "it is empty or damaged" },
+        { "cut short",
+          [] (const fs::path& f, const fs::path&) { fs::resize_file (f, fs::file_size (f) / 2); },
+          "it is empty or damaged" },
+        { "a link",
+          [] (const fs::path& f, const fs::path& good)
+          {
+              fs::remove (f);
+              fs::create_symlink (good, f);
+          },
+          "it is a link, a FIFO", false },
+        { "a FIFO",
+          [] (const fs::path& f, const fs::path&)
+          {
+              fs::remove (f);
+              ASSERT_EQ (::mkfifo (f.c_str(), 0644), 0);
+          },
+          "it is a link, a FIFO", false },
+        { "no read permission (EACCES)",
+          [] (const fs::path& f, const fs::path&) { fs::permissions (f, fs::perms::none); },
+          "it could not be opened (permission denied)" },
+    };
+    constexpr int kCases = static_cast<int> (std::size (cases));
+
+    // The musician's own folder, made by root here and handed to nobody.
+    const auto shared = home.getChildFile ("shared");
+    const auto set = shared.getChildFile ("Odd.quorrack");
+    for (int t = 0; t < kCases; ++t)
+    {
+        loadVoice (t);
+        model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.3f });
+    }
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+
+    const auto good = pathOf (home) / "good.vststate";
+    std::map<int, std::string> before;
+    std::map<int, std::string> oldNames;
+    for (int t = 0; t < kCases; ++t)
+    {
+        oldNames[t] = track (t).voice->stateRef;
+        const auto file = pathOf (set) / "plugin-states" / oldNames[t];
+        if (t == 0)
+            fs::copy_file (file, good);
+        cases[t].make (file, good);
+    }
+    ASSERT_TRUE (
+        chownAll (pathOf (shared), quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+    for (int t = 0; t < kCases; ++t)
+        before[t] = fingerprint (pathOf (set) / "plugin-states" / oldNames[t]);
+    const auto goodBefore = fingerprint (good);
+
+    {
+        const quor::testing::ScopedUnprivileged nobody;
+        ASSERT_TRUE (nobody.active());
+        main->doNewSet();
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set);
+        EXPECT_TRUE (main->setProblem().startsWith ("The set loaded, but not all of it"))
+            << main->setProblem();
+        for (int t = 0; t < kCases; ++t)
+        {
+            SCOPED_TRACE (cases[t].name);
+            EXPECT_TRUE (main->setProblem().contains ("track " + juce::String (t + 1) +
+                                                      " voice: " + cases[t].reason))
+                << main->setProblem();
+            ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
+            EXPECT_NE (track (t).voice->stateRef, oldNames[t]);
+            model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.6f });
+        }
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        LogCapture saving;
+        main->saveSetTo (set);
+        EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+        EXPECT_EQ (main->currentSet(), set);
+    }
+    for (int t = 0; t < kCases; ++t)
+        EXPECT_EQ (fingerprint (pathOf (set) / "plugin-states" / oldNames[t]),
+                   cases[t].ownFile ? before[t] : "gone")
+            << cases[t].name;
+    EXPECT_EQ (fingerprint (good), goodBefore) << "what the link points to changed";
+
+    const quor::testing::ScopedUnprivileged nobody;
+    main->doNewSet();
+    LogCapture loading;
+    main->loadSetFrom (set);
+    EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+    for (int t = 0; t < kCases; ++t)
+    {
+        SCOPED_TRACE (cases[t].name);
+        ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
+        EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], 0.6f, 1e-4f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saves that fail
+
+// The bytes of disk the files under a folder take.
+std::uintmax_t diskBytesUnder (const juce::File& folder)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator (pathOf (folder)))
+    {
+        struct stat info
+        {
+        };
+        if (::lstat (entry.path().c_str(), &info) == 0)
+            bytes += static_cast<std::uintmax_t> (info.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+// Saves onto a drive that fills up, a read-only file system, folders made read-only, a folder
+// where a state file belongs, and a file-size limit that a copied state passes: each save fails
+// or succeeds whole; where it fails, the message names the cause and the set (never the
+// temporary copy), nothing is left beside the set, and the old set is there byte for byte and
+// loads as before.
+TEST_F (SetActions, ASaveFailsOrSucceedsWholeAndAFailureSaysWhyAndWhere)
+{
+    using namespace quor::testing;
+    const auto disk = home.getChildFile ("disk");
+    struct Case
+    {
+        const char* name;
+        // Makes the fault once the set is saved (and may move the set); null when it cannot be
+        // made here.
+        std::function<std::shared_ptr<void> (juce::File& set)> fault;
+        const char* saveAs;        // the name of the new set, or null to save over the set
+        juce::StringArray reasons; // in the message; empty when the save succeeds
+        bool voiceLoads = true;
+    };
+    const auto mountedOrNull = [] (auto fault)
+    { return fault->mounted() ? std::shared_ptr<void> (fault) : nullptr; };
+    const auto smallDisk = [&] (bool roomForTheCopy)
+    {
+        return [=] (juce::File& set)
+        {
+            // The set moves onto a 2 MB disk, which then fills up.
+            const auto small = std::make_shared<SmallDisk> (pathOf (disk) / "small");
+            if (!small->mounted())
+                return std::shared_ptr<void>();
+            fs::copy (pathOf (set), pathOf (disk) / "small" / "Set.quorrack",
+                      fs::copy_options::recursive);
+            set = disk.getChildFile ("small/Set.quorrack");
+            small->fill (roomForTheCopy ? diskBytesUnder (set) : 0);
+            return std::shared_ptr<void> (small);
+        };
+    };
+    const Case cases[] = {
+        { "a full disk, no room for the new copy",
+          smallDisk (false),
+          nullptr,
+          { "cannot copy ", "(no space left on the drive)" } },
+        { "a full disk, room for the copy but not the new state",
+          smallDisk (true),
+          nullptr,
+          { "plug-in states could not be written in ", "(no space left on the drive)",
+            "The set on disk was not changed." } },
+        { "a read-only file system, saved over",
+          [&] (juce::File&)
+          { return mountedOrNull (std::make_shared<ReadOnlyMount> (pathOf (disk))); },
+          nullptr,
+          { " is on a read-only file system, so the set was not saved over" } },
+        { "a read-only file system, saved as a new set there",
+          [&] (juce::File&)
+          { return mountedOrNull (std::make_shared<ReadOnlyMount> (pathOf (disk))); },
+          "New",
+          { "cannot prepare a new copy of ", "(read-only file system)" } },
+        { "a read-only set folder",
+          [] (juce::File& set)
+          {
+              setModeOf (set, 0555);
+              return std::make_shared<int> (0);
+          },
+          nullptr,
+          { " is read-only, so the set was not saved over" } },
+        { "a read-only plugin-states folder",
+          [] (juce::File& set)
+          {
+              setModeOf (set.getChildFile ("plugin-states"), 0555);
+              return std::make_shared<int> (0);
+          },
+          nullptr,
+          { "plugin-states is read-only, so the set was not saved over" } },
+        { "a folder at the voice's state name",
+          [this] (juce::File& set)
+          {
+              const auto file =
+                  set.getChildFile ("plugin-states").getChildFile (track (0).voice->stateRef);
+              EXPECT_TRUE (file.deleteFile());
+              EXPECT_TRUE (file.getChildFile ("inside").createDirectory());
+              return std::make_shared<int> (0);
+          },
+          nullptr,
+          {} },
+        { "a file-size limit that an unloaded plug-in's state passes, saved as a new set",
+          [this] (juce::File& set)
+          {
+              // The voice's plug-in is not installed here: its 1 MB state is only carried.
+              auto project = set.getChildFile ("project.json");
+              EXPECT_TRUE (project.replaceWithText (
+                  project.loadFileAsString()
+                      .replace (testplugins::synth().getFullPathName(), "/gone/Gone.vst3")
+                      .replace ("\"name\": \"KavraTestSynth\"", "\"name\": \"Gone\"")));
+              main->loadSetFrom (set);
+              EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+              std::ofstream (pathOf (set) / "plugin-states" / track (0).voice->stateRef)
+                  << std::string (1 << 20, 's');
+              return std::make_shared<ScopedFileSizeLimit> (256 * 1024);
+          },
+          "Copy",
+          { "the file is larger than this system allows", "plugin-states/" },
+          false },
+    };
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        main->doNewSet();
+        loadVoice (0);
+        loadEffects (0, 1);
+        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.3f });
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        const auto saved = disk.getChildFile ("Set" + juce::String (++round) + ".quorrack");
+        main->saveSetTo (saved);
+        ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
+        auto set = saved;
+        const auto fault = c.fault (set);
+        if (fault == nullptr)
+        {
+            std::cout << "[ skipped  ] " << c.name << ": cannot mount here; run as root\n";
+            continue;
+        }
+        if (set != saved)
+            main->loadSetFrom (set);
+        const auto target =
+            c.saveAs != nullptr ? set.getSiblingFile (juce::String (c.saveAs) + ".quorrack") : set;
+        const auto beside = namesIn (set.getParentDirectory());
+
+        if (c.reasons.isEmpty())
+        {
+            LogCapture log;
+            model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.9f });
+            testsupport::pumpMessagesUntil ([] { return false; }, 300);
+            main->saveSetTo (target);
+            EXPECT_FALSE (log.contains ("save failed")) << log.text();
+            EXPECT_EQ (main->currentSet(), target);
+            EXPECT_EQ (namesIn (set.getParentDirectory()), beside);
+            main->doNewSet();
+            main->loadSetFrom (target);
+            EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.9f, 1e-4f);
+            continue;
+        }
+        auto reasons = c.reasons;
+        reasons.add (target.getFullPathName());
+        expectSaveFails (set, target, reasons);
+        EXPECT_EQ (namesIn (set.getParentDirectory()), beside) << "something was left beside";
+
+        main->doNewSet();
+        main->loadSetFrom (set);
+        EXPECT_EQ (model->host.hasPlugin (0, kVoice), c.voiceLoads);
+        if (c.voiceLoads)
+        {
+            EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.3f, 1e-4f);
+        }
+        setModeOf (saved, 0755);
+        setModeOf (saved.getChildFile ("plugin-states"), 0755);
+    }
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+// Text from a file (a set, a library file, a configuration file) on its way into a log line or
+// a message shown to the musician.
+//
+// Such text may hold anything: a line feed that would start a forged line of its own in the
+// log, a terminal escape sequence that would act on whoever reads the log in a terminal, bytes
+// that are not UTF-8, or a megabyte of characters in one line. logSafeText turns it into one
+// short line of printable UTF-8 that still shows what the file held:
+// - control characters (below 0x20, 0x7f, U+0080..U+009F) and the Unicode line and paragraph
+//   separators are written as escapes: "\n", "\r", "\t", "\x1b" for the other C0 controls and
+//   0x7f, "\u0085" for the C1 controls and the separators;
+// - a byte that is not part of valid UTF-8 is written as "\xff" (its value in hexadecimal);
+// - a text longer than `maxCharacters` characters (an invalid byte counts as one) is cut there
+//   and ends with "… (N bytes)", N being the size of the whole text.
+// A backslash is not escaped: the result is for people to read, not to decode, and text that is
+// already safe comes out unchanged. Plain functions of their arguments: safe from any thread.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quor::core
+{
+
+// How many characters of a text from a file a log line shows: enough for any real path, name or
+// id, short enough that a damaged file cannot flood the log.
+inline constexpr std::size_t kLogTextCharacters = 256;
+
+std::string logSafeText (std::string_view text, std::size_t maxCharacters = kLogTextCharacters);
+
+} // namespace quor::core
