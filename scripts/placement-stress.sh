@@ -49,12 +49,15 @@ run_lane()
     for run in $(seq "$runs"); do
         log="$out/lane$lane-run$run.log"
         closes="$out/lane$lane-run$run.closes"
+        local status=0 why=""
         # Given the open record and both recorders, the program does not start itself again.
-        if ! KAVRA_OPEN_RECORD=$(mktemp "$out/record.XXXXXX") KAVRA_FAILED_CLOSES="$closes" \
-            LD_PRELOAD="$open_recorder:$close_recorder" timeout 600 "$program" >"$log" 2>&1; then
-            local why=""
-            grep -q "Unable to connect to JACK server" "$log" && why=" (a JACK client could not connect)"
-            echo "lane $lane: run $run failed$why: $log" >&2
+        KAVRA_OPEN_RECORD=$(mktemp "$out/record.XXXXXX") KAVRA_FAILED_CLOSES="$closes" \
+            LD_PRELOAD="$open_recorder:$close_recorder" timeout 600 "$program" >"$log" 2>&1 ||
+            status=$?
+        if [ $status -ne 0 ]; then
+            [ $status -eq 124 ] && why="$why, stopped after ten minutes"
+            grep -q "Unable to connect to JACK server" "$log" && why="$why, a JACK client could not connect"
+            echo "lane $lane: run $run failed (exit status $status$why): $log" >&2
             return 1
         fi
         if [ -s "$closes" ]; then
