@@ -5,6 +5,65 @@
 
 find_package(JUCE CONFIG REQUIRED)
 
+# JUCE 7.0.5's ChildProcess closes its output pipe twice once the output has been read: the
+# destructor closes the FILE it opened on the pipe, which closes the descriptor, and then closes
+# the descriptor again. If another thread opened a file in between and got that number, the
+# second close closes that thread's file (a state read cut short, a save's temporary file, a
+# buffered write landing in another file). JUCE runs child processes of its own (gsettings when
+# the desktop is first created, zenity and kdialog for file choosers), on the message thread of
+# the application and of every plug-in built here. So juce_core is compiled from a copy of the
+# module, made in the build tree, whose destructor closes through the FILE when there is one
+# and through the descriptor otherwise; the rest of the module is unchanged.
+function(kavra_copy_juce_core_closing_pipes_once out_dir)
+    set(module "${JUCE_MODULES_DIR}/juce_core")
+    set(code "native/juce_posix_SharedCode.h")
+    file(READ "${module}/${code}" text)
+    set(twice [=[
+        if (readHandle != nullptr)
+            fclose (readHandle);
+
+        if (pipeHandle != 0)
+            close (pipeHandle);]=])
+    set(once [=[
+        if (readHandle != nullptr)
+            fclose (readHandle); // closes pipeHandle too
+        else if (pipeHandle != 0)
+            close (pipeHandle);]=])
+    string(FIND "${text}" "${twice}" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "${module}/${code} changed: ChildProcess::ActiveProcess's destructor "
+            "no longer reads as in JUCE 7.0.5. Check whether it still closes the pipe twice and "
+            "drop or adjust this copy (cmake/KavraJuce.cmake).")
+    endif()
+    string(REPLACE "${twice}" "${once}" text "${text}")
+
+    # The copied header is written only when its text changes, so a new configuration does
+    # not make juce_core compile again.
+    file(COPY "${module}/" DESTINATION "${out_dir}/juce_core"
+        PATTERN "juce_posix_SharedCode.h" EXCLUDE)
+    set(out "${out_dir}/juce_core/${code}")
+    set(old "")
+    if(EXISTS "${out}")
+        file(READ "${out}" old)
+    endif()
+    if(NOT old STREQUAL text)
+        file(WRITE "${out}" "${text}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${code}")
+
+    get_target_property(sources juce_core INTERFACE_SOURCES)
+    set(copied_sources)
+    foreach(source IN LISTS sources)
+        string(REPLACE "${module}/" "${out_dir}/juce_core/" copied "${source}")
+        list(APPEND copied_sources "${copied}")
+    endforeach()
+    if(copied_sources STREQUAL sources)
+        message(FATAL_ERROR "juce_core compiles no source from ${module}: the copy would not be used")
+    endif()
+    set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${copied_sources}")
+endfunction()
+kavra_copy_juce_core_closing_pipes_once("${CMAKE_BINARY_DIR}/juce-core")
+
 add_library(kavra_juce STATIC)
 
 target_link_libraries(kavra_juce
