@@ -114,10 +114,18 @@ protected:
     void writeOutsideFiles()
     {
         ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (15, kVoice, testplugins::synth()));
-        model->host.setParameterValue (15, kVoice, "p0", kOutsideLevel);
-        testsupport::pumpMessagesUntil ([] { return false; }, 300);
         const auto state = outside / "dir" / kStateRef;
-        ASSERT_TRUE (model->host.saveSlotState (15, kVoice, juce::File (state.string())));
+        const auto saveState = [&]
+        { return model->host.saveSlotState (15, kVoice, juce::File (state.string())); };
+        ASSERT_TRUE (saveState());
+        const auto freshState = bytesOf (state);
+        model->host.setParameterValue (15, kVoice, "p0", kOutsideLevel);
+        // The plug-in takes the change into its state with a later audio block, which a loaded
+        // machine can delay: the outside state must really differ from a fresh synth's, or a
+        // set's own fresh state would look like it.
+        testsupport::pumpMessagesUntil (
+            [&] { return saveState() && bytesOf (state) != freshState; }, 10000);
+        ASSERT_NE (bytesOf (state), freshState) << "the synth never took the outside level in";
         model->host.removeVoiceSlot (15);
         outsideState = bytesOf (state);
         fs::copy_file (state, outside / "dir" / "preset.state");
