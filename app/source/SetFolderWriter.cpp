@@ -35,11 +35,6 @@ juce::String newId()
     throw std::runtime_error (text.toStdString());
 }
 
-std::error_code lastError()
-{
-    return { errno, std::generic_category() };
-}
-
 std::filesystem::path pathOf (const juce::File& file)
 {
     return file.getFullPathName().toStdString();
@@ -86,10 +81,10 @@ void replaceInTwoMoves (const juce::File& staging, const juce::File& target)
 {
     const auto aside = target.getSiblingFile (target.getFileName() + kReplaced + newId());
     if (!moveTo (target, aside))
-        fail ("cannot move the old set aside:", target, lastError());
+        fail ("cannot move the old set aside:", target, quor::core::systemError (errno));
     if (!moveTo (staging, target))
     {
-        const auto cause = lastError();
+        const auto cause = quor::core::systemError (errno);
         moveTo (aside, target);
         fail ("cannot move the new set into", target, cause);
     }
@@ -103,7 +98,7 @@ std::optional<set_folder_copy::CopyFailure> prepareCopy (const juce::File& targe
     if (target.isDirectory())
         return set_folder_copy::copyOwnContent (pathOf (target), pathOf (staging));
     if (::mkdir (staging.getFullPathName().toRawUTF8(), 0777) != 0)
-        return set_folder_copy::CopyFailure{ {}, lastError() };
+        return set_folder_copy::CopyFailure{ {}, quor::core::systemError (errno) };
     return std::nullopt;
 }
 
@@ -113,7 +108,7 @@ void putInPlace (const juce::File& staging, const juce::File& target)
     if (!target.exists())
     {
         if (!moveTo (staging, target))
-            fail ("cannot move the new set into", target, lastError());
+            fail ("cannot move the new set into", target, quor::core::systemError (errno));
         return;
     }
     const auto from = staging.getFullPathName().toRawUTF8();
@@ -121,7 +116,7 @@ void putInPlace (const juce::File& staging, const juce::File& target)
     if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
         return;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        fail ("cannot exchange the new set with", target, lastError());
+        fail ("cannot exchange the new set with", target, quor::core::systemError (errno));
     replaceInTwoMoves (staging, target);
 }
 } // namespace
