@@ -2,6 +2,7 @@
 
 #include "quor/core/FileError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,8 @@ namespace
 {
 constexpr std::string_view kMarker = ".tmp-";
 constexpr std::string_view kImageSuffix = ".png";
+// The longest file name the file systems here hold, in bytes.
+constexpr std::size_t kLongestFileName = 255;
 
 bool allOf (std::string_view text, std::string_view allowed)
 {
@@ -195,6 +198,18 @@ bool replaceThrough (const fs::path& target, Durability durability,
     return false;
 }
 
+// The first bytes of `name` that fit in `room` bytes, ending before a character whose bytes
+// would be cut apart; at least its first byte.
+std::string_view cutToFit (std::string_view name, std::size_t room)
+{
+    if (name.size() <= room)
+        return name;
+    auto end = std::max<std::size_t> (room, 1);
+    while (end > 1 && (static_cast<unsigned char> (name[end]) & 0xc0) == 0x80)
+        --end;
+    return name.substr (0, end);
+}
+
 } // namespace
 
 fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
@@ -202,10 +217,14 @@ fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
     static const auto processTag = std::random_device{}();
     static std::atomic<unsigned> counter{ 0 };
 
-    std::ostringstream name;
-    name << '.' << target.filename().string() << kMarker << std::dec << ::getpid() << '-'
-         << std::hex << processTag << '-' << counter.fetch_add (1) << suffix;
-    return target.parent_path() / name.str();
+    std::ostringstream tail;
+    tail << kMarker << std::dec << ::getpid() << '-' << std::hex << processTag << '-'
+         << counter.fetch_add (1) << suffix;
+    // The target's name is cut short where the whole would be too long for a file name: a
+    // target's name may itself be as long as a name can be.
+    const auto own = target.filename().string();
+    const auto room = kLongestFileName - 1 - std::min (tail.str().size(), kLongestFileName - 2);
+    return target.parent_path() / ("." + std::string (cutToFit (own, room)) + tail.str());
 }
 
 bool isTemporaryName (std::string_view fileName)

@@ -23,7 +23,9 @@ namespace quor::core
 
 // A fresh path in the target's folder for a temporary file: a hidden name made from the
 // target's, the process id and a counter, unique within this process and across processes.
-// `suffix` is appended (".png" for images whose writer wants the extension).
+// `suffix` is appended (".png" for images whose writer wants the extension). The name fits in
+// 255 bytes whatever the target's name: the part taken from the target's is cut short (never
+// within a character) where the whole would be longer.
 std::filesystem::path temporaryPathBeside (const std::filesystem::path& target,
                                            std::string_view suffix = {});
 
