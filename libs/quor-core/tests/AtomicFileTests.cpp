@@ -377,11 +377,16 @@ TEST (AtomicFile, AFailedWriteOrCopyTellsItsCauseAndKeepsTheOldFile)
                 }
                 const auto before = namesIn (disk);
                 std::error_code error;
+                bool readFailed = true;
                 const bool done =
-                    copy ? copyFileAtomically (source, disk / "target", &error)
+                    copy ? copyFileAtomically (source, disk / "target", &error, &readFailed)
                          : writeFileAtomically (disk / "target", big, Durability::Flushed, &error);
                 EXPECT_FALSE (done);
                 EXPECT_EQ (error.value(), c.cause) << error.message();
+                if (copy)
+                {
+                    EXPECT_FALSE (readFailed) << "the copy's fault was blamed on its source";
+                }
                 EXPECT_EQ (fileErrorText (error), c.words);
                 EXPECT_EQ (namesIn (disk), before);
                 if (fs::is_regular_file (disk / "target"))
@@ -394,6 +399,42 @@ TEST (AtomicFile, AFailedWriteOrCopyTellsItsCauseAndKeepsTheOldFile)
             }
             ::close (source);
         }
+}
+
+// A copy whose source cannot be read says so, with the system's cause, and leaves the old file
+// whole with no temporary file beside it.
+TEST (AtomicFile, ACopyWhoseSourceCannotBeReadSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        int flags;
+        bool folder; // a folder's descriptor, else the file's
+        int cause;
+    } cases[] = {
+        { "a folder", O_RDONLY | O_DIRECTORY, true, EISDIR },
+        { "a file opened for writing only", O_WRONLY, false, EBADF },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto target = folder.path() / "target";
+        std::ofstream (target) << "old";
+        const int source =
+            ::open ((c.folder ? folder.path() : target).c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE (source, 0);
+        std::error_code error;
+        bool readFailed = false;
+        EXPECT_FALSE (copyFileAtomically (source, target, &error, &readFailed));
+        ::close (source);
+        EXPECT_TRUE (readFailed);
+        EXPECT_EQ (error.value(), c.cause) << error.message();
+        EXPECT_EQ (namesIn (folder.path()), (std::set<std::string>{ "target" }));
+        std::string content;
+        std::ifstream (target) >> content;
+        EXPECT_EQ (content, "old");
+    }
 }
 
 // A copy takes the bytes of the file that was opened, from its start, whatever has come to its

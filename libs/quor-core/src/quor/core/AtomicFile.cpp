@@ -144,8 +144,9 @@ int writeAll (int fd, const char* data, std::size_t size)
     return 0;
 }
 
-// Copies from the start to the end of `from`, whatever its offset.
-int copyAll (int from, int to)
+// Copies from the start to the end of `from`, whatever its offset. `readFailed` tells whether
+// an error came from reading `from`.
+int copyAll (int from, int to, bool& readFailed)
 {
     char block[65536];
     for (off_t offset = 0;;)
@@ -153,6 +154,7 @@ int copyAll (int from, int to)
         const auto got = ::pread (from, block, sizeof block, offset);
         if (got < 0 && errno == EINTR)
             continue;
+        readFailed = got < 0;
         if (got <= 0)
             return got < 0 ? errno : 0;
         if (const int error = writeAll (to, block, static_cast<std::size_t> (got)); error != 0)
@@ -251,10 +253,16 @@ bool writeFileAtomically (const fs::path& target, std::string_view bytes, Durabi
         error);
 }
 
-bool copyFileAtomically (int source, const fs::path& target, std::error_code* error)
+bool copyFileAtomically (int source, const fs::path& target, std::error_code* error,
+                         bool* readFailed)
 {
-    return replaceThrough (
-        target, Durability::Flushed, [source] (int fd) { return copyAll (source, fd); }, error);
+    bool fromSource = false;
+    const bool copied = replaceThrough (
+        target, Durability::Flushed,
+        [source, &fromSource] (int fd) { return copyAll (source, fd, fromSource); }, error);
+    if (readFailed != nullptr)
+        *readFailed = !copied && fromSource;
+    return copied;
 }
 
 bool writeFileThrough (const fs::path& target, std::string_view suffix,

@@ -60,9 +60,11 @@ enum class Durability
 
 // The same flushed replacement with the content of an open file, from its start to its end:
 // what the caller checked when it opened the file is what is copied, never what its path
-// names by then.
+// names by then. When it fails, `readFailed` (when given) tells whether the cause came from
+// reading the source rather than from writing the copy.
 [[nodiscard]] bool copyFileAtomically (int sourceDescriptor, const std::filesystem::path& target,
-                                       std::error_code* error = nullptr);
+                                       std::error_code* error = nullptr,
+                                       bool* readFailed = nullptr);
 
 // The same replacement for a writer that must write a file itself (an image encoder writing a
 // stream): `write` fills a fresh temporary path beside `target` (ending in `suffix`), which then
