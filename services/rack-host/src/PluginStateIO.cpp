@@ -41,14 +41,14 @@ std::string slotWord (SlotSelection slot)
     return slot.kind == SlotKind::Voice ? "voice" : "fx" + std::to_string (slot.fxIndex);
 }
 
-// The longest state_ref written under its own name. A file is written through a temporary
-// file beside it whose name adds up to 31 bytes to the target's (AtomicFile.h), and a file name
-// may hold 255 bytes; names Kavra makes hold 45 bytes at most.
-constexpr std::size_t kLongestWritableStateRef = 200;
+// The longest file name the file systems here hold, in bytes: a state_ref up to it is written
+// under its own name (its temporary file beside it fits too, AtomicFile.h). Names Kavra makes
+// hold 45 bytes at most.
+constexpr std::size_t kLongestFileName = 255;
 
 bool isWritableName (const std::string& stateRef)
 {
-    return isBareFileName (stateRef) && stateRef.size() <= kLongestWritableStateRef;
+    return isBareFileName (stateRef) && stateRef.size() <= kLongestFileName;
 }
 
 std::string freshName (SlotSelection slot)

@@ -33,9 +33,9 @@ struct StateWriteFailure
 
 // Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
 // "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
-// bare file name, is too long to write through a temporary file beside it (over 200 bytes),
-// repeats a name already used in this save, or names something there that is not a regular
-// file (a folder, link or FIFO, which stays as it is). A slot whose plug-in is not loaded keeps
+// bare file name, is longer than a file name may be (255 bytes), repeats a name already used in
+// this save, or names something there that is not a regular file (a folder, link or FIFO,
+// which stays as it is). A slot whose plug-in is not loaded keeps
 // its stateRef, and so does each effect the set keeps past the chain limit (`keptStateRefs`):
 // no loaded slot takes such a name. When previousSetFolder is given and is not setFolder, their
 // files are copied over from it, so a set saved into a new folder keeps them; leave it empty

@@ -399,14 +399,14 @@ TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
     EXPECT_EQ (fresh.loaded (1, { SlotKind::Fx, 0 })->paramsByIndexId.count ("p2"), 1u);
 }
 
-// A name read from a set may be as long as a file name can be; its temporary file beside it
-// could not be. Such a name is replaced, one that leaves room is kept.
+// A name read from a set is kept up to the longest a file name may be (its temporary file
+// beside it fits too); a longer one names no file that could be written and is replaced.
 TEST_F (StateFiles, AStateRefTooLongToWriteBesideGetsAFreshName)
 {
     addVoice (0, testplugins::synth());
     addVoice (1, testplugins::synth());
-    const std::string tooLong = std::string (231, 'x') + ".vststate"; // 240 bytes
-    const std::string roomy = std::string (191, 'y') + ".vststate";   // 200 bytes
+    const std::string tooLong = std::string (247, 'x') + ".vststate"; // 256 bytes
+    const std::string roomy = std::string (246, 'y') + ".vststate";   // 255 bytes
     rack.track (0).voice->stateRef = tooLong;
     rack.track (1).voice->stateRef = roomy;
     const auto set = root / "H.quorrack";

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -375,6 +376,75 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
         SCOPED_TRACE (cases[t].name);
         ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
         EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], 0.6f, 1e-4f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files carried from the set's folder
+
+// A set written by hand whose state files Kavra does not read: track 1's voice names a plug-in
+// that is not installed, and track 2 keeps an effect past the chain limit. Each names its state
+// file (`voiceRef`, `keptRef`), which the set holds. Returns the files' bytes by name.
+std::map<std::string, std::string>
+    writeUnreadSet (const juce::File& set, const std::string& voiceRef, const std::string& keptRef)
+{
+    const auto identity = [] (const char* path) {
+        return json{ { "format", "vst3" }, { "path", path } };
+    };
+    json fx = json::array();
+    for (int j = 0; j < kChain; ++j)
+        fx.push_back (json::object());
+    fx.push_back ({ { "identity", identity ("/gone/Kept.vst3") },
+                    { "name", "Kept" },
+                    { "state_ref", keptRef },
+                    { "target_type", "VstFx" } });
+    const json document{ { "schema_version", 1 },
+                         { "tracks",
+                           { { { "index", 0 },
+                               { "voice",
+                                 { { "identity", identity ("/gone/Gone.vst3") },
+                                   { "name", "Gone" },
+                                   { "state_ref", voiceRef },
+                                   { "target_type", "VstInstrument" } } } },
+                             { { "index", 1 }, { "fx", fx } } } } };
+    EXPECT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+    const std::map<std::string, std::string> files{ { voiceRef, "voice state\n\x01" + voiceRef },
+                                                    { keptRef, "kept state\n\x02" + keptRef } };
+    fs::create_directories (pathOf (set) / "plugin-states");
+    for (const auto& [name, bytes] : files)
+        std::ofstream (pathOf (set) / "plugin-states" / name, std::ios::binary) << bytes;
+    return files;
+}
+
+// Kept state names up to the longest a file name may be, of a voice whose plug-in is not
+// installed and of an effect past the chain limit: Save As carries each file byte for byte
+// into a set that names it, a save over that set keeps it, and nothing else is left beside.
+TEST_F (SetActions, SaveAsCarriesKeptStatesWhateverTheLengthOfTheirNames)
+{
+    for (const std::size_t bytes : { 200, 232, 240, 255 })
+    {
+        SCOPED_TRACE (std::to_string (bytes) + " bytes");
+        const auto length = juce::String ((int) bytes);
+        const auto set = sets().getChildFile ("Long" + length + ".quorrack");
+        const auto voiceRef = std::string (bytes - 9, 'v') + ".vststate";
+        const auto keptRef = std::string (bytes - 9, 'k') + ".vststate";
+        const auto files = writeUnreadSet (set, voiceRef, keptRef);
+        main->loadSetFrom (set);
+
+        const auto copy = sets().getChildFile ("Copy" + length + ".quorrack");
+        for (int save = 0; save < 2; ++save)
+        {
+            LogCapture log;
+            main->saveSetTo (copy);
+            ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+            EXPECT_FALSE (log.contains ("save failed")) << log.text();
+            for (const auto& [name, content] : files)
+                EXPECT_EQ (bytesOf (pathOf (copy) / "plugin-states" / name), content);
+            EXPECT_EQ (namesIn (copy.getChildFile ("plugin-states")),
+                       juce::StringArray (juce::String (keptRef), juce::String (voiceRef)));
+            EXPECT_EQ (projectOf (copy)["tracks"][0]["voice"]["state_ref"], voiceRef);
+            EXPECT_EQ (chainOf (copy, 1)[(std::size_t) kChain]["state_ref"], keptRef);
+        }
     }
 }
 
