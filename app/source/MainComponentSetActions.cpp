@@ -10,6 +10,9 @@
 #include "kavra/rack/host/LogSafe.h"
 #include "quor/core/FileError.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 const juce::String kSetExtension (".quorrack");
@@ -47,8 +50,64 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
     return set.isDirectory() ? folder.getChildFile (name) : set;
 }
 
+using StateFailures = std::vector<plugin_state_io::StateWriteFailure>;
+using FailureKind = plugin_state_io::StateWriteFailure::Kind;
+
+// "1 plug-in state" or "<n> plug-in states".
+juce::String countOfStates (std::size_t count)
+{
+    return juce::String (count) + (count == 1 ? " plug-in state" : " plug-in states");
+}
+
+// The files of the failures of one kind, the first few of them by name (with the system's
+// cause when `withCause`), then how many more.
+juce::String filesOf (const StateFailures& failures, bool withCause)
+{
+    constexpr std::size_t kNamed = 3;
+    juce::StringArray files;
+    for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
+        files.add ("plugin-states/" + kavra::rack::host::logSafe (failures[i].file) +
+                   (withCause
+                        ? " (" + juce::String (quor::core::fileErrorText (failures[i].cause)) + ")"
+                        : juce::String()));
+    if (failures.size() > kNamed)
+        files.add ("and " + juce::String (failures.size() - kNamed) + " more");
+    return files.joinIntoString ("; ");
+}
+
+StateFailures ofKind (const StateFailures& failures, FailureKind kind)
+{
+    StateFailures found;
+    std::copy_if (failures.begin(), failures.end(), std::back_inserter (found),
+                  [kind] (const auto& failure) { return failure.kind == kind; });
+    return found;
+}
+
+// One sentence for each kind of failure: which folder it concerns, and its files.
+juce::String describeFailures (const StateFailures& failures, const std::filesystem::path& previous,
+                               const juce::File& target)
+{
+    const auto old = juce::String (previous.string());
+    juce::StringArray sentences;
+    if (const auto gone = ofKind (failures, FailureKind::folderGone); !gone.empty())
+        sentences.add (
+            "The set's folder " + old + " is gone (renamed, moved or its drive removed), so " +
+            countOfStates (gone.size()) + " it held could not be carried" +
+            (pathOf (target) == previous ? juce::String() : " into " + target.getFullPathName()) +
+            ": " + filesOf (gone, false) +
+            ". Open the set where it is now, or put its folder back, and save again.");
+    if (const auto unread = ofKind (failures, FailureKind::notRead); !unread.empty())
+        sentences.add (countOfStates (unread.size()) + " could not be read in " + old + ": " +
+                       filesOf (unread, true) + ".");
+    if (const auto unwritten = ofKind (failures, FailureKind::notWritten); !unwritten.empty())
+        sentences.add (countOfStates (unwritten.size()) + " could not be written in " +
+                       target.getFullPathName() + ": " + filesOf (unwritten, true) + ".");
+    sentences.add ("The set on disk was not changed.");
+    return sentences.joinIntoString (" ");
+}
+
 // Every state file the set holds, written into the new copy at `staging`, or an exception that
-// names the set, each file and its cause: a set saved without one of them would lose it.
+// names the folders, each file and its cause: a set saved without one of them would lose it.
 void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
                   const juce::File& staging, const std::filesystem::path& previous,
                   const juce::File& target)
@@ -56,20 +115,8 @@ void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
     const auto failures =
         plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
                                           quor::project::keptStateRefs (project));
-    if (failures.empty())
-        return;
-    constexpr std::size_t kNamed = 3;
-    juce::StringArray files;
-    for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
-        files.add ("plugin-states/" + kavra::rack::host::logSafe (failures[i].file) + " (" +
-                   juce::String (quor::core::fileErrorText (failures[i].cause)) + ")");
-    if (failures.size() > kNamed)
-        files.add ("and " + juce::String (failures.size() - kNamed) + " more");
-    throw std::runtime_error ((juce::String (failures.size()) +
-                               (failures.size() == 1 ? " plug-in state" : " plug-in states") +
-                               " could not be written in " + target.getFullPathName() + ": " +
-                               files.joinIntoString ("; ") + ". The set on disk was not changed.")
-                                  .toStdString());
+    if (!failures.empty())
+        throw std::runtime_error (describeFailures (failures, previous, target).toStdString());
 }
 
 // Where the files of plug-ins that are not loaded here come from: the set's previous folder,

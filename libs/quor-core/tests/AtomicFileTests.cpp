@@ -36,6 +36,14 @@ void touch (const fs::path& file)
     std::ofstream (file) << "x";
 }
 
+size_t temporaryFilesIn (const fs::path& folder)
+{
+    size_t count = 0;
+    for (const auto& name : namesIn (folder))
+        count += isTemporaryName (name) ? 1 : 0;
+    return count;
+}
+
 // The id of a process that has certainly ended: a child that exited and was reaped.
 pid_t endedProcessId()
 {
@@ -80,6 +88,80 @@ TEST (AtomicFile, TemporaryNamesAreRecognisedAndNothingElse)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (isTemporaryName (c.name), c.temporary);
+    }
+}
+
+// Target names up to the longest a file name may be, also of characters two bytes long: the
+// temporary name beside each fits, so writes, copies and writers reach every target; the
+// temporary name keeps a whole-character start of the target's, is recognised, and is swept
+// once its writer has ended.
+TEST (AtomicFile, ATargetNameOfAnyLengthGetsATemporaryNameThatFits)
+{
+    constexpr std::size_t kLongestName = 255;
+    std::string accented;
+    while (accented.size() + 2 <= kLongestName)
+        accented += "\xc3\xa9"; // "é"
+    const auto named = [] (std::size_t bytes)
+    { return std::string (bytes - 9, 'x') + ".vststate"; };
+    const struct
+    {
+        const char* name;
+        std::string target;
+    } cases[] = {
+        { "1 byte", "a" },
+        { "200 bytes", named (200) },
+        { "232 bytes", named (232) },
+        { "240 bytes", named (240) },
+        { "255 bytes", named (kLongestName) },
+        // Between them, the two cut their name inside a character and between two.
+        { "254 bytes of two-byte characters", accented },
+        { "255 bytes, a letter and two-byte characters", "a" + accented },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto target = folder.path() / c.target;
+        for (const std::string_view suffix : { "", ".png" })
+        {
+            const auto name = temporaryPathBeside (target, suffix).filename().string();
+            EXPECT_LE (name.size(), kLongestName);
+            EXPECT_TRUE (isTemporaryName (name)) << name;
+            const auto kept = name.substr (1, name.rfind (".tmp-") - 1);
+            ASSERT_FALSE (kept.empty());
+            EXPECT_EQ (c.target.rfind (kept, 0), 0u) << "not the start of the target's name";
+            if (kept.size() < c.target.size())
+            {
+                EXPECT_NE (static_cast<unsigned char> (c.target[kept.size()]) & 0xc0, 0x80)
+                    << "cut inside a character";
+            }
+        }
+
+        ASSERT_TRUE (writeFileAtomically (target, "written"));
+        std::ofstream (folder.path() / "source") << "copied";
+        const int source = ::open ((folder.path() / "source").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE (source, 0);
+        std::error_code error;
+        EXPECT_TRUE (copyFileAtomically (source, target, &error)) << error.message();
+        ::close (source);
+        std::string content;
+        std::ifstream (target) >> content;
+        EXPECT_EQ (content, "copied");
+        EXPECT_TRUE (writeFileThrough (target, ".png",
+                                       [] (const fs::path& temporary)
+                                       { return !!(std::ofstream (temporary) << "drawn"); }));
+
+        // A writer that ended mid-write leaves its temporary file; the next write sweeps it.
+        const pid_t writer = ::fork();
+        if (writer == 0)
+        {
+            touch (temporaryPathBeside (target));
+            ::_exit (0);
+        }
+        ::waitpid (writer, nullptr, 0);
+        EXPECT_EQ (temporaryFilesIn (folder.path()), 1u);
+        ASSERT_TRUE (writeFileAtomically (target, "again"));
+        EXPECT_EQ (namesIn (folder.path()), (std::set<std::string>{ c.target, "source" }));
     }
 }
 
@@ -137,14 +219,6 @@ TEST (AtomicFile, FlushedWritesSweepTheirFolderDeferredOnesOnlyTheFirstTime)
     touch (batch.path() / leftover); // left for the next refresh's sweep
     ASSERT_TRUE (writeFileAtomically (batch.path() / "f.json", "two", Durability::Deferred));
     EXPECT_EQ (namesIn (batch.path()), (std::set<std::string>{ "f.json", leftover }));
-}
-
-size_t temporaryFilesIn (const fs::path& folder)
-{
-    size_t count = 0;
-    for (const auto& name : namesIn (folder))
-        count += isTemporaryName (name) ? 1 : 0;
-    return count;
 }
 
 // Writers killed at any moment leave temporary files; the next write into the folder removes
@@ -303,11 +377,16 @@ TEST (AtomicFile, AFailedWriteOrCopyTellsItsCauseAndKeepsTheOldFile)
                 }
                 const auto before = namesIn (disk);
                 std::error_code error;
+                bool readFailed = true;
                 const bool done =
-                    copy ? copyFileAtomically (source, disk / "target", &error)
+                    copy ? copyFileAtomically (source, disk / "target", &error, &readFailed)
                          : writeFileAtomically (disk / "target", big, Durability::Flushed, &error);
                 EXPECT_FALSE (done);
                 EXPECT_EQ (error.value(), c.cause) << error.message();
+                if (copy)
+                {
+                    EXPECT_FALSE (readFailed) << "the copy's fault was blamed on its source";
+                }
                 EXPECT_EQ (fileErrorText (error), c.words);
                 EXPECT_EQ (namesIn (disk), before);
                 if (fs::is_regular_file (disk / "target"))
@@ -320,6 +399,42 @@ TEST (AtomicFile, AFailedWriteOrCopyTellsItsCauseAndKeepsTheOldFile)
             }
             ::close (source);
         }
+}
+
+// A copy whose source cannot be read says so, with the system's cause, and leaves the old file
+// whole with no temporary file beside it.
+TEST (AtomicFile, ACopyWhoseSourceCannotBeReadSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        int flags;
+        bool folder; // a folder's descriptor, else the file's
+        int cause;
+    } cases[] = {
+        { "a folder", O_RDONLY | O_DIRECTORY, true, EISDIR },
+        { "a file opened for writing only", O_WRONLY, false, EBADF },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto target = folder.path() / "target";
+        std::ofstream (target) << "old";
+        const int source =
+            ::open ((c.folder ? folder.path() : target).c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE (source, 0);
+        std::error_code error;
+        bool readFailed = false;
+        EXPECT_FALSE (copyFileAtomically (source, target, &error, &readFailed));
+        ::close (source);
+        EXPECT_TRUE (readFailed);
+        EXPECT_EQ (error.value(), c.cause) << error.message();
+        EXPECT_EQ (namesIn (folder.path()), (std::set<std::string>{ "target" }));
+        std::string content;
+        std::ifstream (target) >> content;
+        EXPECT_EQ (content, "old");
+    }
 }
 
 // A copy takes the bytes of the file that was opened, from its start, whatever has come to its

@@ -41,14 +41,14 @@ std::string slotWord (SlotSelection slot)
     return slot.kind == SlotKind::Voice ? "voice" : "fx" + std::to_string (slot.fxIndex);
 }
 
-// The longest state_ref written under its own name. A file is written through a temporary
-// file beside it whose name adds up to 31 bytes to the target's (AtomicFile.h), and a file name
-// may hold 255 bytes; names Kavra makes hold 45 bytes at most.
-constexpr std::size_t kLongestWritableStateRef = 200;
+// The longest file name the file systems here hold, in bytes: a state_ref up to it is written
+// under its own name (its temporary file beside it fits too, AtomicFile.h). Names Kavra makes
+// hold 45 bytes at most.
+constexpr std::size_t kLongestFileName = 255;
 
 bool isWritableName (const std::string& stateRef)
 {
-    return isBareFileName (stateRef) && stateRef.size() <= kLongestWritableStateRef;
+    return isBareFileName (stateRef) && stateRef.size() <= kLongestFileName;
 }
 
 std::string freshName (SlotSelection slot)
@@ -83,25 +83,67 @@ void logFailure (const juce::String& what, const StateWriteFailure& failure)
                               "): " + juce::String (quor::core::fileErrorText (failure.cause)));
 }
 
+// Why a set's folder can no longer be reached (renamed, moved, deleted, its drive removed), or
+// no error while it is there.
+std::error_code goneCause (const fs::path& folder)
+{
+    std::error_code error;
+    if (fs::is_directory (folder, error))
+        return {};
+    return error ? error : quor::core::systemError (ENOENT);
+}
+
+void logCarryFailure (const StateWriteFailure& failure, const fs::path& previousSetFolder)
+{
+    const auto place = logSafe (previousSetFolder.string());
+    switch (failure.kind)
+    {
+        case StateWriteFailure::Kind::folderGone:
+            return logFailure ("the set's folder " + place +
+                                   " is gone: cannot carry the plugin state of a plug-in not "
+                                   "loaded here",
+                               failure);
+        case StateWriteFailure::Kind::notRead:
+            return logFailure ("failed to read the plugin state of a plug-in not loaded here in " +
+                                   place,
+                               failure);
+        case StateWriteFailure::Kind::notWritten:
+            return logFailure ("failed to copy the plugin state of a plug-in not loaded here",
+                               failure);
+    }
+}
+
 // A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
 // lies past the chain limit) can only come from where the set was before. Only a regular file
 // of the old set's own plugin-states folder is carried, never what a link there points to, and
-// it is copied from the very file that was checked. One that is there but cannot be read is a
-// failure: the new set would lack it.
+// it is copied from the very file that was checked. A file missing from that folder is nothing
+// to carry (the set named it without holding it); every other file that does not arrive is a
+// failure, the new set would lack it: one the old folder holds but that cannot be read, one
+// whose folder is gone, and one that cannot be written.
 void carryFile (const std::string& stateRef, const fs::path& setFolder,
                 const fs::path& previousSetFolder, std::vector<StateWriteFailure>& failures)
 {
+    using Kind = StateWriteFailure::Kind;
     auto why = quor::core::FileRefusal::none;
     std::error_code cause;
     const auto from = quor::core::openFileInside (
         previousSetFolder, fs::path ("plugin-states") / stateRef, &why, &cause);
-    if (!from.isOpen() && why != quor::core::FileRefusal::unopenable)
+    if (from.isOpen())
+    {
+        bool readFailed = false;
+        if (quor::core::copyFileAtomically (from.descriptor(), statesFolder (setFolder) / stateRef,
+                                            &cause, &readFailed))
+            return;
+        failures.push_back ({ stateRef, cause, readFailed ? Kind::notRead : Kind::notWritten });
+    }
+    else if (const auto gone = goneCause (previousSetFolder))
+        failures.push_back ({ stateRef, gone, Kind::folderGone });
+    else if (why == quor::core::FileRefusal::unopenable)
+        failures.push_back ({ stateRef, cause, Kind::notRead });
+    else
         return; // missing, or not a file of the set's own
-    if (from.isOpen() && quor::core::copyFileAtomically (
-                             from.descriptor(), statesFolder (setFolder) / stateRef, &cause))
-        return;
-    failures.push_back ({ stateRef, cause });
-    logFailure ("failed to copy the plugin state of a plug-in not loaded here", failures.back());
+
+    logCarryFailure (failures.back(), previousSetFolder);
 }
 
 // Whether a state file may be written under this name in the folder: nothing is there, or a

@@ -12,8 +12,10 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quor::core::SlotKind;
@@ -256,10 +258,95 @@ TEST_F (StateFiles, AFailedWriteOrCopyIsReturnedWithItsCause)
         ASSERT_EQ (failures.size(), 1u);
         EXPECT_EQ (failures[0].file, file);
         EXPECT_EQ (failures[0].cause.value(), c.cause) << failures[0].cause.message();
+        EXPECT_EQ (failures[0].kind, plugin_state_io::StateWriteFailure::Kind::notWritten);
         EXPECT_TRUE (log.contains ("Quor Rack: " + juce::String (c.logged) + " (" + file +
                                    "): " + quor::core::fileErrorText (failures[0].cause)))
             << log.text();
         EXPECT_EQ (readFileBytes (voiceFile), "before");
+    }
+}
+
+namespace
+{
+bool chownAll (const fs::path& folder, uid_t user, gid_t group)
+{
+    bool ok = ::lchown (folder.c_str(), user, group) == 0;
+    for (const auto& entry : fs::recursive_directory_iterator (folder))
+        ok = ::lchown (entry.path().c_str(), user, group) == 0 && ok;
+    return ok;
+}
+} // namespace
+
+// The file of a plug-in not loaded here, carried from the set's previous folder into a new one:
+// when it does not arrive, the failure says whether that folder is gone (renamed or removed
+// since the set was opened) or the file there could not be read, and the log names the folder.
+// A file the previous folder does not hold is nothing to carry.
+TEST_F (StateFiles, AFileThatCannotBeCarriedSaysWhetherItsFolderIsGoneOrItCouldNotBeRead)
+{
+    using Kind = plugin_state_io::StateWriteFailure::Kind;
+    const auto old = root / "Old.quorrack";
+    const auto kept = old / "plugin-states" / "kept.vststate";
+    const auto gone = "the set's folder " + old.string() +
+                      " is gone: cannot carry the plugin state of a plug-in not loaded here";
+    const struct
+    {
+        const char* name;
+        std::function<void()> fault;
+        bool asNobody; // root reads any file: the carry runs as the user nobody
+        std::optional<Kind> kind;
+        int cause;
+        std::string logged; // the log line before the file's name
+    } cases[] = {
+        { "the folder renamed", [&] { fs::rename (old, root / "Renamed.quorrack"); }, false,
+          Kind::folderGone, ENOENT, gone },
+        { "the folder removed", [&] { fs::remove_all (old); }, false, Kind::folderGone, ENOENT,
+          gone },
+        { "the file not readable", [&] { fs::permissions (kept, fs::perms::none); }, true,
+          Kind::notRead, EACCES,
+          "failed to read the plugin state of a plug-in not loaded here in " + old.string() },
+        { "the file missing", [&] { fs::remove (kept); }, false, std::nullopt, 0, "" },
+        { "the file there", [] {}, false, std::nullopt, 0, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& entry : fs::directory_iterator (root))
+            fs::remove_all (entry.path());
+        quor::testing::writeFileBytes (kept, "kept state");
+        const auto set = root / "New.quorrack";
+        c.fault();
+        std::optional<quor::testing::ScopedUnprivileged> nobody;
+        if (c.asNobody)
+        {
+            ASSERT_TRUE (
+                chownAll (root, quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+            nobody.emplace();
+            if (!nobody->active())
+            {
+                std::cout << "[ skipped  ] " << c.name << ": not root, cannot act as nobody\n";
+                continue;
+            }
+        }
+        JucePluginHost none;
+        quor::core::Rack empty;
+        testplugins::LogCapture log;
+        const auto failures =
+            plugin_state_io::writeSlotStates (none, empty, set, old, { "kept.vststate" });
+        nobody.reset();
+        if (!c.kind)
+        {
+            EXPECT_TRUE (failures.empty()) << failures.front().cause.message();
+            EXPECT_EQ (fs::exists (set / "plugin-states" / "kept.vststate"), fs::exists (kept));
+            continue;
+        }
+        ASSERT_EQ (failures.size(), 1u);
+        EXPECT_EQ (failures[0].file, "kept.vststate");
+        EXPECT_EQ (failures[0].kind, *c.kind);
+        EXPECT_EQ (failures[0].cause.value(), c.cause) << failures[0].cause.message();
+        EXPECT_TRUE (log.contains ("Quor Rack: " + c.logged + " (kept.vststate): " +
+                                   quor::core::fileErrorText (failures[0].cause)))
+            << log.text();
+        EXPECT_FALSE (fs::exists (set / "plugin-states" / "kept.vststate"));
     }
 }
 
@@ -399,14 +486,14 @@ TEST_F (StateFiles, ASetSavedBeforeHiddenParametersWereLeftOutLoadsUnchanged)
     EXPECT_EQ (fresh.loaded (1, { SlotKind::Fx, 0 })->paramsByIndexId.count ("p2"), 1u);
 }
 
-// A name read from a set may be as long as a file name can be; its temporary file beside it
-// could not be. Such a name is replaced, one that leaves room is kept.
+// A name read from a set is kept up to the longest a file name may be (its temporary file
+// beside it fits too); a longer one names no file that could be written and is replaced.
 TEST_F (StateFiles, AStateRefTooLongToWriteBesideGetsAFreshName)
 {
     addVoice (0, testplugins::synth());
     addVoice (1, testplugins::synth());
-    const std::string tooLong = std::string (231, 'x') + ".vststate"; // 240 bytes
-    const std::string roomy = std::string (191, 'y') + ".vststate";   // 200 bytes
+    const std::string tooLong = std::string (247, 'x') + ".vststate"; // 256 bytes
+    const std::string roomy = std::string (246, 'y') + ".vststate";   // 255 bytes
     rack.track (0).voice->stateRef = tooLong;
     rack.track (1).voice->stateRef = roomy;
     const auto set = root / "H.quorrack";

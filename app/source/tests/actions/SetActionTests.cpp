@@ -303,24 +303,47 @@ TEST_F (SetActions, FailedSaveOrLoadShowsInTheWindow)
     }
 }
 
-// A name read from a set that is as long as a file name may be: the save gives the slot a
-// fresh one and writes its state, and the set loads back with it.
-TEST_F (SetActions, AStateNameTooLongToWriteBesideIsReplacedAndTheStateSaved)
+// A name read from a set is kept up to the longest a file name may be, and the state saved
+// under it; a longer one names no file, and the slot gets a fresh one. Either way the set loads
+// back with the saved state.
+TEST_F (SetActions, ALoadedSlotKeepsAStateNameAsLongAsAFileNameMayBe)
 {
     loadVoice (0);
-    track (0).voice->stateRef = std::string (231, 'x') + ".vststate"; // 240 bytes
-    model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.6f });
-    testsupport::pumpMessagesUntil ([] { return false; }, 300);
-    main->saveSetTo (sets().getChildFile ("LongName"));
-    const auto set = sets().getChildFile ("LongName.quorrack");
-    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
-    const auto ref = track (0).voice->stateRef;
-    EXPECT_LT (ref.size(), 50u);
-    EXPECT_TRUE (set.getChildFile ("plugin-states").getChildFile (ref).existsAsFile());
+    const struct
+    {
+        std::size_t bytes;
+        bool kept;
+        float value;
+    } cases[] = { { 200, true, 0.2f },
+                  { 240, true, 0.4f },
+                  { 255, true, 0.6f },
+                  { 256, false, 0.8f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.bytes) + " bytes");
+        const auto named = std::string (c.bytes - 9, 'x') + ".vststate";
+        track (0).voice->stateRef = named;
+        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", c.value });
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        const auto set = sets().getChildFile ("LongName" + juce::String ((int) c.bytes));
+        main->saveSetTo (set);
+        ASSERT_EQ (main->currentSet(), MainComponent::setFolderFor (set)) << main->setProblem();
+        const auto ref = track (0).voice->stateRef;
+        if (c.kept)
+        {
+            EXPECT_EQ (ref, named);
+        }
+        else
+        {
+            EXPECT_LT (ref.size(), 50u);
+        }
+        EXPECT_TRUE (
+            main->currentSet().getChildFile ("plugin-states").getChildFile (ref).existsAsFile());
 
-    main->doNewSet();
-    main->loadSetFrom (set);
-    EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.6f, 1e-4f);
+        main->doNewSet();
+        main->loadSetFrom (MainComponent::setFolderFor (set));
+        EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], c.value, 1e-4f);
+    }
 }
 
 // A state file that cannot be restored: the set loads, the log names the slot and the window

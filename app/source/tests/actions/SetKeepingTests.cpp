@@ -1,6 +1,7 @@
 // Saves that keep everything a set holds, and say what failed when they cannot: effects past the
-// chain limit, state files Kavra could not restore, and saves onto full, read-only or
-// size-limited drives, through the main component's set actions on real folders.
+// chain limit, state files Kavra could not restore, files carried from the set's folder into a
+// new one, and saves onto full, read-only or size-limited drives, through the main component's
+// set actions on real folders.
 
 #include "SetActionsFixture.h"
 #include "quor/testing/FileFaults.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -376,6 +378,202 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
         ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
         EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], 0.6f, 1e-4f);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files carried from the set's folder
+
+// A set written by hand whose state files Kavra does not read: track 1's voice names a plug-in
+// that is not installed, and track 2 keeps an effect past the chain limit. Each names its state
+// file (`voiceRef`, `keptRef`), which the set holds. Returns the files' bytes by name.
+std::map<std::string, std::string>
+    writeUnreadSet (const juce::File& set, const std::string& voiceRef, const std::string& keptRef)
+{
+    const auto identity = [] (const char* path) {
+        return json{ { "format", "vst3" }, { "path", path } };
+    };
+    json fx = json::array();
+    for (int j = 0; j < kChain; ++j)
+        fx.push_back (json::object());
+    fx.push_back ({ { "identity", identity ("/gone/Kept.vst3") },
+                    { "name", "Kept" },
+                    { "state_ref", keptRef },
+                    { "target_type", "VstFx" } });
+    const json document{ { "schema_version", 1 },
+                         { "tracks",
+                           { { { "index", 0 },
+                               { "voice",
+                                 { { "identity", identity ("/gone/Gone.vst3") },
+                                   { "name", "Gone" },
+                                   { "state_ref", voiceRef },
+                                   { "target_type", "VstInstrument" } } } },
+                             { { "index", 1 }, { "fx", fx } } } } };
+    EXPECT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+    const std::map<std::string, std::string> files{ { voiceRef, "voice state\n\x01" + voiceRef },
+                                                    { keptRef, "kept state\n\x02" + keptRef } };
+    fs::create_directories (pathOf (set) / "plugin-states");
+    for (const auto& [name, bytes] : files)
+        std::ofstream (pathOf (set) / "plugin-states" / name, std::ios::binary) << bytes;
+    return files;
+}
+
+// The set's folder renamed or removed (in a file manager, or its drive unplugged) while the set
+// is open, then Save or Save As: the files of the plug-ins not loaded here cannot be carried,
+// so the save fails whole. The message names the folder that is gone and the files, nothing
+// comes to the old place or the new one, and the renamed set, opened where it is now, saves
+// whole.
+TEST_F (SetActions, ASaveAfterTheSetsFolderIsGoneFailsWholeAndNamesTheFolder)
+{
+    const struct
+    {
+        const char* name;
+        bool removed; // else renamed
+        bool saveAs;  // else Save
+    } cases[] = {
+        { "renamed, then Save", false, false },
+        { "renamed, then Save As", false, true },
+        { "removed, then Save", true, false },
+        { "removed, then Save As", true, true },
+    };
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = home.getChildFile ("drive" + juce::String (++round));
+        const auto set = folder.getChildFile ("Set.quorrack");
+        const auto files = writeUnreadSet (set, "voice-gone.vststate", "fx-kept.vststate");
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set);
+        ASSERT_FALSE (model->host.hasPlugin (0, kVoice));
+        loadVoice (2); // a plug-in loaded here, whose state the save writes
+
+        const auto moved = folder.getChildFile ("Moved.quorrack");
+        if (c.removed)
+            fs::remove_all (pathOf (set));
+        else
+            fs::rename (pathOf (set), pathOf (moved));
+        const auto before = filesUnder (folder);
+        const auto names = namesIn (folder);
+
+        const auto target = c.saveAs ? folder.getChildFile ("Copy.quorrack") : set;
+        LogCapture log;
+        if (c.saveAs)
+            main->saveSetTo (target);
+        else
+            main->doSave();
+        EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
+        EXPECT_TRUE (logged (log, "Quor Rack: the set's folder " + set.getFullPathName() +
+                                      " is gone: cannot carry the plugin state"))
+            << log.text();
+        const auto problem = main->setProblem();
+        std::cout << "[ message  ] " << problem.replace ("\n", ": ") << "\n";
+        EXPECT_TRUE (problem.startsWith ("Couldn't save the set\nThe set's folder " +
+                                         set.getFullPathName() +
+                                         " is gone (renamed, moved or its drive removed), so 2 "
+                                         "plug-in states it held could not be carried"))
+            << problem;
+        for (const auto& [name, bytes] : files)
+            EXPECT_TRUE (problem.contains ("plugin-states/" + name)) << problem;
+        EXPECT_TRUE (problem.endsWith ("The set on disk was not changed.")) << problem;
+        EXPECT_EQ (main->currentSet(), set);
+        EXPECT_FALSE (set.exists()) << "something at the old place claims to be the set";
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (namesIn (folder), names) << "something was left beside";
+        EXPECT_TRUE (filesUnder (folder) == before) << "the renamed set changed";
+        if (c.removed)
+            continue;
+
+        main->loadSetFrom (moved);
+        const auto copy = folder.getChildFile ("Copy.quorrack");
+        main->saveSetTo (copy);
+        ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+        for (const auto& [name, bytes] : files)
+            EXPECT_EQ (bytesOf (pathOf (copy) / "plugin-states" / name), bytes) << name;
+    }
+}
+
+// A file the set names but did not hold when it was opened is nothing to carry: Save As
+// carries the other and succeeds, as Save over the set does.
+TEST_F (SetActions, AStateFileTheSetNeverHeldIsNothingToCarry)
+{
+    const auto set = sets().getChildFile ("Set.quorrack");
+    const auto files = writeUnreadSet (set, "voice-never.vststate", "fx-kept.vststate");
+    fs::remove (pathOf (set) / "plugin-states" / "voice-never.vststate");
+    main->loadSetFrom (set);
+
+    for (const auto& target : { sets().getChildFile ("Copy.quorrack"), set })
+    {
+        SCOPED_TRACE (target.getFileName());
+        LogCapture log;
+        main->saveSetTo (target);
+        ASSERT_EQ (main->currentSet(), target) << main->setProblem();
+        EXPECT_FALSE (log.contains ("save failed")) << log.text();
+        EXPECT_EQ (bytesOf (pathOf (target) / "plugin-states" / "fx-kept.vststate"),
+                   files.at ("fx-kept.vststate"));
+        EXPECT_FALSE (fs::exists (pathOf (target) / "plugin-states" / "voice-never.vststate"));
+        EXPECT_EQ (projectOf (target)["tracks"][0]["voice"]["state_ref"], "voice-never.vststate");
+    }
+}
+
+// Kept state names up to the longest a file name may be, of a voice whose plug-in is not
+// installed and of an effect past the chain limit: Save As carries each file byte for byte
+// into a set that names it, a save over that set keeps it, and nothing else is left beside.
+TEST_F (SetActions, SaveAsCarriesKeptStatesWhateverTheLengthOfTheirNames)
+{
+    for (const std::size_t bytes : { 200, 232, 240, 255 })
+    {
+        SCOPED_TRACE (std::to_string (bytes) + " bytes");
+        const auto length = juce::String ((int) bytes);
+        const auto set = sets().getChildFile ("Long" + length + ".quorrack");
+        const auto voiceRef = std::string (bytes - 9, 'v') + ".vststate";
+        const auto keptRef = std::string (bytes - 9, 'k') + ".vststate";
+        const auto files = writeUnreadSet (set, voiceRef, keptRef);
+        main->loadSetFrom (set);
+
+        const auto copy = sets().getChildFile ("Copy" + length + ".quorrack");
+        for (int save = 0; save < 2; ++save)
+        {
+            LogCapture log;
+            main->saveSetTo (copy);
+            ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+            EXPECT_FALSE (log.contains ("save failed")) << log.text();
+            for (const auto& [name, content] : files)
+                EXPECT_EQ (bytesOf (pathOf (copy) / "plugin-states" / name), content);
+            EXPECT_EQ (namesIn (copy.getChildFile ("plugin-states")),
+                       juce::StringArray (juce::String (keptRef), juce::String (voiceRef)));
+            EXPECT_EQ (projectOf (copy)["tracks"][0]["voice"]["state_ref"], voiceRef);
+            EXPECT_EQ (chainOf (copy, 1)[(std::size_t) kChain]["state_ref"], keptRef);
+        }
+    }
+}
+
+// A state file of the set that cannot be read when the set is saved as a new one (the set is
+// opened and saved as the user nobody; the tests run as root, who may read any file): the save
+// fails whole, and the message names that file in the set it comes from, with the cause.
+TEST_F (SetActions, SaveAsOfASetWithAStateItCannotReadNamesThatFileInTheOldSet)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: cannot load the set as another user";
+    const auto shared = home.getChildFile ("shared");
+    const auto set = shared.getChildFile ("Set.quorrack");
+    writeUnreadSet (set, "voice-gone.vststate", "fx-kept.vststate");
+    fs::permissions (pathOf (set) / "plugin-states" / "voice-gone.vststate", fs::perms::none);
+    ASSERT_TRUE (
+        chownAll (pathOf (shared), quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+
+    const quor::testing::ScopedUnprivileged nobody;
+    ASSERT_TRUE (nobody.active());
+    main->loadSetFrom (set);
+    ASSERT_EQ (main->currentSet(), set);
+    const auto copy = shared.getChildFile ("Copy.quorrack");
+    main->saveSetTo (copy);
+    EXPECT_EQ (main->setProblem(), "Couldn't save the set\n1 plug-in state could not be read in " +
+                                       set.getFullPathName() +
+                                       ": plugin-states/voice-gone.vststate (permission denied). "
+                                       "The set on disk was not changed.");
+    EXPECT_EQ (main->currentSet(), set);
+    EXPECT_FALSE (copy.exists());
+    EXPECT_EQ (namesIn (shared), juce::StringArray ("Set.quorrack"));
 }
 
 // ---------------------------------------------------------------------------------------------

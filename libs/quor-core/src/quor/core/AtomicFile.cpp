@@ -2,6 +2,7 @@
 
 #include "quor/core/FileError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,8 @@ namespace
 {
 constexpr std::string_view kMarker = ".tmp-";
 constexpr std::string_view kImageSuffix = ".png";
+// The longest file name the file systems here hold, in bytes.
+constexpr std::size_t kLongestFileName = 255;
 
 bool allOf (std::string_view text, std::string_view allowed)
 {
@@ -141,8 +144,9 @@ int writeAll (int fd, const char* data, std::size_t size)
     return 0;
 }
 
-// Copies from the start to the end of `from`, whatever its offset.
-int copyAll (int from, int to)
+// Copies from the start to the end of `from`, whatever its offset. `readFailed` tells whether
+// an error came from reading `from`.
+int copyAll (int from, int to, bool& readFailed)
 {
     char block[65536];
     for (off_t offset = 0;;)
@@ -150,6 +154,7 @@ int copyAll (int from, int to)
         const auto got = ::pread (from, block, sizeof block, offset);
         if (got < 0 && errno == EINTR)
             continue;
+        readFailed = got < 0;
         if (got <= 0)
             return got < 0 ? errno : 0;
         if (const int error = writeAll (to, block, static_cast<std::size_t> (got)); error != 0)
@@ -195,6 +200,18 @@ bool replaceThrough (const fs::path& target, Durability durability,
     return false;
 }
 
+// The first bytes of `name` that fit in `room` bytes, ending before a character whose bytes
+// would be cut apart; at least its first byte.
+std::string_view cutToFit (std::string_view name, std::size_t room)
+{
+    if (name.size() <= room)
+        return name;
+    auto end = std::max<std::size_t> (room, 1);
+    while (end > 1 && (static_cast<unsigned char> (name[end]) & 0xc0) == 0x80)
+        --end;
+    return name.substr (0, end);
+}
+
 } // namespace
 
 fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
@@ -202,10 +219,14 @@ fs::path temporaryPathBeside (const fs::path& target, std::string_view suffix)
     static const auto processTag = std::random_device{}();
     static std::atomic<unsigned> counter{ 0 };
 
-    std::ostringstream name;
-    name << '.' << target.filename().string() << kMarker << std::dec << ::getpid() << '-'
-         << std::hex << processTag << '-' << counter.fetch_add (1) << suffix;
-    return target.parent_path() / name.str();
+    std::ostringstream tail;
+    tail << kMarker << std::dec << ::getpid() << '-' << std::hex << processTag << '-'
+         << counter.fetch_add (1) << suffix;
+    // The target's name is cut short where the whole would be too long for a file name: a
+    // target's name may itself be as long as a name can be.
+    const auto own = target.filename().string();
+    const auto room = kLongestFileName - 1 - std::min (tail.str().size(), kLongestFileName - 2);
+    return target.parent_path() / ("." + std::string (cutToFit (own, room)) + tail.str());
 }
 
 bool isTemporaryName (std::string_view fileName)
@@ -232,10 +253,16 @@ bool writeFileAtomically (const fs::path& target, std::string_view bytes, Durabi
         error);
 }
 
-bool copyFileAtomically (int source, const fs::path& target, std::error_code* error)
+bool copyFileAtomically (int source, const fs::path& target, std::error_code* error,
+                         bool* readFailed)
 {
-    return replaceThrough (
-        target, Durability::Flushed, [source] (int fd) { return copyAll (source, fd); }, error);
+    bool fromSource = false;
+    const bool copied = replaceThrough (
+        target, Durability::Flushed,
+        [source, &fromSource] (int fd) { return copyAll (source, fd, fromSource); }, error);
+    if (readFailed != nullptr)
+        *readFailed = !copied && fromSource;
+    return copied;
 }
 
 bool writeFileThrough (const fs::path& target, std::string_view suffix,

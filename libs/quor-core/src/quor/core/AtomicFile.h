@@ -23,7 +23,9 @@ namespace quor::core
 
 // A fresh path in the target's folder for a temporary file: a hidden name made from the
 // target's, the process id and a counter, unique within this process and across processes.
-// `suffix` is appended (".png" for images whose writer wants the extension).
+// `suffix` is appended (".png" for images whose writer wants the extension). The name fits in
+// 255 bytes whatever the target's name: the part taken from the target's is cut short (never
+// within a character) where the whole would be longer.
 std::filesystem::path temporaryPathBeside (const std::filesystem::path& target,
                                            std::string_view suffix = {});
 
@@ -58,9 +60,11 @@ enum class Durability
 
 // The same flushed replacement with the content of an open file, from its start to its end:
 // what the caller checked when it opened the file is what is copied, never what its path
-// names by then.
+// names by then. When it fails, `readFailed` (when given) tells whether the cause came from
+// reading the source rather than from writing the copy.
 [[nodiscard]] bool copyFileAtomically (int sourceDescriptor, const std::filesystem::path& target,
-                                       std::error_code* error = nullptr);
+                                       std::error_code* error = nullptr,
+                                       bool* readFailed = nullptr);
 
 // The same replacement for a writer that must write a file itself (an image encoder writing a
 // stream): `write` fills a fresh temporary path beside `target` (ending in `suffix`), which then
