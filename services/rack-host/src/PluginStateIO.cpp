@@ -36,9 +36,13 @@ juce::File sidecar (const fs::path& folder, const std::string& stateRef)
     return juce::File (fs::absolute (folder / stateRef).string());
 }
 
-std::string slotWord (SlotSelection slot)
+// How the window and the log name a slot, counting as the window does: "track 1, voice",
+// "track 1, effect 1".
+juce::String slotPlace (int track, SlotSelection slot)
 {
-    return slot.kind == SlotKind::Voice ? "voice" : "fx" + std::to_string (slot.fxIndex);
+    return "track " + juce::String (track + 1) + ", " +
+           (slot.kind == SlotKind::Voice ? juce::String ("voice")
+                                         : "effect " + juce::String (slot.fxIndex + 1));
 }
 
 // The longest state_ref written under its own name. A file is written through a temporary
@@ -166,8 +170,7 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
             if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error))
                 return;
             failures.push_back ({ slot.stateRef, error ? error : quor::core::systemError (EIO) });
-            logFailure ("failed to write plugin state for track " + juce::String (i) + " " +
-                            slotWord (selection),
+            logFailure ("failed to write plugin state for " + slotPlace (i, selection),
                         failures.back());
         });
     return failures;
@@ -176,17 +179,11 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 namespace
 {
 
-// How the window names a slot: "track <1-based> voice" or "track <1-based> fx<N>".
-juce::String slotPlace (int i, SlotSelection selection)
-{
-    return "track " + juce::String (i + 1) + " " + slotWord (selection);
-}
-
 void logUnresolved (int i, SlotSelection selection, const Slot& slot)
 {
-    juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for track " + juce::String (i) + " " +
-                              slotWord (selection) + " (" + logSafe (slot.identityPath) + ") " +
-                              kEmDash + " slot + state_ref preserved");
+    juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for " + slotPlace (i, selection) +
+                              " (" + logSafe (slot.identityPath) + ") " + kEmDash +
+                              " slot + state_ref preserved");
 }
 
 // The name the set gives the slot, or the file its identity names when it gives none.
@@ -202,10 +199,9 @@ void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
 {
     if (!slot.identityUniqueId.empty() || slot.identityNonTextUniqueId.empty())
         return;
-    juce::Logger::writeToLog ("Quor Rack: unique_id for track " + juce::String (i) + " " +
-                              slotWord (selection) + " ignored, it is not text (" +
-                              logSafe (slot.identityNonTextUniqueId) +
-                              "): the bundle's first plug-in loads");
+    juce::Logger::writeToLog (
+        "Quor Rack: unique_id for " + slotPlace (i, selection) + " ignored, it is not text (" +
+        logSafe (slot.identityNonTextUniqueId) + "): the bundle's first plug-in loads");
 }
 
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
@@ -247,8 +243,7 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
     const auto where = slotPlace (i, selection);
     if (!isBareFileName (slot.stateRef))
     {
-        juce::Logger::writeToLog ("Quor Rack: ignored state_ref for track " + juce::String (i) +
-                                  " " + slotWord (selection) +
+        juce::Logger::writeToLog ("Quor Rack: ignored state_ref for " + where +
                                   " (not a plain file name): " + logSafe (slot.stateRef));
         problems.push_back (where + ": its state file name is not a plain file name");
         return;
@@ -262,8 +257,8 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
         return;
     const auto kept = slot.stateRef;
     slot.stateRef = freshName (selection);
-    juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
-                              " " + slotWord (selection) + " (" + logSafe (kept) + "): " + reason +
+    juce::Logger::writeToLog ("Quor Rack: plugin state not restored for " + where + " (" +
+                              logSafe (kept) + "): " + reason +
                               "; the file stays, and a save writes the state as " +
                               juce::String (slot.stateRef));
     problems.push_back (where + ": " + reason);
@@ -281,8 +276,8 @@ std::optional<juce::File> locateSlotPlugin (const PluginCodeSources& sources, in
     const auto file = sources.locate ({ path, {}, juce::String::fromUTF8 (slot.name.c_str()) });
     if (!sources.mayLoad (path))
         juce::Logger::writeToLog (
-            "Quor Rack: plugin path for track " + juce::String (i) + " " + slotWord (selection) +
-            " (" + logSafe (path) + ") is outside the VST3 folders and was never chosen here" +
+            "Quor Rack: plugin path for " + slotPlace (i, selection) + " (" + logSafe (path) +
+            ") is outside the VST3 folders and was never chosen here" +
             (file ? "; using " + logSafe (file->getFullPathName()) : juce::String()));
     return file;
 }

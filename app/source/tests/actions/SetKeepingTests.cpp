@@ -347,7 +347,7 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
         {
             SCOPED_TRACE (cases[t].name);
             EXPECT_TRUE (main->setProblem().contains ("track " + juce::String (t + 1) +
-                                                      " voice: " + cases[t].reason))
+                                                      ", voice: " + cases[t].reason))
                 << main->setProblem();
             ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
             EXPECT_NE (track (t).voice->stateRef, oldNames[t]);
