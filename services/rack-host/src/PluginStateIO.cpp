@@ -10,6 +10,7 @@
 #include "quor/core/Rack.h"
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -204,9 +205,48 @@ void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
         logSafe (slot.identityNonTextUniqueId) + "): the bundle's first plug-in loads");
 }
 
+// What a file-system entry is, in words: "a file", "a folder", "a symbolic link"...
+juce::String kindOf (mode_t mode)
+{
+    if (S_ISREG (mode))
+        return "a file";
+    if (S_ISDIR (mode))
+        return "a folder";
+    if (S_ISLNK (mode))
+        return "a symbolic link";
+    if (S_ISFIFO (mode))
+        return "a FIFO";
+    if (S_ISSOCK (mode))
+        return "a socket";
+    return "a device";
+}
+
+std::optional<mode_t> modeAt (const fs::path& path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat (path.c_str(), &status) != 0)
+        return std::nullopt;
+    return status.st_mode;
+}
+
+// What stands where a plain state file was looked for: the plugin-states folder on its way, or
+// the state file itself.
+juce::String notAPlainFile (const fs::path& setFolder, const std::string& stateRef)
+{
+    const auto states = statesFolder (setFolder);
+    if (const auto mode = modeAt (states); mode && !S_ISDIR (*mode))
+        return "plugin-states in the set is " + kindOf (*mode) + ", not a folder";
+    if (const auto mode = modeAt (states / stateRef); mode && !S_ISREG (*mode))
+        return "it is " + kindOf (*mode) + ", not a plain file";
+    return "it is not a plain file";
+}
+
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
 // or missing, which leaves the plug-in at its fresh state as a slot without a file does).
-juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause)
+juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause,
+                                const fs::path& setFolder, const std::string& stateRef)
 {
     using StateLoad = JucePluginHost::StateLoad;
     switch (result)
@@ -216,7 +256,7 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::err
         case StateLoad::noPlugin:
             return {};
         case StateLoad::notRegular:
-            return "it is a link, a FIFO or another special file, not a plain file";
+            return notAPlainFile (setFolder, stateRef);
         case StateLoad::tooLarge:
             return "it is larger than " +
                    juce::String (JucePluginHost::kMaxStateFileBytes / (1024 * 1024)) + " MB";
@@ -252,7 +292,7 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
     std::error_code cause;
     const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
                                                fs::path ("plugin-states") / slot.stateRef, &cause);
-    const auto reason = reasonNotRestored (result, cause);
+    const auto reason = reasonNotRestored (result, cause, setFolder, slot.stateRef);
     if (reason.isEmpty())
         return;
     const auto kept = slot.stateRef;

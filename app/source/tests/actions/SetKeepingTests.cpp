@@ -292,14 +292,14 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
               fs::remove (f);
               fs::create_symlink (good, f);
           },
-          "it is a link, a FIFO", false },
+          "it is a symbolic link, not a plain file", false },
         { "a FIFO",
           [] (const fs::path& f, const fs::path&)
           {
               fs::remove (f);
               ASSERT_EQ (::mkfifo (f.c_str(), 0644), 0);
           },
-          "it is a link, a FIFO", false },
+          "it is a FIFO, not a plain file", false },
         { "no read permission (EACCES)",
           [] (const fs::path& f, const fs::path&) { fs::permissions (f, fs::perms::none); },
           "it could not be opened (permission denied)" },
