@@ -83,9 +83,17 @@ std::filesystem::path previousFolder (const juce::File& current, const juce::Fil
     return pathOf (current);
 }
 
+// The first few items, then "and N more": a set with hundreds of missing plug-ins gets a note
+// (and a log line) that one can read. The log names each item on a line of its own.
 juce::String listed (const std::vector<juce::String>& items)
 {
-    return juce::StringArray (items.data(), (int) items.size()).joinIntoString ("; ");
+    constexpr std::size_t kListed = 5;
+    juce::StringArray shown;
+    for (std::size_t i = 0; i < items.size() && i < kListed; ++i)
+        shown.add (items[i]);
+    if (items.size() > kListed)
+        shown.add ("and " + juce::String (items.size() - kListed) + " more");
+    return shown.joinIntoString ("; ");
 }
 
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.

@@ -339,16 +339,23 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
         const quor::testing::ScopedUnprivileged nobody;
         ASSERT_TRUE (nobody.active());
         main->doNewSet();
+        LogCapture loading;
         main->loadSetFrom (set);
         ASSERT_EQ (main->currentSet(), set);
         EXPECT_TRUE (main->setProblem().startsWith ("The set loaded, but not all of it"))
             << main->setProblem();
+        // The window names the first five and counts the others; the log tells each.
+        EXPECT_TRUE (main->setProblem().contains ("; and 1 more.")) << main->setProblem();
         for (int t = 0; t < kCases; ++t)
         {
             SCOPED_TRACE (cases[t].name);
-            EXPECT_TRUE (main->setProblem().contains ("track " + juce::String (t + 1) +
-                                                      ", voice: " + cases[t].reason))
+            const auto place = "track " + juce::String (t + 1) + ", voice";
+            EXPECT_EQ (main->setProblem().contains (place + ": " + cases[t].reason), t < 5)
                 << main->setProblem();
+            EXPECT_TRUE (loading.text().contains ("Quor Rack: plugin state not restored for " +
+                                                  place + " (" + oldNames[t] +
+                                                  "): " + cases[t].reason))
+                << loading.text();
             ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
             EXPECT_NE (track (t).voice->stateRef, oldNames[t]);
             model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.6f });
