@@ -424,7 +424,13 @@ TEST_F (SetActions, ASaveFailsOrSucceedsWholeAndAFailureSaysWhyAndWhere)
     };
     const auto mountedOrNull = [] (auto fault)
     { return fault->mounted() ? std::shared_ptr<void> (fault) : nullptr; };
-    const auto smallDisk = [&] (bool roomForTheCopy)
+    enum class Room
+    {
+        none,
+        halfOfAFile, // the copy of a 1 MB file of the set's own is cut short
+        theCopy
+    };
+    const auto smallDisk = [&] (Room room)
     {
         return [=] (juce::File& set)
         {
@@ -435,17 +441,25 @@ TEST_F (SetActions, ASaveFailsOrSucceedsWholeAndAFailureSaysWhyAndWhere)
             fs::copy (pathOf (set), pathOf (disk) / "small" / "Set.quorrack",
                       fs::copy_options::recursive);
             set = disk.getChildFile ("small/Set.quorrack");
-            small->fill (roomForTheCopy ? diskBytesUnder (set) : 0);
+            constexpr std::uintmax_t kFile = 1024 * 1024;
+            if (room == Room::halfOfAFile)
+                std::ofstream (pathOf (set) / "thumbnails" / "art.png") << std::string (kFile, 'a');
+            const auto used = diskBytesUnder (set);
+            small->fill (room == Room::none ? 0 : room == Room::theCopy ? used : used - kFile / 2);
             return std::shared_ptr<void> (small);
         };
     };
     const Case cases[] = {
         { "a full disk, no room for the new copy",
-          smallDisk (false),
+          smallDisk (Room::none),
           nullptr,
           { "cannot copy ", "(no space left on the drive)" } },
+        { "a disk that fills up while a file of the set is copied",
+          smallDisk (Room::halfOfAFile),
+          nullptr,
+          { "cannot copy thumbnails/art.png of ", "(no space left on the drive)" } },
         { "a full disk, room for the copy but not the new state",
-          smallDisk (true),
+          smallDisk (Room::theCopy),
           nullptr,
           { "plug-in states could not be written in ", "(no space left on the drive)",
             "The set on disk was not changed." } },
