@@ -162,7 +162,8 @@ void MainComponent::saveSetTo (const juce::File& folder)
     if (const auto outer = enclosingSet (target); outer != juce::File())
     {
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
-                           "A set can't be saved inside another set (" + outer.getFileName() +
+                           "A set can't be saved inside another set (" +
+                               kavra::rack::host::logSafe (outer.getFileName()) +
                                "). Choose a folder outside it.");
         return;
     }
@@ -171,7 +172,7 @@ void MainComponent::saveSetTo (const juce::File& folder)
     if (const auto locked = set_folder_writer::readOnlyPart (target); locked != juce::File())
     {
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
-                           locked.getFullPathName() +
+                           kavra::rack::host::logSafe (locked.getFullPathName()) +
                                (set_folder_writer::isOnReadOnlyFileSystem (locked)
                                     ? " is on a read-only file system"
                                     : " is read-only") +
