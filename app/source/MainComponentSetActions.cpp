@@ -124,6 +124,21 @@ juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEf
     return notes.joinIntoString ("\n");
 }
 
+// The set in the folder. The JSON library's refusal of a damaged project.json names neither the
+// file nor the set: it is told with both.
+quor::project::ProjectFile loadProject (const juce::File& folder)
+{
+    try
+    {
+        return quor::project::load (pathOf (folder));
+    }
+    catch (const nlohmann::json::exception& e)
+    {
+        throw std::runtime_error ("project.json in " + pathOf (folder).string() +
+                                  " is damaged: " + e.what());
+    }
+}
+
 // The most of a failure's text that the log and the window show.
 constexpr std::size_t kReasonCharacters = 1000;
 
@@ -290,7 +305,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
     bool replaced = false;
     try
     {
-        auto loaded = quor::project::load (pathOf (folder));
+        auto loaded = loadProject (folder);
         model.project = std::move (loaded);
         replaced = true;
         auto& project = model.project;
