@@ -130,9 +130,17 @@ std::filesystem::path previousFolder (const juce::File& current, const juce::Fil
     return pathOf (current);
 }
 
+// The first few items, then "and N more": a set with hundreds of missing plug-ins gets a note
+// (and a log line) that one can read. The log names each item on a line of its own.
 juce::String listed (const std::vector<juce::String>& items)
 {
-    return juce::StringArray (items.data(), (int) items.size()).joinIntoString ("; ");
+    constexpr std::size_t kListed = 5;
+    juce::StringArray shown;
+    for (std::size_t i = 0; i < items.size() && i < kListed; ++i)
+        shown.add (items[i]);
+    if (items.size() > kListed)
+        shown.add ("and " + juce::String (items.size() - kListed) + " more");
+    return shown.joinIntoString ("; ");
 }
 
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.
@@ -161,6 +169,21 @@ juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEf
                    " not restored (the plug-in starts fresh; the file stays in the set): " +
                    listed (unrestored) + ".");
     return notes.joinIntoString ("\n");
+}
+
+// The set in the folder. The JSON library's refusal of a damaged project.json names neither the
+// file nor the set: it is told with both.
+quor::project::ProjectFile loadProject (const juce::File& folder)
+{
+    try
+    {
+        return quor::project::load (pathOf (folder));
+    }
+    catch (const nlohmann::json::exception& e)
+    {
+        throw std::runtime_error ("project.json in " + pathOf (folder).string() +
+                                  " is damaged: " + e.what());
+    }
 }
 
 // The most of a failure's text that the log and the window show.
@@ -201,7 +224,8 @@ void MainComponent::saveSetTo (const juce::File& folder)
     if (const auto outer = enclosingSet (target); outer != juce::File())
     {
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
-                           "A set can't be saved inside another set (" + outer.getFileName() +
+                           "A set can't be saved inside another set (" +
+                               kavra::rack::host::logSafe (outer.getFileName()) +
                                "). Choose a folder outside it.");
         return;
     }
@@ -210,7 +234,7 @@ void MainComponent::saveSetTo (const juce::File& folder)
     if (const auto locked = set_folder_writer::readOnlyPart (target); locked != juce::File())
     {
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
-                           locked.getFullPathName() +
+                           kavra::rack::host::logSafe (locked.getFullPathName()) +
                                (set_folder_writer::isOnReadOnlyFileSystem (locked)
                                     ? " is on a read-only file system"
                                     : " is read-only") +
@@ -328,7 +352,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
     bool replaced = false;
     try
     {
-        auto loaded = quor::project::load (pathOf (folder));
+        auto loaded = loadProject (folder);
         model.project = std::move (loaded);
         replaced = true;
         auto& project = model.project;

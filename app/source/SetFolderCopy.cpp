@@ -1,6 +1,13 @@
 #include "SetFolderCopy.h"
 
+#include "quor/core/AtomicFile.h"
+#include "quor/core/FileError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace set_folder_copy
 {
@@ -8,17 +15,61 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// A regular file: copied, or linked when the process may not read it.
+// A descriptor closed when it goes.
+struct Descriptor
+{
+    explicit Descriptor (int d)
+        : fd (d)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+    int fd;
+};
+
+// Copies the open regular file into a new file `to` with its permission bits. The errno of the
+// first step that failed, 0 when the copy is whole: a drive that fills up mid-copy says so.
+int copyOpened (int from, mode_t mode, const fs::path& to)
+{
+    Descriptor out (
+        ::open (to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (out.fd < 0)
+        return errno;
+    if (const int error = quor::core::copyFileContent (from, out.fd); error != 0)
+        return error;
+    if (::fchmod (out.fd, mode & 07777) != 0)
+        return errno;
+    const int closing = std::exchange (out.fd, -1);
+    return ::close (closing) == 0 ? 0 : errno;
+}
+
+// A regular file: copied, or linked when the process may not read it. Only a regular file is
+// opened: what stands there by now, if it is anything else, is left behind.
 std::error_code copyFile (const fs::path& from, const fs::path& to)
 {
-    std::error_code error;
-    if (fs::copy_file (from, to, error) && !error)
+    Descriptor in (::open (from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (in.fd < 0)
+    {
+        const int error = errno;
+        if ((error == EACCES || error == EPERM) && ::link (from.c_str(), to.c_str()) == 0)
+            return {};
+        return error == ELOOP ? std::error_code() : quor::core::systemError (error);
+    }
+    struct stat info
+    {
+    };
+    if (::fstat (in.fd, &info) != 0)
+        return quor::core::systemError (errno);
+    if (!S_ISREG (info.st_mode))
         return {};
-    const bool denied =
-        error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
-    if (denied && ::link (from.c_str(), to.c_str()) == 0)
-        return {};
-    return error;
+    if (const int error = copyOpened (in.fd, info.st_mode, to); error != 0)
+        return quor::core::systemError (error);
+    return {};
 }
 
 // Copies one entry found under `from`: folders and files; links and special files are left

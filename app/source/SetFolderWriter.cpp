@@ -50,6 +50,22 @@ std::filesystem::path pathOf (const juce::File& file)
     fail ("cannot write " + juce::String (relative.string()) + " in", target, e.code());
 }
 
+// A failure whose text names the staging copy (a refusal of the set's own writer), told by the
+// set's name instead; any other failure passes on as it is. Called inside a catch block.
+[[noreturn]] void rethrowNamingTheSet (const std::exception& e, const juce::File& staging,
+                                       const juce::File& target)
+{
+    const std::string copy = pathOf (staging);
+    const std::string set = pathOf (target);
+    std::string text = e.what();
+    auto at = text.find (copy);
+    if (at == std::string::npos)
+        throw;
+    for (; at != std::string::npos; at = text.find (copy, at + set.size()))
+        text.replace (at, copy.size(), set);
+    throw std::runtime_error (text);
+}
+
 bool moveTo (const juce::File& from, const juce::File& to)
 {
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
@@ -190,6 +206,10 @@ void writeAtomically (const juce::File& target,
         catch (const std::filesystem::filesystem_error& e)
         {
             failInside (e, staging, target);
+        }
+        catch (const std::runtime_error& e)
+        {
+            rethrowNamingTheSet (e, staging, target);
         }
         putInPlace (staging, target);
     }

@@ -21,7 +21,8 @@
 //
 // Message thread (it is the set actions' file work); throws std::runtime_error when the
 // temporary folder cannot be made, filled or put in place, and passes on what `write` throws,
-// but for a std::filesystem::filesystem_error, which becomes such a message too. Each message
+// but for a std::filesystem::filesystem_error, which becomes such a message too, and a
+// std::runtime_error whose text names the temporary folder, which then names the set. Each message
 // names the set folder at `target`, the file inside it where one is known and the system's
 // cause ("cannot write plugin-states/x in <folder> (no space left on the drive)"), never the
 // temporary folder. In every failure the folder at `target` is left as it was.

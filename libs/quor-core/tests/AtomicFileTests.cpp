@@ -334,6 +334,17 @@ TEST (AtomicFile, AFailedWriteOrCopyTellsItsCauseAndKeepsTheOldFile)
               return std::shared_ptr<void> (disk);
           },
           ENOSPC, "no space left on the drive" },
+        { "a disk that fills up part-way",
+          [] (const fs::path& folder)
+          {
+              auto disk = std::make_shared<SmallDisk> (folder, 512 * 1024);
+              if (!disk->mounted())
+                  return std::shared_ptr<void>();
+              std::ofstream (folder / "target") << "old";
+              disk->fill (64 * 1024);
+              return std::shared_ptr<void> (disk);
+          },
+          ENOSPC, "no space left on the drive" },
         { "a read-only file system",
           [] (const fs::path& folder)
           {

@@ -250,8 +250,8 @@ TEST (ProjectSave, InvalidUtf8FailsBeforeAnythingIsWritten)
     {
         auto file = newSet();
         file.project.rack.track (3).name = bad;
-        EXPECT_EQ (saveError (file, folder),
-                   "cannot write project.json: the set holds text that is not valid UTF-8");
+        EXPECT_EQ (saveError (file, folder), "cannot write project.json in " + folder.string() +
+                                                 ": the set holds text that is not valid UTF-8");
         EXPECT_EQ (readFileBytes (folder / "project.json"), before);
         EXPECT_EQ (temporaryFilesIn (folder), 0);
     }

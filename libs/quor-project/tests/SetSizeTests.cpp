@@ -195,7 +195,11 @@ TEST (SetSize, ASaveThatCouldNotBeLoadedAgainIsRefusedAndTheOldFileStays)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ (std::string (e.what()).rfind ("the set would be larger than 4 MB", 0), 0u)
+        EXPECT_EQ (std::string (e.what()).rfind ("cannot write project.json in " +
+                                                     tmp.path().string() +
+                                                     ": the set would be larger than 4 MB",
+                                                 0),
+                   0u)
             << e.what();
     }
     EXPECT_EQ (readFileBytes (tmp.path() / "project.json"), before);

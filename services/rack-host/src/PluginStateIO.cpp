@@ -10,6 +10,7 @@
 #include "quor/core/Rack.h"
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -36,9 +37,13 @@ juce::File sidecar (const fs::path& folder, const std::string& stateRef)
     return juce::File (fs::absolute (folder / stateRef).string());
 }
 
-std::string slotWord (SlotSelection slot)
+// How the window and the log name a slot, counting as the window does: "track 1, voice",
+// "track 1, effect 1".
+juce::String slotPlace (int track, SlotSelection slot)
 {
-    return slot.kind == SlotKind::Voice ? "voice" : "fx" + std::to_string (slot.fxIndex);
+    return "track " + juce::String (track + 1) + ", " +
+           (slot.kind == SlotKind::Voice ? juce::String ("voice")
+                                         : "effect " + juce::String (slot.fxIndex + 1));
 }
 
 // The longest file name the file systems here hold, in bytes: a state_ref up to it is written
@@ -208,8 +213,7 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
             if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error))
                 return;
             failures.push_back ({ slot.stateRef, error ? error : quor::core::systemError (EIO) });
-            logFailure ("failed to write plugin state for track " + juce::String (i) + " " +
-                            slotWord (selection),
+            logFailure ("failed to write plugin state for " + slotPlace (i, selection),
                         failures.back());
         });
     return failures;
@@ -218,17 +222,11 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 namespace
 {
 
-// How the window names a slot: "track <1-based> voice" or "track <1-based> fx<N>".
-juce::String slotPlace (int i, SlotSelection selection)
-{
-    return "track " + juce::String (i + 1) + " " + slotWord (selection);
-}
-
 void logUnresolved (int i, SlotSelection selection, const Slot& slot)
 {
-    juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for track " + juce::String (i) + " " +
-                              slotWord (selection) + " (" + logSafe (slot.identityPath) + ") " +
-                              kEmDash + " slot + state_ref preserved");
+    juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for " + slotPlace (i, selection) +
+                              " (" + logSafe (slot.identityPath) + ") " + kEmDash +
+                              " slot + state_ref preserved");
 }
 
 // The name the set gives the slot, or the file its identity names when it gives none.
@@ -244,15 +242,53 @@ void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
 {
     if (!slot.identityUniqueId.empty() || slot.identityNonTextUniqueId.empty())
         return;
-    juce::Logger::writeToLog ("Quor Rack: unique_id for track " + juce::String (i) + " " +
-                              slotWord (selection) + " ignored, it is not text (" +
-                              logSafe (slot.identityNonTextUniqueId) +
-                              "): the bundle's first plug-in loads");
+    juce::Logger::writeToLog (
+        "Quor Rack: unique_id for " + slotPlace (i, selection) + " ignored, it is not text (" +
+        logSafe (slot.identityNonTextUniqueId) + "): the bundle's first plug-in loads");
+}
+
+// What a file-system entry is, in words: "a file", "a folder", "a symbolic link"...
+juce::String kindOf (mode_t mode)
+{
+    if (S_ISREG (mode))
+        return "a file";
+    if (S_ISDIR (mode))
+        return "a folder";
+    if (S_ISLNK (mode))
+        return "a symbolic link";
+    if (S_ISFIFO (mode))
+        return "a FIFO";
+    if (S_ISSOCK (mode))
+        return "a socket";
+    return "a device";
+}
+
+std::optional<mode_t> modeAt (const fs::path& path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat (path.c_str(), &status) != 0)
+        return std::nullopt;
+    return status.st_mode;
+}
+
+// What stands where a plain state file was looked for: the plugin-states folder on its way, or
+// the state file itself.
+juce::String notAPlainFile (const fs::path& setFolder, const std::string& stateRef)
+{
+    const auto states = statesFolder (setFolder);
+    if (const auto mode = modeAt (states); mode && !S_ISDIR (*mode))
+        return "plugin-states in the set is " + kindOf (*mode) + ", not a folder";
+    if (const auto mode = modeAt (states / stateRef); mode && !S_ISREG (*mode))
+        return "it is " + kindOf (*mode) + ", not a plain file";
+    return "it is not a plain file";
 }
 
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
 // or missing, which leaves the plug-in at its fresh state as a slot without a file does).
-juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause)
+juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause,
+                                const fs::path& setFolder, const std::string& stateRef)
 {
     using StateLoad = JucePluginHost::StateLoad;
     switch (result)
@@ -262,7 +298,7 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::err
         case StateLoad::noPlugin:
             return {};
         case StateLoad::notRegular:
-            return "it is a link, a FIFO or another special file, not a plain file";
+            return notAPlainFile (setFolder, stateRef);
         case StateLoad::tooLarge:
             return "it is larger than " +
                    juce::String (JucePluginHost::kMaxStateFileBytes / (1024 * 1024)) + " MB";
@@ -289,8 +325,7 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
     const auto where = slotPlace (i, selection);
     if (!isBareFileName (slot.stateRef))
     {
-        juce::Logger::writeToLog ("Quor Rack: ignored state_ref for track " + juce::String (i) +
-                                  " " + slotWord (selection) +
+        juce::Logger::writeToLog ("Quor Rack: ignored state_ref for " + where +
                                   " (not a plain file name): " + logSafe (slot.stateRef));
         problems.push_back (where + ": its state file name is not a plain file name");
         return;
@@ -299,13 +334,13 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
     std::error_code cause;
     const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
                                                fs::path ("plugin-states") / slot.stateRef, &cause);
-    const auto reason = reasonNotRestored (result, cause);
+    const auto reason = reasonNotRestored (result, cause, setFolder, slot.stateRef);
     if (reason.isEmpty())
         return;
     const auto kept = slot.stateRef;
     slot.stateRef = freshName (selection);
-    juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
-                              " " + slotWord (selection) + " (" + logSafe (kept) + "): " + reason +
+    juce::Logger::writeToLog ("Quor Rack: plugin state not restored for " + where + " (" +
+                              logSafe (kept) + "): " + reason +
                               "; the file stays, and a save writes the state as " +
                               juce::String (slot.stateRef));
     problems.push_back (where + ": " + reason);
@@ -323,8 +358,8 @@ std::optional<juce::File> locateSlotPlugin (const PluginCodeSources& sources, in
     const auto file = sources.locate ({ path, {}, juce::String::fromUTF8 (slot.name.c_str()) });
     if (!sources.mayLoad (path))
         juce::Logger::writeToLog (
-            "Quor Rack: plugin path for track " + juce::String (i) + " " + slotWord (selection) +
-            " (" + logSafe (path) + ") is outside the VST3 folders and was never chosen here" +
+            "Quor Rack: plugin path for " + slotPlace (i, selection) + " (" + logSafe (path) +
+            ") is outside the VST3 folders and was never chosen here" +
             (file ? "; using " + logSafe (file->getFullPathName()) : juce::String()));
     return file;
 }

@@ -76,10 +76,12 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 // the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
 struct ReloadReport
 {
-    // "track <1-based> <voice|fxN>: <the slot's name>", for each slot whose plug-in was not
-    // found or could not be loaded.
+    // "track <T>, voice: <the slot's name>" or "track <T>, effect <E>: <the slot's name>" (both
+    // counted from 1, as the window counts), for each slot whose plug-in was not found or could
+    // not be loaded. The log names slots the same way.
     std::vector<juce::String> unresolved;
-    // "track <1-based> <voice|fxN>: <reason>", for each state that was not restored.
+    // "track <T>, voice: <reason>" or "track <T>, effect <E>: <reason>", for each state that was
+    // not restored.
     std::vector<juce::String> unrestored;
 };
 

@@ -414,7 +414,8 @@ TEST_F (BundleSet, EveryKindOfUniqueIdLoadsTheSetAndIsToldSafely)
             {
                 EXPECT_EQ (fresh.slotInstance (track, kVoice)->getName(), c.loads);
             }
-            const auto place = "track " + juce::String (t + 1) + " voice: Slot " + juce::String (t);
+            const auto place =
+                "track " + juce::String (t + 1) + ", voice: Slot " + juce::String (t);
             const bool listed = std::find (report.unresolved.begin(), report.unresolved.end(),
                                            place) != report.unresolved.end();
             EXPECT_EQ (listed, c.loads == nullptr) << place;
@@ -422,7 +423,7 @@ TEST_F (BundleSet, EveryKindOfUniqueIdLoadsTheSetAndIsToldSafely)
 
             // One line about the slot when it is unresolved or its id was ignored; none when the
             // id loaded or was empty. An id that is text shows in one line, made safe.
-            const auto about = "track " + juce::String (t) + " voice ";
+            const auto about = "track " + juce::String (t + 1) + ", voice ";
             int lines = 0;
             for (const auto& line : log.lines())
                 lines += line.contains (about) ? 1 : 0;

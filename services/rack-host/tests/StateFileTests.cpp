@@ -218,7 +218,7 @@ TEST_F (StateFiles, AFailedWriteOrCopyIsReturnedWithItsCause)
               disk->fill (0);
               return std::shared_ptr<void> (disk);
           },
-          ENOSPC, "failed to write plugin state for track 4 voice" },
+          ENOSPC, "failed to write plugin state for track 5, voice" },
         { "a read-only file system", false,
           [] (const fs::path& set, const std::function<void()>& prepare)
           {
@@ -226,7 +226,7 @@ TEST_F (StateFiles, AFailedWriteOrCopyIsReturnedWithItsCause)
               auto mount = std::make_shared<ReadOnlyMount> (set);
               return mount->mounted() ? std::shared_ptr<void> (mount) : nullptr;
           },
-          EROFS, "failed to write plugin state for track 4 voice" },
+          EROFS, "failed to write plugin state for track 5, voice" },
         { "a file-size limit", true,
           [] (const fs::path&, const std::function<void()>& prepare)
           {
@@ -396,10 +396,10 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
         const auto report = plugin_state_io::reloadSlots (fresh, engine, rack, set,
                                                           testplugins::chosenTestPlugins());
         EXPECT_TRUE (log.contains (
-            juce::String ("Quor Rack: plugin UNRESOLVED for track 9 voice (") + gone + ") " +
+            juce::String ("Quor Rack: plugin UNRESOLVED for track 10, voice (") + gone + ") " +
             juce::String::fromUTF8 ("\xe2\x80\x94") + " slot + state_ref preserved"));
         // Listed for the window by the name the set gives, here none: the file it names.
-        EXPECT_EQ (report.unresolved, std::vector<juce::String>{ "track 10 voice: Gone.vst3" });
+        EXPECT_EQ (report.unresolved, std::vector<juce::String>{ "track 10, voice: Gone.vst3" });
         EXPECT_TRUE (report.unrestored.empty());
     }
     EXPECT_EQ (*rack.track (9).voice, kept);
@@ -435,7 +435,7 @@ TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
     EXPECT_TRUE (fresh.hasPlugin (0, kVoice));
     EXPECT_FLOAT_EQ (fresh.currentSlotValues (0, kVoice).at ("p2"), 0.0f) << "state not read";
     EXPECT_EQ (rack.track (0).voice->stateRef, "../outside.vststate") << "slot kept";
-    EXPECT_TRUE (log.text().contains ("ignored state_ref for track 0 voice"));
+    EXPECT_TRUE (log.text().contains ("ignored state_ref for track 1, voice"));
 }
 
 // A set saved with the JUCE test instrument and effect before hidden parameters were left out
@@ -552,9 +552,11 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
           },
           "larger than 256 MB" },
         { "a link to a whole state", [&] (const fs::path& f) { fs::create_symlink (good, f); },
-          "a link, a FIFO" },
+          "it is a symbolic link, not a plain file" },
         { "a FIFO", [] (const fs::path& f) { ASSERT_EQ (::mkfifo (f.c_str(), 0644), 0); },
-          "a link, a FIFO" },
+          "it is a FIFO, not a plain file" },
+        { "a folder", [] (const fs::path& f) { fs::create_directories (f / "inside"); },
+          "it is a folder, not a plain file" },
         { "empty", [] (const fs::path& f) { std::ofstream (f.string()).flush(); },
           "empty or damaged" },
         { "cut short",
@@ -611,10 +613,10 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
             continue;
         }
         ASSERT_EQ (problems.size(), 1u);
-        EXPECT_TRUE (problems[0].startsWith ("track 4 voice: ")) << problems[0];
+        EXPECT_TRUE (problems[0].startsWith ("track 4, voice: ")) << problems[0];
         EXPECT_TRUE (problems[0].contains (c.reason)) << problems[0];
         EXPECT_TRUE (log.text().contains (
-            "Quor Rack: plugin state not restored for track 3 voice (voice.vststate): "))
+            "Quor Rack: plugin state not restored for track 4, voice (voice.vststate): "))
             << log.text();
         const auto fresher = loaded.track (3).voice->stateRef;
         EXPECT_TRUE (std::regex_match (fresher, std::regex ("voice-[0-9a-f]{32}\\.vststate")))

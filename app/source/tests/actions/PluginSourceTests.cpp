@@ -175,7 +175,7 @@ TEST_P (PluginSources, ASetRunsPluginCodeOnlyFromTheVst3FoldersOrAChosenPath)
     else
     {
         EXPECT_EQ (loadedLibraries(), juce::String()) << "no code of the bundle ran";
-        EXPECT_TRUE (log.text().contains ("plugin UNRESOLVED for track 0 voice")) << log.text();
+        EXPECT_TRUE (log.text().contains ("plugin UNRESOLVED for track 1, voice")) << log.text();
     }
 }
 

@@ -362,11 +362,11 @@ TEST_F (SetActions, ASetWithAStateItCannotRestoreLoadsAndSaysSo)
     main->loadSetFrom (set);
     EXPECT_EQ (main->currentSet(), set);
     EXPECT_TRUE (model->host.hasPlugin (1, kVoice));
-    EXPECT_TRUE (log.text().contains ("Quor Rack: plugin state not restored for track 1 voice"))
+    EXPECT_TRUE (log.text().contains ("Quor Rack: plugin state not restored for track 2, voice"))
         << log.text();
     EXPECT_TRUE (main->setProblem().startsWith ("The set loaded, but not all of it"))
         << main->setProblem();
-    EXPECT_TRUE (main->setProblem().contains ("track 2 voice: it is empty or damaged"))
+    EXPECT_TRUE (main->setProblem().contains ("track 2, voice: it is empty or damaged"))
         << main->setProblem();
     auto* alert = main->setProblemAlert();
     ASSERT_NE (alert, nullptr);
@@ -409,14 +409,14 @@ TEST_F (SetActions, ASetWithPlugInsItCannotFindLoadsAndListsThem)
     EXPECT_EQ (main->setProblem(),
                "The set loaded, but not all of it\n"
                "Plug-ins not found (the slot and its state are kept for a later save): "
-               "track 1 voice: Lead; track 2 voice: Pad\\x1b[2J.\n"
+               "track 1, voice: Lead; track 2, voice: Pad\\x1b[2J.\n"
                "Plug-in state not restored (the plug-in starts fresh; the file stays in the set): "
-               "track 3 voice: it is empty or damaged.");
+               "track 3, voice: it is empty or damaged.");
     for (const auto& line : log.lines())
         EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b")) << line;
     EXPECT_TRUE (
-        logged (log, "Quor Rack: plugin UNRESOLVED for track 0 voice (/nowhere/Gone.vst3)"));
-    EXPECT_TRUE (logged (log, "Quor Rack: plugin UNRESOLVED for track 1 voice ("));
+        logged (log, "Quor Rack: plugin UNRESOLVED for track 1, voice (/nowhere/Gone.vst3)"));
+    EXPECT_TRUE (logged (log, "Quor Rack: plugin UNRESOLVED for track 2, voice ("));
     EXPECT_TRUE (logged (log, "Quor Rack: no plug-in with the id " + juce::String (id) +
                                   "\\nQuor Rack: forged line in "));
 

@@ -294,14 +294,14 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
               fs::remove (f);
               fs::create_symlink (good, f);
           },
-          "it is a link, a FIFO", false },
+          "it is a symbolic link, not a plain file", false },
         { "a FIFO",
           [] (const fs::path& f, const fs::path&)
           {
               fs::remove (f);
               ASSERT_EQ (::mkfifo (f.c_str(), 0644), 0);
           },
-          "it is a link, a FIFO", false },
+          "it is a FIFO, not a plain file", false },
         { "no read permission (EACCES)",
           [] (const fs::path& f, const fs::path&) { fs::permissions (f, fs::perms::none); },
           "it could not be opened (permission denied)" },
@@ -341,16 +341,23 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
         const quor::testing::ScopedUnprivileged nobody;
         ASSERT_TRUE (nobody.active());
         main->doNewSet();
+        LogCapture loading;
         main->loadSetFrom (set);
         ASSERT_EQ (main->currentSet(), set);
         EXPECT_TRUE (main->setProblem().startsWith ("The set loaded, but not all of it"))
             << main->setProblem();
+        // The window names the first five and counts the others; the log tells each.
+        EXPECT_TRUE (main->setProblem().contains ("; and 1 more.")) << main->setProblem();
         for (int t = 0; t < kCases; ++t)
         {
             SCOPED_TRACE (cases[t].name);
-            EXPECT_TRUE (main->setProblem().contains ("track " + juce::String (t + 1) +
-                                                      " voice: " + cases[t].reason))
+            const auto place = "track " + juce::String (t + 1) + ", voice";
+            EXPECT_EQ (main->setProblem().contains (place + ": " + cases[t].reason), t < 5)
                 << main->setProblem();
+            EXPECT_TRUE (loading.text().contains ("Quor Rack: plugin state not restored for " +
+                                                  place + " (" + oldNames[t] +
+                                                  "): " + cases[t].reason))
+                << loading.text();
             ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
             EXPECT_NE (track (t).voice->stateRef, oldNames[t]);
             model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.6f });
@@ -615,7 +622,13 @@ TEST_F (SetActions, ASaveFailsOrSucceedsWholeAndAFailureSaysWhyAndWhere)
     };
     const auto mountedOrNull = [] (auto fault)
     { return fault->mounted() ? std::shared_ptr<void> (fault) : nullptr; };
-    const auto smallDisk = [&] (bool roomForTheCopy)
+    enum class Room
+    {
+        none,
+        halfOfAFile, // the copy of a 1 MB file of the set's own is cut short
+        theCopy
+    };
+    const auto smallDisk = [&] (Room room)
     {
         return [=] (juce::File& set)
         {
@@ -626,17 +639,25 @@ TEST_F (SetActions, ASaveFailsOrSucceedsWholeAndAFailureSaysWhyAndWhere)
             fs::copy (pathOf (set), pathOf (disk) / "small" / "Set.quorrack",
                       fs::copy_options::recursive);
             set = disk.getChildFile ("small/Set.quorrack");
-            small->fill (roomForTheCopy ? diskBytesUnder (set) : 0);
+            constexpr std::uintmax_t kFile = 1024 * 1024;
+            if (room == Room::halfOfAFile)
+                std::ofstream (pathOf (set) / "thumbnails" / "art.png") << std::string (kFile, 'a');
+            const auto used = diskBytesUnder (set);
+            small->fill (room == Room::none ? 0 : room == Room::theCopy ? used : used - kFile / 2);
             return std::shared_ptr<void> (small);
         };
     };
     const Case cases[] = {
         { "a full disk, no room for the new copy",
-          smallDisk (false),
+          smallDisk (Room::none),
           nullptr,
           { "cannot copy ", "(no space left on the drive)" } },
+        { "a disk that fills up while a file of the set is copied",
+          smallDisk (Room::halfOfAFile),
+          nullptr,
+          { "cannot copy thumbnails/art.png of ", "(no space left on the drive)" } },
         { "a full disk, room for the copy but not the new state",
-          smallDisk (true),
+          smallDisk (Room::theCopy),
           nullptr,
           { "plug-in states could not be written in ", "(no space left on the drive)",
             "The set on disk was not changed." } },

@@ -39,8 +39,8 @@ inline void writeSparse (const juce::File& file, std::uint64_t bytes)
 /** The log line of a browser whose index is refused for its size. */
 inline juce::String tooLargeLogLine (const juce::File& index, const char* limit)
 {
-    return "Library index could not be read: " + index.getFullPathName() + ": " +
-           index.getFullPathName() + " is larger than " + limit;
+    return "Library index could not be read: " + index.getFullPathName() + " is larger than " +
+           limit;
 }
 
 /** A solid w by h PNG of one colour at file (folders created). */

@@ -265,6 +265,11 @@ bool copyFileAtomically (int source, const fs::path& target, std::error_code* er
     return copied;
 }
 
+int copyFileContent (int sourceDescriptor, int targetDescriptor)
+{
+    return copyAll (sourceDescriptor, targetDescriptor);
+}
+
 bool writeFileThrough (const fs::path& target, std::string_view suffix,
                        const std::function<bool (const fs::path&)>& write)
 {

@@ -66,6 +66,12 @@ enum class Durability
                                        std::error_code* error = nullptr,
                                        bool* readFailed = nullptr);
 
+// Copies the content of the open file `sourceDescriptor`, from its start to its end, into
+// `targetDescriptor` at its offset. A write the system cuts short goes on with the rest, so a
+// drive that fills up mid-copy tells its own cause (ENOSPC), not a short write's "input/output
+// error". The errno of the failed read or write, 0 when all of it was copied. Any thread.
+int copyFileContent (int sourceDescriptor, int targetDescriptor);
+
 // The same replacement for a writer that must write a file itself (an image encoder writing a
 // stream): `write` fills a fresh temporary path beside `target` (ending in `suffix`), which then
 // replaces `target`. Returns false, with the temporary file removed and `target` as it was,

@@ -57,12 +57,12 @@ constexpr std::uint64_t kMaxProjectFileBytes = 4 * 1024 * 1024;
 // never much larger than the file read. The whole text is produced first and written to a
 // temporary file that replaces project.json only once it is complete, so a failed save leaves
 // the old project.json as it was. A text larger than kMaxProjectFileBytes is refused before
-// anything is written (std::runtime_error "the set would be larger than 4 MB..."): load would
-// refuse it, so the set would be lost.
+// anything is written (std::runtime_error "cannot write project.json in <folder>: the set would
+// be larger than 4 MB..."): load would refuse it, so the set would be lost.
 // Throws std::filesystem::filesystem_error, with the path and the system's cause, when a folder
 // cannot be created or project.json cannot be written ("cannot write project.json"), and
-// std::runtime_error("cannot write project.json: the set holds text that is not valid UTF-8")
-// before anything is written for such text. Message thread.
+// std::runtime_error("cannot write project.json in <folder>: the set holds text that is not
+// valid UTF-8") before anything is written for such text. Message thread.
 void save (const ProjectFile& file, const std::filesystem::path& folder);
 
 // Reads a set folder. Throws std::runtime_error("no project.json in " + folder) when the file is

@@ -137,6 +137,12 @@ std::string megabytes (std::uint64_t bytes)
     return std::to_string (bytes / (1024 * 1024)) + " MB";
 }
 
+// The start of a refusal to save the set in `folder`, naming the file and the set.
+std::string cannotWrite (const fs::path& folder)
+{
+    return "cannot write project.json in " + folder.string() + ": ";
+}
+
 // Only a regular file named project.json in the folder itself is read: a link, FIFO or device
 // there is no project.json, and one over the size limit is refused before a byte is parsed.
 std::string readProjectText (const fs::path& folder)
@@ -260,12 +266,12 @@ void save (const ProjectFile& file, const fs::path& folder)
     }
     catch (const json::exception&)
     {
-        throw std::runtime_error ("cannot write project.json: the set holds text that is not "
-                                  "valid UTF-8");
+        throw std::runtime_error (cannotWrite (folder) +
+                                  "the set holds text that is not valid UTF-8");
     }
 
     if (text.size() > kMaxProjectFileBytes)
-        throw std::runtime_error ("the set would be larger than " +
+        throw std::runtime_error (cannotWrite (folder) + "the set would be larger than " +
                                   megabytes (kMaxProjectFileBytes) +
                                   ", too large to load again; remove some effects or parameters");
 

@@ -2,6 +2,7 @@
 
 #include "hosting/SupportFolders.h"
 #include "quor/core/FileInside.h"
+#include "quor/core/WholeFile.h"
 #include "quor/library/LibraryPaths.h"
 
 namespace quor::ui
@@ -20,6 +21,13 @@ auto readOrNothing (const juce::File& root, const char* fileName, Read&& read)
     try
     {
         return read (pathsUnder (root));
+    }
+    catch (const quor::core::FileTooLarge& error)
+    {
+        // Its text names the file already.
+        juce::Logger::writeToLog (juce::String ("Library index could not be read: ") +
+                                  error.what());
+        return {};
     }
     catch (const std::exception& error)
     {
