@@ -88,18 +88,47 @@ juce::String listed (const std::vector<juce::String>& items)
     return juce::StringArray (items.data(), (int) items.size()).joinIntoString ("; ");
 }
 
+// "track 2: effect 5 is not a readable effect; it is kept in the set as it is but not loaded",
+// for a chain's elements that are no effect the set can load (positions counted from 1).
+juce::String unreadableLine (int track, const std::vector<std::size_t>& positions)
+{
+    juce::StringArray numbers;
+    for (const auto position : positions)
+        numbers.add (juce::String (position + 1));
+    const bool one = positions.size() == 1;
+    return "track " + juce::String (track + 1) + ": effect" + (one ? " " : "s ") +
+           numbers.joinIntoString (", ") +
+           (one ? " is not a readable effect; it is kept in the set as it is"
+                : " are not readable effects; they are kept in the set as they are") +
+           " but not loaded";
+}
+
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.
 juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEffects,
+                        const std::map<int, std::vector<std::size_t>>& unreadableEffects,
                         const plugin_state_io::ReloadReport& reload)
 {
     juce::StringArray notes;
     for (const auto& [track, kept] : keptEffects)
     {
+        // The kept elements within the limit are told below.
+        const auto unreadable = unreadableEffects.find (track);
+        const auto past =
+            kept.size() -
+            (unreadable != unreadableEffects.end() ? unreadable->second.size() : std::size_t{ 0 });
+        if (past == 0)
+            continue;
         const auto line = "track " + juce::String (track + 1) + " holds more than " +
                           juce::String (quor::core::Track::kMaxEffects) +
-                          " effects: " + juce::String (kept.size()) + " after the first " +
+                          " effects: " + juce::String (past) + " after the first " +
                           juce::String (quor::core::Track::kMaxEffects) +
                           " are kept in the set but not loaded";
+        juce::Logger::writeToLog ("Quor Rack: " + line);
+        notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
+    }
+    for (const auto& [track, positions] : unreadableEffects)
+    {
+        const auto line = unreadableLine (track, positions);
         juce::Logger::writeToLog ("Quor Rack: " + line);
         notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
     }
@@ -295,7 +324,8 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
         applyLiveInputDevice_();
         refresh();
-        if (const auto notes = loadNotes (project.keptEffects, reload); notes.isNotEmpty())
+        if (const auto notes = loadNotes (project.keptEffects, project.unreadableEffects, reload);
+            notes.isNotEmpty())
             reportSetProblem_ ("The set loaded, but not all of it",
                                "Quor Rack loaded the set with problems: ", notes);
     }

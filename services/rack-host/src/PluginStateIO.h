@@ -36,7 +36,7 @@ struct StateWriteFailure
 // bare file name, is too long to write through a temporary file beside it (over 200 bytes),
 // repeats a name already used in this save, or names something there that is not a regular
 // file (a folder, link or FIFO, which stays as it is). A slot whose plug-in is not loaded keeps
-// its stateRef, and so does each effect the set keeps past the chain limit (`keptStateRefs`):
+// its stateRef, and so does each effect the set keeps without loading it (`keptStateRefs`):
 // no loaded slot takes such a name. When previousSetFolder is given and is not setFolder, their
 // files are copied over from it, so a set saved into a new folder keeps them; leave it empty
 // when setFolder already holds them (a copy of that set). Returns each state file that could

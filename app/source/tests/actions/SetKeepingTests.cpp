@@ -223,6 +223,89 @@ INSTANTIATE_TEST_SUITE_P (SetActions, LongChains,
                                              ChainCase{ true, 40 }, ChainCase{ true, 100 }),
                           nameOf);
 
+// Chain elements that are no readable effect, where a set keeps them unread: past the limit.
+class UnreadableKeptEffects : public LongChains
+{
+protected:
+    static std::vector<std::pair<const char*, json>> kinds()
+    {
+        json deep = "id";
+        for (int i = 0; i < 9; ++i)
+            deep = json::array ({ deep });
+        return {
+            { "a number", 5 },
+            { "text", "an effect" },
+            { "null", nullptr },
+            { "an array", json::array ({ 1, { { "name", "x" } } }) },
+            { "a name that is a number", { { "name", 5 }, { "state_ref", "fx-named.vststate" } } },
+            { "a unique_id nested nine deep",
+              { { "name", "Deep" },
+                { "identity",
+                  { { "format", "vst3" },
+                    { "path", testplugins::gain().getFullPathName().toStdString() },
+                    { "unique_id", deep } } },
+                { "state_ref", "fx-deep.vststate" } } },
+        };
+    }
+};
+
+// Each kind of element that is no readable effect, kept past a full chain: the musician removes
+// a loaded effect and saves, which brings it into the chain's limit. The set loads again, the
+// element is in it as read, listed in the load note and never loaded, and its state file (when
+// it names one) stays the set's, also through Save As.
+TEST_F (UnreadableKeptEffects, AnEditedChainStillLoadsAndKeepsTheElementAsRead)
+{
+    int round = 0;
+    for (const auto& [name, odd] : kinds())
+    {
+        SCOPED_TRACE (name);
+        main->doNewSet();
+        const auto set = sets().getChildFile ("Odd" + juce::String (++round) + ".quorrack");
+        writeChain (set, kChain + 1);
+        auto document = projectOf (set);
+        document["tracks"][0]["fx"][(std::size_t) kChain] = odd;
+        ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+        const auto ref = odd.is_object() ? odd.value ("state_ref", "") : std::string();
+        const auto stateFile = pathOf (set) / "plugin-states" / ref;
+        if (!ref.empty())
+            std::ofstream (stateFile, std::ios::binary) << "the kept effect's state";
+
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        ASSERT_EQ (track (1).fx.size(), (std::size_t) kChain);
+        select (1, fx (0));
+        main->doRemoveFx();
+        main->saveSetTo (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        EXPECT_EQ (chainOf (set, 1)[(std::size_t) kChain - 1], odd);
+
+        main->doNewSet();
+        LogCapture log;
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        const juce::String note = "rack 2: effect 32 is not a readable effect; it is kept in the "
+                                  "set as it is but not loaded";
+        EXPECT_TRUE (log.contains ("Quor Rack: t" + note)) << log.text();
+        EXPECT_TRUE (main->setProblem().contains ("T" + note + ".")) << main->setProblem();
+        EXPECT_EQ (track (1).fx.size(), (std::size_t) kChain - 1);
+        EXPECT_EQ (track (1).fx.front().name, "FX 2");
+        for (int j = 0; j < kChain - 1; ++j)
+            EXPECT_TRUE (model->host.hasPlugin (1, fx (j))) << j;
+        EXPECT_FALSE (model->host.hasPlugin (1, fx (kChain - 1)));
+        EXPECT_EQ (model->project.keptEffects.at (1), std::vector<json>{ odd });
+
+        const auto copy = sets().getChildFile ("Copy" + juce::String (round) + ".quorrack");
+        main->saveSetTo (copy);
+        ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+        EXPECT_EQ (chainOf (copy, 1)[(std::size_t) kChain - 1], odd);
+        if (!ref.empty())
+        {
+            EXPECT_EQ (bytesOf (stateFile), "the kept effect's state");
+            EXPECT_EQ (bytesOf (pathOf (copy) / "plugin-states" / ref), "the kept effect's state");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // State files Kavra could not restore
 
