@@ -3,6 +3,7 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "kavra/rack/host/Instantiate.h"
 #include "kavra/rack/host/LogSafe.h"
 #include "quor/core/AtomicFile.h"
 #include "quor/core/FileError.h"
@@ -197,15 +198,28 @@ juce::String setNameOf (const Slot& slot)
     return logSafe (fs::path (slot.identityPath).filename().string());
 }
 
-// A unique id that is not text names no plug-in: the slot loads as one without an id would.
-void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
+// A unique id that is not text names no plug-in of the bundle. A bundle of one plug-in leaves
+// no choice, and that plug-in loads. Of several, the set does not say which one it meant, and
+// loading another would hand it this slot's state and let a save write over the file: the slot
+// stays unresolved (false). Either is logged.
+bool loadsDespiteNonTextUniqueId (int i, SlotSelection selection, const Slot& slot,
+                                  const juce::File& file)
 {
     if (!slot.identityUniqueId.empty() || slot.identityNonTextUniqueId.empty())
-        return;
+        return true;
+    const auto plugIns = kavra::rack::host::vst3TypesIn (file).size();
+    if (plugIns > 1)
+    {
+        juce::Logger::writeToLog ("Quor Rack: unique_id " + logSafe (slot.identityNonTextUniqueId) +
+                                  " is not text and names none of the " + juce::String (plugIns) +
+                                  " plug-ins in " + logSafe (file.getFullPathName()));
+        return false;
+    }
     juce::Logger::writeToLog ("Quor Rack: unique_id for track " + juce::String (i) + " " +
                               slotWord (selection) + " ignored, it is not text (" +
                               logSafe (slot.identityNonTextUniqueId) +
-                              "): the bundle's first plug-in loads");
+                              "): the bundle's only plug-in loads");
+    return true;
 }
 
 // Why a state file was not restored, in words; empty when there is nothing to tell (restored,
@@ -293,11 +307,11 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
     if (slot.identityPath.empty())
         return;
 
-    logIgnoredUniqueId (i, selection, slot);
     std::string name;
     std::vector<quor::core::ParameterDescriptor> descriptors;
     const auto file = locateSlotPlugin (sources, i, selection, slot);
-    if (!file || !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
+    if (!file || !loadsDespiteNonTextUniqueId (i, selection, slot, *file) ||
+        !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
     {
         logUnresolved (i, selection, slot);
         report.unresolved.push_back (slotPlace (i, selection) + ": " + setNameOf (slot));

@@ -62,8 +62,9 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 // permission, an I/O error...) leaves its plug-in at its fresh state and stays as it is: the
 // slot takes a fresh stateRef at once, so no save writes over that file. Each is logged with its
 // slot and reason, and reported in `unrestored`. Only a missing state file is no problem: the
-// plug-in starts fresh, as one saved without a state. A unique id that is not text is ignored
-// (logged): the bundle loads as for a slot without an id. Every text from the set that reaches
+// plug-in starts fresh, as one saved without a state. A unique id that is not text names no
+// plug-in (logged): a bundle of one plug-in loads it, one of several leaves the slot unresolved,
+// since another plug-in would be handed this slot's state. Every text from the set that reaches
 // the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
 struct ReloadReport
 {
