@@ -47,6 +47,18 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
     return set.isDirectory() ? folder.getChildFile (name) : set;
 }
 
+// One state file of a failed save: its name and the system's cause, or, for a state larger than
+// the `limit` of a set, its slot and size.
+juce::String failureText (const plugin_state_io::StateWriteFailure& failure, std::uint64_t limit)
+{
+    if (failure.stateBytes > 0)
+        return failure.slot + ": its plug-in's state is " +
+               juce::String ((juce::uint64) failure.stateBytes) + " bytes, larger than the " +
+               juce::String ((juce::uint64) (limit / (1024 * 1024))) + " MB a set can hold";
+    return "plugin-states/" + kavra::rack::host::logSafe (failure.file) + " (" +
+           juce::String (quor::core::fileErrorText (failure.cause)) + ")";
+}
+
 // Every state file the set holds, written into the new copy at `staging`, or an exception that
 // names the set, each file and its cause: a set saved without one of them would lose it.
 void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
@@ -61,8 +73,7 @@ void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
     constexpr std::size_t kNamed = 3;
     juce::StringArray files;
     for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
-        files.add ("plugin-states/" + kavra::rack::host::logSafe (failures[i].file) + " (" +
-                   juce::String (quor::core::fileErrorText (failures[i].cause)) + ")");
+        files.add (failureText (failures[i], host.maxStateBytes()));
     if (failures.size() > kNamed)
         files.add ("and " + juce::String (failures.size() - kNamed) + " more");
     throw std::runtime_error ((juce::String (failures.size()) +

@@ -42,6 +42,12 @@ std::string slotWord (SlotSelection slot)
     return slot.kind == SlotKind::Voice ? "voice" : "fx" + std::to_string (slot.fxIndex);
 }
 
+// How the window names a slot: "track <1-based> voice" or "track <1-based> fx<N>".
+juce::String slotPlace (int i, SlotSelection selection)
+{
+    return "track " + juce::String (i + 1) + " " + slotWord (selection);
+}
+
 // The longest state_ref written under its own name. A file is written through a temporary
 // file beside it whose name adds up to 31 bytes to the target's (AtomicFile.h), and a file name
 // may hold 255 bytes; names Kavra makes hold 45 bytes at most.
@@ -82,6 +88,26 @@ void logFailure (const juce::String& what, const StateWriteFailure& failure)
 {
     juce::Logger::writeToLog ("Quor Rack: " + what + " (" + logSafe (failure.file) +
                               "): " + juce::String (quor::core::fileErrorText (failure.cause)));
+}
+
+// A loaded slot's state that was not written, logged and added to `failures`: one the system
+// would not write (its cause, EIO when it gave none), or one larger than a load reads
+// (`stateBytes`, which is then not 0).
+void noteWriteFailure (int i, SlotSelection selection, const std::string& stateRef,
+                       std::error_code cause, std::uint64_t stateBytes,
+                       std::vector<StateWriteFailure>& failures)
+{
+    const auto where = "track " + juce::String (i) + " " + slotWord (selection);
+    if (stateBytes == 0)
+    {
+        failures.push_back ({ stateRef, cause ? cause : quor::core::systemError (EIO) });
+        logFailure ("failed to write plugin state for " + where, failures.back());
+        return;
+    }
+    failures.push_back ({ stateRef, cause, stateBytes, slotPlace (i, selection) });
+    juce::Logger::writeToLog (
+        "Quor Rack: plugin state for " + where + " not written (" + logSafe (stateRef) +
+        "): it is " + juce::String ((juce::uint64) stateBytes) + " bytes, more than a set holds");
 }
 
 // A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
@@ -153,35 +179,27 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
                          keep (slot.stateRef);
                  });
 
-    forEachSlot (
-        rack,
-        [&] (int i, SlotSelection selection, Slot& slot)
-        {
-            if (!host.hasPlugin (i, selection))
-                return;
-            if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
-                !isFreeForAFile (states, slot.stateRef))
-                slot.stateRef = freshName (selection);
-            used.insert (slot.stateRef);
-            std::error_code error;
-            if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error))
-                return;
-            failures.push_back ({ slot.stateRef, error ? error : quor::core::systemError (EIO) });
-            logFailure ("failed to write plugin state for track " + juce::String (i) + " " +
-                            slotWord (selection),
-                        failures.back());
-        });
+    forEachSlot (rack,
+                 [&] (int i, SlotSelection selection, Slot& slot)
+                 {
+                     if (!host.hasPlugin (i, selection))
+                         return;
+                     if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
+                         !isFreeForAFile (states, slot.stateRef))
+                         slot.stateRef = freshName (selection);
+                     used.insert (slot.stateRef);
+                     std::error_code error;
+                     std::uint64_t tooLarge = 0;
+                     if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error,
+                                             &tooLarge))
+                         return;
+                     noteWriteFailure (i, selection, slot.stateRef, error, tooLarge, failures);
+                 });
     return failures;
 }
 
 namespace
 {
-
-// How the window names a slot: "track <1-based> voice" or "track <1-based> fx<N>".
-juce::String slotPlace (int i, SlotSelection selection)
-{
-    return "track " + juce::String (i + 1) + " " + slotWord (selection);
-}
 
 void logUnresolved (int i, SlotSelection selection, const Slot& slot)
 {

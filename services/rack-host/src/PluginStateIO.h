@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace quor::core
@@ -27,8 +29,22 @@ namespace plugin_state_io
 // A state file that a save could not write (or carry over from the set's previous folder).
 struct StateWriteFailure
 {
+    StateWriteFailure (std::string fileName, std::error_code systemCause,
+                       std::uint64_t tooLargeBytes = 0, juce::String tooLargeSlot = {})
+        : file (std::move (fileName))
+        , cause (systemCause)
+        , stateBytes (tooLargeBytes)
+        , slot (std::move (tooLargeSlot))
+    {
+    }
+
     std::string file;      // its name in plugin-states
     std::error_code cause; // the system's
+    // For a state larger than a set holds (JucePluginHost::maxStateBytes(); cause
+    // std::errc::file_too_large, nothing written): its size in bytes and its slot, "track
+    // <1-based> <voice|fxN>". 0 and empty otherwise.
+    std::uint64_t stateBytes = 0;
+    juce::String slot;
 };
 
 // Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
@@ -40,7 +56,8 @@ struct StateWriteFailure
 // no loaded slot takes such a name. When previousSetFolder is given and is not setFolder, their
 // files are copied over from it, so a set saved into a new folder keeps them; leave it empty
 // when setFolder already holds them (a copy of that set). Returns each state file that could
-// not be written or copied, with its cause (each also logged); a file of the previous folder
+// not be written or copied, with its cause (each also logged), a state larger than a load reads
+// included (written nowhere); a file of the previous folder
 // that is missing or not a regular file of its own is nothing to copy. Throws
 // std::filesystem::filesystem_error when plugin-states cannot be created.
 std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,

@@ -479,6 +479,49 @@ std::uintmax_t diskBytesUnder (const juce::File& folder)
     return bytes;
 }
 
+// A plug-in whose state is larger than a set holds (the most a load reads): saving over the set
+// or as a new set fails whole, naming the slot and the state's size, and the old set is there
+// byte for byte and loads as before. The application's host holds 256 MB; the model here holds
+// 4 MB, so the same code meets its limit with a few megabytes.
+TEST_F (SetActions, AStateLargerThanASetHoldsFailsTheSaveNamingItsSlot)
+{
+    EXPECT_EQ (model->host.maxStateBytes(), std::uint64_t{ 256 } * 1024 * 1024);
+    constexpr std::uint64_t kLimit = 4 * 1024 * 1024;
+    main.reset();
+    model.reset();
+    PluginPathCache().put ("kavra-tests__kavratestbigstate", testplugins::bigState());
+    model = std::make_unique<AppModel> (kLimit);
+    main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
+
+    loadVoice (0);
+    quor::core::Slot slot;
+    slot.kind = SlotKind::Fx;
+    track (2).fx.push_back (slot);
+    ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (2, fx (0), testplugins::bigState()));
+    const auto set = sets().getChildFile ("Big.quorrack");
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+
+    // 3 MiB and 1 KiB of state, which its base64 text makes a third larger.
+    model->host.setParameterValue (2, fx (0), "p0", 3073.0f / 262144.0f);
+    for (const auto& target : { set, sets().getChildFile ("Copy.quorrack") })
+    {
+        SCOPED_TRACE (target.getFileName());
+        expectSaveFails (set, target,
+                         { "1 plug-in state could not be written in " + target.getFullPathName() +
+                               ": track 3 fx0: its plug-in's state is ",
+                           " bytes, larger than the 4 MB a set can hold. The set on disk was not "
+                           "changed." });
+        EXPECT_FALSE (sets().getChildFile ("Copy.quorrack").exists());
+    }
+    main->doNewSet();
+    LogCapture log;
+    main->loadSetFrom (set);
+    EXPECT_FALSE (log.text().contains ("with problems")) << log.text();
+    EXPECT_EQ (main->currentSet(), set);
+    EXPECT_TRUE (model->host.hasPlugin (2, fx (0)));
+}
+
 // Saves onto a drive that fills up, a read-only file system, folders made read-only, a folder
 // where a state file belongs, and a file-size limit that a copied state passes: each save fails
 // or succeeds whole; where it fails, the message names the cause and the set (never the
