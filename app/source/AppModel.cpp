@@ -1,7 +1,13 @@
 #include "AppModel.h"
 
 AppModel::AppModel()
+    : AppModel (JucePluginHost::kMaxStateFileBytes)
+{
+}
+
+AppModel::AppModel (std::uint64_t maxStateBytes)
     : project (emptySet())
+    , host (maxStateBytes)
     , controller (project.project.rack, &host)
 {
     project.project.projectId = quor::project::generateProjectId();

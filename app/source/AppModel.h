@@ -20,6 +20,9 @@
 struct AppModel
 {
     AppModel();
+    // The same with a host that reads and writes plug-in states of at most `maxStateBytes`
+    // (JucePluginHost): for tests that meet that limit without hundreds of megabytes.
+    explicit AppModel (std::uint64_t maxStateBytes);
 
     quor::project::ProjectFile project;
     JucePluginHost host;

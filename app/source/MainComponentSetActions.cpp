@@ -59,17 +59,27 @@ juce::String countOfStates (std::size_t count)
     return juce::String (count) + (count == 1 ? " plug-in state" : " plug-in states");
 }
 
-// The files of the failures of one kind, the first few of them by name (with the system's
-// cause when `withCause`), then how many more.
-juce::String filesOf (const StateFailures& failures, bool withCause)
+// One state file of a failed save: its name (with the system's cause when `withCause`), or, for
+// a state larger than the `limit` of a set, its slot and size.
+juce::String failureText (const plugin_state_io::StateWriteFailure& failure, bool withCause,
+                          std::uint64_t limit)
+{
+    if (failure.stateBytes > 0)
+        return failure.slot + ": its plug-in's state is " +
+               juce::String ((juce::uint64) failure.stateBytes) + " bytes, larger than the " +
+               juce::String ((juce::uint64) (limit / (1024 * 1024))) + " MB a set can hold";
+    return "plugin-states/" + kavra::rack::host::logSafe (failure.file) +
+           (withCause ? " (" + juce::String (quor::core::fileErrorText (failure.cause)) + ")"
+                      : juce::String());
+}
+
+// The files of the failures of one kind, the first few of them by name, then how many more.
+juce::String filesOf (const StateFailures& failures, bool withCause, std::uint64_t limit)
 {
     constexpr std::size_t kNamed = 3;
     juce::StringArray files;
     for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
-        files.add ("plugin-states/" + kavra::rack::host::logSafe (failures[i].file) +
-                   (withCause
-                        ? " (" + juce::String (quor::core::fileErrorText (failures[i].cause)) + ")"
-                        : juce::String()));
+        files.add (failureText (failures[i], withCause, limit));
     if (failures.size() > kNamed)
         files.add ("and " + juce::String (failures.size() - kNamed) + " more");
     return files.joinIntoString ("; ");
@@ -83,9 +93,10 @@ StateFailures ofKind (const StateFailures& failures, FailureKind kind)
     return found;
 }
 
-// One sentence for each kind of failure: which folder it concerns, and its files.
+// One sentence for each kind of failure: which folder it concerns, and its files. `limit` is
+// the largest state a set holds.
 juce::String describeFailures (const StateFailures& failures, const std::filesystem::path& previous,
-                               const juce::File& target)
+                               const juce::File& target, std::uint64_t limit)
 {
     const auto old = juce::String (previous.string());
     juce::StringArray sentences;
@@ -94,14 +105,14 @@ juce::String describeFailures (const StateFailures& failures, const std::filesys
             "The set's folder " + old + " is gone (renamed, moved or its drive removed), so " +
             countOfStates (gone.size()) + " it held could not be carried" +
             (pathOf (target) == previous ? juce::String() : " into " + target.getFullPathName()) +
-            ": " + filesOf (gone, false) +
+            ": " + filesOf (gone, false, limit) +
             ". Open the set where it is now, or put its folder back, and save again.");
     if (const auto unread = ofKind (failures, FailureKind::notRead); !unread.empty())
         sentences.add (countOfStates (unread.size()) + " could not be read in " + old + ": " +
-                       filesOf (unread, true) + ".");
+                       filesOf (unread, true, limit) + ".");
     if (const auto unwritten = ofKind (failures, FailureKind::notWritten); !unwritten.empty())
         sentences.add (countOfStates (unwritten.size()) + " could not be written in " +
-                       target.getFullPathName() + ": " + filesOf (unwritten, true) + ".");
+                       target.getFullPathName() + ": " + filesOf (unwritten, true, limit) + ".");
     sentences.add ("The set on disk was not changed.");
     return sentences.joinIntoString (" ");
 }
@@ -116,7 +127,8 @@ void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
         plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
                                           quor::project::keptStateRefs (project));
     if (!failures.empty())
-        throw std::runtime_error (describeFailures (failures, previous, target).toStdString());
+        throw std::runtime_error (
+            describeFailures (failures, previous, target, host.maxStateBytes()).toStdString());
 }
 
 // Where the files of plug-ins that are not loaded here come from: the set's previous folder,
@@ -143,18 +155,47 @@ juce::String listed (const std::vector<juce::String>& items)
     return shown.joinIntoString ("; ");
 }
 
+// "track 2: effect 5 is not a readable effect; it is kept in the set as it is but not loaded",
+// for a chain's elements that are no effect the set can load (positions counted from 1).
+juce::String unreadableLine (int track, const std::vector<std::size_t>& positions)
+{
+    juce::StringArray numbers;
+    for (const auto position : positions)
+        numbers.add (juce::String (position + 1));
+    const bool one = positions.size() == 1;
+    return "track " + juce::String (track + 1) + ": effect" + (one ? " " : "s ") +
+           numbers.joinIntoString (", ") +
+           (one ? " is not a readable effect; it is kept in the set as it is"
+                : " are not readable effects; they are kept in the set as they are") +
+           " but not loaded";
+}
+
 // What the window says about a set that loaded, but not whole; empty when it loaded whole.
 juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEffects,
+                        const std::map<int, std::vector<std::size_t>>& unreadableEffects,
                         const plugin_state_io::ReloadReport& reload)
 {
     juce::StringArray notes;
     for (const auto& [track, kept] : keptEffects)
     {
+        // The kept elements within the limit are told below.
+        const auto unreadable = unreadableEffects.find (track);
+        const auto past =
+            kept.size() -
+            (unreadable != unreadableEffects.end() ? unreadable->second.size() : std::size_t{ 0 });
+        if (past == 0)
+            continue;
         const auto line = "track " + juce::String (track + 1) + " holds more than " +
                           juce::String (quor::core::Track::kMaxEffects) +
-                          " effects: " + juce::String (kept.size()) + " after the first " +
+                          " effects: " + juce::String (past) + " after the first " +
                           juce::String (quor::core::Track::kMaxEffects) +
                           " are kept in the set but not loaded";
+        juce::Logger::writeToLog ("Quor Rack: " + line);
+        notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
+    }
+    for (const auto& [track, positions] : unreadableEffects)
+    {
+        const auto line = unreadableLine (track, positions);
         juce::Logger::writeToLog ("Quor Rack: " + line);
         notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
     }
@@ -366,7 +407,8 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
         applyLiveInputDevice_();
         refresh();
-        if (const auto notes = loadNotes (project.keptEffects, reload); notes.isNotEmpty())
+        if (const auto notes = loadNotes (project.keptEffects, project.unreadableEffects, reload);
+            notes.isNotEmpty())
             reportSetProblem_ ("The set loaded, but not all of it",
                                "Quor Rack loaded the set with problems: ", notes);
     }

@@ -164,6 +164,122 @@ TEST (SetSize, AShorterChainKeepsItsKeptEffectsAfterIt)
     EXPECT_EQ (again.keptEffects.at (5).size(), 2u);
 }
 
+// Chain elements that are no readable effect, as a hand edit or damage leaves them: the kinds
+// that would make the JSON library's type error end the load if they were read as effects.
+struct UnreadableEffect
+{
+    const char* name;
+    nlohmann::json value;
+    const char* stateRef; // the "state_ref" text it holds, or null
+};
+
+std::vector<UnreadableEffect> unreadableEffects()
+{
+    nlohmann::json deep = "id";
+    for (int i = 0; i < 9; ++i)
+        deep = nlohmann::json::array ({ deep });
+    return {
+        { "a number", 5, nullptr },
+        { "text", "an effect", nullptr },
+        { "null", nullptr, nullptr },
+        { "an array", nlohmann::json::array ({ 1, { { "name", "x" } } }), nullptr },
+        { "a name that is a number",
+          { { "name", 5 }, { "state_ref", "fx-named.vststate" }, { "bypassed", true } },
+          "fx-named.vststate" },
+        { "a unique_id nested nine deep",
+          { { "name", "Deep" },
+            { "identity", { { "format", "vst3" }, { "path", "/d.vst3" }, { "unique_id", deep } } },
+            { "state_ref", "fx-deep.vststate" } },
+          "fx-deep.vststate" },
+    };
+}
+
+// A track 4 (index 3) whose chain holds 34 effects named "e0" to "e33", the one at `position`
+// replaced by `odd`.
+std::string chainWith (const nlohmann::json& odd, std::size_t position)
+{
+    auto fx = nlohmann::json::array();
+    for (std::size_t i = 0; i < kChain + 2; ++i)
+        fx.push_back (i == position ? odd : nlohmann::json{ { "name", "e" + std::to_string (i) } });
+    return nlohmann::json{
+        { "schema_version", 1 },
+        { "tracks", { { { "index", 3 }, { "fx", fx } } } }
+    }.dump();
+}
+
+std::vector<std::string> chainNames (const ProjectFile& file, int index)
+{
+    std::vector<std::string> names;
+    for (const auto& slot : file.project.rack.track (index).fx)
+        names.push_back (slot.name);
+    return names;
+}
+
+// Wherever an element that is no readable effect stands in the chain, the set loads: the
+// element takes its place in the limit and is kept as read, never loaded; the readable ones
+// load. Saved, it follows the chain, and the set loads again the same, however often.
+TEST (SetSize, AnElementThatIsNoEffectIsKeptWhereverItStands)
+{
+    for (const auto& odd : unreadableEffects())
+        for (const std::size_t position : { std::size_t{ 0 }, std::size_t{ 15 }, kChain - 1 })
+        {
+            SCOPED_TRACE (std::string (odd.name) + " at " + std::to_string (position));
+            TemporaryFolder tmp;
+            writeFileBytes (tmp.path() / "project.json", chainWith (odd.value, position));
+
+            const auto loaded = load (tmp.path());
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < kChain; ++i)
+                if (i != position)
+                    names.push_back ("e" + std::to_string (i));
+            EXPECT_EQ (chainNames (loaded, 3), names);
+            const std::vector<nlohmann::json> kept{ odd.value,
+                                                    { { "name", "e32" } },
+                                                    { { "name", "e33" } } };
+            EXPECT_EQ (loaded.keptEffects.at (3), kept);
+            EXPECT_EQ (loaded.unreadableEffects.at (3), std::vector<std::size_t>{ position });
+            EXPECT_EQ (keptStateRefs (loaded), odd.stateRef
+                                                   ? std::vector<std::string>{ odd.stateRef }
+                                                   : std::vector<std::string>{});
+
+            save (loaded, tmp.path());
+            const auto written = effectsIn (tmp.path(), 3);
+            ASSERT_EQ (written.size(), kChain + 2);
+            EXPECT_EQ (written[kChain - 1], odd.value);
+            const auto again = load (tmp.path());
+            EXPECT_EQ (chainNames (again, 3), names);
+            EXPECT_EQ (again.keptEffects, loaded.keptEffects);
+            EXPECT_EQ (again.unreadableEffects.at (3), std::vector<std::size_t>{ kChain - 1 });
+            const auto text = readFileBytes (tmp.path() / "project.json");
+            save (again, tmp.path());
+            EXPECT_EQ (readFileBytes (tmp.path() / "project.json"), text);
+        }
+}
+
+// An effect removed from a full chain brings the first kept element into the limit at the next
+// load: when it is no readable effect, the set still loads, and the element stays as read.
+TEST (SetSize, AnEditThatBringsAnElementThatIsNoEffectIntoTheChainKeepsTheSetLoadable)
+{
+    for (const auto& odd : unreadableEffects())
+    {
+        SCOPED_TRACE (odd.name);
+        TemporaryFolder tmp;
+        writeFileBytes (tmp.path() / "project.json", chainWith (odd.value, kChain));
+        auto loaded = load (tmp.path());
+        EXPECT_EQ (loaded.project.rack.track (3).fx.size(), kChain);
+        EXPECT_TRUE (loaded.unreadableEffects.empty());
+
+        loaded.project.rack.track (3).fx.erase (loaded.project.rack.track (3).fx.begin());
+        save (loaded, tmp.path());
+        const auto again = load (tmp.path());
+        EXPECT_EQ (again.project.rack.track (3).fx.size(), kChain - 1);
+        EXPECT_EQ (again.project.rack.track (3).fx.front().name, "e1");
+        EXPECT_EQ (again.keptEffects.at (3), loaded.keptEffects.at (3));
+        EXPECT_EQ (again.keptEffects.at (3).front(), odd.value);
+        EXPECT_EQ (again.unreadableEffects.at (3), std::vector<std::size_t>{ kChain - 1 });
+    }
+}
+
 TEST (SetSize, TheLargestSetSavesUnderTheLoadLimitAndLoadsBackEqual)
 {
     TemporaryFolder tmp;
@@ -177,6 +293,7 @@ TEST (SetSize, TheLargestSetSavesUnderTheLoadLimitAndLoadsBackEqual)
     EXPECT_EQ (loaded.project.rack, file.project.rack);
     EXPECT_EQ (loaded.snapshots, file.snapshots);
     EXPECT_TRUE (loaded.keptEffects.empty());
+    EXPECT_TRUE (loaded.unreadableEffects.empty());
 }
 
 TEST (SetSize, ASaveThatCouldNotBeLoadedAgainIsRefusedAndTheOldFileStays)

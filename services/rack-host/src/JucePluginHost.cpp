@@ -94,6 +94,12 @@ bool isWholeState (const juce::AudioPluginInstance& instance,
 } // namespace
 
 JucePluginHost::JucePluginHost()
+    : JucePluginHost (kMaxStateFileBytes)
+{
+}
+
+JucePluginHost::JucePluginHost (std::uint64_t maxStateBytes)
+    : stateLimit (maxStateBytes)
 {
     formatManager.addDefaultFormats();
 }
@@ -217,13 +223,21 @@ bool JucePluginHost::isDiscreteParameter (int track, SlotSelection slot,
 }
 
 bool JucePluginHost::saveSlotState (int track, SlotSelection slot, const juce::File& file,
-                                    std::error_code* error)
+                                    std::error_code* error, std::uint64_t* stateBytes)
 {
     const auto* l = loaded (track, slot);
     if (l == nullptr)
         return false;
     juce::MemoryBlock state;
     l->instance->getStateInformation (state);
+    if (state.getSize() > stateLimit)
+    {
+        if (error != nullptr)
+            *error = std::make_error_code (std::errc::file_too_large);
+        if (stateBytes != nullptr)
+            *stateBytes = state.getSize();
+        return false;
+    }
     return quor::core::writeFileAtomically (
         file.getFullPathName().toStdString(),
         std::string_view (static_cast<const char*> (state.getData()), state.getSize()),
@@ -240,7 +254,7 @@ JucePluginHost::StateLoad JucePluginHost::restoreSlotState (int track, SlotSelec
         return StateLoad::noPlugin;
     std::vector<unsigned char> state;
     auto why = quor::core::FileRefusal::none;
-    if (!quor::core::readFileInside (folder, relative, kMaxStateFileBytes, state, &why, cause))
+    if (!quor::core::readFileInside (folder, relative, stateLimit, state, &why, cause))
         return refusalOf (why);
     if (!isWholeState (*l->instance, state))
         return StateLoad::damaged;

@@ -48,8 +48,13 @@ public:
     static constexpr int kDescribedParameters = 8;
     static constexpr int kUnknownChainLength = std::numeric_limits<int>::max();
 
+    // The host reads and writes plug-in states of at most kMaxStateFileBytes, as the application
+    // makes it; a test may give a lower limit, to reach it with a few megabytes.
     JucePluginHost();
+    explicit JucePluginHost (std::uint64_t maxStateBytes);
     ~JucePluginHost() override;
+
+    std::uint64_t maxStateBytes() const noexcept { return stateLimit; }
 
     // Loads the VST3 in `file` into the slot, replacing what it held: the plug-in of the bundle
     // whose id is `uniqueId` (kavra/rack/host/Instantiate.h), or its first when the id is empty.
@@ -81,9 +86,11 @@ public:
 
     // Writes the plug-in's state blob to `file` through a temporary file beside it, so a failed
     // write leaves an existing file whole. False when nothing is loaded or the write failed;
-    // `error` (when given) then holds the system's cause of a failed write.
+    // `error` (when given) then holds the system's cause of a failed write. A blob larger than
+    // maxStateBytes(), which no load would read back, is not written at all: false, with
+    // `error` std::errc::file_too_large and `stateBytes` (when given) the blob's size.
     bool saveSlotState (int track, quor::core::SlotSelection slot, const juce::File& file,
-                        std::error_code* error = nullptr);
+                        std::error_code* error = nullptr, std::uint64_t* stateBytes = nullptr);
     // What became of a state file given to restoreSlotState.
     enum class StateLoad
     {
@@ -91,7 +98,7 @@ public:
         noPlugin,   // nothing is loaded in the slot
         missing,    // no such file
         notRegular, // a symbolic link, FIFO, socket or device (never opened)
-        tooLarge,   // larger than kMaxStateFileBytes (refused before reading)
+        tooLarge,   // larger than maxStateBytes() (refused before reading)
         unopenable, // there, but the system refused to open it (no permission, an I/O error...)
         unreadable, // a read failed
         damaged     // empty, or a VST3 state that is cut short or not one (the plug-in keeps its
@@ -110,8 +117,8 @@ public:
     // The same for the file itself, inside whatever folder holds it.
     bool loadSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
 
-    // The largest state file that is read: far above any real plug-in's state, which the
-    // interface hands over in one piece.
+    // The largest state file that is read, and so the largest state blob that is written: far
+    // above any real plug-in's state, which the interface hands over in one piece.
     static constexpr std::uint64_t kMaxStateFileBytes = std::uint64_t{ 256 } * 1024 * 1024;
 
     void clear();
@@ -152,6 +159,7 @@ private:
     juce::AudioProcessorParameter* findParameter (int track, quor::core::SlotSelection slot,
                                                   const std::string& paramId) const;
 
+    std::uint64_t stateLimit;
     juce::AudioPluginFormatManager formatManager;
     std::map<Key, Loaded> slots;
     quor::core::DummyPluginHost placeholder;

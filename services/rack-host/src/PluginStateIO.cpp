@@ -3,6 +3,7 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "kavra/rack/host/Instantiate.h"
 #include "kavra/rack/host/LogSafe.h"
 #include "quor/core/AtomicFile.h"
 #include "quor/core/FileError.h"
@@ -116,6 +117,25 @@ void logCarryFailure (const StateWriteFailure& failure, const fs::path& previous
             return logFailure ("failed to copy the plugin state of a plug-in not loaded here",
                                failure);
     }
+// A loaded slot's state that was not written, logged and added to `failures`: one the system
+// would not write (its cause, EIO when it gave none), or one larger than a load reads
+// (`stateBytes`, which is then not 0).
+void noteWriteFailure (int i, SlotSelection selection, const std::string& stateRef,
+                       std::error_code cause, std::uint64_t stateBytes,
+                       std::vector<StateWriteFailure>& failures)
+{
+    const auto where = slotPlace (i, selection);
+    if (stateBytes == 0)
+    {
+        failures.push_back ({ stateRef, cause ? cause : quor::core::systemError (EIO) });
+        logFailure ("failed to write plugin state for " + where, failures.back());
+        return;
+    }
+    failures.push_back (
+        { stateRef, cause, StateWriteFailure::Kind::notWritten, stateBytes, where });
+    juce::Logger::writeToLog (
+        "Quor Rack: plugin state for " + where + " not written (" + logSafe (stateRef) +
+        "): it is " + juce::String ((juce::uint64) stateBytes) + " bytes, more than a set holds");
 }
 
 // A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
@@ -199,23 +219,22 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
                          keep (slot.stateRef);
                  });
 
-    forEachSlot (
-        rack,
-        [&] (int i, SlotSelection selection, Slot& slot)
-        {
-            if (!host.hasPlugin (i, selection))
-                return;
-            if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
-                !isFreeForAFile (states, slot.stateRef))
-                slot.stateRef = freshName (selection);
-            used.insert (slot.stateRef);
-            std::error_code error;
-            if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error))
-                return;
-            failures.push_back ({ slot.stateRef, error ? error : quor::core::systemError (EIO) });
-            logFailure ("failed to write plugin state for " + slotPlace (i, selection),
-                        failures.back());
-        });
+    forEachSlot (rack,
+                 [&] (int i, SlotSelection selection, Slot& slot)
+                 {
+                     if (!host.hasPlugin (i, selection))
+                         return;
+                     if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
+                         !isFreeForAFile (states, slot.stateRef))
+                         slot.stateRef = freshName (selection);
+                     used.insert (slot.stateRef);
+                     std::error_code error;
+                     std::uint64_t tooLarge = 0;
+                     if (host.saveSlotState (i, selection, sidecar (states, slot.stateRef), &error,
+                                             &tooLarge))
+                         return;
+                     noteWriteFailure (i, selection, slot.stateRef, error, tooLarge, failures);
+                 });
     return failures;
 }
 
@@ -237,14 +256,28 @@ juce::String setNameOf (const Slot& slot)
     return logSafe (fs::path (slot.identityPath).filename().string());
 }
 
-// A unique id that is not text names no plug-in: the slot loads as one without an id would.
-void logIgnoredUniqueId (int i, SlotSelection selection, const Slot& slot)
+// A unique id that is not text names no plug-in of the bundle. A bundle of one plug-in leaves
+// no choice, and that plug-in loads. Of several, the set does not say which one it meant, and
+// loading another would hand it this slot's state and let a save write over the file: the slot
+// stays unresolved (false). Either is logged.
+bool loadsDespiteNonTextUniqueId (int i, SlotSelection selection, const Slot& slot,
+                                  const juce::File& file)
 {
     if (!slot.identityUniqueId.empty() || slot.identityNonTextUniqueId.empty())
-        return;
+        return true;
+    const auto plugIns = kavra::rack::host::vst3TypesIn (file).size();
+    if (plugIns > 1)
+    {
+        juce::Logger::writeToLog ("Quor Rack: unique_id " + logSafe (slot.identityNonTextUniqueId) +
+                                  " for " + slotPlace (i, selection) +
+                                  " is not text and names none of the " + juce::String (plugIns) +
+                                  " plug-ins in " + logSafe (file.getFullPathName()));
+        return false;
+    }
     juce::Logger::writeToLog (
         "Quor Rack: unique_id for " + slotPlace (i, selection) + " ignored, it is not text (" +
-        logSafe (slot.identityNonTextUniqueId) + "): the bundle's first plug-in loads");
+        logSafe (slot.identityNonTextUniqueId) + "): the bundle's only plug-in loads");
+    return true;
 }
 
 // What a file-system entry is, in words: "a file", "a folder", "a symbolic link"...
@@ -370,11 +403,11 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
     if (slot.identityPath.empty())
         return;
 
-    logIgnoredUniqueId (i, selection, slot);
     std::string name;
     std::vector<quor::core::ParameterDescriptor> descriptors;
     const auto file = locateSlotPlugin (sources, i, selection, slot);
-    if (!file || !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
+    if (!file || !loadsDespiteNonTextUniqueId (i, selection, slot, *file) ||
+        !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
     {
         logUnresolved (i, selection, slot);
         report.unresolved.push_back (slotPlace (i, selection) + ": " + setNameOf (slot));

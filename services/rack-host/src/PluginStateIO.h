@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace quor::core
@@ -37,6 +39,11 @@ struct StateWriteFailure
     std::string file;      // its name in plugin-states
     std::error_code cause; // the system's
     Kind kind = Kind::notWritten;
+    // For a state larger than a set holds (JucePluginHost::maxStateBytes(); cause
+    // std::errc::file_too_large, nothing written): its size in bytes and its slot, as the window
+    // names it ("track 1, effect 2"). 0 and empty otherwise.
+    std::uint64_t stateBytes = 0;
+    juce::String slot;
 };
 
 // Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
@@ -49,7 +56,7 @@ struct StateWriteFailure
 // it, so a set saved into a new folder keeps them; leave it empty when setFolder already holds
 // them (a copy of that set). Returns each state file that could not be written, read in the
 // previous folder, or carried because that folder is gone, with its cause and kind (each also
-// logged); a file missing from the previous folder, or not a regular file of its own, is
+// logged), a state larger than a load reads included (written nowhere); a file missing from the previous folder, or not a regular file of its own, is
 // nothing to copy. Throws std::filesystem::filesystem_error when plugin-states cannot be
 // created.
 std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
@@ -71,8 +78,9 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 // permission, an I/O error...) leaves its plug-in at its fresh state and stays as it is: the
 // slot takes a fresh stateRef at once, so no save writes over that file. Each is logged with its
 // slot and reason, and reported in `unrestored`. Only a missing state file is no problem: the
-// plug-in starts fresh, as one saved without a state. A unique id that is not text is ignored
-// (logged): the bundle loads as for a slot without an id. Every text from the set that reaches
+// plug-in starts fresh, as one saved without a state. A unique id that is not text names no
+// plug-in (logged): a bundle of one plug-in loads it, one of several leaves the slot unresolved,
+// since another plug-in would be handed this slot's state. Every text from the set that reaches
 // the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
 struct ReloadReport
 {

@@ -10,8 +10,10 @@
 #include "kavra/rack/host/LogSafe.h"
 #include "quor/core/Rack.h"
 #include "quor/project/ProjectFile.h"
+#include "quor/testing/FileBytes.h"
 
 #include <fstream>
+#include <map>
 
 namespace fs = std::filesystem;
 using kavra::rack::host::instantiateStereoVst3;
@@ -340,8 +342,9 @@ bool unsafeLine (const juce::String& line)
 } // namespace
 
 // Whatever one slot's "unique_id" holds, the set loads: text names the plug-in with exactly that
-// id or none (the slot is then unresolved, kept and listed for the window), any other value is
-// ignored for its slot. Every slot's trouble is one safe line in the log, and a second save and
+// id or none (the slot is then unresolved, kept and listed for the window), any other value
+// names none: the plug-in of a bundle of one loads, a bundle of several leaves the slot
+// unresolved. Every slot's trouble is one safe line in the log, and a second save and
 // load keep every value as the set held it.
 TEST_F (BundleSet, EveryKindOfUniqueIdLoadsTheSetAndIsToldSafely)
 {
@@ -363,7 +366,7 @@ TEST_F (BundleSet, EveryKindOfUniqueIdLoadsTheSetAndIsToldSafely)
         const auto jx10 = idOf (mdaBundle(), "mda JX10").toStdString();
         cases.push_back ({ "JX10 and more", mdaBundle(), jx10 + std::string ("\0zz", 3), nullptr });
         cases.push_back ({ "JX10", mdaBundle(), jx10, "mda JX10" });
-        cases.push_back ({ "a number in a collection", mdaBundle(), 7, "mda Ambience" });
+        cases.push_back ({ "a number in a collection", mdaBundle(), 7, nullptr });
     }
     ASSERT_LE (cases.size(), (size_t) quor::core::Rack::kTrackCount);
 
@@ -455,4 +458,72 @@ TEST_F (BundleSet, EveryKindOfUniqueIdLoadsTheSetAndIsToldSafely)
             EXPECT_EQ (identity["unique_id"], cases[t].value);
         }
     }
+}
+
+// JX10 voices whose "unique_id" a hand edit turned into something other than text: the bundle
+// holds 34 plug-ins and the set no longer says which, so no other one (its first is a reverb)
+// is handed JX10's state. Each slot stays unresolved and listed; a save keeps the slot as read
+// and its state file byte for byte, and writes no other file.
+TEST_F (BundleSet, ANonTextIdInABundleOfSeveralLeavesTheSlotAndItsFileAlone)
+{
+    using nlohmann::json;
+    if (!mdaBundle().isDirectory())
+        GTEST_SKIP() << testplugins::referenceSkipReason (mdaBundle());
+    const json values[] = { nullptr, 7, true, json::array ({ "jx10" }), json{ { "id", 1 } } };
+    constexpr int kVoices = static_cast<int> (std::size (values));
+    for (int t = 0; t < kVoices; ++t)
+    {
+        addVoice (t, mdaBundle(), idOf (mdaBundle(), "mda JX10"));
+        host.setParameterValue (t, kVoice, "p1", 0.1f * (float) (t + 1));
+    }
+    const auto set = root / "Odd.quorrack";
+    ASSERT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty());
+    quor::project::ProjectFile file;
+    file.project.rack = rack;
+    quor::project::save (file, set);
+
+    auto document = json::parse (projectText ("Odd.quorrack"));
+    for (int t = 0; t < kVoices; ++t)
+        document["tracks"][t]["voice"]["identity"]["unique_id"] = values[t];
+    std::ofstream (set / "project.json") << document.dump (2);
+    std::map<std::string, std::string> states;
+    for (const auto& entry : fs::directory_iterator (set / "plugin-states"))
+        states[entry.path().filename().string()] = quor::testing::readFileBytes (entry.path());
+    ASSERT_EQ (states.size(), (size_t) kVoices);
+
+    auto loaded = quor::project::load (set);
+    const auto asRead = loaded.project.rack;
+    JucePluginHost fresh;
+    JuceAudioEngine engine;
+    const PluginCodeSources sources ({ { "mda__bundle", mdaBundle().getFullPathName() } },
+                                     juce::File(), juce::FileSearchPath());
+    testplugins::LogCapture log;
+    const auto report =
+        plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set, sources);
+    EXPECT_EQ (report.unresolved.size(), (size_t) kVoices);
+    for (int t = 0; t < kVoices; ++t)
+    {
+        SCOPED_TRACE (values[t].dump());
+        EXPECT_FALSE (fresh.hasPlugin (t, kVoice));
+        EXPECT_TRUE (log.contains ("Quor Rack: unique_id " + juce::String (values[t].dump()) +
+                                   " is not text and names none of the 34 plug-ins in " +
+                                   mdaBundle().getFullPathName()))
+            << log.text();
+        EXPECT_TRUE (log.contains ("Quor Rack: plugin UNRESOLVED for track " + juce::String (t) +
+                                   " voice (" + mdaBundle().getFullPathName() + ") " +
+                                   juce::String::fromUTF8 ("\xe2\x80\x94") +
+                                   " slot + state_ref preserved"))
+            << log.text();
+    }
+    EXPECT_EQ (loaded.project.rack, asRead) << "an unresolved slot is left as it was read";
+
+    EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, loaded.project.rack, set).empty());
+    quor::project::save (loaded, set);
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::directory_iterator (set / "plugin-states"))
+        after[entry.path().filename().string()] = quor::testing::readFileBytes (entry.path());
+    EXPECT_TRUE (after == states) << "a state file changed, or another was written";
+    const auto written = json::parse (projectText ("Odd.quorrack"));
+    for (int t = 0; t < kVoices; ++t)
+        EXPECT_EQ (written["tracks"][t]["voice"]["identity"]["unique_id"], values[t]);
 }

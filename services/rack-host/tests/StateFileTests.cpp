@@ -635,3 +635,136 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         EXPECT_EQ (loaded.track (3).voice->stateRef, fresher);
     }
 }
+
+namespace
+{
+
+constexpr auto kMaxState = JucePluginHost::kMaxStateFileBytes;
+const SlotSelection kFirstEffect{ SlotKind::Fx, 0 };
+
+// Sets the big-state effect's state to `bytes` bytes (its parameters: KiB, then bytes).
+void setStateSize (JucePluginHost& host, int track, std::uint64_t bytes)
+{
+    host.setParameterValue (track, kFirstEffect, "p0", (float) (bytes / 1024) / 262144.0f);
+    host.setParameterValue (track, kFirstEffect, "p1", (float) (bytes % 1024) / 1023.0f);
+}
+
+// The largest plug-in state whose blob, as the host hands it over, is no larger than `limit`.
+// The blob is the plug-in's state and a few bytes of its wrapper's (`extra`), encoded as JUCE's
+// base64 text ("<size>.<six bits a character>") inside a fixed XML frame: measured once at a
+// small size, the rest is arithmetic, so no blob near the limit is made to find it.
+std::uint64_t largestStateUnder (JucePluginHost& host, int track, std::uint64_t limit)
+{
+    constexpr std::uint64_t small = 3000;
+    setStateSize (host, track, small);
+    juce::MemoryBlock blob;
+    host.slotInstance (track, kFirstEffect)->getStateInformation (blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    EXPECT_NE (xml, nullptr);
+    if (xml == nullptr)
+        return 0;
+    const auto encoded = xml->getChildByName ("IComponent")->getAllSubText();
+    const auto extra =
+        (std::uint64_t) encoded.upToFirstOccurrenceOf (".", false, false).getLargeIntValue() -
+        small;
+    const auto encodedSize = [&] (std::uint64_t state)
+    {
+        const auto component = state + extra;
+        return juce::String ((juce::uint64) component).length() + 1 + (component * 8 + 5) / 6;
+    };
+    const auto frame = blob.getSize() - encodedSize (small);
+    auto state = (limit - frame) * 6 / 8;
+    while (frame + encodedSize (state) > limit)
+        --state;
+    while (frame + encodedSize (state + 1) <= limit)
+        ++state;
+    return state;
+}
+
+std::uint64_t bytesUnder (const fs::path& folder)
+{
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator (folder))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return bytes;
+}
+
+} // namespace
+
+// A state as large as a set holds saves and comes back whole, and reopening and saving the set
+// again keeps that one file: the set never grows. A state one byte larger would be a file no
+// load reads: the save returns it as a failure that names the slot and the size, writes nothing
+// for it and leaves the file there as it was. The hosts here hold 4 MB, where the application's
+// hold 256 MB: the same code meets its limit without handling hundreds of megabytes.
+TEST_F (StateFiles, TheLargestStateSavesAndRestoresAndALargerOneFailsTheSave)
+{
+    EXPECT_EQ (JucePluginHost().maxStateBytes(), std::uint64_t{ 256 } * 1024 * 1024);
+    constexpr std::uint64_t kLimit = 4 * 1024 * 1024;
+    JucePluginHost small (kLimit);
+    quor::core::Rack big;
+    big.track (3).fx.push_back (pluginSlot (SlotKind::Fx, testplugins::bigState()));
+    ASSERT_TRUE (small.loadSlotVst3 (3, kFirstEffect, testplugins::bigState(), name, descriptors));
+    const auto largest = largestStateUnder (small, 3, kLimit);
+    setStateSize (small, 3, largest);
+    const auto values = small.currentSlotValues (3, kFirstEffect);
+    const auto set = root / "Big.quorrack";
+    {
+        const auto failures = plugin_state_io::writeSlotStates (small, big, set);
+        ASSERT_TRUE (failures.empty()) << failures[0].cause.message();
+    }
+    quor::project::ProjectFile file;
+    file.project.rack = big;
+    quor::project::save (file, set);
+    const auto stateName = big.track (3).fx[0].stateRef;
+    const auto stateFile = set / "plugin-states" / stateName;
+    const auto size = fs::file_size (stateFile);
+    std::cout << "[ figure   ] the largest state under " << kLimit << " bytes: " << largest
+              << " bytes, its file " << size << " bytes\n";
+    EXPECT_LE (size, kLimit);
+    EXPECT_GE (size, kLimit - 2) << "the state is not the largest a set holds";
+
+    auto chosen = testplugins::chosenTestPluginPaths();
+    chosen["kavra-tests__kavratestbigstate"] = testplugins::bigState().getFullPathName();
+    const PluginCodeSources sources (chosen, juce::File(), juce::FileSearchPath());
+    std::uint64_t setBytes = 0;
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE ("open and save " + std::to_string (round));
+        auto loaded = quor::project::load (set);
+        JucePluginHost fresh (kLimit);
+        JuceAudioEngine engine;
+        const auto report =
+            plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set, sources);
+        EXPECT_TRUE (report.unrestored.empty()) << report.unrestored[0];
+        ASSERT_TRUE (fresh.hasPlugin (3, kFirstEffect));
+        EXPECT_EQ (fresh.currentSlotValues (3, kFirstEffect), values) << "not restored whole";
+        EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, loaded.project.rack, set).empty());
+        quor::project::save (loaded, set);
+        EXPECT_EQ (stateFiles (set), std::vector<std::string>{ stateName });
+        EXPECT_EQ (fs::file_size (stateFile), size);
+        // The first save after a load adds the plug-in's values to the slot; nothing after it.
+        if (round > 1)
+        {
+            EXPECT_EQ (bytesUnder (set), setBytes);
+        }
+        setBytes = bytesUnder (set);
+    }
+
+    setStateSize (small, 3, largest + 1);
+    testplugins::LogCapture log;
+    const auto failures = plugin_state_io::writeSlotStates (small, big, set);
+    ASSERT_EQ (failures.size(), 1u);
+    EXPECT_EQ (failures[0].file, stateName);
+    EXPECT_EQ (failures[0].slot, "track 4 fx0");
+    EXPECT_GT (failures[0].stateBytes, kLimit);
+    EXPECT_LE (failures[0].stateBytes, kLimit + 3);
+    EXPECT_EQ (failures[0].cause, std::errc::file_too_large);
+    EXPECT_TRUE (log.contains ("Quor Rack: plugin state for track 3 fx0 not written (" +
+                               juce::String (stateName) + "): it is " +
+                               juce::String ((juce::uint64) failures[0].stateBytes) +
+                               " bytes, more than a set holds"))
+        << log.text();
+    EXPECT_EQ (fs::file_size (stateFile), size);
+    EXPECT_EQ (stateFiles (set), std::vector<std::string>{ stateName });
+}

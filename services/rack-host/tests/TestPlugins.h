@@ -37,6 +37,12 @@ inline juce::File midiOut()
     return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTMIDIOUT);
 }
 
+// An effect whose state is as large as its parameters p0 (KiB) and p1 (bytes) say.
+inline juce::File bigState()
+{
+    return juce::File (KAVRA_TEST_PLUGIN_KAVRATESTBIGSTATE);
+}
+
 // A 64-event note queue that records what it was sent; see NoteQueueRecord below.
 inline juce::File noteQueue()
 {

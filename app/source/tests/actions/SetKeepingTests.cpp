@@ -225,6 +225,89 @@ INSTANTIATE_TEST_SUITE_P (SetActions, LongChains,
                                              ChainCase{ true, 40 }, ChainCase{ true, 100 }),
                           nameOf);
 
+// Chain elements that are no readable effect, where a set keeps them unread: past the limit.
+class UnreadableKeptEffects : public LongChains
+{
+protected:
+    static std::vector<std::pair<const char*, json>> kinds()
+    {
+        json deep = "id";
+        for (int i = 0; i < 9; ++i)
+            deep = json::array ({ deep });
+        return {
+            { "a number", 5 },
+            { "text", "an effect" },
+            { "null", nullptr },
+            { "an array", json::array ({ 1, { { "name", "x" } } }) },
+            { "a name that is a number", { { "name", 5 }, { "state_ref", "fx-named.vststate" } } },
+            { "a unique_id nested nine deep",
+              { { "name", "Deep" },
+                { "identity",
+                  { { "format", "vst3" },
+                    { "path", testplugins::gain().getFullPathName().toStdString() },
+                    { "unique_id", deep } } },
+                { "state_ref", "fx-deep.vststate" } } },
+        };
+    }
+};
+
+// Each kind of element that is no readable effect, kept past a full chain: the musician removes
+// a loaded effect and saves, which brings it into the chain's limit. The set loads again, the
+// element is in it as read, listed in the load note and never loaded, and its state file (when
+// it names one) stays the set's, also through Save As.
+TEST_F (UnreadableKeptEffects, AnEditedChainStillLoadsAndKeepsTheElementAsRead)
+{
+    int round = 0;
+    for (const auto& [name, odd] : kinds())
+    {
+        SCOPED_TRACE (name);
+        main->doNewSet();
+        const auto set = sets().getChildFile ("Odd" + juce::String (++round) + ".quorrack");
+        writeChain (set, kChain + 1);
+        auto document = projectOf (set);
+        document["tracks"][0]["fx"][(std::size_t) kChain] = odd;
+        ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+        const auto ref = odd.is_object() ? odd.value ("state_ref", "") : std::string();
+        const auto stateFile = pathOf (set) / "plugin-states" / ref;
+        if (!ref.empty())
+            std::ofstream (stateFile, std::ios::binary) << "the kept effect's state";
+
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        ASSERT_EQ (track (1).fx.size(), (std::size_t) kChain);
+        select (1, fx (0));
+        main->doRemoveFx();
+        main->saveSetTo (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        EXPECT_EQ (chainOf (set, 1)[(std::size_t) kChain - 1], odd);
+
+        main->doNewSet();
+        LogCapture log;
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        const juce::String note = "rack 2: effect 32 is not a readable effect; it is kept in the "
+                                  "set as it is but not loaded";
+        EXPECT_TRUE (log.contains ("Quor Rack: t" + note)) << log.text();
+        EXPECT_TRUE (main->setProblem().contains ("T" + note + ".")) << main->setProblem();
+        EXPECT_EQ (track (1).fx.size(), (std::size_t) kChain - 1);
+        EXPECT_EQ (track (1).fx.front().name, "FX 2");
+        for (int j = 0; j < kChain - 1; ++j)
+            EXPECT_TRUE (model->host.hasPlugin (1, fx (j))) << j;
+        EXPECT_FALSE (model->host.hasPlugin (1, fx (kChain - 1)));
+        EXPECT_EQ (model->project.keptEffects.at (1), std::vector<json>{ odd });
+
+        const auto copy = sets().getChildFile ("Copy" + juce::String (round) + ".quorrack");
+        main->saveSetTo (copy);
+        ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+        EXPECT_EQ (chainOf (copy, 1)[(std::size_t) kChain - 1], odd);
+        if (!ref.empty())
+        {
+            EXPECT_EQ (bytesOf (stateFile), "the kept effect's state");
+            EXPECT_EQ (bytesOf (pathOf (copy) / "plugin-states" / ref), "the kept effect's state");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // State files Kavra could not restore
 
@@ -599,6 +682,49 @@ std::uintmax_t diskBytesUnder (const juce::File& folder)
             bytes += static_cast<std::uintmax_t> (info.st_blocks) * 512;
     }
     return bytes;
+}
+
+// A plug-in whose state is larger than a set holds (the most a load reads): saving over the set
+// or as a new set fails whole, naming the slot and the state's size, and the old set is there
+// byte for byte and loads as before. The application's host holds 256 MB; the model here holds
+// 4 MB, so the same code meets its limit with a few megabytes.
+TEST_F (SetActions, AStateLargerThanASetHoldsFailsTheSaveNamingItsSlot)
+{
+    EXPECT_EQ (model->host.maxStateBytes(), std::uint64_t{ 256 } * 1024 * 1024);
+    constexpr std::uint64_t kLimit = 4 * 1024 * 1024;
+    main.reset();
+    model.reset();
+    PluginPathCache().put ("kavra-tests__kavratestbigstate", testplugins::bigState());
+    model = std::make_unique<AppModel> (kLimit);
+    main = std::make_unique<MainComponent> (*model, nullptr, nullptr, nullptr);
+
+    loadVoice (0);
+    quor::core::Slot slot;
+    slot.kind = SlotKind::Fx;
+    track (2).fx.push_back (slot);
+    ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (2, fx (0), testplugins::bigState()));
+    const auto set = sets().getChildFile ("Big.quorrack");
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+
+    // 3 MiB and 1 KiB of state, which its base64 text makes a third larger.
+    model->host.setParameterValue (2, fx (0), "p0", 3073.0f / 262144.0f);
+    for (const auto& target : { set, sets().getChildFile ("Copy.quorrack") })
+    {
+        SCOPED_TRACE (target.getFileName());
+        expectSaveFails (set, target,
+                         { "1 plug-in state could not be written in " + target.getFullPathName() +
+                               ": track 3 fx0: its plug-in's state is ",
+                           " bytes, larger than the 4 MB a set can hold. The set on disk was not "
+                           "changed." });
+        EXPECT_FALSE (sets().getChildFile ("Copy.quorrack").exists());
+    }
+    main->doNewSet();
+    LogCapture log;
+    main->loadSetFrom (set);
+    EXPECT_FALSE (log.text().contains ("with problems")) << log.text();
+    EXPECT_EQ (main->currentSet(), set);
+    EXPECT_TRUE (model->host.hasPlugin (2, fx (0)));
 }
 
 // Saves onto a drive that fills up, a read-only file system, folders made read-only, a folder

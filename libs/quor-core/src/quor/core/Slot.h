@@ -26,8 +26,8 @@ struct Slot
     // plug-in registry writes it. Empty when not known: the bundle's first plug-in is meant.
     std::string identityUniqueId;
     // A "unique_id" the set holds that is not text (null, a number, ...), as its JSON text. It
-    // names no plug-in: while identityUniqueId is empty the bundle loads as if the set named no
-    // id, and a save writes the value back as it was read. Kavra itself never writes one.
+    // names no plug-in: a bundle of one plug-in loads it, one of several none (the slot stays
+    // unresolved); a save writes the value back as it was read. Kavra itself never writes one.
     std::string identityNonTextUniqueId;
     std::string stateRef; // file name inside the set's plugin-states folder; empty: none
     bool bypassed = false;

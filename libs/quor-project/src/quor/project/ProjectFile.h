@@ -33,12 +33,18 @@ struct ProjectFile
     core::Project project;
     SnapshotsState snapshots;
     std::map<std::string, nlohmann::json> unknownKeys;
-    // For each track index whose chain in the file was longer than core::Track::kMaxEffects,
-    // the effects past the limit as they were read: each element of the file's "fx" array,
-    // unchanged, in order. They are not loaded, and stay past the rack's chain whatever becomes
-    // of it: a save writes them back after the track's chain (compact, as unknown keys), so a
-    // set never loses them. A later load of a chain left shorter loads the first of them.
+    // For each track index, the elements of the file's "fx" array that are not loaded, each
+    // unchanged, in the file's order: those past core::Track::kMaxEffects, and those within it
+    // that are no readable effect (see unreadableEffects). They stay past the rack's chain
+    // whatever becomes of it: a save writes them back after the track's chain (compact, as
+    // unknown keys), so a set never loses them. A later load of a chain left shorter loads the
+    // first of them that is a readable effect.
     std::map<int, std::vector<nlohmann::json>> keptEffects;
+    // For each track index whose chain held elements within the limit that are no readable
+    // effect (not an object, or a member of the wrong type), their positions in the file's chain,
+    // counted from 0. They take their place in the limit, are kept in keptEffects as read and
+    // never loaded, wherever they stand: a set Kavra saved always loads again.
+    std::map<int, std::vector<std::size_t>> unreadableEffects;
 };
 
 // The "state_ref" texts of the kept effects, in track order: their state files belong to the
@@ -88,10 +94,10 @@ void migrateToCurrent (nlohmann::json& document);
 
 // The track's object with its chain; kept effects are added by the writer (projectText).
 nlohmann::json trackToJson (const core::Track& track);
-// Reads a track element into the rack; the effects past the chain limit are moved, unread,
-// from the element to the end of keptEffects[its index].
-void trackFromJson (nlohmann::json& object, core::Rack& rack,
-                    std::map<int, std::vector<nlohmann::json>>& keptEffects);
+// Reads a track element into the rack; the effects past the chain limit, and those within it
+// that are no readable effect, are moved from the element to the end of keptEffects[its index]
+// (the latter also noted in unreadableEffects). The track is one of file.project.rack.
+void trackFromJson (nlohmann::json& object, ProjectFile& file);
 nlohmann::json snapshotsToJson (const SnapshotsState& snapshots);
 SnapshotsState snapshotsFromJson (const nlohmann::json& object);
 

@@ -179,7 +179,7 @@ ProjectFile fromDocument (json& document)
 
     if (const auto it = document.find ("tracks"); it != document.end() && it->is_array())
         for (auto& element : *it)
-            detail::trackFromJson (element, p.rack, file.keptEffects);
+            detail::trackFromJson (element, file);
 
     const auto selected = json_values::int32Member (document, "selected_track", 0);
     if (selected && *selected >= 0 && *selected < core::Rack::kTrackCount)

@@ -164,6 +164,32 @@ void selectionFromJson (const json& object, core::Track& track)
         track.selection = { SlotKind::Fx, *index };
 }
 
+// Reads the next element of a track's chain. Past the chain limit nothing is read, not even its
+// type: the element is kept as it stands, so a hostile chain costs no more than its parse.
+// Within the limit, an element that is no readable effect takes its place in the limit and is
+// kept as it stands: a set whose chain an edit has shortened, moving such an element from past
+// the limit into it, still loads.
+void effectFromJson (json& element, int index, ProjectFile& file)
+{
+    auto& track = file.project.rack.track (index);
+    const auto found = file.unreadableEffects.find (index);
+    const auto position =
+        track.fx.size() + (found == file.unreadableEffects.end() ? 0 : found->second.size());
+    if (position < core::Track::kMaxEffects)
+    {
+        try
+        {
+            track.fx.push_back (slotFromJson (element, SlotKind::Fx));
+            return;
+        }
+        catch (const json::type_error&)
+        {
+            file.unreadableEffects[index].push_back (position);
+        }
+    }
+    file.keptEffects[index].push_back (std::move (element));
+}
+
 json entryToJson (const core::SnapshotEntry& e)
 {
     const bool isFx = e.slot.kind != SlotKind::Voice;
@@ -241,14 +267,14 @@ json trackToJson (const core::Track& track)
                  { "voice", track.voice ? slotToJson (*track.voice) : json (nullptr) } };
 }
 
-void trackFromJson (json& value, core::Rack& rack, std::map<int, std::vector<json>>& keptEffects)
+void trackFromJson (json& value, ProjectFile& file)
 {
     const auto& object = requireObject (value);
     const auto index = int32Member (object, "index", -1);
     if (!index || !isTrackIndex (*index))
         return;
 
-    auto& track = rack.track (*index);
+    auto& track = file.project.rack.track (*index);
     track.muted = jsonFlag (object, "muted", false);
     track.name = jsonText (object, "name");
     track.soloed = jsonFlag (object, "soloed", false);
@@ -256,14 +282,7 @@ void trackFromJson (json& value, core::Rack& rack, std::map<int, std::vector<jso
         track.voice = slotFromJson (*it, SlotKind::Voice);
     if (const auto it = value.find ("fx"); it != value.end() && it->is_array())
         for (auto& element : *it)
-        {
-            // Past the chain limit nothing is read, not even its type: the element is kept as
-            // it stands, so a hostile chain costs no more than its parse.
-            if (track.chainIsFull())
-                keptEffects[*index].push_back (std::move (element));
-            else
-                track.fx.push_back (slotFromJson (element, SlotKind::Fx));
-        }
+            effectFromJson (element, *index, file);
     selectionFromJson (object, track);
     track.selectedPage = int32Member (object, "selected_page", 0).value_or (0);
 }
