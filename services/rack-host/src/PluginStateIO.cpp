@@ -83,6 +83,31 @@ void logFailure (const juce::String& what, const StateWriteFailure& failure)
                               "): " + juce::String (quor::core::fileErrorText (failure.cause)));
 }
 
+// A file the process may not read goes into the new set as a hard link, which needs no read
+// permission and holds the same bytes: only a regular file of the old set's own plugin-states
+// folder (no link on the way), replacing what the new copy holds under that name.
+bool linkUnreadable (const std::string& stateRef, const fs::path& setFolder,
+                     const fs::path& previousSetFolder, std::error_code& cause)
+{
+    struct stat folder
+    {
+    };
+    struct stat file
+    {
+    };
+    const auto from = statesFolder (previousSetFolder) / stateRef;
+    if (::lstat (statesFolder (previousSetFolder).c_str(), &folder) != 0 ||
+        !S_ISDIR (folder.st_mode) || ::lstat (from.c_str(), &file) != 0 || !S_ISREG (file.st_mode))
+        return false;
+    const auto to = statesFolder (setFolder) / stateRef;
+    std::error_code ignored;
+    fs::remove (to, ignored);
+    if (::link (from.c_str(), to.c_str()) == 0)
+        return true;
+    cause = quor::core::systemError (errno);
+    return false;
+}
+
 // A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
 // lies past the chain limit) can only come from where the set was before. Only a regular file
 // of the old set's own plugin-states folder is carried, never what a link there points to, and
@@ -99,6 +124,9 @@ void carryFile (const std::string& stateRef, const fs::path& setFolder,
         return; // missing, or not a file of the set's own
     if (from.isOpen() && quor::core::copyFileAtomically (
                              from.descriptor(), statesFolder (setFolder) / stateRef, &cause))
+        return;
+    if (cause == std::errc::permission_denied &&
+        linkUnreadable (stateRef, setFolder, previousSetFolder, cause))
         return;
     failures.push_back ({ stateRef, cause });
     logFailure ("failed to copy the plugin state of a plug-in not loaded here", failures.back());

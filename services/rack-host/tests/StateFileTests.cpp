@@ -14,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quor::core::SlotKind;
@@ -329,6 +330,40 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
     EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, rack, copy, set).empty());
     EXPECT_TRUE (fs::exists (copy / "plugin-states" / kept.stateRef));
     EXPECT_EQ (stateFiles (copy), filesBefore);
+}
+
+// A set saved by Kavra holds a state file that the user may no longer read, of a plug-in that is
+// not found: saved as a new set, the file goes along byte for byte (a hard link, which needs no
+// read permission), and the save reports nothing missing.
+TEST_F (StateFiles, AStateTheUserMayNotReadIsCarriedIntoANewSet)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: cannot save as a user who may not read the file";
+    addVoice (0, testplugins::synth());
+    const auto set = root / "U.quorrack";
+    ASSERT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty());
+    const auto ref = rack.track (0).voice->stateRef;
+    const auto bytes = quor::testing::readFileBytes (set / "plugin-states" / ref);
+    // The user's own file, which they made unreadable (a file of someone else's the system
+    // lets no one link: fs.protected_hardlinks).
+    fs::permissions (set / "plugin-states" / ref, fs::perms::none);
+    ASSERT_EQ (::chown ((set / "plugin-states" / ref).c_str(), quor::testing::nobodyUserId(),
+                        quor::testing::nobodyGroupId()),
+               0);
+    for (const auto& folder : { root, set, set / "plugin-states" })
+        fs::permissions (folder, fs::perms::all);
+    rack.track (0).voice->identityPath = (root / "Gone.vst3").string();
+    JucePluginHost unloaded;
+    const auto copy = root / "V.quorrack";
+
+    {
+        const quor::testing::ScopedUnprivileged nobody;
+        ASSERT_TRUE (nobody.active());
+        EXPECT_TRUE (plugin_state_io::writeSlotStates (unloaded, rack, copy, set).empty());
+    }
+    EXPECT_EQ (stateFiles (copy), std::vector<std::string>{ ref });
+    EXPECT_EQ (fs::status (copy / "plugin-states" / ref).permissions(), fs::perms::none);
+    EXPECT_EQ (quor::testing::readFileBytes (copy / "plugin-states" / ref), bytes);
 }
 
 TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
