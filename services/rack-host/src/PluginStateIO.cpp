@@ -171,12 +171,15 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
         if (isBareFileName (stateRef) && used.insert (stateRef).second && carry)
             carryFile (stateRef, setFolder, previousSetFolder, failures);
     };
+    // What plays in a slot whose file is held is not saved: the file is carried instead.
+    const auto carried = [&] (int i, SlotSelection selection, const Slot& slot)
+    { return slot.stateHeld || !host.hasPlugin (i, selection); };
     for (const auto& stateRef : keptStateRefs)
         keep (stateRef);
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
                  {
-                     if (!host.hasPlugin (i, selection))
+                     if (carried (i, selection, slot))
                          keep (slot.stateRef);
                  });
 
@@ -184,7 +187,7 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
         rack,
         [&] (int i, SlotSelection selection, Slot& slot)
         {
-            if (!host.hasPlugin (i, selection))
+            if (carried (i, selection, slot))
                 return;
             if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
                 !isFreeForAFile (states, slot.stateRef))
@@ -264,12 +267,32 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::err
     return {};
 }
 
+// Restores the file the slot's stateRef names from the set's own plugin-states folder (only a
+// regular file there is read): empty when it was restored or is missing, else why not.
+juce::String restoreFile (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
+                          const fs::path& setFolder)
+{
+    if (setFolder.empty())
+        return "the set has no folder to read it from";
+    std::error_code cause;
+    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
+                                               fs::path ("plugin-states") / slot.stateRef, &cause);
+    return reasonNotRestored (result, cause);
+}
+
+juce::String notRestoredLine (int i, SlotSelection selection, const std::string& stateRef,
+                              const juce::String& reason)
+{
+    return "Quor Rack: plugin state not restored for track " + juce::String (i) + " " +
+           slotWord (selection) + " (" + logSafe (stateRef) + "): " + reason;
+}
+
 // Restores the slot's state file; a problem is logged and added to `problems`. A file that is
-// there but cannot be restored stays as it is: the slot takes a fresh name at once, so the next
-// save writes the plug-in's state beside that file, never over it.
+// there but cannot be restored is held: the slot keeps naming it and saves carry it as it is.
 void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
                    const fs::path& setFolder, std::vector<juce::String>& problems)
 {
+    slot.stateHeld = false;
     if (slot.stateRef.empty())
         return;
     const auto where = slotPlace (i, selection);
@@ -281,19 +304,13 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
         problems.push_back (where + ": its state file name is not a plain file name");
         return;
     }
-    // Only a regular file of the set's own plugin-states folder is read.
-    std::error_code cause;
-    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
-                                               fs::path ("plugin-states") / slot.stateRef, &cause);
-    const auto reason = reasonNotRestored (result, cause);
+    const auto reason = restoreFile (host, i, selection, slot, setFolder);
+    slot.stateHeld = reason.isNotEmpty();
     if (reason.isEmpty())
         return;
-    const auto kept = slot.stateRef;
-    slot.stateRef = freshName (selection);
-    juce::Logger::writeToLog ("Quor Rack: plugin state not restored for track " + juce::String (i) +
-                              " " + slotWord (selection) + " (" + logSafe (kept) + "): " + reason +
-                              "; the file stays, and a save writes the state as " +
-                              juce::String (slot.stateRef));
+    juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
+                              "; the file stays the slot's, and this plug-in's state is not "
+                              "saved until a plug-in or preset is loaded into the slot");
     problems.push_back (where + ": " + reason);
 }
 
@@ -329,10 +346,14 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
     {
         logUnresolved (i, selection, slot);
         report.unresolved.push_back (slotPlace (i, selection) + ": " + setNameOf (slot));
+        slot.stateHeld = isBareFileName (slot.stateRef);
         return;
     }
 
     restoreState (host, i, selection, slot, setFolder, report.unrestored);
+    // A fresh plug-in's values are not the set's: a slot whose file is held keeps those it read.
+    if (slot.stateHeld)
+        return;
     for (const auto& [id, value] : host.currentSlotValues (i, selection))
         slot.parameters[id] = value;
 }

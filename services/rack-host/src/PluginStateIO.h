@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quor/core/Slot.h"
+
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
@@ -17,10 +19,12 @@ class PluginCodeSources;
 
 // Each loaded plug-in's full state lives as a raw file (the getStateInformation bytes, nothing
 // added) in the set folder's plugin-states folder; project.json names it in the slot's stateRef.
-// A slot keeps its stateRef once it has one, unless no state can be written under it or its file
-// could not be restored (below): a save never writes over a file Kavra could not read. stateRef
-// is only ever used as a bare file name inside plugin-states: one that names a path is never
-// followed. Message thread only.
+// A slot keeps its stateRef once it has one, unless no state can be written under it. A file
+// Kavra did not read (the slot's plug-in was not found, or the state could not be restored) is
+// held: the slot keeps naming it, saves keep it byte for byte and never write over it, until a
+// plug-in or preset is loaded into the slot (Slot::stateHeld). stateRef is only
+// ever used as a bare file name inside plugin-states: one that names a path is never followed.
+// Message thread only.
 namespace plugin_state_io
 {
 
@@ -35,10 +39,11 @@ struct StateWriteFailure
 // "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
 // bare file name, is too long to write through a temporary file beside it (over 200 bytes),
 // repeats a name already used in this save, or names something there that is not a regular
-// file (a folder, link or FIFO, which stays as it is). A slot whose plug-in is not loaded keeps
-// its stateRef, and so does each effect the set keeps past the chain limit (`keptStateRefs`):
-// no loaded slot takes such a name. When previousSetFolder is given and is not setFolder, their
-// files are copied over from it, so a set saved into a new folder keeps them; leave it empty
+// file (a folder, link or FIFO, which stays as it is). A slot whose plug-in is not loaded or
+// whose file is held keeps its stateRef, and so does each effect the set keeps past the chain
+// limit (`keptStateRefs`): their files are carried instead of written, and no loaded slot takes
+// such a name. When previousSetFolder is given and is not setFolder, those files are copied
+// over from it, so a set saved into a new folder keeps them; leave it empty
 // when setFolder already holds them (a copy of that set). Returns each state file that could
 // not be written or copied, with its cause (each also logged); a file of the previous folder
 // that is missing or not a regular file of its own is nothing to copy. Throws
@@ -57,14 +62,14 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 // the one with the identity's unique id loads (the first when the slot names none); a bundle
 // without that id leaves the slot unresolved. The slot keeps its identity either way.
 // A plug-in that cannot be located or loaded is logged as UNRESOLVED, its slot is left exactly
-// as it was, and it is reported in `unresolved`. A state file that is there but cannot be
-// restored (too large, a link or FIFO, empty, cut short, or one the system will not open: no
-// permission, an I/O error...) leaves its plug-in at its fresh state and stays as it is: the
-// slot takes a fresh stateRef at once, so no save writes over that file. Each is logged with its
-// slot and reason, and reported in `unrestored`. Only a missing state file is no problem: the
-// plug-in starts fresh, as one saved without a state. A unique id that is not text is ignored
-// (logged): the bundle loads as for a slot without an id. Every text from the set that reaches
-// the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
+// as it was and its file held, and it is reported in `unresolved`. A state file that is there
+// but cannot be restored (too large, a link or FIFO, empty, cut short, or one the system will
+// not open: no permission, an I/O error...) leaves its plug-in at its fresh state; the slot
+// keeps its stateRef and its parameters as the set holds them, and its file is held. Each is
+// logged with its slot and reason, and reported in `unrestored`. Only a missing state file is no
+// problem: the plug-in starts fresh, as one saved without a state. A unique id that is not text is
+// ignored (logged): the bundle loads as for a slot without an id. Every text from the set that
+// reaches the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
 struct ReloadReport
 {
     // "track <1-based> <voice|fxN>: <the slot's name>", for each slot whose plug-in was not

@@ -260,21 +260,48 @@ bool chownAll (const fs::path& folder, uid_t user, gid_t group)
     return ok;
 }
 
+// The bytes of a regular file, read in blocks and hashed (one is 256 MB), for "carried as it
+// was" where the copy is a file of its own; "gone" when there is no regular file.
+std::string contentOf (const fs::path& file)
+{
+    const auto print = fingerprint (file);
+    if (!fs::is_regular_file (fs::symlink_status (file)))
+        return "gone";
+    return print.substr (print.find (' ', print.find (' ') + 1) + 1);
+}
+
+std::string stateRefOf (const juce::File& set, int track)
+{
+    const auto document = projectOf (set);
+    for (const auto& element : document.at ("tracks"))
+        if (element.at ("index") == track)
+            return element.at ("voice").at ("state_ref").get<std::string>();
+    return {};
+}
+
 // Six voices whose state files Kavra cannot restore, one of them a file the musician may not
 // read (the set is loaded and saved as the user nobody; the tests run as root, who may read any
-// file): the load note names each slot and its cause; a save with changed values leaves each
-// of those files exactly as it was, and the set then loads each voice's new state.
-TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
+// file), saved over the set or as another set with changed values: the load note names each
+// slot and its cause and says the file stays the slot's; the saved set still names each file,
+// which is as it was (carried into the other set: a link or FIFO is no file of the set's own and
+// stays behind, as any save leaves it), and no state file of the new values appears. Once the
+// permission is given back, the set plays the file's sound again.
+class UnrestoredStates
+    : public SetActions
+    , public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not root: cannot load the set as another user";
+    const bool saveAs = GetParam();
     const struct
     {
         const char* name;
         std::function<void (const fs::path& file, const fs::path& good)> make;
         const char* reason;
-        // A link or FIFO is no file of the set's own: a save copies none (README, "Known
-        // limits"), so it leaves the set while what a link points to stays as it was.
         bool ownFile = true;
     } cases[] = {
         { "over 256 MB (sparse)",
@@ -305,6 +332,7 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
           "it could not be opened (permission denied)" },
     };
     constexpr int kCases = static_cast<int> (std::size (cases));
+    constexpr int kNoPermission = kCases - 1;
 
     // The musician's own folder, made by root here and handed to nobody.
     const auto shared = home.getChildFile ("shared");
@@ -319,64 +347,101 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
     ASSERT_EQ (main->currentSet(), set) << main->setProblem();
 
     const auto good = pathOf (home) / "good.vststate";
-    std::map<int, std::string> before;
-    std::map<int, std::string> oldNames;
+    std::map<int, std::string> names;
     for (int t = 0; t < kCases; ++t)
     {
-        oldNames[t] = track (t).voice->stateRef;
-        const auto file = pathOf (set) / "plugin-states" / oldNames[t];
+        names[t] = track (t).voice->stateRef;
+        const auto file = pathOf (set) / "plugin-states" / names[t];
         if (t == 0)
             fs::copy_file (file, good);
         cases[t].make (file, good);
     }
     ASSERT_TRUE (
         chownAll (pathOf (shared), quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+    std::map<int, std::string> before;
     for (int t = 0; t < kCases; ++t)
-        before[t] = fingerprint (pathOf (set) / "plugin-states" / oldNames[t]);
+        before[t] = fingerprint (pathOf (set) / "plugin-states" / names[t]);
     const auto goodBefore = fingerprint (good);
+    const auto saved = saveAs ? shared.getChildFile ("Copy.quorrack") : set;
 
     {
         const quor::testing::ScopedUnprivileged nobody;
         ASSERT_TRUE (nobody.active());
         main->doNewSet();
+        LogCapture loading;
         main->loadSetFrom (set);
         ASSERT_EQ (main->currentSet(), set);
         EXPECT_TRUE (main->setProblem().startsWith ("The set loaded, but not all of it"))
             << main->setProblem();
+        EXPECT_TRUE (main->setProblem().contains (
+            "their files stay the slots'; changes to these plug-ins are not saved until you "
+            "load a sound into them"))
+            << main->setProblem();
+        EXPECT_TRUE (loading.text().contains ("; the file stays the slot's, and this plug-in's "
+                                              "state is not saved until a plug-in or preset is "
+                                              "loaded into the slot"))
+            << loading.text();
         for (int t = 0; t < kCases; ++t)
         {
             SCOPED_TRACE (cases[t].name);
             EXPECT_TRUE (main->setProblem().contains ("track " + juce::String (t + 1) +
                                                       " voice: " + cases[t].reason))
                 << main->setProblem();
+            EXPECT_TRUE (loading.text().contains (
+                "Quor Rack: plugin state not restored for track " + juce::String (t) + " voice (" +
+                names[t] + "): " + cases[t].reason))
+                << loading.text();
             ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
-            EXPECT_NE (track (t).voice->stateRef, oldNames[t]);
+            EXPECT_EQ (track (t).voice->stateRef, names[t]);
+            EXPECT_NEAR (track (t).voice->parameters["p0"], 0.3f, 1e-6f)
+                << "a fresh plug-in's values are not the set's";
             model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.6f });
         }
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
         LogCapture saving;
-        main->saveSetTo (set);
+        main->saveSetTo (saved);
         EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
-        EXPECT_EQ (main->currentSet(), set);
+        ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
     }
+
+    juce::StringArray own;
     for (int t = 0; t < kCases; ++t)
-        EXPECT_EQ (fingerprint (pathOf (set) / "plugin-states" / oldNames[t]),
-                   cases[t].ownFile ? before[t] : "gone")
-            << cases[t].name;
+    {
+        SCOPED_TRACE (cases[t].name);
+        EXPECT_EQ (stateRefOf (saved, t), names[t]) << "the set no longer names the file";
+        const auto file = pathOf (saved) / "plugin-states" / names[t];
+        if (!cases[t].ownFile)
+            EXPECT_EQ (fingerprint (file), "gone");
+        else if (saveAs)
+            EXPECT_EQ (contentOf (file), contentOf (pathOf (set) / "plugin-states" / names[t]));
+        else
+            EXPECT_EQ (fingerprint (file), before[t]);
+        if (cases[t].ownFile)
+            own.add (names[t]);
+    }
+    own.sort (false);
+    EXPECT_EQ (namesIn (saved.getChildFile ("plugin-states")), own) << "a new state file appeared";
     EXPECT_EQ (fingerprint (good), goodBefore) << "what the link points to changed";
 
+    // The permission given back: the set plays the file's sound, and the other files are still
+    // held.
+    fs::permissions (pathOf (saved) / "plugin-states" / names[kNoPermission],
+                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const quor::testing::ScopedUnprivileged nobody;
     main->doNewSet();
-    LogCapture loading;
-    main->loadSetFrom (set);
-    EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+    main->loadSetFrom (saved);
     for (int t = 0; t < kCases; ++t)
     {
         SCOPED_TRACE (cases[t].name);
         ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
-        EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], 0.6f, 1e-4f);
+        EXPECT_EQ (track (t).voice->stateHeld, t != kNoPermission && cases[t].ownFile);
     }
+    EXPECT_NEAR (model->host.currentSlotValues (kNoPermission, kVoice)["p0"], 0.3f, 1e-4f);
 }
+
+INSTANTIATE_TEST_SUITE_P (SetActions, UnrestoredStates, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return info.param ? "SaveAs" : "SaveOver"; });
 
 // ---------------------------------------------------------------------------------------------
 // Saves that fail
