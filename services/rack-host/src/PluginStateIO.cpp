@@ -3,6 +3,7 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "kavra/rack/host/Instantiate.h"
 #include "kavra/rack/host/LogSafe.h"
 #include "quor/core/AtomicFile.h"
 #include "quor/core/FileError.h"
@@ -314,6 +315,21 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
     problems.push_back (where + ": " + reason);
 }
 
+// Whether the instance is the plug-in the slot names: the same unique id where the slot names
+// one (in any of the forms an id is stored in), else the same name.
+bool isNamedPlugIn (const juce::AudioPluginInstance& instance, const Slot& slot)
+{
+    using kavra::rack::host::parseUniqueId;
+    const auto description = instance.getPluginDescription();
+    if (!slot.identityUniqueId.empty())
+    {
+        const auto named = parseUniqueId (slot.identityUniqueId);
+        return named.has_value() &&
+               named == parseUniqueId (kavra::rack::host::uniqueIdText (description).toStdString());
+    }
+    return !slot.name.empty() && juce::String::fromUTF8 (slot.name.c_str()) == description.name;
+}
+
 // The file whose code this slot may run, logging when it is not the one the set names. No
 // file's path holds a NUL: a JUCE text would end there and name another file, so such a path
 // names none.
@@ -359,6 +375,29 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
 }
 
 } // namespace
+
+void settleHeldState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
+                      const fs::path& setFolder, bool keepSound)
+{
+    if (!slot.stateHeld)
+        return;
+    slot.stateHeld = false;
+    const auto instance = host.slotInstance (i, selection);
+    if (keepSound && instance != nullptr && isNamedPlugIn (*instance, slot))
+    {
+        const auto reason = restoreFile (host, i, selection, slot, setFolder);
+        if (reason.isEmpty())
+            return;
+        const auto fresh = freshName (selection);
+        juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
+                                  "; the file stays in the set's folder, and a save writes the "
+                                  "new state as " +
+                                  juce::String (fresh));
+        slot.stateRef = fresh;
+        return;
+    }
+    slot.stateRef = freshName (selection);
+}
 
 ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
                           const fs::path& setFolder, const PluginCodeSources& sources)

@@ -22,7 +22,7 @@ class PluginCodeSources;
 // A slot keeps its stateRef once it has one, unless no state can be written under it. A file
 // Kavra did not read (the slot's plug-in was not found, or the state could not be restored) is
 // held: the slot keeps naming it, saves keep it byte for byte and never write over it, until a
-// plug-in or preset is loaded into the slot (Slot::stateHeld). stateRef is only
+// plug-in or preset is loaded into the slot (Slot::stateHeld, settleHeldState). stateRef is only
 // ever used as a bare file name inside plugin-states: one that names a path is never followed.
 // Message thread only.
 namespace plugin_state_io
@@ -84,5 +84,17 @@ ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::c
 
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);
+
+// A plug-in or preset the musician chose has just been loaded into the slot at (track,
+// selection): its instance is in the host, `slot` is still what the slot held before. A slot
+// whose file is held lets go of it here. When `keepSound` is true (a plug-in, not a preset) and
+// the new plug-in is the one the slot names (the same unique id where the slot names one, else
+// the same name), the file is restored into it from setFolder as loading the set would have,
+// and the slot keeps naming it. Otherwise, or when that restore fails (logged), the slot
+// forgets the name: the next save writes the new state under a fresh one, and the old file
+// stays in the folder as it is. A slot whose file is not held is left alone.
+void settleHeldState (JucePluginHost& host, int track, quor::core::SlotSelection selection,
+                      quor::core::Slot& slot, const std::filesystem::path& setFolder,
+                      bool keepSound);
 
 } // namespace plugin_state_io

@@ -224,6 +224,169 @@ INSTANTIATE_TEST_SUITE_P (SetActions, LongChains,
                           nameOf);
 
 // ---------------------------------------------------------------------------------------------
+// A slot whose plug-in was not found, filled again
+
+enum class Road
+{
+    card,    // the plug-in card of the plug-in the set names
+    file,    // its file
+    another, // another plug-in's file
+    preset   // a preset card of the plug-in the set names
+};
+
+struct FillCase
+{
+    bool effect; // else the voice
+    Road road;
+};
+
+std::string fillName (const FillCase& c)
+{
+    static const char* roads[] = { "Card", "File", "AnotherPlugIn", "Preset" };
+    return std::string (c.effect ? "Effect" : "Voice") + roads[(int) c.road];
+}
+
+std::string fillName (const ::testing::TestParamInfo<FillCase>& info)
+{
+    return fillName (info.param);
+}
+
+void PrintTo (const FillCase& c, std::ostream* out)
+{
+    *out << fillName (c);
+}
+
+std::string stateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+// A set whose voice (or effect) plug-in is not found at the path it names, saved with a sound of
+// its own; the musician then loads a plug-in or preset into that slot and saves. The plug-in the
+// set names (from its card or its file) plays the saved sound at once, the save keeps that file
+// byte for byte, and the set plays it after a reload. Another plug-in or a preset takes a fresh
+// state name, and the old file stays in the folder byte for byte.
+class UnresolvedSlots
+    : public SetActions
+    , public ::testing::WithParamInterface<FillCase>
+{
+};
+
+TEST_P (UnresolvedSlots, KeepTheirSoundUntilTheMusicianReplacesIt)
+{
+    const auto [effect, road] = GetParam();
+    const auto slot = effect ? fx (0) : kVoice;
+    const auto named = effect ? testplugins::gain() : testplugins::synth();
+    const auto other = effect ? testplugins::synth() : testplugins::gain();
+    const float sound = effect ? 0.25f : 0.3f;
+    const float presetSound = 0.8f;
+
+    loadVoice (0);
+    if (effect)
+        loadEffects (0, 1);
+    model->controller.apply (quor::core::SetParameter{ 0, slot, "p0", sound });
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    const auto set = sets().getChildFile ("Held.quorrack");
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto ref = track (0).slotAt (slot)->stateRef;
+    const auto file = pathOf (set) / "plugin-states" / ref;
+    const auto saved = bytesOf (file);
+    ASSERT_FALSE (saved.empty());
+
+    // A preset of the named plug-in with another sound, from a slot of another track.
+    const auto presetFile = home.getChildFile ("preset.vststate");
+    ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (15, kVoice, named));
+    model->host.setParameterValue (15, kVoice, "p0", presetSound);
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    ASSERT_TRUE (model->host.saveSlotState (15, kVoice, presetFile));
+
+    auto document = projectOf (set);
+    auto& identity = effect ? document["tracks"][0]["fx"][0]["identity"]
+                            : document["tracks"][0]["voice"]["identity"];
+    identity["path"] = "/gone/" + named.getFileName().toStdString();
+    ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+    main->doNewSet();
+    main->loadSetFrom (set);
+    ASSERT_FALSE (model->host.hasPlugin (0, slot)) << "the plug-in was found";
+    ASSERT_TRUE (track (0).slotAt (slot)->stateHeld);
+    select (0, slot);
+
+    const auto product = named.getFileNameWithoutExtension().toStdString();
+    switch (road)
+    {
+        case Road::card:
+        {
+            quor::library::PluginCard card;
+            card.vendor = "Kavra";
+            card.product = product;
+            card.type = effect ? "fx" : "instrument";
+            card.path = named.getFullPathName().toStdString();
+            main->pluginLoader().doLoadPluginCard (card, {});
+            break;
+        }
+        case Road::file:
+            ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (0, slot, named));
+            break;
+        case Road::another:
+            ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (0, slot, other));
+            break;
+        case Road::preset:
+        {
+            auto card = synthPresetCard ("Other sound", "other.vststate");
+            card.product = product;
+            card.kind = effect ? "fx" : "instrument";
+            card.pluginPath = named.getFullPathName().toStdString();
+            main->pluginLoader().doLoadPreset (card, presetFile, {});
+            break;
+        }
+    }
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&] { return model->host.hasPlugin (0, slot); }));
+    const bool same = road == Road::card || road == Road::file;
+    const auto playing = same ? sound : road == Road::preset ? presetSound : -1.0f;
+    if (playing >= 0.0f)
+    {
+        EXPECT_NEAR (model->host.currentSlotValues (0, slot)["p0"], playing, 1e-4f);
+    }
+    EXPECT_FALSE (track (0).slotAt (slot)->stateHeld);
+    EXPECT_EQ (track (0).slotAt (slot)->stateRef == ref, same);
+
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    EXPECT_EQ (bytesOf (file), saved) << "the slot's file was written over";
+    const auto newRef = track (0).slotAt (slot)->stateRef;
+    EXPECT_TRUE (fs::is_regular_file (pathOf (set) / "plugin-states" / newRef)) << newRef;
+
+    main->doNewSet();
+    LogCapture loading;
+    main->loadSetFrom (set);
+    EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+    ASSERT_TRUE (model->host.hasPlugin (0, slot));
+    const auto instance = model->host.slotInstance (0, slot);
+    EXPECT_EQ (instance->getPluginDescription().name,
+               (road == Road::another ? other : named).getFileNameWithoutExtension());
+    if (playing >= 0.0f)
+    {
+        EXPECT_NEAR (model->host.currentSlotValues (0, slot)["p0"], playing, 1e-4f);
+    }
+    if (same)
+    {
+        EXPECT_EQ (stateOf (*instance), saved) << "the plug-in does not play the saved sound";
+    }
+    EXPECT_EQ (bytesOf (file), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SetActions, UnresolvedSlots,
+    ::testing::Values (FillCase{ false, Road::card }, FillCase{ false, Road::file },
+                       FillCase{ false, Road::another }, FillCase{ false, Road::preset },
+                       FillCase{ true, Road::card }, FillCase{ true, Road::file },
+                       FillCase{ true, Road::another }, FillCase{ true, Road::preset }),
+    [] (const ::testing::TestParamInfo<FillCase>& info) { return fillName (info); });
+
+// ---------------------------------------------------------------------------------------------
 // State files Kavra could not restore
 
 // What shows a file was left alone: its kind and permission bits, a link's text, and a regular
