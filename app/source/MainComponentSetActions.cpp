@@ -206,9 +206,15 @@ juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEf
                    listed (unresolved) + ".");
     const auto& unrestored = reload.unrestored;
     if (!unrestored.empty())
-        notes.add ("Plug-in state" + juce::String (unrestored.size() == 1 ? "" : "s") +
-                   " not restored (the plug-in starts fresh; the file stays in the set): " +
-                   listed (unrestored) + ".");
+        notes.add (unrestored.size() == 1
+                       ? "Plug-in state not restored (the plug-in starts fresh; its file stays "
+                         "the slot's; changes to this plug-in are not saved until you load a "
+                         "sound into it): " +
+                             listed (unrestored) + "."
+                       : "Plug-in states not restored (the plug-ins start fresh; their files stay "
+                         "the slots'; changes to these plug-ins are not saved until you load a "
+                         "sound into them): " +
+                             listed (unrestored) + ".");
     return notes.joinIntoString ("\n");
 }
 

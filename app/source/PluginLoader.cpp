@@ -2,6 +2,7 @@
 
 #include "ChooserAnswers.h"
 #include "MacroRows.h"
+#include "PluginStateIO.h"
 #include "kavra/rack/host/Instantiate.h"
 #include "quor/asset/AssetSlug.h"
 
@@ -40,6 +41,12 @@ juce::String locateTitle (const std::string& vendor, const std::string& product)
 bool containsIgnoringCase (const juce::String& a, const juce::String& b)
 {
     return a.containsIgnoreCase (b) || b.containsIgnoreCase (a);
+}
+
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return file == juce::File() ? std::filesystem::path()
+                                : std::filesystem::path (file.getFullPathName().toStdString());
 }
 
 // The id of the plug-in an instance was loaded as: which one of its bundle.
@@ -135,10 +142,12 @@ std::optional<SlotSelection> PluginLoader::slotFor_ (int t, LoadTarget target,
 }
 
 void PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelection loaded,
-                                     const std::string& name, const juce::File& file)
+                                     const std::string& name, const juce::File& file, Sound sound)
 {
     const auto* existing = rack_().track (t).slotAt (loaded);
     quor::core::Slot slot = existing != nullptr ? *existing : quor::core::Slot{};
+    plugin_state_io::settleHeldState (model.host, t, loaded, slot,
+                                      pathOf (seams.currentSetFolder()), sound == Sound::ofTheSlot);
     slot.name = name;
     slot.presetName.clear();
     const bool effect = loaded.kind == SlotKind::Fx;
@@ -159,7 +168,7 @@ void PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelection loa
 
 std::optional<SlotSelection> PluginLoader::instantiate_ (int t, LoadTarget target,
                                                          const juce::File& file,
-                                                         const juce::String& uniqueId,
+                                                         const juce::String& uniqueId, Sound sound,
                                                          juce::String& why)
 {
     // An effect that is not in the chain gets no instance: the host would keep one the model
@@ -172,7 +181,7 @@ std::optional<SlotSelection> PluginLoader::instantiate_ (int t, LoadTarget targe
     std::vector<quor::core::ParameterDescriptor> params;
     if (!model.host.loadSlotVst3 (t, *slot, file, name, params, uniqueId.toStdString(), &why))
         return std::nullopt;
-    writeLoadedSlot_ (t, target, *slot, name, file);
+    writeLoadedSlot_ (t, target, *slot, name, file, sound);
     return slot;
 }
 
@@ -295,7 +304,7 @@ std::optional<SlotSelection> PluginLoader::loadFile_ (int t, LoadTarget target,
                                                       const juce::String& uniqueId,
                                                       juce::String& why)
 {
-    const auto loaded = instantiate_ (t, target, file, uniqueId, why);
+    const auto loaded = instantiate_ (t, target, file, uniqueId, Sound::ofTheSlot, why);
     if (!loaded)
     {
         juce::Logger::writeToLog ("Quor Rack: VST3 load failed for " + file.getFullPathName());
@@ -527,7 +536,7 @@ void PluginLoader::loadEngineThenApply_ (const quor::library::BrowserCard& card,
     const auto id =
         pluginIdFor_ (card.pluginUniqueId, pluginKey (card.vendor, card.product), pluginFile);
     juce::String why;
-    const auto loaded = instantiate_ (t, into, pluginFile, id, why);
+    const auto loaded = instantiate_ (t, into, pluginFile, id, Sound::ofAPreset, why);
     if (!loaded)
     {
         setPresetStatus_ ("Load failed: " + pluginFile.getFileName());
@@ -557,6 +566,7 @@ juce::String PluginLoader::applyPresetState (const quor::library::BrowserCard& c
         return "Missing sidecar.";
     if (!model.host.loadSlotState (t, target, stateFile))
         return "Apply failed.";
+    letGoOfHeldState_ (t, target);
     seams.applyEdit (quor::core::NameSlotPreset{ t, target, card.title });
     seams.applyEdit (
         quor::core::StoreSlotValues{ t, target, model.host.currentSlotValues (t, target) });
@@ -564,6 +574,16 @@ juce::String PluginLoader::applyPresetState (const quor::library::BrowserCard& c
     seams.rebuildGraph();
     seams.refresh();
     return {};
+}
+
+void PluginLoader::letGoOfHeldState_ (int t, SlotSelection target)
+{
+    const auto* existing = rack_().track (t).slotAt (target);
+    if (existing == nullptr || !existing->stateHeld)
+        return;
+    auto slot = *existing;
+    plugin_state_io::settleHeldState (model.host, t, target, slot, {}, false);
+    seams.applyEdit (quor::core::PutSlot{ t, target, std::move (slot) });
 }
 
 juce::String PluginLoader::mismatchNote (const quor::library::BrowserCard& card, int t,

@@ -14,6 +14,10 @@
 // - An effect slot that is not in the chain gets no instance: the host never keeps one the
 //   model knows nothing of. A new effect is appended only once its plug-in has loaded, so a
 //   load that fails or never happens leaves the chain as it was.
+// - A slot whose state file Kavra did not read (its plug-in was not found, or the state not
+//   restored) gets that file restored when the plug-in it names is loaded into it; any other
+//   plug-in or a preset gives the slot a fresh state name, and the file stays in the set's
+//   folder (plugin_state_io::settleHeldState). No save then writes over that file.
 // - A loaded slot's parameters are the plug-in's current values (what it plays with), never
 //   the defaults its controller declares.
 // - Code loads only from where PluginCodeSources allows (the VST3 folders, files the musician
@@ -66,6 +70,9 @@ public:
         // Before an instance is replaced: its editor must not outlive it.
         std::function<void()> closeEditorWindow;
         std::function<juce::File()> libraryRoot;
+        // The folder of the set open now (empty for one never saved): where a slot's held state
+        // file is restored from when its own plug-in is loaded into it.
+        std::function<juce::File()> currentSetFolder;
         std::function<void (const juce::String&)> showPluginStatus;
         std::function<void (const juce::String&)> showPresetStatus;
     };
@@ -148,14 +155,22 @@ private:
     // appended at), or nullopt with the reason when there is none.
     std::optional<quor::core::SlotSelection> slotFor_ (int track, LoadTarget target,
                                                        juce::String& why) const;
+    // What a load gives the slot it fills: the sound the slot's own state file holds when the
+    // plug-in is the one it names (a plug-in load), or the preset that follows.
+    enum class Sound
+    {
+        ofTheSlot,
+        ofAPreset
+    };
+
     void writeLoadedSlot_ (int track, LoadTarget target, quor::core::SlotSelection loaded,
-                           const std::string& name, const juce::File& file);
+                           const std::string& name, const juce::File& file, Sound sound);
     // Loads the plug-in and writes its slot: the slot it went into, or nullopt with the reason
     // in `why` and the rack unchanged.
     std::optional<quor::core::SlotSelection> instantiate_ (int track, LoadTarget target,
                                                            const juce::File& file,
                                                            const juce::String& uniqueId,
-                                                           juce::String& why);
+                                                           Sound sound, juce::String& why);
     // instantiate_, then the graph is rebuilt and the slot's notes stopped; a failure is
     // logged.
     std::optional<quor::core::SlotSelection> loadFile_ (int track, LoadTarget target,
@@ -187,6 +202,9 @@ private:
     void locatePluginForPreset_ (const quor::library::BrowserCard& card,
                                  const juce::File& stateFile, int track, LoadTarget target,
                                  const juce::String& key);
+    // A preset applied to the plug-in already in the slot replaces the sound of a state file the
+    // slot holds unread: the slot takes a fresh state name (settleHeldState).
+    void letGoOfHeldState_ (int track, quor::core::SlotSelection target);
     bool isSamePlugin_ (const quor::library::BrowserCard& card, int track,
                         quor::core::SlotSelection target) const;
     // Which plug-in of `file` a card means: its own id, else the one remembered with the key

@@ -117,6 +117,8 @@ void logCarryFailure (const StateWriteFailure& failure, const fs::path& previous
             return logFailure ("failed to copy the plugin state of a plug-in not loaded here",
                                failure);
     }
+}
+
 // A loaded slot's state that was not written, logged and added to `failures`: one the system
 // would not write (its cause, EIO when it gave none), or one larger than a load reads
 // (`stateBytes`, which is then not 0).
@@ -136,6 +138,31 @@ void noteWriteFailure (int i, SlotSelection selection, const std::string& stateR
     juce::Logger::writeToLog (
         "Quor Rack: plugin state for " + where + " not written (" + logSafe (stateRef) +
         "): it is " + juce::String ((juce::uint64) stateBytes) + " bytes, more than a set holds");
+}
+
+// A file the process may not read goes into the new set as a hard link, which needs no read
+// permission and holds the same bytes: only a regular file of the old set's own plugin-states
+// folder (no link on the way), replacing what the new copy holds under that name.
+bool linkUnreadable (const std::string& stateRef, const fs::path& setFolder,
+                     const fs::path& previousSetFolder, std::error_code& cause)
+{
+    struct stat folder
+    {
+    };
+    struct stat file
+    {
+    };
+    const auto from = statesFolder (previousSetFolder) / stateRef;
+    if (::lstat (statesFolder (previousSetFolder).c_str(), &folder) != 0 ||
+        !S_ISDIR (folder.st_mode) || ::lstat (from.c_str(), &file) != 0 || !S_ISREG (file.st_mode))
+        return false;
+    const auto to = statesFolder (setFolder) / stateRef;
+    std::error_code ignored;
+    fs::remove (to, ignored);
+    if (::link (from.c_str(), to.c_str()) == 0)
+        return true;
+    cause = quor::core::systemError (errno);
+    return false;
 }
 
 // A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
@@ -164,7 +191,14 @@ void carryFile (const std::string& stateRef, const fs::path& setFolder,
     else if (const auto gone = goneCause (previousSetFolder))
         failures.push_back ({ stateRef, gone, Kind::folderGone });
     else if (why == quor::core::FileRefusal::unopenable)
+    {
+        // A file the process may not read still goes into the new set, as a hard link.
+        std::error_code notLinked;
+        if (cause == std::errc::permission_denied &&
+            linkUnreadable (stateRef, setFolder, previousSetFolder, notLinked))
+            return;
         failures.push_back ({ stateRef, cause, Kind::notRead });
+    }
     else
         return; // missing, or not a file of the set's own
 
@@ -210,19 +244,22 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
         if (isBareFileName (stateRef) && used.insert (stateRef).second && carry)
             carryFile (stateRef, setFolder, previousSetFolder, failures);
     };
+    // What plays in a slot whose file is held is not saved: the file is carried instead.
+    const auto carried = [&] (int i, SlotSelection selection, const Slot& slot)
+    { return slot.stateHeld || !host.hasPlugin (i, selection); };
     for (const auto& stateRef : keptStateRefs)
         keep (stateRef);
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
                  {
-                     if (!host.hasPlugin (i, selection))
+                     if (carried (i, selection, slot))
                          keep (slot.stateRef);
                  });
 
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
                  {
-                     if (!host.hasPlugin (i, selection))
+                     if (carried (i, selection, slot))
                          return;
                      if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
                          !isFreeForAFile (states, slot.stateRef))
@@ -347,12 +384,32 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::err
     return {};
 }
 
+// Restores the file the slot's stateRef names from the set's own plugin-states folder (only a
+// regular file there is read): empty when it was restored or is missing, else why not.
+juce::String restoreFile (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
+                          const fs::path& setFolder)
+{
+    if (setFolder.empty())
+        return "the set has no folder to read it from";
+    std::error_code cause;
+    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
+                                               fs::path ("plugin-states") / slot.stateRef, &cause);
+    return reasonNotRestored (result, cause, setFolder, slot.stateRef);
+}
+
+juce::String notRestoredLine (int i, SlotSelection selection, const std::string& stateRef,
+                              const juce::String& reason)
+{
+    return "Quor Rack: plugin state not restored for " + slotPlace (i, selection) + " (" +
+           logSafe (stateRef) + "): " + reason;
+}
+
 // Restores the slot's state file; a problem is logged and added to `problems`. A file that is
-// there but cannot be restored stays as it is: the slot takes a fresh name at once, so the next
-// save writes the plug-in's state beside that file, never over it.
+// there but cannot be restored is held: the slot keeps naming it and saves carry it as it is.
 void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
                    const fs::path& setFolder, std::vector<juce::String>& problems)
 {
+    slot.stateHeld = false;
     if (slot.stateRef.empty())
         return;
     const auto where = slotPlace (i, selection);
@@ -363,20 +420,29 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
         problems.push_back (where + ": its state file name is not a plain file name");
         return;
     }
-    // Only a regular file of the set's own plugin-states folder is read.
-    std::error_code cause;
-    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
-                                               fs::path ("plugin-states") / slot.stateRef, &cause);
-    const auto reason = reasonNotRestored (result, cause, setFolder, slot.stateRef);
+    const auto reason = restoreFile (host, i, selection, slot, setFolder);
+    slot.stateHeld = reason.isNotEmpty();
     if (reason.isEmpty())
         return;
-    const auto kept = slot.stateRef;
-    slot.stateRef = freshName (selection);
-    juce::Logger::writeToLog ("Quor Rack: plugin state not restored for " + where + " (" +
-                              logSafe (kept) + "): " + reason +
-                              "; the file stays, and a save writes the state as " +
-                              juce::String (slot.stateRef));
+    juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
+                              "; the file stays the slot's, and this plug-in's state is not "
+                              "saved until a plug-in or preset is loaded into the slot");
     problems.push_back (where + ": " + reason);
+}
+
+// Whether the instance is the plug-in the slot names: the same unique id where the slot names
+// one (in any of the forms an id is stored in), else the same name.
+bool isNamedPlugIn (const juce::AudioPluginInstance& instance, const Slot& slot)
+{
+    using kavra::rack::host::parseUniqueId;
+    const auto description = instance.getPluginDescription();
+    if (!slot.identityUniqueId.empty())
+    {
+        const auto named = parseUniqueId (slot.identityUniqueId);
+        return named.has_value() &&
+               named == parseUniqueId (kavra::rack::host::uniqueIdText (description).toStdString());
+    }
+    return !slot.name.empty() && juce::String::fromUTF8 (slot.name.c_str()) == description.name;
 }
 
 // The file whose code this slot may run, logging when it is not the one the set names. No
@@ -411,15 +477,42 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
     {
         logUnresolved (i, selection, slot);
         report.unresolved.push_back (slotPlace (i, selection) + ": " + setNameOf (slot));
+        slot.stateHeld = isBareFileName (slot.stateRef);
         return;
     }
 
     restoreState (host, i, selection, slot, setFolder, report.unrestored);
+    // A fresh plug-in's values are not the set's: a slot whose file is held keeps those it read.
+    if (slot.stateHeld)
+        return;
     for (const auto& [id, value] : host.currentSlotValues (i, selection))
         slot.parameters[id] = value;
 }
 
 } // namespace
+
+void settleHeldState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
+                      const fs::path& setFolder, bool keepSound)
+{
+    if (!slot.stateHeld)
+        return;
+    slot.stateHeld = false;
+    const auto instance = host.slotInstance (i, selection);
+    if (keepSound && instance != nullptr && isNamedPlugIn (*instance, slot))
+    {
+        const auto reason = restoreFile (host, i, selection, slot, setFolder);
+        if (reason.isEmpty())
+            return;
+        const auto fresh = freshName (selection);
+        juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
+                                  "; the file stays in the set's folder, and a save writes the "
+                                  "new state as " +
+                                  juce::String (fresh));
+        slot.stateRef = fresh;
+        return;
+    }
+    slot.stateRef = freshName (selection);
+}
 
 ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
                           const fs::path& setFolder, const PluginCodeSources& sources)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quor/core/Slot.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -19,10 +21,12 @@ class PluginCodeSources;
 
 // Each loaded plug-in's full state lives as a raw file (the getStateInformation bytes, nothing
 // added) in the set folder's plugin-states folder; project.json names it in the slot's stateRef.
-// A slot keeps its stateRef once it has one, unless no state can be written under it or its file
-// could not be restored (below): a save never writes over a file Kavra could not read. stateRef
-// is only ever used as a bare file name inside plugin-states: one that names a path is never
-// followed. Message thread only.
+// A slot keeps its stateRef once it has one, unless no state can be written under it. A file
+// Kavra did not read (the slot's plug-in was not found, or the state could not be restored) is
+// held: the slot keeps naming it, saves keep it byte for byte and never write over it, until a
+// plug-in or preset is loaded into the slot (Slot::stateHeld, settleHeldState). stateRef is only
+// ever used as a bare file name inside plugin-states: one that names a path is never followed.
+// Message thread only.
 namespace plugin_state_io
 {
 
@@ -50,15 +54,16 @@ struct StateWriteFailure
 // "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
 // bare file name, is longer than a file name may be (255 bytes), repeats a name already used in
 // this save, or names something there that is not a regular file (a folder, link or FIFO,
-// which stays as it is). A slot whose plug-in is not loaded keeps its stateRef, and so does
-// each effect the set keeps past the chain limit (`keptStateRefs`): no loaded slot takes such a
-// name. When previousSetFolder is given and is not setFolder, their files are copied over from
-// it, so a set saved into a new folder keeps them; leave it empty when setFolder already holds
-// them (a copy of that set). Returns each state file that could not be written, read in the
-// previous folder, or carried because that folder is gone, with its cause and kind (each also
-// logged), a state larger than a load reads included (written nowhere); a file missing from the previous folder, or not a regular file of its own, is
-// nothing to copy. Throws std::filesystem::filesystem_error when plugin-states cannot be
-// created.
+// which stays as it is). A slot whose plug-in is not loaded or whose file is held keeps its
+// stateRef, and so does each effect the set keeps without loading it (`keptStateRefs`): their
+// files are carried instead of written, and no loaded slot takes such a name. When
+// previousSetFolder is given and is not setFolder, those files are copied over from it (one
+// the process may not read as a hard link), so a set saved into a new folder keeps them; leave it
+// empty when setFolder already holds them (a copy of that set). Returns each state file that could
+// not be written, read in the previous folder, or carried because that folder is gone, with its
+// cause and kind (each also logged), a state larger than a load reads included (written nowhere); a
+// file missing from the previous folder, or not a regular file of its own, is nothing to copy.
+// Throws std::filesystem::filesystem_error when plugin-states cannot be created.
 std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
                                                 const std::filesystem::path& setFolder,
                                                 const std::filesystem::path& previousSetFolder = {},
@@ -73,15 +78,15 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 // the one with the identity's unique id loads (the first when the slot names none); a bundle
 // without that id leaves the slot unresolved. The slot keeps its identity either way.
 // A plug-in that cannot be located or loaded is logged as UNRESOLVED, its slot is left exactly
-// as it was, and it is reported in `unresolved`. A state file that is there but cannot be
-// restored (too large, a link or FIFO, empty, cut short, or one the system will not open: no
-// permission, an I/O error...) leaves its plug-in at its fresh state and stays as it is: the
-// slot takes a fresh stateRef at once, so no save writes over that file. Each is logged with its
-// slot and reason, and reported in `unrestored`. Only a missing state file is no problem: the
-// plug-in starts fresh, as one saved without a state. A unique id that is not text names no
-// plug-in (logged): a bundle of one plug-in loads it, one of several leaves the slot unresolved,
-// since another plug-in would be handed this slot's state. Every text from the set that reaches
-// the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
+// as it was and its file held, and it is reported in `unresolved`. A state file that is there
+// but cannot be restored (too large, a link or FIFO, empty, cut short, or one the system will
+// not open: no permission, an I/O error...) leaves its plug-in at its fresh state; the slot
+// keeps its stateRef and its parameters as the set holds them, and its file is held. Each is
+// logged with its slot and reason, and reported in `unrestored`. Only a missing state file is no
+// problem: the plug-in starts fresh, as one saved without a state. A unique id that is not text
+// names no plug-in (logged): a bundle of one plug-in loads it, one of several leaves the slot
+// unresolved, since another plug-in would be handed this slot's state. Every text from the set
+// that reaches the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
 struct ReloadReport
 {
     // "track <T>, voice: <the slot's name>" or "track <T>, effect <E>: <the slot's name>" (both
@@ -98,5 +103,17 @@ ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::c
 
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);
+
+// A plug-in or preset the musician chose has just been loaded into the slot at (track,
+// selection): its instance is in the host, `slot` is still what the slot held before. A slot
+// whose file is held lets go of it here. When `keepSound` is true (a plug-in, not a preset) and
+// the new plug-in is the one the slot names (the same unique id where the slot names one, else
+// the same name), the file is restored into it from setFolder as loading the set would have,
+// and the slot keeps naming it. Otherwise, or when that restore fails (logged), the slot
+// forgets the name: the next save writes the new state under a fresh one, and the old file
+// stays in the folder as it is. A slot whose file is not held is left alone.
+void settleHeldState (JucePluginHost& host, int track, quor::core::SlotSelection selection,
+                      quor::core::Slot& slot, const std::filesystem::path& setFolder,
+                      bool keepSound);
 
 } // namespace plugin_state_io

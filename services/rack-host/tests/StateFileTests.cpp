@@ -387,7 +387,9 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
     plugin_state_io::writeSlotStates (host, rack, set);
     const auto gone = (root / "Gone.vst3").string();
     rack.track (9).voice->identityPath = gone;
-    const auto kept = *rack.track (9).voice;
+    // The slot stays as it was, its file held until a plug-in is loaded into it.
+    auto kept = *rack.track (9).voice;
+    kept.stateHeld = true;
 
     JucePluginHost fresh;
     JuceAudioEngine engine;
@@ -416,6 +418,40 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
     EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, rack, copy, set).empty());
     EXPECT_TRUE (fs::exists (copy / "plugin-states" / kept.stateRef));
     EXPECT_EQ (stateFiles (copy), filesBefore);
+}
+
+// A set saved by Kavra holds a state file that the user may no longer read, of a plug-in that is
+// not found: saved as a new set, the file goes along byte for byte (a hard link, which needs no
+// read permission), and the save reports nothing missing.
+TEST_F (StateFiles, AStateTheUserMayNotReadIsCarriedIntoANewSet)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: cannot save as a user who may not read the file";
+    addVoice (0, testplugins::synth());
+    const auto set = root / "U.quorrack";
+    ASSERT_TRUE (plugin_state_io::writeSlotStates (host, rack, set).empty());
+    const auto ref = rack.track (0).voice->stateRef;
+    const auto bytes = quor::testing::readFileBytes (set / "plugin-states" / ref);
+    // The user's own file, which they made unreadable (a file of someone else's the system
+    // lets no one link: fs.protected_hardlinks).
+    fs::permissions (set / "plugin-states" / ref, fs::perms::none);
+    ASSERT_EQ (::chown ((set / "plugin-states" / ref).c_str(), quor::testing::nobodyUserId(),
+                        quor::testing::nobodyGroupId()),
+               0);
+    for (const auto& folder : { root, set, set / "plugin-states" })
+        fs::permissions (folder, fs::perms::all);
+    rack.track (0).voice->identityPath = (root / "Gone.vst3").string();
+    JucePluginHost unloaded;
+    const auto copy = root / "V.quorrack";
+
+    {
+        const quor::testing::ScopedUnprivileged nobody;
+        ASSERT_TRUE (nobody.active());
+        EXPECT_TRUE (plugin_state_io::writeSlotStates (unloaded, rack, copy, set).empty());
+    }
+    EXPECT_EQ (stateFiles (copy), std::vector<std::string>{ ref });
+    EXPECT_EQ (fs::status (copy / "plugin-states" / ref).permissions(), fs::perms::none);
+    EXPECT_EQ (quor::testing::readFileBytes (copy / "plugin-states" / ref), bytes);
 }
 
 TEST_F (StateFiles, AStateRefThatNamesAPathIsIgnoredOnLoad)
@@ -524,9 +560,10 @@ std::string untouched (const fs::path& file)
 }
 
 // A state file that is there but cannot be restored: the plug-in keeps its fresh state, the
-// log names the slot and the reason, and the reason comes back for the window. The file stays
-// as it is: the slot takes a fresh name, so a save with a changed value writes beside it, and
-// that state is the one the set loads next.
+// log names the slot and the reason, and the reason comes back for the window. The file is held:
+// the slot keeps its name and the values the set gives it, a save with a changed value leaves
+// the file as it was and writes no other, and the set loads it as before. A file the user may
+// not read gives back its sound once the permission is given back.
 TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
 {
     addVoice (0, testplugins::synth());
@@ -586,30 +623,36 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         quor::core::Rack loaded;
         loaded.track (3).voice = pluginSlot (SlotKind::Voice, testplugins::synth());
         loaded.track (3).voice->stateRef = "voice.vststate";
+        loaded.track (3).voice->parameters = { { "p2", 0.7f }, { "p9", 0.5f } };
 
         JucePluginHost fresh;
         JuceAudioEngine engine;
         testplugins::LogCapture log;
         std::vector<juce::String> problems;
+        const auto reload = [&] (JucePluginHost& into)
         {
             const quor::testing::ScopedUnprivileged nobody;
             if (c.unprivileged && !nobody.active())
-            {
-                std::cout << "[ skipped  ] " << c.name << ": not root, cannot run as nobody\n";
-                continue;
-            }
-            problems = plugin_state_io::reloadSlots (fresh, engine, loaded, set,
+                return false;
+            problems = plugin_state_io::reloadSlots (into, engine, loaded, set,
                                                      testplugins::chosenTestPlugins())
                            .unrestored;
+            return true;
+        };
+        if (!reload (fresh))
+        {
+            std::cout << "[ skipped  ] " << c.name << ": not root, cannot run as nobody\n";
+            continue;
         }
         ASSERT_TRUE (fresh.hasPlugin (3, kVoice));
         const bool restored = *c.reason == 0;
         EXPECT_FLOAT_EQ (fresh.currentSlotValues (3, kVoice).at ("p2"), restored ? 0.7f : 0.0f);
+        EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate");
+        EXPECT_EQ (loaded.track (3).voice->stateHeld, !restored);
         if (restored)
         {
             EXPECT_TRUE (problems.empty());
             EXPECT_FALSE (log.text().contains ("plugin state not restored"));
-            EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate");
             continue;
         }
         ASSERT_EQ (problems.size(), 1u);
@@ -618,21 +661,24 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         EXPECT_TRUE (log.text().contains (
             "Quor Rack: plugin state not restored for track 4, voice (voice.vststate): "))
             << log.text();
-        const auto fresher = loaded.track (3).voice->stateRef;
-        EXPECT_TRUE (std::regex_match (fresher, std::regex ("voice-[0-9a-f]{32}\\.vststate")))
-            << fresher;
+        EXPECT_FLOAT_EQ (loaded.track (3).voice->parameters.at ("p2"), 0.7f)
+            << "a fresh plug-in's values are not the set's";
 
-        // Saved with a changed value: the file that could not be restored is as it was, and the
-        // new state loads.
+        // Saved with a changed value: the held file is as it was, no other file appears, and
+        // the set loads as before; a file that could not be opened loads once it can be.
         fresh.setParameterValue (3, kVoice, "p2", 0.25f);
         ASSERT_TRUE (plugin_state_io::writeSlotStates (fresh, loaded, set).empty());
         EXPECT_EQ (untouched (file), before);
+        EXPECT_EQ (stateFiles (set), std::vector<std::string>{ "voice.vststate" });
+        EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate");
+        if (c.unprivileged)
+            fs::permissions (file, fs::perms::owner_read | fs::perms::others_read);
         JucePluginHost again;
-        EXPECT_TRUE (plugin_state_io::reloadSlots (again, engine, loaded, set,
-                                                   testplugins::chosenTestPlugins())
-                         .unrestored.empty());
-        EXPECT_FLOAT_EQ (again.currentSlotValues (3, kVoice).at ("p2"), 0.25f);
-        EXPECT_EQ (loaded.track (3).voice->stateRef, fresher);
+        ASSERT_TRUE (reload (again));
+        EXPECT_EQ (problems.size(), c.unprivileged ? 0u : 1u);
+        EXPECT_FLOAT_EQ (again.currentSlotValues (3, kVoice).at ("p2"),
+                         c.unprivileged ? 0.7f : 0.0f);
+        EXPECT_EQ (loaded.track (3).voice->stateHeld, !c.unprivileged);
     }
 }
 

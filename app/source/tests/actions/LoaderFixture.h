@@ -105,12 +105,14 @@ protected:
         s.rebuildGraph = [this] { model->engine.rebuildGraph (model->host, rack()); };
         s.closeEditorWindow = [this] { ++editorCloses; };
         s.libraryRoot = [] { return quor::app::supportDir().getChildFile ("Library"); };
+        s.currentSetFolder = [this] { return setFolder; };
         s.showPluginStatus = [this] (const juce::String& t) { shownPluginStatus = t; };
         s.showPresetStatus = [this] (const juce::String& t) { shownPresetStatus = t; };
         return s;
     }
 
     std::unique_ptr<PluginLoader> loader;
+    juce::File setFolder; // the set open now, as the window would say
     int refreshes = 0;
     int editorCloses = 0;
     std::vector<quor::ui::Mode> modes;

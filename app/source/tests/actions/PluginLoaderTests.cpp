@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 namespace
 {
 using namespace actionstest;
@@ -270,6 +272,90 @@ TEST_F (LoadActions, PresetStateFailuresAreNamed)
     EXPECT_EQ (loader->applyPresetState (noRef, state, 0, kVoice), "Unsupported preset state.");
     EXPECT_EQ (loader->applyPresetState (synthCard ("M"), {}, 0, kVoice), "Missing sidecar.");
     EXPECT_EQ (loader->applyPresetState (synthCard ("E"), state, 0, fx (0)), "Apply failed.");
+}
+
+// A slot whose state file is held (its state could not be restored when the set loaded): a load
+// into it brings the file's sound back when it is the plug-in the slot names and the file reads
+// now; any other load gives the slot a fresh state name, so no save writes over the file; a
+// preset that fails to apply changes nothing.
+TEST_F (LoadActions, AHeldSlotGetsItsFileBackOrAFreshNameFromEachLoad)
+{
+    const auto preset = stateWith (0.25f);
+    const auto whole = stateWith (0.4f);
+    setFolder = home.getChildFile ("Set.quorrack");
+    const auto states = setFolder.getChildFile ("plugin-states");
+    ASSERT_TRUE (states.createDirectory());
+    const auto fresh = std::regex ("voice-[0-9a-f]{32}\\.vststate");
+    const juce::ModifierKeys none;
+
+    const struct
+    {
+        const char* name;
+        bool cutShort; // the held file is still damaged
+        std::function<void (int t)> load;
+        bool keepsName;
+        float p0; // what the voice plays then; negative: not checked
+        bool held;
+    } cases[] = {
+        { "its own plug-in, the file readable now", false,
+          [&] (int t) { loader->loadSlotFromFile (t, kVoice, testplugins::synth()); }, true, 0.4f,
+          false },
+        { "its own plug-in, named by its id in capitals and padded", false,
+          [&] (int t)
+          {
+              auto& id = track (t).voice->identityUniqueId;
+              id = std::string (8 - id.size(), '0') + juce::String (id).toUpperCase().toStdString();
+              loader->loadSlotFromFile (t, kVoice, testplugins::synth());
+          },
+          true, 0.4f, false },
+        { "its own plug-in, the file still cut short", true,
+          [&] (int t) { loader->loadSlotFromFile (t, kVoice, testplugins::synth()); }, false, -1.0f,
+          false },
+        { "another plug-in", false,
+          [&] (int t) { loader->loadSlotFromFile (t, kVoice, testplugins::gain()); }, false, -1.0f,
+          false },
+        { "a preset onto the plug-in there", false,
+          [&] (int) { loader->doLoadPreset (synthCard ("Bright"), preset, none); }, false, 0.25f,
+          false },
+        { "a preset whose state is missing", false,
+          [&] (int) { loader->doLoadPreset (synthCard ("Gone"), {}, none); }, true, -1.0f, true },
+    };
+    for (int t = 0; t < (int) std::size (cases); ++t)
+    {
+        const auto& c = cases[t];
+        SCOPED_TRACE (c.name);
+        const auto held = "held-" + std::to_string (t) + ".vststate";
+        const auto file = states.getChildFile (held);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        if (c.cutShort)
+            bytes.setSize (40);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        loadVoice (t);
+        track (t).voice->stateRef = held;
+        track (t).voice->stateHeld = true;
+        select (t, kVoice);
+
+        testplugins::LogCapture log;
+        c.load (t);
+        const auto& slot = *track (t).voice;
+        EXPECT_EQ (slot.stateHeld, c.held);
+        if (c.keepsName)
+            EXPECT_EQ (slot.stateRef, held);
+        else
+            EXPECT_TRUE (std::regex_match (slot.stateRef, fresh)) << slot.stateRef;
+        if (c.p0 >= 0.0f)
+            EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], c.p0, 1e-4f);
+        if (c.cutShort)
+            EXPECT_TRUE (log.text().contains ("Quor Rack: plugin state not restored for track " +
+                                              juce::String (t) + " voice (" + held +
+                                              "): it is empty or damaged; the file stays in the "
+                                              "set's folder, and a save writes the new state as " +
+                                              slot.stateRef))
+                << log.text();
+        juce::MemoryBlock after;
+        EXPECT_TRUE (file.loadFileAsData (after) && after == bytes) << "the held file changed";
+    }
 }
 
 TEST_F (LoadActions, TargetLabels)

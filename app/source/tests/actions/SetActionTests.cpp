@@ -410,7 +410,8 @@ TEST_F (SetActions, ASetWithPlugInsItCannotFindLoadsAndListsThem)
                "The set loaded, but not all of it\n"
                "Plug-ins not found (the slot and its state are kept for a later save): "
                "track 1, voice: Lead; track 2, voice: Pad\\x1b[2J.\n"
-               "Plug-in state not restored (the plug-in starts fresh; the file stays in the set): "
+               "Plug-in state not restored (the plug-in starts fresh; its file stays the slot's; "
+               "changes to this plug-in are not saved until you load a sound into it): "
                "track 3, voice: it is empty or damaged.");
     for (const auto& line : log.lines())
         EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b")) << line;
@@ -424,7 +425,7 @@ TEST_F (SetActions, ASetWithPlugInsItCannotFindLoadsAndListsThem)
     ASSERT_EQ (main->currentSet(), set) << main->setProblem();
     const auto saved =
         nlohmann::json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
-    for (int t = 0; t < 2; ++t)
+    for (int t = 0; t < 3; ++t)
     {
         SCOPED_TRACE (t);
         EXPECT_EQ (saved["tracks"][t]["voice"], held["tracks"][t]["voice"]);

@@ -309,6 +309,169 @@ TEST_F (UnreadableKeptEffects, AnEditedChainStillLoadsAndKeepsTheElementAsRead)
 }
 
 // ---------------------------------------------------------------------------------------------
+// A slot whose plug-in was not found, filled again
+
+enum class Road
+{
+    card,    // the plug-in card of the plug-in the set names
+    file,    // its file
+    another, // another plug-in's file
+    preset   // a preset card of the plug-in the set names
+};
+
+struct FillCase
+{
+    bool effect; // else the voice
+    Road road;
+};
+
+std::string fillName (const FillCase& c)
+{
+    static const char* roads[] = { "Card", "File", "AnotherPlugIn", "Preset" };
+    return std::string (c.effect ? "Effect" : "Voice") + roads[(int) c.road];
+}
+
+std::string fillName (const ::testing::TestParamInfo<FillCase>& info)
+{
+    return fillName (info.param);
+}
+
+void PrintTo (const FillCase& c, std::ostream* out)
+{
+    *out << fillName (c);
+}
+
+std::string stateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+// A set whose voice (or effect) plug-in is not found at the path it names, saved with a sound of
+// its own; the musician then loads a plug-in or preset into that slot and saves. The plug-in the
+// set names (from its card or its file) plays the saved sound at once, the save keeps that file
+// byte for byte, and the set plays it after a reload. Another plug-in or a preset takes a fresh
+// state name, and the old file stays in the folder byte for byte.
+class UnresolvedSlots
+    : public SetActions
+    , public ::testing::WithParamInterface<FillCase>
+{
+};
+
+TEST_P (UnresolvedSlots, KeepTheirSoundUntilTheMusicianReplacesIt)
+{
+    const auto [effect, road] = GetParam();
+    const auto slot = effect ? fx (0) : kVoice;
+    const auto named = effect ? testplugins::gain() : testplugins::synth();
+    const auto other = effect ? testplugins::synth() : testplugins::gain();
+    const float sound = effect ? 0.25f : 0.3f;
+    const float presetSound = 0.8f;
+
+    loadVoice (0);
+    if (effect)
+        loadEffects (0, 1);
+    model->controller.apply (quor::core::SetParameter{ 0, slot, "p0", sound });
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    const auto set = sets().getChildFile ("Held.quorrack");
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto ref = track (0).slotAt (slot)->stateRef;
+    const auto file = pathOf (set) / "plugin-states" / ref;
+    const auto saved = bytesOf (file);
+    ASSERT_FALSE (saved.empty());
+
+    // A preset of the named plug-in with another sound, from a slot of another track.
+    const auto presetFile = home.getChildFile ("preset.vststate");
+    ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (15, kVoice, named));
+    model->host.setParameterValue (15, kVoice, "p0", presetSound);
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    ASSERT_TRUE (model->host.saveSlotState (15, kVoice, presetFile));
+
+    auto document = projectOf (set);
+    auto& identity = effect ? document["tracks"][0]["fx"][0]["identity"]
+                            : document["tracks"][0]["voice"]["identity"];
+    identity["path"] = "/gone/" + named.getFileName().toStdString();
+    ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+    main->doNewSet();
+    main->loadSetFrom (set);
+    ASSERT_FALSE (model->host.hasPlugin (0, slot)) << "the plug-in was found";
+    ASSERT_TRUE (track (0).slotAt (slot)->stateHeld);
+    select (0, slot);
+
+    const auto product = named.getFileNameWithoutExtension().toStdString();
+    switch (road)
+    {
+        case Road::card:
+        {
+            quor::library::PluginCard card;
+            card.vendor = "Kavra";
+            card.product = product;
+            card.type = effect ? "fx" : "instrument";
+            card.path = named.getFullPathName().toStdString();
+            main->pluginLoader().doLoadPluginCard (card, {});
+            break;
+        }
+        case Road::file:
+            ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (0, slot, named));
+            break;
+        case Road::another:
+            ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (0, slot, other));
+            break;
+        case Road::preset:
+        {
+            auto card = synthPresetCard ("Other sound", "other.vststate");
+            card.product = product;
+            card.kind = effect ? "fx" : "instrument";
+            card.pluginPath = named.getFullPathName().toStdString();
+            main->pluginLoader().doLoadPreset (card, presetFile, {});
+            break;
+        }
+    }
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&] { return model->host.hasPlugin (0, slot); }));
+    const bool same = road == Road::card || road == Road::file;
+    const auto playing = same ? sound : road == Road::preset ? presetSound : -1.0f;
+    if (playing >= 0.0f)
+    {
+        EXPECT_NEAR (model->host.currentSlotValues (0, slot)["p0"], playing, 1e-4f);
+    }
+    EXPECT_FALSE (track (0).slotAt (slot)->stateHeld);
+    EXPECT_EQ (track (0).slotAt (slot)->stateRef == ref, same);
+
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    EXPECT_EQ (bytesOf (file), saved) << "the slot's file was written over";
+    const auto newRef = track (0).slotAt (slot)->stateRef;
+    EXPECT_TRUE (fs::is_regular_file (pathOf (set) / "plugin-states" / newRef)) << newRef;
+
+    main->doNewSet();
+    LogCapture loading;
+    main->loadSetFrom (set);
+    EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+    ASSERT_TRUE (model->host.hasPlugin (0, slot));
+    const auto instance = model->host.slotInstance (0, slot);
+    EXPECT_EQ (instance->getPluginDescription().name,
+               (road == Road::another ? other : named).getFileNameWithoutExtension());
+    if (playing >= 0.0f)
+    {
+        EXPECT_NEAR (model->host.currentSlotValues (0, slot)["p0"], playing, 1e-4f);
+    }
+    if (same)
+    {
+        EXPECT_EQ (stateOf (*instance), saved) << "the plug-in does not play the saved sound";
+    }
+    EXPECT_EQ (bytesOf (file), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SetActions, UnresolvedSlots,
+    ::testing::Values (FillCase{ false, Road::card }, FillCase{ false, Road::file },
+                       FillCase{ false, Road::another }, FillCase{ false, Road::preset },
+                       FillCase{ true, Road::card }, FillCase{ true, Road::file },
+                       FillCase{ true, Road::another }, FillCase{ true, Road::preset }),
+    [] (const ::testing::TestParamInfo<FillCase>& info) { return fillName (info); });
+
+// ---------------------------------------------------------------------------------------------
 // State files Kavra could not restore
 
 // What shows a file was left alone: its kind and permission bits, a link's text, and a regular
@@ -345,21 +508,48 @@ bool chownAll (const fs::path& folder, uid_t user, gid_t group)
     return ok;
 }
 
+// The bytes of a regular file, read in blocks and hashed (one is 256 MB), for "carried as it
+// was" where the copy is a file of its own; "gone" when there is no regular file.
+std::string contentOf (const fs::path& file)
+{
+    const auto print = fingerprint (file);
+    if (!fs::is_regular_file (fs::symlink_status (file)))
+        return "gone";
+    return print.substr (print.find (' ', print.find (' ') + 1) + 1);
+}
+
+std::string stateRefOf (const juce::File& set, int track)
+{
+    const auto document = projectOf (set);
+    for (const auto& element : document.at ("tracks"))
+        if (element.at ("index") == track)
+            return element.at ("voice").at ("state_ref").get<std::string>();
+    return {};
+}
+
 // Six voices whose state files Kavra cannot restore, one of them a file the musician may not
 // read (the set is loaded and saved as the user nobody; the tests run as root, who may read any
-// file): the load note names each slot and its cause; a save with changed values leaves each
-// of those files exactly as it was, and the set then loads each voice's new state.
-TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
+// file), saved over the set or as another set with changed values: the load note names each
+// slot and its cause and says the file stays the slot's; the saved set still names each file,
+// which is as it was (carried into the other set: a link or FIFO is no file of the set's own and
+// stays behind, as any save leaves it), and no state file of the new values appears. Once the
+// permission is given back, the set plays the file's sound again.
+class UnrestoredStates
+    : public SetActions
+    , public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not root: cannot load the set as another user";
+    const bool saveAs = GetParam();
     const struct
     {
         const char* name;
         std::function<void (const fs::path& file, const fs::path& good)> make;
         const char* reason;
-        // A link or FIFO is no file of the set's own: a save copies none (README, "Known
-        // limits"), so it leaves the set while what a link points to stays as it was.
         bool ownFile = true;
     } cases[] = {
         { "over 256 MB (sparse)",
@@ -390,6 +580,7 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
           "it could not be opened (permission denied)" },
     };
     constexpr int kCases = static_cast<int> (std::size (cases));
+    constexpr int kNoPermission = kCases - 1;
 
     // The musician's own folder, made by root here and handed to nobody.
     const auto shared = home.getChildFile ("shared");
@@ -404,21 +595,22 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
     ASSERT_EQ (main->currentSet(), set) << main->setProblem();
 
     const auto good = pathOf (home) / "good.vststate";
-    std::map<int, std::string> before;
-    std::map<int, std::string> oldNames;
+    std::map<int, std::string> names;
     for (int t = 0; t < kCases; ++t)
     {
-        oldNames[t] = track (t).voice->stateRef;
-        const auto file = pathOf (set) / "plugin-states" / oldNames[t];
+        names[t] = track (t).voice->stateRef;
+        const auto file = pathOf (set) / "plugin-states" / names[t];
         if (t == 0)
             fs::copy_file (file, good);
         cases[t].make (file, good);
     }
     ASSERT_TRUE (
         chownAll (pathOf (shared), quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+    std::map<int, std::string> before;
     for (int t = 0; t < kCases; ++t)
-        before[t] = fingerprint (pathOf (set) / "plugin-states" / oldNames[t]);
+        before[t] = fingerprint (pathOf (set) / "plugin-states" / names[t]);
     const auto goodBefore = fingerprint (good);
+    const auto saved = saveAs ? shared.getChildFile ("Copy.quorrack") : set;
 
     {
         const quor::testing::ScopedUnprivileged nobody;
@@ -431,6 +623,14 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
             << main->setProblem();
         // The window names the first five and counts the others; the log tells each.
         EXPECT_TRUE (main->setProblem().contains ("; and 1 more.")) << main->setProblem();
+        EXPECT_TRUE (main->setProblem().contains (
+            "their files stay the slots'; changes to these plug-ins are not saved until you "
+            "load a sound into them"))
+            << main->setProblem();
+        EXPECT_TRUE (loading.text().contains ("; the file stays the slot's, and this plug-in's "
+                                              "state is not saved until a plug-in or preset is "
+                                              "loaded into the slot"))
+            << loading.text();
         for (int t = 0; t < kCases; ++t)
         {
             SCOPED_TRACE (cases[t].name);
@@ -438,37 +638,60 @@ TEST_F (SetActions, StatesThatCannotBeRestoredStayAndTheNewStatesLoad)
             EXPECT_EQ (main->setProblem().contains (place + ": " + cases[t].reason), t < 5)
                 << main->setProblem();
             EXPECT_TRUE (loading.text().contains ("Quor Rack: plugin state not restored for " +
-                                                  place + " (" + oldNames[t] +
+                                                  place + " (" + names[t] +
                                                   "): " + cases[t].reason))
                 << loading.text();
             ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
-            EXPECT_NE (track (t).voice->stateRef, oldNames[t]);
+            EXPECT_EQ (track (t).voice->stateRef, names[t]);
+            EXPECT_NEAR (track (t).voice->parameters["p0"], 0.3f, 1e-6f)
+                << "a fresh plug-in's values are not the set's";
             model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.6f });
         }
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
         LogCapture saving;
-        main->saveSetTo (set);
+        main->saveSetTo (saved);
         EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
-        EXPECT_EQ (main->currentSet(), set);
+        ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
     }
+
+    juce::StringArray own;
     for (int t = 0; t < kCases; ++t)
-        EXPECT_EQ (fingerprint (pathOf (set) / "plugin-states" / oldNames[t]),
-                   cases[t].ownFile ? before[t] : "gone")
-            << cases[t].name;
+    {
+        SCOPED_TRACE (cases[t].name);
+        EXPECT_EQ (stateRefOf (saved, t), names[t]) << "the set no longer names the file";
+        const auto file = pathOf (saved) / "plugin-states" / names[t];
+        if (!cases[t].ownFile)
+            EXPECT_EQ (fingerprint (file), "gone");
+        else if (saveAs)
+            EXPECT_EQ (contentOf (file), contentOf (pathOf (set) / "plugin-states" / names[t]));
+        else
+            EXPECT_EQ (fingerprint (file), before[t]);
+        if (cases[t].ownFile)
+            own.add (names[t]);
+    }
+    own.sort (false);
+    EXPECT_EQ (namesIn (saved.getChildFile ("plugin-states")), own) << "a new state file appeared";
     EXPECT_EQ (fingerprint (good), goodBefore) << "what the link points to changed";
 
+    // The permission given back: the set plays the file's sound, and the other files are still
+    // held.
+    fs::permissions (pathOf (saved) / "plugin-states" / names[kNoPermission],
+                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const quor::testing::ScopedUnprivileged nobody;
     main->doNewSet();
-    LogCapture loading;
-    main->loadSetFrom (set);
-    EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+    main->loadSetFrom (saved);
     for (int t = 0; t < kCases; ++t)
     {
         SCOPED_TRACE (cases[t].name);
         ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
-        EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], 0.6f, 1e-4f);
+        EXPECT_EQ (track (t).voice->stateHeld, t != kNoPermission && cases[t].ownFile);
     }
+    EXPECT_NEAR (model->host.currentSlotValues (kNoPermission, kVoice)["p0"], 0.3f, 1e-4f);
 }
+
+INSTANTIATE_TEST_SUITE_P (SetActions, UnrestoredStates, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return info.param ? "SaveAs" : "SaveOver"; });
 
 // ---------------------------------------------------------------------------------------------
 // Files carried from the set's folder

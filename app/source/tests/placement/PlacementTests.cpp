@@ -248,8 +248,9 @@ TEST_P (Placements, AreRefusedOrSkippedWithoutOpeningAnythingOutside)
             main->loadSetFrom (juce::File (set.string()));
             ASSERT_TRUE (model->host.hasPlugin (0, kVoice)) << log.text();
             EXPECT_NE (voiceLevel(), kOutsideLevel) << "the outside state reached the plug-in";
-            // The slot takes a fresh name, so no save ever writes at that entry.
-            EXPECT_NE (track (0).voice->stateRef, kStateRef);
+            // The slot keeps naming the entry and holds it: no save ever writes there.
+            EXPECT_EQ (track (0).voice->stateRef, kStateRef);
+            EXPECT_TRUE (track (0).voice->stateHeld);
             break;
         case Position::presetState:
             loadVoice (0);

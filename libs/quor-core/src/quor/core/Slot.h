@@ -34,6 +34,12 @@ struct Slot
     std::string presetName;
     std::string inputDevice;            // live input voice: the device's name
     std::int32_t inputChannelBase = -1; // live input voice: first of two channels, even; -1 none
+    // Known only while the set is open, never stored: the file stateRef names was not read into
+    // a plug-in here (its plug-in was not found, or that state could not be restored). Until a
+    // plug-in or preset is loaded into the slot, every save keeps that file as it is and names
+    // it; the state of whatever plays in the slot meanwhile is not saved. It travels with the
+    // slot when effects move.
+    bool stateHeld = false;
 
     bool operator== (const Slot&) const = default;
 };
