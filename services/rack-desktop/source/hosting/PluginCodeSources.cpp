@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -155,37 +157,65 @@ std::optional<juce::File> PluginCodeSources::locate (const Hint& hint) const
     return fromRegistry (hint);
 }
 
+// Each list holds entry positions in the file's order, so the first allowed one of a list is
+// the file's first entry that matches.
+struct PluginCodeSources::Registry
+{
+    explicit Registry (const juce::File& file)
+    {
+        if (!file.existsAsFile())
+            return;
+        const auto entries = readRegistryLeniently (file);
+        paths.reserve (entries.size());
+        for (const auto& entry : entries)
+            add (entry);
+    }
+
+    void add (const quor::registry::PluginRegistryEntry& entry)
+    {
+        const auto position = paths.size();
+        paths.push_back (text (entry.path));
+        byKey[registryKey (entry.vendor, entry.product)].push_back (position);
+        byName[quor::asset::slugOf (entry.product)].push_back (position);
+        byBundle[lastPart (paths.back())].push_back (position);
+    }
+
+    std::vector<juce::String> paths;
+    std::map<std::string, std::vector<std::size_t>> byKey;
+    std::map<std::string, std::vector<std::size_t>> byName;
+    std::map<juce::String, std::vector<std::size_t>> byBundle;
+};
+
+const PluginCodeSources::Registry& PluginCodeSources::registry_() const
+{
+    if (registry == nullptr)
+        registry = std::make_shared<const Registry> (registryFile);
+    return *registry;
+}
+
 std::optional<juce::File> PluginCodeSources::fromRegistry (const Hint& hint) const
 {
-    if (!registryFile.existsAsFile())
-        return std::nullopt;
-
-    const auto key = hint.vendor.isNotEmpty()
-                         ? registryKey (utf8 (hint.vendor), utf8 (hint.product))
-                         : std::string();
-    const auto name = quor::asset::slugOf (utf8 (hint.product));
-    const auto bundleName = lastPart (hint.path);
-    const auto entries = readRegistryLeniently (registryFile);
-
-    const auto firstAllowed = [&] (auto&& matches) -> std::optional<juce::File>
+    const auto& known = registry_();
+    const auto firstAllowed = [&] (const auto& index,
+                                   const auto& wanted) -> std::optional<juce::File>
     {
-        for (const auto& entry : entries)
-            if (matches (entry))
-                if (auto file = allowedExisting (text (entry.path)))
-                    return file;
+        const auto it = index.find (wanted);
+        if (it == index.end())
+            return std::nullopt;
+        for (const auto position : it->second)
+            if (auto file = allowedExisting (known.paths[position]))
+                return file;
         return std::nullopt;
     };
 
-    if (!key.empty())
-        if (auto file = firstAllowed ([&] (const auto& e)
-                                      { return registryKey (e.vendor, e.product) == key; }))
+    if (hint.vendor.isNotEmpty())
+        if (auto file =
+                firstAllowed (known.byKey, registryKey (utf8 (hint.vendor), utf8 (hint.product))))
             return file;
-    if (!name.empty())
-        if (auto file = firstAllowed ([&] (const auto& e)
-                                      { return quor::asset::slugOf (e.product) == name; }))
+    if (const auto name = quor::asset::slugOf (utf8 (hint.product)); !name.empty())
+        if (auto file = firstAllowed (known.byName, name))
             return file;
-    if (bundleName.isNotEmpty())
-        return firstAllowed ([&] (const auto& e)
-                             { return lastPart (text (e.path)) == bundleName; });
+    if (const auto bundleName = lastPart (hint.path); bundleName.isNotEmpty())
+        return firstAllowed (known.byBundle, bundleName);
     return std::nullopt;
 }
