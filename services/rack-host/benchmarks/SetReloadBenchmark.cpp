@@ -3,7 +3,8 @@
 // the library's registry and stays unresolved. The same set opens against an empty registry and
 // against one of 16,000 entries (about 7 MB), side by side in one run: the time per opening
 // (plugin_state_io::reloadSlots with one PluginCodeSources, as the main component calls it) should
-// not grow with the registry, since the registry is read once per opening, not once per slot.
+// not grow with the registry beyond one read of it (BM_ReadRegistry), since the registry is read
+// once per opening, not once per slot.
 // Run a Release build: rack_host_reload_benchmark [--benchmark_repetitions=...].
 
 #include "JuceAudioEngine.h"
@@ -130,8 +131,22 @@ void BM_OpenSetOf528MissingPlugins (benchmark::State& state)
     state.counters["registry_MB"] = static_cast<double> (registry.getSize()) / 1.0e6;
 }
 
+// What one read of the registry costs, which an opening pays once when a slot's plug-in is
+// missing.
+void BM_ReadRegistry (benchmark::State& state)
+{
+    const auto registry = shared->registries.at (static_cast<int> (state.range (0)));
+    const std::filesystem::path file (registry.getFullPathName().toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize (quor::registry::readRegistry (file));
+}
+
 } // namespace
 
+BENCHMARK (BM_ReadRegistry)
+    ->ArgName ("registry_entries")
+    ->Arg (kEntriesOfABigLibrary)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenSetOf528MissingPlugins)
     ->ArgName ("registry_entries")
     ->Arg (0)

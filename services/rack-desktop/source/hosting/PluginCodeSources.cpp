@@ -7,7 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
-#include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -34,9 +35,14 @@ bool hasDotParts (const juce::String& path)
 }
 
 // The last part of a path, relative or not (juce::File takes absolute paths only).
-juce::String lastPart (const juce::String& path)
+std::string lastPart (const std::string& path)
 {
-    return path.trimCharactersAtEnd ("/").fromLastOccurrenceOf ("/", false, false);
+    const auto end = path.find_last_not_of ('/');
+    if (end == std::string::npos)
+        return {};
+    const auto slash = path.rfind ('/', end);
+    const auto start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr (start, end + 1 - start);
 }
 
 // True when `inner` is `outer` or lies below it, compared part by part.
@@ -161,29 +167,31 @@ std::optional<juce::File> PluginCodeSources::locate (const Hint& hint) const
 // the file's first entry that matches.
 struct PluginCodeSources::Registry
 {
+    using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+
     explicit Registry (const juce::File& file)
     {
         if (!file.existsAsFile())
             return;
-        const auto entries = readRegistryLeniently (file);
+        auto entries = readRegistryLeniently (file);
         paths.reserve (entries.size());
-        for (const auto& entry : entries)
+        for (auto& entry : entries)
             add (entry);
     }
 
-    void add (const quor::registry::PluginRegistryEntry& entry)
+    void add (quor::registry::PluginRegistryEntry& entry)
     {
         const auto position = paths.size();
-        paths.push_back (text (entry.path));
         byKey[registryKey (entry.vendor, entry.product)].push_back (position);
         byName[quor::asset::slugOf (entry.product)].push_back (position);
-        byBundle[lastPart (paths.back())].push_back (position);
+        byBundle[lastPart (entry.path)].push_back (position);
+        paths.push_back (std::move (entry.path));
     }
 
-    std::vector<juce::String> paths;
-    std::map<std::string, std::vector<std::size_t>> byKey;
-    std::map<std::string, std::vector<std::size_t>> byName;
-    std::map<juce::String, std::vector<std::size_t>> byBundle;
+    std::vector<std::string> paths; // UTF-8, as the registry holds them
+    Index byKey;
+    Index byName;
+    Index byBundle;
 };
 
 const PluginCodeSources::Registry& PluginCodeSources::registry_() const
@@ -203,7 +211,7 @@ std::optional<juce::File> PluginCodeSources::fromRegistry (const Hint& hint) con
         if (it == index.end())
             return std::nullopt;
         for (const auto position : it->second)
-            if (auto file = allowedExisting (known.paths[position]))
+            if (auto file = allowedExisting (text (known.paths[position])))
                 return file;
         return std::nullopt;
     };
@@ -215,7 +223,7 @@ std::optional<juce::File> PluginCodeSources::fromRegistry (const Hint& hint) con
     if (const auto name = quor::asset::slugOf (utf8 (hint.product)); !name.empty())
         if (auto file = firstAllowed (known.byName, name))
             return file;
-    if (const auto bundleName = lastPart (hint.path); bundleName.isNotEmpty())
+    if (const auto bundleName = lastPart (utf8 (hint.path)); !bundleName.empty())
         return firstAllowed (known.byBundle, bundleName);
     return std::nullopt;
 }
