@@ -8,6 +8,8 @@
 
 namespace
 {
+using kavra::rack::host::LoadCause;
+using kavra::rack::host::LoadFailure;
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
 
@@ -102,6 +104,46 @@ juce::String PluginLoader::fullChainStatus_ (int t) const
            " effects, the most a track can hold. Remove one to add another.";
 }
 
+juce::String PluginLoader::failedLoadStatus_ (const juce::String& named, const juce::File& file,
+                                              const LoadFailure& why, FileFrom from)
+{
+    // The file is "it" when the status already names it.
+    const auto what = named.isNotEmpty() ? named : file.getFileName();
+    const auto theFile = file.getFileName() == what ? juce::String ("it") : file.getFileName();
+    juce::String cause;
+    switch (why.cause)
+    {
+        case LoadCause::notAVst3:
+            cause = theFile + " is not a VST3 plug-in";
+            break;
+        case LoadCause::noSuchPlugin:
+            cause = theFile + " holds no plug-in with the id " + why.uniqueId;
+            break;
+        case LoadCause::failedToStart:
+            cause = why.plugin + " would not start" +
+                    (why.reason.isNotEmpty() ? " (" + why.reason + ")" : juce::String());
+            break;
+        case LoadCause::refusedLayout:
+            cause = why.plugin + " needs " + juce::String (juce::jmax (why.inputs, why.outputs)) +
+                    " channels and a track's chain has two";
+            break;
+        case LoadCause::noPlace:
+            cause = why.reason;
+            break;
+        case LoadCause::none:
+            cause = "it did not load";
+            break;
+    }
+    const bool cardIsOutdated =
+        (from == FileFrom::libraryCard &&
+         (why.cause == LoadCause::notAVst3 || why.cause == LoadCause::noSuchPlugin)) ||
+        (from == FileFrom::locatedCard && why.cause == LoadCause::noSuchPlugin);
+    return "Couldn't load " + what + ": " + cause + "." +
+           (cardIsOutdated
+                ? " The library no longer matches the installed plug-in: Refresh Library."
+                : "");
+}
+
 std::optional<PluginLoader::LoadTarget> PluginLoader::chooseLoadTarget_ (bool effect)
 {
     const auto& track = rack_().track (rack_().selectedTrack());
@@ -121,21 +163,24 @@ std::optional<PluginLoader::LoadTarget>
 }
 
 std::optional<SlotSelection> PluginLoader::slotFor_ (int t, LoadTarget target,
-                                                     juce::String& why) const
+                                                     LoadFailure& why) const
 {
     const auto& track = rack_().track (t);
     if (target.appendsEffect)
     {
         if (track.chainIsFull())
         {
-            why = "track " + juce::String (t + 1) + "'s chain is full";
+            why.cause = LoadCause::noPlace;
+            why.reason = "track " + juce::String (t + 1) + "'s chain is full";
             return std::nullopt;
         }
         return SlotSelection{ SlotKind::Fx, static_cast<std::int32_t> (track.fx.size()) };
     }
     if (target.slot.kind != SlotKind::Voice && track.slotAt (target.slot) == nullptr)
     {
-        why = targetLabel (target.slot) + " is not in the chain of track " + juce::String (t + 1);
+        why.cause = LoadCause::noPlace;
+        why.reason =
+            targetLabel (target.slot) + " is not in the chain of track " + juce::String (t + 1);
         return std::nullopt;
     }
     return target.slot;
@@ -169,7 +214,7 @@ void PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelection loa
 std::optional<SlotSelection> PluginLoader::instantiate_ (int t, LoadTarget target,
                                                          const juce::File& file,
                                                          const juce::String& uniqueId, Sound sound,
-                                                         juce::String& why)
+                                                         LoadFailure& why)
 {
     // An effect that is not in the chain gets no instance: the host would keep one the model
     // knows nothing of. A new effect's instance goes under the index it is appended at.
@@ -232,11 +277,12 @@ void PluginLoader::loadChosenFile (const juce::String& browserKind, const juce::
                       setPluginStatus_ (fullChainStatus_ (t));
                       return;
                   }
-                  juce::String why;
+                  LoadFailure why;
                   const auto loaded = loadFile_ (t, *target, file, uniqueId, why);
                   if (!loaded)
                   {
-                      setPluginStatus_ ("Couldn't load " + file.getFileName() + ": " + why + ".");
+                      setPluginStatus_ (
+                          failedLoadStatus_ (file.getFileName(), file, why, FileFrom::musician));
                       return;
                   }
                   rememberChosenFile_ (t, *loaded, file);
@@ -295,14 +341,14 @@ void PluginLoader::rememberChosenFile_ (int track, SlotSelection target, const j
 bool PluginLoader::loadSlotFromFile (int track, quor::core::SlotSelection target,
                                      const juce::File& file, const juce::String& uniqueId)
 {
-    juce::String why;
+    LoadFailure why;
     return loadFile_ (track, LoadTarget{ target }, file, uniqueId, why).has_value();
 }
 
 std::optional<SlotSelection> PluginLoader::loadFile_ (int t, LoadTarget target,
                                                       const juce::File& file,
                                                       const juce::String& uniqueId,
-                                                      juce::String& why)
+                                                      LoadFailure& why)
 {
     const auto loaded = instantiate_ (t, target, file, uniqueId, Sound::ofTheSlot, why);
     if (!loaded)
@@ -347,11 +393,12 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
                     guarded_ ("plug-in load",
                               [self, t, target, f, id, name]
                               {
-                                  juce::String why;
+                                  LoadFailure why;
                                   if (self->loadFile_ (t, target, f, id, why))
                                       self->seams.setMode (quor::ui::Mode::Perform);
                                   else
-                                      self->setPluginStatus_ ("Couldn't load " + name + ".");
+                                      self->setPluginStatus_ (
+                                          failedLoadStatus_ (name, f, why, FileFrom::libraryCard));
                               });
             });
         return;
@@ -376,16 +423,17 @@ void PluginLoader::locatePluginForCard_ (const quor::library::PluginCard& card,
                          return;
                      self.pickPluginOfBundle_ (
                          file, text (card.uniqueId),
-                         [key, effect, file] (PluginLoader& picker, const juce::String& id)
-                         { picker.loadLocatedCard_ (key, effect, file, id); });
+                         [name = text (card.product), key, effect, file] (PluginLoader& picker,
+                                                                          const juce::String& id)
+                         { picker.loadLocatedCard_ (name, key, effect, file, id); });
                  });
 }
 
-void PluginLoader::loadLocatedCard_ (const juce::String& key, bool effect, const juce::File& file,
-                                     const juce::String& uniqueId)
+void PluginLoader::loadLocatedCard_ (const juce::String& name, const juce::String& key, bool effect,
+                                     const juce::File& file, const juce::String& uniqueId)
 {
     guarded_ ("plug-in load",
-              [this, key, effect, file, uniqueId]
+              [this, name, key, effect, file, uniqueId]
               {
                   pathCache.put (key, file, uniqueId);
                   const int t = rack_().selectedTrack();
@@ -396,9 +444,11 @@ void PluginLoader::loadLocatedCard_ (const juce::String& key, bool effect, const
                       return;
                   }
                   seams.refresh();
-                  juce::String why;
+                  LoadFailure why;
                   if (loadFile_ (t, *target, file, uniqueId, why))
                       seams.setMode (quor::ui::Mode::Perform);
+                  else
+                      setPluginStatus_ (failedLoadStatus_ (name, file, why, FileFrom::locatedCard));
               });
 }
 
@@ -514,7 +564,8 @@ void PluginLoader::locatePluginForPreset_ (const quor::library::BrowserCard& car
                               [&picker, card, stateFile, t, target, key, file, id]
                               {
                                   picker.pathCache.put (key, file, id);
-                                  picker.loadEngineThenApply_ (card, stateFile, t, target, file);
+                                  picker.loadEngineThenApply_ (card, stateFile, t, target, file,
+                                                               FileFrom::locatedCard);
                               });
                 },
                 [] (PluginLoader& picker) { picker.setPresetStatus_ ("Load cancelled."); });
@@ -531,15 +582,15 @@ void PluginLoader::loadEngineThenApply (const quor::library::BrowserCard& card,
 
 void PluginLoader::loadEngineThenApply_ (const quor::library::BrowserCard& card,
                                          const juce::File& stateFile, int t, LoadTarget into,
-                                         const juce::File& pluginFile)
+                                         const juce::File& pluginFile, FileFrom from)
 {
     const auto id =
         pluginIdFor_ (card.pluginUniqueId, pluginKey (card.vendor, card.product), pluginFile);
-    juce::String why;
+    LoadFailure why;
     const auto loaded = instantiate_ (t, into, pluginFile, id, Sound::ofAPreset, why);
     if (!loaded)
     {
-        setPresetStatus_ ("Load failed: " + pluginFile.getFileName());
+        setPresetStatus_ (failedLoadStatus_ (text (card.product), pluginFile, why, from));
         return;
     }
     const auto target = *loaded;

@@ -27,8 +27,10 @@
 //   the id of what loaded. A file the musician picks that holds several asks which one, in a
 //   menu of their names.
 // - Each outcome of a browser's load ends on that browser's status line (showPluginStatus or
-//   showPresetStatus) and in pluginBrowserStatus() / presetBrowserStatus(); a file that does not
-//   load says why on the plug-in browser's.
+//   showPresetStatus) and in pluginBrowserStatus() / presetBrowserStatus(). A load that fails
+//   says why on every road, in the same words (failedLoadStatus_): the host finds the cause, the
+//   loader words it; where the library's card no longer matches the installed file it suggests
+//   refreshing the library.
 // - A chooser's answer or a posted load that arrives after the loader is gone does nothing; an
 //   exception thrown by a posted load is logged, never let out of the message loop.
 //
@@ -54,6 +56,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace kavra::rack::host
+{
+struct LoadFailure;
+}
 
 class PluginLoader final
 {
@@ -86,8 +93,8 @@ public:
     // chain), with "instrument" into the voice, otherwise (Ctrl+P) into the selected slot.
     void doLoadPluginFile (const juce::String& browserKind = {});
     // The file road once the file and the plug-in in it (`uniqueId`, the first when empty) are
-    // chosen: loads it where doLoadPluginFile says. A failure shows "Couldn't load <file>:
-    // <reason>." on the plug-in browser's status line and adds no slot.
+    // chosen: loads it where doLoadPluginFile says. A failure shows "Couldn't load <file>: it
+    // <cause>." on the plug-in browser's status line and adds no slot.
     void loadChosenFile (const juce::String& browserKind, const juce::File& file,
                          const juce::String& uniqueId);
     // Loads the plug-in of `file` with the id (the first one when empty) into the slot and
@@ -151,10 +158,22 @@ private:
     // browser shows every kind; nullopt on a full chain, as above.
     std::optional<LoadTarget> fileLoadTarget_ (const juce::String& browserKind);
     juce::String fullChainStatus_ (int track) const;
+    // Where the file of a failed load came from, which decides what its status suggests.
+    enum class FileFrom
+    {
+        musician,    // picked in the file chooser for itself
+        libraryCard, // the card's own path, the registry, or the path cache for its key
+        locatedCard, // picked in the chooser for a card, which names its plug-in's id
+    };
+    // The one wording of a failed load: "Couldn't load <what>: <cause>." and, when the card's
+    // plug-in is no longer what the installed file holds, a suggestion to refresh the library.
+    static juce::String failedLoadStatus_ (const juce::String& what, const juce::File& file,
+                                           const kavra::rack::host::LoadFailure& why,
+                                           FileFrom from);
     // The slot the target's instance goes under now (a new effect's is the index it will be
     // appended at), or nullopt with the reason when there is none.
     std::optional<quor::core::SlotSelection> slotFor_ (int track, LoadTarget target,
-                                                       juce::String& why) const;
+                                                       kavra::rack::host::LoadFailure& why) const;
     // What a load gives the slot it fills: the sound the slot's own state file holds when the
     // plug-in is the one it names (a plug-in load), or the preset that follows.
     enum class Sound
@@ -170,17 +189,19 @@ private:
     std::optional<quor::core::SlotSelection> instantiate_ (int track, LoadTarget target,
                                                            const juce::File& file,
                                                            const juce::String& uniqueId,
-                                                           Sound sound, juce::String& why);
+                                                           Sound sound,
+                                                           kavra::rack::host::LoadFailure& why);
     // instantiate_, then the graph is rebuilt and the slot's notes stopped; a failure is
     // logged.
     std::optional<quor::core::SlotSelection> loadFile_ (int track, LoadTarget target,
                                                         const juce::File& file,
                                                         const juce::String& uniqueId,
-                                                        juce::String& why);
+                                                        kavra::rack::host::LoadFailure& why);
     void loadPreset_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
                       juce::ModifierKeys modifiers, int track, LoadTarget target);
     void loadEngineThenApply_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
-                               int track, LoadTarget target, const juce::File& pluginFile);
+                               int track, LoadTarget target, const juce::File& pluginFile,
+                               FileFrom from = FileFrom::libraryCard);
     // Asks for a .vst3 file, starting in the default plug-in folder; the chooser replaces any
     // earlier one. onChosen runs only while this loader exists, with the chosen file or, when
     // the choice is cancelled, juce::File().
@@ -197,8 +218,8 @@ private:
         std::function<void (PluginLoader& self)> onDismissed = {});
     void locatePluginForCard_ (const quor::library::PluginCard& card, const juce::String& key,
                                bool effect);
-    void loadLocatedCard_ (const juce::String& key, bool effect, const juce::File& file,
-                           const juce::String& uniqueId);
+    void loadLocatedCard_ (const juce::String& name, const juce::String& key, bool effect,
+                           const juce::File& file, const juce::String& uniqueId);
     void locatePluginForPreset_ (const quor::library::BrowserCard& card,
                                  const juce::File& stateFile, int track, LoadTarget target,
                                  const juce::String& key);

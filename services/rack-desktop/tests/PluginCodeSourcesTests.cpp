@@ -4,6 +4,8 @@
 #include "hosting/PluginPathCache.h"
 #include "quor/registry/PluginRegistry.h"
 
+#include <functional>
+
 #include <unistd.h>
 
 // Which bundle paths may have their code loaded, on real folders and links in a temporary
@@ -123,7 +125,14 @@ TEST_F (PluginCodeSourcesTest, APathOutsideResolvesThroughTheRegistryOrNotAtAll)
     outside.vendor = "Evil";
     outside.product = "Evil Synth";
     outside.path = planted.getFullPathName().toStdString();
-    writeRegistry ({ outside, synth });
+    // Two entries of one name: the first whose bundle is there counts.
+    quor::registry::PluginRegistryEntry gone;
+    gone.product = "Twin";
+    gone.path = vst3.getChildFile ("Gone.vst3").getFullPathName().toStdString();
+    auto twin = gone;
+    const auto installedTwin = makeBundle (vst3, "Twin.vst3");
+    twin.path = installedTwin.getFullPathName().toStdString();
+    writeRegistry ({ outside, synth, gone, twin });
 
     using Hint = PluginCodeSources::Hint;
     const auto path = [] (const juce::File& f) { return f.getFullPathName(); };
@@ -144,6 +153,9 @@ TEST_F (PluginCodeSourcesTest, APathOutsideResolvesThroughTheRegistryOrNotAtAll)
         { "registry entry outside the folders",
           { path (planted), "Evil", "Evil Synth" },
           std::nullopt },
+        { "the first entry of the name whose bundle is there",
+          { path (set.getChildFile ("Twin.vst3")), "", "Twin" },
+          installedTwin },
         { "nothing matches", { path (planted), "", "Planted" }, std::nullopt },
         { "no path, no name", { "", "", "" }, std::nullopt },
     };
@@ -164,6 +176,52 @@ TEST_F (PluginCodeSourcesTest, AnUnreadableRegistryResolvesNothingAndThrowsNothi
     const auto hint =
         PluginCodeSources::Hint{ set.getChildFile ("Synth.vst3").getFullPathName(), "", "Synth" };
     EXPECT_EQ (sources().locate (hint), std::nullopt);
+}
+
+// Opening a set looks up each of its missing plug-ins with one sources object: the registry is
+// read on its first lookup and never again, whatever becomes of the file after that. A new
+// object (the next set opened) reads what the file holds then.
+TEST_F (PluginCodeSourcesTest, TheRegistryIsReadOnceThenEveryLookupUsesWhatWasRead)
+{
+    const auto synth = makeBundle (vst3, "Synth.vst3");
+    const auto organ = makeBundle (vst3, "Organ.vst3");
+    const auto entry = [] (const char* product, const juce::File& bundle)
+    {
+        quor::registry::PluginRegistryEntry e;
+        e.product = product;
+        e.path = bundle.getFullPathName().toStdString();
+        return e;
+    };
+    const auto hint = [this] (const char* product)
+    {
+        return PluginCodeSources::Hint{
+            set.getChildFile (juce::String (product) + ".vst3").getFullPathName(), "", product
+        };
+    };
+    writeRegistry ({ entry ("Synth", synth) });
+    const auto opening = sources();
+    ASSERT_EQ (opening.locate (hint ("Synth")), std::optional<juce::File> (synth));
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        { "replaced", [&] { writeRegistry ({ entry ("Organ", organ) }); } },
+        { "unreadable", [&] { ASSERT_TRUE (testsupport::writeRaw (registryFile(), "{ [")); } },
+        { "removed", [&] { ASSERT_TRUE (registryFile().deleteFile()); } },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        EXPECT_EQ (opening.locate (hint ("Synth")), std::optional<juce::File> (synth));
+        EXPECT_EQ (opening.locate (hint ("Organ")), std::nullopt);
+    }
+
+    writeRegistry ({ entry ("Organ", organ) });
+    EXPECT_EQ (sources().locate (hint ("Organ")), std::optional<juce::File> (organ));
+    EXPECT_EQ (sources().locate (hint ("Synth")), std::nullopt);
 }
 
 // The application's own sources: what the path cache remembers counts as chosen, and the

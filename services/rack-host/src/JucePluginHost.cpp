@@ -133,7 +133,8 @@ JucePluginHost::Loaded
 bool JucePluginHost::loadSlotVst3 (int track, SlotSelection slot, const juce::File& file,
                                    std::string& outName,
                                    std::vector<ParameterDescriptor>& outDescriptors,
-                                   const std::string& uniqueId, juce::String* outError)
+                                   const std::string& uniqueId,
+                                   kavra::rack::host::LoadFailure* outFailure)
 {
     // The id goes on as the bytes it is: a JUCE text would end at a NUL inside it, and the part
     // before the NUL could name a plug-in the whole id does not.
@@ -142,8 +143,8 @@ bool JucePluginHost::loadSlotVst3 (int track, SlotSelection slot, const juce::Fi
     if (result.instance == nullptr)
     {
         juce::Logger::writeToLog ("Quor Rack: " + result.error);
-        if (outError != nullptr)
-            *outError = result.error;
+        if (outFailure != nullptr)
+            *outFailure = result.failure;
         return false;
     }
 

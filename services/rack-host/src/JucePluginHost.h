@@ -17,6 +17,11 @@
 #include <system_error>
 #include <vector>
 
+namespace kavra::rack::host
+{
+struct LoadFailure;
+}
+
 // Owns every loaded VST3 instance of the rack, one per slot, keyed by (track, slot kind, effect
 // index). It loads plug-ins in stereo, describes their first eight shown parameters for the
 // rack's controls, forwards parameter values, saves and restores state blobs, and re-keys effects
@@ -59,12 +64,13 @@ public:
     // Loads the VST3 in `file` into the slot, replacing what it held: the plug-in of the bundle
     // whose id is `uniqueId` (kavra/rack/host/Instantiate.h), or its first when the id is empty.
     // On failure (an id the bundle does not hold, or a text that is no id, included) logs one
-    // line with the reason, hands it to `outError` when given (for the musician's status line),
-    // returns false and leaves the slot and the other out-parameters untouched.
+    // line with the reason, hands its cause to `outFailure` when given (for the musician's
+    // status line), returns false and leaves the slot and the other out-parameters untouched.
     bool loadSlotVst3 (int track, quor::core::SlotSelection slot, const juce::File& file,
                        std::string& outName,
                        std::vector<quor::core::ParameterDescriptor>& outDescriptors,
-                       const std::string& uniqueId = {}, juce::String* outError = nullptr);
+                       const std::string& uniqueId = {},
+                       kavra::rack::host::LoadFailure* outFailure = nullptr);
 
     bool hasPlugin (int track, quor::core::SlotSelection slot) const;
     std::shared_ptr<juce::AudioPluginInstance> slotInstance (int track,

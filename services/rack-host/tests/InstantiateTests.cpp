@@ -32,6 +32,47 @@ TEST (InstantiateStereoVst3, AFileThatIsNoPluginNamesItsPath)
     EXPECT_EQ (result.error, "no VST3 types in " + temp.getFile().getFullPathName());
 }
 
+// The cause of each failure, which the window words for the musician: what the file is, which
+// id was asked for, and what a refused plug-in needs.
+TEST (InstantiateStereoVst3, AFailedLoadSaysItsCause)
+{
+    using kavra::rack::host::LoadCause;
+    const juce::TemporaryFile text (".vst3");
+    ASSERT_TRUE (text.getFile().replaceWithText ("not a plug-in"));
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        std::string_view uniqueId;
+        LoadCause cause;
+        const char* plugin;
+        const char* id;
+        int inputs, outputs;
+    } cases[] = {
+        { "a text file", text.getFile(), "", LoadCause::notAVst3, "", "", 0, 0 },
+        { "an id the bundle does not hold", testplugins::gain(), "12345678",
+          LoadCause::noSuchPlugin, "", "12345678", 0, 0 },
+        { "four outputs", testplugins::quad(), "", LoadCause::refusedLayout, "KavraTestQuad", "", 0,
+          4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result =
+            instantiateStereoVst3 (testplugins::formats(), c.file, 44100.0, 512, c.uniqueId);
+        EXPECT_EQ (result.instance, nullptr);
+        EXPECT_EQ (result.failure.cause, c.cause);
+        EXPECT_EQ (result.failure.plugin, c.plugin);
+        EXPECT_EQ (result.failure.uniqueId, c.id);
+        EXPECT_EQ (result.failure.inputs, c.inputs);
+        EXPECT_EQ (result.failure.outputs, c.outputs);
+    }
+    const auto loaded =
+        instantiateStereoVst3 (testplugins::formats(), testplugins::gain(), 44100.0, 512);
+    ASSERT_NE (loaded.instance, nullptr);
+    EXPECT_EQ (loaded.failure.cause, LoadCause::none);
+}
+
 TEST (PluginProcessor, RefusesToLoadBeforePrepare)
 {
     kavra::rack::host::PluginProcessor player;

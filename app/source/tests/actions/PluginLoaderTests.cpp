@@ -205,14 +205,16 @@ TEST_F (LoadActions, AnEffectCardWhoseLoadFailsAddsNoSlot)
                                  { return loader->pluginBrowserStatus().startsWith ("Couldn't"); });
               return loader->pluginBrowserStatus();
           },
-          "Couldn't load KavraTestGain." },
+          "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
+          "The library no longer matches the installed plug-in: Refresh Library." },
         { "preset card",
           [&]
           {
               loader->doLoadPreset (preset, {}, {});
               return loader->presetBrowserStatus();
           },
-          "Load failed: KavraTestGain.vst3" },
+          "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
+          "The library no longer matches the installed plug-in: Refresh Library." },
     };
     for (const auto& c : cases)
     {
@@ -256,7 +258,7 @@ TEST_F (LoadActions, LoadIntoAnEffectThatDoesNotExistInstantiatesNothing)
     EXPECT_TRUE (track (0).fx.empty());
 
     loader->loadEngineThenApply (synthCard ("P"), {}, 0, fx (0), testplugins::gain());
-    EXPECT_EQ (status(), "Load failed: KavraTestGain.vst3");
+    EXPECT_EQ (status(), "Couldn't load KavraTestSynth: FX 1 is not in the chain of track 1.");
     EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
 }
 
@@ -400,6 +402,219 @@ TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 }
 
+// Answers the open file chooser (JUCE's own dialog) with `file`, as its Open button would.
+bool answerChooser (const juce::File& file)
+{
+    juce::FileChooserDialogBox* box = nullptr;
+    if (!testsupport::pumpMessagesUntil (
+            [&]
+            {
+                box = dynamic_cast<juce::FileChooserDialogBox*> (chooserDialog (
+                    "Locate plugin for Kavra " + file.getFileNameWithoutExtension()));
+                return box != nullptr;
+            },
+            10000))
+        return false;
+    juce::FileBrowserComponent* browser = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+            if (browser == nullptr &&
+                (browser = dynamic_cast<juce::FileBrowserComponent*> (child)) == nullptr)
+                find (*child);
+    };
+    find (*box);
+    if (browser == nullptr)
+        return false;
+    browser->setFileName (file.getFullPathName());
+    box->exitModalState (1);
+    return true;
+}
+
+enum class Road
+{
+    file,          // Ctrl+P: into the selected slot
+    addFxFile,     // "+ FX", then "Load .vst3 file…": a new effect
+    pluginCard,    // a plug-in card's tap
+    presetCard,    // a preset card's LOAD
+    locatedCard,   // a plug-in card's tap with Option, the file picked in the chooser
+    locatedPreset, // a preset card's LOAD with Option, the file picked in the chooser
+};
+
+enum class Cause
+{
+    notAVst3,      // a text file named like a bundle
+    idNotInBundle, // the gain's bundle asked for an id it does not hold
+    refusedLayout  // the four-channel instrument
+};
+
+struct FailedLoad
+{
+    const char* name;
+    Road road;
+    Cause cause;
+    const char* status;
+};
+
+// Each installed in the test HOME's ~/.vst3, where the library's scan finds plug-ins.
+class FailedLoads
+    : public LoaderTest
+    , public testing::WithParamInterface<FailedLoad>
+{
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        const auto vst3 = home.getChildFile (".vst3");
+        ASSERT_TRUE (vst3.createDirectory());
+        ASSERT_TRUE (testsupport::writeRaw (vst3.getChildFile ("Broken.vst3"), "not a plug-in"));
+        ASSERT_TRUE (testplugins::gain().createSymbolicLink (
+            vst3.getChildFile ("KavraTestGain.vst3"), true));
+        ASSERT_TRUE (testplugins::quad().createSymbolicLink (
+            vst3.getChildFile ("KavraTestQuad.vst3"), true));
+        select (0, kVoice);
+    }
+
+    juce::File file() const
+    {
+        const char* names[] = { "Broken.vst3", "KavraTestGain.vst3", "KavraTestQuad.vst3" };
+        return home.getChildFile (".vst3").getChildFile (
+            names[static_cast<int> (GetParam().cause)]);
+    }
+
+    juce::String uniqueId() const
+    {
+        return GetParam().cause == Cause::idNotInBundle ? "12345678" : "";
+    }
+
+    quor::library::PluginCard pluginCard() const
+    {
+        quor::library::PluginCard card;
+        card.vendor = "Kavra";
+        card.product = file().getFileNameWithoutExtension().toStdString();
+        card.type = "instrument";
+        card.path = file().getFullPathName().toStdString();
+        card.uniqueId = uniqueId().toStdString();
+        return card;
+    }
+
+    quor::library::BrowserCard presetCard() const
+    {
+        auto card = synthPresetCard ("Warm", "plugin-states/warm.vststate");
+        card.product = file().getFileNameWithoutExtension().toStdString();
+        card.pluginPath = file().getFullPathName().toStdString();
+        card.pluginUniqueId = uniqueId().toStdString();
+        return card;
+    }
+
+    // Loads on the row's road; the status line it ended on.
+    juce::String load()
+    {
+        const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+        switch (GetParam().road)
+        {
+            case Road::file:
+                loader->loadChosenFile ({}, file(), uniqueId());
+                return shownPluginStatus;
+            case Road::addFxFile:
+                loader->loadChosenFile ("fx", file(), uniqueId());
+                return shownPluginStatus;
+            case Road::pluginCard:
+                loader->doLoadPluginCard (pluginCard(), {});
+                pumpMessagesUntil ([this] { return shownPluginStatus.startsWith ("Couldn't"); });
+                return shownPluginStatus;
+            case Road::presetCard:
+                loader->doLoadPreset (presetCard(), {}, {});
+                return shownPresetStatus;
+            case Road::locatedCard:
+                loader->doLoadPluginCard (pluginCard(), alt);
+                EXPECT_TRUE (answerChooser (file())) << "no chooser to answer";
+                pumpMessagesUntil ([this] { return shownPluginStatus.startsWith ("Couldn't"); });
+                return shownPluginStatus;
+            case Road::locatedPreset:
+                loader->doLoadPreset (presetCard(), {}, alt);
+                EXPECT_TRUE (answerChooser (file())) << "no chooser to answer";
+                pumpMessagesUntil ([this] { return shownPresetStatus.startsWith ("Couldn't"); });
+                return shownPresetStatus;
+        }
+        return {};
+    }
+};
+
+// Every road that fails to load a plug-in says why on its browser's status line, in the same
+// words, and loads nothing: a file that is no VST3, a bundle without the plug-in asked for, a
+// plug-in whose channels a stereo chain cannot take. Where the library's card no longer matches
+// the installed file (the card's file is no plug-in, or no longer holds the card's plug-in id),
+// it says to refresh the library; a load of a file picked for itself never does.
+TEST_P (FailedLoads, TheStatusLineNamesTheCause)
+{
+    const auto& c = GetParam();
+    const bool located = c.road == Road::locatedCard || c.road == Road::locatedPreset;
+    if (located && juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own file chooser would answer; this test answers JUCE's";
+
+    EXPECT_EQ (load(), juce::String::fromUTF8 (c.status));
+    EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+    EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
+    EXPECT_TRUE (track (0).fx.empty());
+    EXPECT_FALSE (track (0).voice.has_value());
+    EXPECT_TRUE (modes.empty()) << "a failed load stays on its page";
+}
+
+const FailedLoad kFailedLoads[] = {
+    { "FileNotAVst3", Road::file, Cause::notAVst3,
+      "Couldn't load Broken.vst3: it is not a VST3 plug-in." },
+    { "FileIdNotInBundle", Road::file, Cause::idNotInBundle,
+      "Couldn't load KavraTestGain.vst3: it holds no plug-in with the id 12345678." },
+    { "FileRefusedLayout", Road::file, Cause::refusedLayout,
+      "Couldn't load KavraTestQuad.vst3: KavraTestQuad needs 4 channels and a track's chain "
+      "has two." },
+    { "AddFxFileNotAVst3", Road::addFxFile, Cause::notAVst3,
+      "Couldn't load Broken.vst3: it is not a VST3 plug-in." },
+    { "AddFxFileIdNotInBundle", Road::addFxFile, Cause::idNotInBundle,
+      "Couldn't load KavraTestGain.vst3: it holds no plug-in with the id 12345678." },
+    { "AddFxFileRefusedLayout", Road::addFxFile, Cause::refusedLayout,
+      "Couldn't load KavraTestQuad.vst3: KavraTestQuad needs 4 channels and a track's chain "
+      "has two." },
+    { "PluginCardNotAVst3", Road::pluginCard, Cause::notAVst3,
+      "Couldn't load Broken: Broken.vst3 is not a VST3 plug-in. The library no longer matches "
+      "the installed plug-in: Refresh Library." },
+    { "PluginCardIdNotInBundle", Road::pluginCard, Cause::idNotInBundle,
+      "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
+      "The library no longer matches the installed plug-in: Refresh Library." },
+    { "PluginCardRefusedLayout", Road::pluginCard, Cause::refusedLayout,
+      "Couldn't load KavraTestQuad: KavraTestQuad needs 4 channels and a track's chain has "
+      "two." },
+    { "PresetCardNotAVst3", Road::presetCard, Cause::notAVst3,
+      "Couldn't load Broken: Broken.vst3 is not a VST3 plug-in. The library no longer matches "
+      "the installed plug-in: Refresh Library." },
+    { "PresetCardIdNotInBundle", Road::presetCard, Cause::idNotInBundle,
+      "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
+      "The library no longer matches the installed plug-in: Refresh Library." },
+    { "PresetCardRefusedLayout", Road::presetCard, Cause::refusedLayout,
+      "Couldn't load KavraTestQuad: KavraTestQuad needs 4 channels and a track's chain has "
+      "two." },
+    { "LocatedCardNotAVst3", Road::locatedCard, Cause::notAVst3,
+      "Couldn't load Broken: Broken.vst3 is not a VST3 plug-in." },
+    { "LocatedCardIdNotInBundle", Road::locatedCard, Cause::idNotInBundle,
+      "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
+      "The library no longer matches the installed plug-in: Refresh Library." },
+    { "LocatedCardRefusedLayout", Road::locatedCard, Cause::refusedLayout,
+      "Couldn't load KavraTestQuad: KavraTestQuad needs 4 channels and a track's chain has "
+      "two." },
+    { "LocatedPresetNotAVst3", Road::locatedPreset, Cause::notAVst3,
+      "Couldn't load Broken: Broken.vst3 is not a VST3 plug-in." },
+    { "LocatedPresetIdNotInBundle", Road::locatedPreset, Cause::idNotInBundle,
+      "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
+      "The library no longer matches the installed plug-in: Refresh Library." },
+    { "LocatedPresetRefusedLayout", Road::locatedPreset, Cause::refusedLayout,
+      "Couldn't load KavraTestQuad: KavraTestQuad needs 4 channels and a track's chain has "
+      "two." },
+};
+
+INSTANTIATE_TEST_SUITE_P (RoadsAndCauses, FailedLoads, ::testing::ValuesIn (kFailedLoads),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 } // namespace
 
 namespace
@@ -508,7 +723,9 @@ TEST_F (CollectionLoads, EachCardLoadsItsOwnPlugInOfTheBundle)
 
     // An id the bundle does not hold loads nothing in its place.
     ASSERT_TRUE (tap (t, card ("mda Gone", "12345678")));
-    EXPECT_EQ (loader->pluginBrowserStatus(), "Couldn't load mda Gone.");
+    EXPECT_EQ (loader->pluginBrowserStatus(),
+               "Couldn't load mda Gone: mda-vst3.vst3 holds no plug-in with the id 12345678. The "
+               "library no longer matches the installed plug-in: Refresh Library.");
     EXPECT_FALSE (model->host.hasPlugin (t, kVoice));
 }
 
@@ -571,10 +788,13 @@ TEST_F (ActionsTest, AddFxWithAFileThatDoesNotLoadAddsNoSlotAndSaysWhy)
         juce::String reason;
     };
     const Case cases[] = {
-        { "a text file", textFile, {}, "no VST3 types in " + textFile.getFullPathName() },
-        { "a refused plug-in", testplugins::quad(), {}, "refused KavraTestQuad " },
+        { "a text file", textFile, {}, "it is not a VST3 plug-in" },
+        { "a refused plug-in",
+          testplugins::quad(),
+          {},
+          "KavraTestQuad needs 4 channels and a track's chain has two" },
         { "a bundle without the chosen id", testplugins::gain(), "12345678",
-          "no plug-in with the id 12345678 in " + testplugins::gain().getFullPathName() },
+          "it holds no plug-in with the id 12345678" },
     };
     loadVoice (0);
     const auto voice = model->host.slotInstance (0, kVoice);

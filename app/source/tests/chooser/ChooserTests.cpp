@@ -432,7 +432,7 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
     ASSERT_TRUE (pumpMessagesUntil (
         [this] { return main->pluginPage().getStatusText().isNotEmpty(); }, 15000));
     EXPECT_EQ (main->pluginPage().getStatusText(),
-               "Couldn't load Broken.vst3: no VST3 types in " + notAPlugin.getFullPathName() + ".");
+               "Couldn't load Broken.vst3: it is not a VST3 plug-in.");
     EXPECT_TRUE (track (0).fx.empty());
     EXPECT_EQ (track (0).selection, kVoice);
     EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));

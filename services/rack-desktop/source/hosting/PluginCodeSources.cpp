@@ -7,6 +7,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -32,9 +35,14 @@ bool hasDotParts (const juce::String& path)
 }
 
 // The last part of a path, relative or not (juce::File takes absolute paths only).
-juce::String lastPart (const juce::String& path)
+std::string lastPart (const std::string& path)
 {
-    return path.trimCharactersAtEnd ("/").fromLastOccurrenceOf ("/", false, false);
+    const auto end = path.find_last_not_of ('/');
+    if (end == std::string::npos)
+        return {};
+    const auto slash = path.rfind ('/', end);
+    const auto start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr (start, end + 1 - start);
 }
 
 // True when `inner` is `outer` or lies below it, compared part by part.
@@ -155,37 +163,67 @@ std::optional<juce::File> PluginCodeSources::locate (const Hint& hint) const
     return fromRegistry (hint);
 }
 
+// Each list holds entry positions in the file's order, so the first allowed one of a list is
+// the file's first entry that matches.
+struct PluginCodeSources::Registry
+{
+    using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+    explicit Registry (const juce::File& file)
+    {
+        if (!file.existsAsFile())
+            return;
+        auto entries = readRegistryLeniently (file);
+        paths.reserve (entries.size());
+        for (auto& entry : entries)
+            add (entry);
+    }
+
+    void add (quor::registry::PluginRegistryEntry& entry)
+    {
+        const auto position = paths.size();
+        byKey[registryKey (entry.vendor, entry.product)].push_back (position);
+        byName[quor::asset::slugOf (entry.product)].push_back (position);
+        byBundle[lastPart (entry.path)].push_back (position);
+        paths.push_back (std::move (entry.path));
+    }
+
+    std::vector<std::string> paths; // UTF-8, as the registry holds them
+    Index byKey;
+    Index byName;
+    Index byBundle;
+};
+
+const PluginCodeSources::Registry& PluginCodeSources::registry_() const
+{
+    if (registry == nullptr)
+        registry = std::make_shared<const Registry> (registryFile);
+    return *registry;
+}
+
 std::optional<juce::File> PluginCodeSources::fromRegistry (const Hint& hint) const
 {
-    if (!registryFile.existsAsFile())
-        return std::nullopt;
-
-    const auto key = hint.vendor.isNotEmpty()
-                         ? registryKey (utf8 (hint.vendor), utf8 (hint.product))
-                         : std::string();
-    const auto name = quor::asset::slugOf (utf8 (hint.product));
-    const auto bundleName = lastPart (hint.path);
-    const auto entries = readRegistryLeniently (registryFile);
-
-    const auto firstAllowed = [&] (auto&& matches) -> std::optional<juce::File>
+    const auto& known = registry_();
+    const auto firstAllowed = [&] (const auto& index,
+                                   const auto& wanted) -> std::optional<juce::File>
     {
-        for (const auto& entry : entries)
-            if (matches (entry))
-                if (auto file = allowedExisting (text (entry.path)))
-                    return file;
+        const auto it = index.find (wanted);
+        if (it == index.end())
+            return std::nullopt;
+        for (const auto position : it->second)
+            if (auto file = allowedExisting (text (known.paths[position])))
+                return file;
         return std::nullopt;
     };
 
-    if (!key.empty())
-        if (auto file = firstAllowed ([&] (const auto& e)
-                                      { return registryKey (e.vendor, e.product) == key; }))
+    if (hint.vendor.isNotEmpty())
+        if (auto file =
+                firstAllowed (known.byKey, registryKey (utf8 (hint.vendor), utf8 (hint.product))))
             return file;
-    if (!name.empty())
-        if (auto file = firstAllowed ([&] (const auto& e)
-                                      { return quor::asset::slugOf (e.product) == name; }))
+    if (const auto name = quor::asset::slugOf (utf8 (hint.product)); !name.empty())
+        if (auto file = firstAllowed (known.byName, name))
             return file;
-    if (bundleName.isNotEmpty())
-        return firstAllowed ([&] (const auto& e)
-                             { return lastPart (text (e.path)) == bundleName; });
+    if (const auto bundleName = lastPart (utf8 (hint.path)); !bundleName.empty())
+        return firstAllowed (known.byBundle, bundleName);
     return std::nullopt;
 }

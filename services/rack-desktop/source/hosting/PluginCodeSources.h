@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 class PluginPathCache;
@@ -22,8 +23,10 @@ class PluginPathCache;
 // with "." or ".." parts is never taken: after a link the kernel resolves ".." from the link's
 // target, not as the text reads.
 //
-// Holds copies of what it was built from: build one per load. Message thread only (it reads the
-// registry file).
+// Holds copies of what it was built from: build one per load. The registry file is read once, on
+// the first lookup that needs it, and every later lookup (of this object and of its copies made
+// after that) uses what was read then: opening a set reads it at most once however many of its
+// slots it must look up. Message thread only (it reads the registry file).
 class PluginCodeSources
 {
 public:
@@ -60,12 +63,18 @@ public:
     std::optional<juce::File> locate (const Hint& hint) const;
 
 private:
+    // The registry's entries as read, indexed by what a hint is compared with.
+    struct Registry;
+
     bool liesInVst3Folder (const juce::File& file) const;
     bool wasChosen (const juce::File& file) const;
     std::optional<juce::File> allowedExisting (const juce::String& path) const;
     std::optional<juce::File> fromRegistry (const Hint& hint) const;
+    // Reads and indexes the registry file on the first call; later calls return that.
+    const Registry& registry_() const;
 
     std::map<juce::String, juce::String> chosen;
     juce::File registryFile;
     juce::FileSearchPath folders;
+    mutable std::shared_ptr<const Registry> registry;
 };

@@ -4,6 +4,8 @@
 #include "quor/host/GraphConfig.h"
 
 #include <charconv>
+#include <tuple>
+#include <utility>
 
 namespace kavra::rack::host
 {
@@ -49,6 +51,13 @@ void forceStereoOutput (juce::AudioPluginInstance& instance)
         main->setCurrentLayout (juce::AudioChannelSet::stereo());
 }
 
+// The main input and output channels an arranged instance needs.
+std::pair<int, int> channelNeeds (juce::AudioPluginInstance& instance)
+{
+    const auto ins = instance.getBusCount (true) > 0 ? instance.getChannelCountOfBus (true, 0) : 0;
+    return { ins, instance.getTotalNumOutputChannels() };
+}
+
 juce::String refusal (const juce::String& name, int ins, int outs)
 {
     return "refused " + name + " " + juce::String::fromUTF8 ("\xe2\x80\x94") + " needs " +
@@ -88,8 +97,7 @@ juce::String arrangeStereoBuses (juce::AudioPluginInstance& instance, const juce
     enableExtraInputs (instance);
     forceStereoOutput (instance);
 
-    const auto ins = instance.getBusCount (true) > 0 ? instance.getChannelCountOfBus (true, 0) : 0;
-    const auto outs = instance.getTotalNumOutputChannels();
+    const auto [ins, outs] = channelNeeds (instance);
     if (ins > 2 || outs > 2)
         return refusal (name, ins, outs);
     return {};
@@ -126,9 +134,11 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
                                          std::string_view uniqueId)
 {
     InstantiateResult result;
+    auto& failure = result.failure;
     const auto types = typesIn (file);
     if (types.isEmpty())
     {
+        failure.cause = LoadCause::notAVst3;
         result.error = "no VST3 types in " + logSafe (file.getFullPathName());
         return result;
     }
@@ -136,28 +146,38 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
     const auto* chosen = chooseType (types, uniqueId);
     if (chosen == nullptr)
     {
-        result.error = "no plug-in with the id " + logSafe (std::string (uniqueId)) + " in " +
+        failure.cause = LoadCause::noSuchPlugin;
+        failure.uniqueId = logSafe (std::string (uniqueId));
+        result.error = "no plug-in with the id " + failure.uniqueId + " in " +
                        logSafe (file.getFullPathName());
         return result;
     }
 
     const auto& type = *chosen;
+    failure.plugin = logSafe (type.name);
     juce::String error;
     auto instance = formats.createPluginInstance (type, sampleRate, blockSize, error);
     if (instance == nullptr)
     {
-        result.error = "VST3 load failed: " + logSafe (error);
+        failure.cause = LoadCause::failedToStart;
+        failure.reason = logSafe (error);
+        result.error = "VST3 load failed: " + failure.reason;
         return result;
     }
 
     result.error = arrangeStereoBuses (*instance, type.name);
     if (result.error.isNotEmpty())
+    {
+        failure.cause = LoadCause::refusedLayout;
+        std::tie (failure.inputs, failure.outputs) = channelNeeds (*instance);
         return result;
+    }
 
     instance->prepareToPlay (sampleRate, blockSize);
     result.name = type.name;
     result.uniqueId = uniqueIdText (type);
     result.instance = std::move (instance);
+    result.failure = {};
     return result;
 }
 

@@ -11,11 +11,35 @@
 namespace kavra::rack::host
 {
 
-// The outcome of loading one VST3: an instance on success, otherwise the reason in error.
+// Why a VST3 did not load into a slot. The host finds the cause; whoever shows it to the
+// musician words it (and may say what to do, as the library's loads do).
+enum class LoadCause
+{
+    none,
+    notAVst3,      // the file holds no VST3 plug-in this machine can load
+    noSuchPlugin,  // the bundle holds no plug-in with the id asked for (or the id is no id)
+    failedToStart, // the bundle named the plug-in, but creating it failed
+    refusedLayout, // it still needs more than two channels after being asked for stereo
+    noPlace,       // the caller had no slot for it (its `reason` says why)
+};
+
+struct LoadFailure
+{
+    LoadCause cause = LoadCause::none;
+    juce::String plugin;   // the plug-in's name, once the bundle has named it
+    juce::String uniqueId; // noSuchPlugin: the id asked for, as asked
+    int inputs = 0;        // refusedLayout: the main input and output channels it still needs
+    int outputs = 0;
+    juce::String reason; // failedToStart: the plug-in format's text; noPlace: the caller's words
+};
+
+// The outcome of loading one VST3: an instance on success, otherwise the cause in `failure` and
+// the log's line for it in `error`.
 struct InstantiateResult
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
+    LoadFailure failure;
     juce::String name;
     juce::String uniqueId; // the loaded plug-in's, in the form of uniqueIdText
 };
