@@ -40,6 +40,17 @@ struct StateWriteFailure
         folderGone  // the previous folder is gone (renamed, moved, deleted, its drive removed)
     };
 
+    StateWriteFailure (std::string fileName, std::error_code systemCause,
+                       Kind failureKind = Kind::notWritten, std::uint64_t tooLargeBytes = 0,
+                       juce::String tooLargeSlot = {})
+        : file (std::move (fileName))
+        , cause (systemCause)
+        , kind (failureKind)
+        , stateBytes (tooLargeBytes)
+        , slot (std::move (tooLargeSlot))
+    {
+    }
+
     std::string file;      // its name in plugin-states
     std::error_code cause; // the system's
     Kind kind = Kind::notWritten;

@@ -267,7 +267,8 @@ bool copyFileAtomically (int source, const fs::path& target, std::error_code* er
 
 int copyFileContent (int sourceDescriptor, int targetDescriptor)
 {
-    return copyAll (sourceDescriptor, targetDescriptor);
+    bool readFailed = false;
+    return copyAll (sourceDescriptor, targetDescriptor, readFailed);
 }
 
 bool writeFileThrough (const fs::path& target, std::string_view suffix,
