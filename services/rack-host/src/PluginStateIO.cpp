@@ -306,7 +306,6 @@ bool loadsDespiteNonTextUniqueId (int i, SlotSelection selection, const Slot& sl
     if (plugIns > 1)
     {
         juce::Logger::writeToLog ("Quor Rack: unique_id " + logSafe (slot.identityNonTextUniqueId) +
-                                  " for " + slotPlace (i, selection) +
                                   " is not text and names none of the " + juce::String (plugIns) +
                                   " plug-ins in " + logSafe (file.getFullPathName()));
         return false;

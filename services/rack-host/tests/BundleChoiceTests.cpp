@@ -509,13 +509,17 @@ TEST_F (BundleSet, ANonTextIdInABundleOfSeveralLeavesTheSlotAndItsFileAlone)
                                    " is not text and names none of the 34 plug-ins in " +
                                    mdaBundle().getFullPathName()))
             << log.text();
-        EXPECT_TRUE (log.contains ("Quor Rack: plugin UNRESOLVED for track " + juce::String (t) +
-                                   " voice (" + mdaBundle().getFullPathName() + ") " +
+        EXPECT_TRUE (log.contains ("Quor Rack: plugin UNRESOLVED for track " +
+                                   juce::String (t + 1) + ", voice (" + mdaBundle().getFullPathName() + ") " +
                                    juce::String::fromUTF8 ("\xe2\x80\x94") +
                                    " slot + state_ref preserved"))
             << log.text();
     }
-    EXPECT_EQ (loaded.project.rack, asRead) << "an unresolved slot is left as it was read";
+    auto held = asRead;
+    for (int t = 0; t < kVoices; ++t)
+        held.track (t).voice->stateHeld = true;
+    EXPECT_EQ (loaded.project.rack, held)
+        << "an unresolved slot is left as it was read, its file held";
 
     EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, loaded.project.rack, set).empty());
     quor::project::save (loaded, set);

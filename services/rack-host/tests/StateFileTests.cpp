@@ -301,8 +301,10 @@ TEST_F (StateFiles, AFileThatCannotBeCarriedSaysWhetherItsFolderIsGoneOrItCouldN
           Kind::folderGone, ENOENT, gone },
         { "the folder removed", [&] { fs::remove_all (old); }, false, Kind::folderGone, ENOENT,
           gone },
-        { "the file not readable", [&] { fs::permissions (kept, fs::perms::none); }, true,
-          Kind::notRead, EACCES,
+        // Someone else's file: the user may neither read it nor link it (fs.protected_hardlinks);
+        // a file of their own goes along as a hard link.
+        { "someone else's file not readable", [&] { fs::permissions (kept, fs::perms::none); },
+          true, Kind::notRead, EACCES,
           "failed to read the plugin state of a plug-in not loaded here in " + old.string() },
         { "the file missing", [&] { fs::remove (kept); }, false, std::nullopt, 0, "" },
         { "the file there", [] {}, false, std::nullopt, 0, "" },
@@ -320,6 +322,7 @@ TEST_F (StateFiles, AFileThatCannotBeCarriedSaysWhetherItsFolderIsGoneOrItCouldN
         {
             ASSERT_TRUE (
                 chownAll (root, quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+            ASSERT_EQ (::lchown (kept.c_str(), 0, 0), 0);
             nobody.emplace();
             if (!nobody->active())
             {
@@ -802,11 +805,11 @@ TEST_F (StateFiles, TheLargestStateSavesAndRestoresAndALargerOneFailsTheSave)
     const auto failures = plugin_state_io::writeSlotStates (small, big, set);
     ASSERT_EQ (failures.size(), 1u);
     EXPECT_EQ (failures[0].file, stateName);
-    EXPECT_EQ (failures[0].slot, "track 4 fx0");
+    EXPECT_EQ (failures[0].slot, "track 4, effect 1");
     EXPECT_GT (failures[0].stateBytes, kLimit);
     EXPECT_LE (failures[0].stateBytes, kLimit + 3);
     EXPECT_EQ (failures[0].cause, std::errc::file_too_large);
-    EXPECT_TRUE (log.contains ("Quor Rack: plugin state for track 3 fx0 not written (" +
+    EXPECT_TRUE (log.contains ("Quor Rack: plugin state for track 4, effect 1 not written (" +
                                juce::String (stateName) + "): it is " +
                                juce::String ((juce::uint64) failures[0].stateBytes) +
                                " bytes, more than a set holds"))

@@ -873,6 +873,9 @@ TEST_F (SetActions, SaveAsOfASetWithAStateItCannotReadNamesThatFileInTheOldSet)
     fs::permissions (pathOf (set) / "plugin-states" / "voice-gone.vststate", fs::perms::none);
     ASSERT_TRUE (
         chownAll (pathOf (shared), quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+    // Someone else's file, which the user may neither read nor link (fs.protected_hardlinks):
+    // a file of their own would go along as a hard link.
+    ASSERT_EQ (::lchown ((pathOf (set) / "plugin-states" / "voice-gone.vststate").c_str(), 0, 0), 0);
 
     const quor::testing::ScopedUnprivileged nobody;
     ASSERT_TRUE (nobody.active());
@@ -937,7 +940,7 @@ TEST_F (SetActions, AStateLargerThanASetHoldsFailsTheSaveNamingItsSlot)
         SCOPED_TRACE (target.getFileName());
         expectSaveFails (set, target,
                          { "1 plug-in state could not be written in " + target.getFullPathName() +
-                               ": track 3 fx0: its plug-in's state is ",
+                               ": track 3, effect 1: its plug-in's state is ",
                            " bytes, larger than the 4 MB a set can hold. The set on disk was not "
                            "changed." });
         EXPECT_FALSE (sets().getChildFile ("Copy.quorrack").exists());
