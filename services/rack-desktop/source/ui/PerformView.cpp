@@ -181,19 +181,37 @@ void PerformView::setState (const core::Rack& rack, State state)
     openEditorButton.setVisible (state.slotHasPlugin);
     updateRowLabels (state);
 
-    const bool liveInput = isLiveInput (track.voice);
-    noSourceLabel.setText (liveInput ? kLiveInputText : kNoSourceText, juce::dontSendNotification);
-    const bool showSourceRow = state.hasSource && !liveInput;
-    if (showSourceRow)
-        voicePage.setParameters ({}, firstEight (std::move (state.voiceRow)), state.voiceValues);
-    if (state.hasFxRow)
-        fxPage.setParameters ({}, firstEight (std::move (state.fxRow)), state.fxValues);
-    voiceRowVisible = showSourceRow;
-    fxRowVisible = state.hasFxRow;
-
+    updateRows (state, isLiveInput (track.voice));
     applyAuxVisibility();
     resized();
     repaint();
+}
+
+// A row that is not shown holds no knob: a slot its note stands for must not be written.
+void PerformView::updateRows (State& state, bool liveInput)
+{
+    const bool sourceNote = state.hasSource && !liveInput && state.voiceNote.isNotEmpty();
+    noSourceLabel.setText (liveInput    ? kLiveInputText
+                           : sourceNote ? state.voiceNote
+                                        : kNoSourceText,
+                           juce::dontSendNotification);
+    noSourceLabel.setColour (juce::Label::textColourId,
+                             sourceNote ? theme::dangerColour : theme::textDimColour);
+    const bool fxNote = state.hasFxRow && state.fxNote.isNotEmpty();
+    noEffectLabel.setText (fxNote ? state.fxNote : kNoEffectText, juce::dontSendNotification);
+    noEffectLabel.setColour (juce::Label::textColourId,
+                             fxNote ? theme::dangerColour : theme::textDimColour);
+
+    voiceRowVisible = state.hasSource && !liveInput && !sourceNote;
+    fxRowVisible = state.hasFxRow && !fxNote;
+    if (voiceRowVisible)
+        voicePage.setParameters ({}, firstEight (std::move (state.voiceRow)), state.voiceValues);
+    else
+        voicePage.setParameters ({}, {}, {});
+    if (fxRowVisible)
+        fxPage.setParameters ({}, firstEight (std::move (state.fxRow)), state.fxValues);
+    else
+        fxPage.setParameters ({}, {}, {});
 }
 
 void PerformView::updateCards (const core::Rack& rack, int selectedTrack, int midiLockTrack)

@@ -88,6 +88,10 @@ public:
         Descriptors fxRow{};        // the shown effect's macro row
         ValueMap fxValues{};        // its starting values
         juce::String fxName{};
+        // Shown in place of a row's knobs when no loaded plug-in plays its slot (noKnobsNote):
+        // the row then offers no knob. Empty: the row shows its knobs.
+        juce::String voiceNote{};
+        juce::String fxNote{};
     };
 
     // The whole page from the model and `state`, after every change.
@@ -130,6 +134,7 @@ private:
     bool updateBadge (TrackCard& card);
     void updateHeaderButtons (const core::Track& track, int selectedTrack, int midiLockTrack);
     void updateRowLabels (const State& state);
+    void updateRows (State& state, bool liveInput);
     void applyAuxVisibility();
     void layOutPanel (juce::Rectangle<int> inner);
 
