@@ -273,7 +273,8 @@ void MainComponent::refresh()
                 .fxRow = f >= 0 ? knobRow_ (s, shownFx) : quor::ui::PerformView::Descriptors{},
                 .fxName = effectName (track, f),
                 .voiceNote = knobNote_ (s, voice),
-                .fxNote = f >= 0 ? knobNote_ (s, shownFx) : juce::String() });
+                .fxNote = f >= 0 ? knobNote_ (s, shownFx) : juce::String(),
+                .sourcesNotFound = sourcesNotFound_() });
 
     const auto& snapshots = model.controller.snapshots;
     performView.getMorphBar().setSnapshotState (
@@ -294,6 +295,17 @@ std::vector<quor::core::ParameterDescriptor>
     if (!model.host.hasPlugin (t, slot))
         return {};
     return model.host.macroRow (t, slot);
+}
+
+std::uint32_t MainComponent::sourcesNotFound_() const
+{
+    const quor::core::SlotSelection voice{ quor::core::SlotKind::Voice, 0 };
+    std::uint32_t tracks = 0;
+    for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
+        if (const auto& v = rack_().track (t).voice;
+            v && quor::ui::pluginNotFound (*v, model.host.hasPlugin (t, voice)))
+            tracks |= 1u << t;
+    return tracks;
 }
 
 juce::String MainComponent::knobNote_ (int t, quor::core::SlotSelection slot) const

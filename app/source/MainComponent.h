@@ -208,6 +208,8 @@ private:
     std::vector<quor::core::ParameterDescriptor> knobRow_ (int t, quor::core::SlotSelection slot);
     // What the pages show in place of the knobs of a slot no plug-in plays; empty otherwise.
     juce::String knobNote_ (int t, quor::core::SlotSelection slot) const;
+    // Bit t: track t's source names a plug-in that was not found.
+    std::uint32_t sourcesNotFound_() const;
     void applyLiveInputDevice_();
     // Logs the failure and shows it in an alert over the window.
     void reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,

@@ -117,6 +117,7 @@ TEST_F (MissingPlugins, ThePagesSayThePlugInIsMissingAndOfferNoKnob)
     EXPECT_TRUE (perform.getNoSourceLabel().getText().startsWith ("KavraTestSynth"));
     EXPECT_TRUE (perform.getNoEffectLabel().getText().startsWith ("FX 1"));
     EXPECT_FALSE (perform.getOpenEditorButton().isVisible());
+    EXPECT_TRUE (perform.getCard (0).sourceMissing);
 
     main->setMode (quor::ui::Mode::Edit);
     for (const auto selection : { kVoice, fx (0) })

@@ -17,6 +17,11 @@ bool hasInstrumentVoice (const core::Track& track)
                                        track.voice->targetType == TargetType::AuInstrument);
 }
 
+bool pluginNotFound (const core::Slot& slot, bool loaded)
+{
+    return !loaded && !slot.identityPath.empty();
+}
+
 juce::String noKnobsNote (const core::Slot* slot)
 {
     const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
@@ -24,7 +29,7 @@ juce::String noKnobsNote (const core::Slot* slot)
         return "Nothing in this slot" + dash + "load a plug-in into it";
     if (slot->targetType == core::TargetType::AudioInput)
         return "Live input" + dash + "no knobs to turn";
-    if (slot->identityPath.empty())
+    if (!pluginNotFound (*slot, false))
         return "No plug-in in this slot" + dash + "load one to get its knobs";
     const auto name = juce::String::fromUTF8 (slot->name.c_str(), (int) slot->name.size());
     const auto missing =

@@ -24,6 +24,10 @@ int effectRowIndex (const core::Track& track);
 // keyboard and may hold the MIDI lock.
 bool hasInstrumentVoice (const core::Track& track);
 
+// True when the slot names a plug-in (it has an identity) that no loaded instance plays: its
+// plug-in was not found, or could not be loaded.
+bool pluginNotFound (const core::Slot& slot, bool loaded);
+
 // What the perform and edit pages show in place of knobs for a slot that no loaded plug-in
 // plays (null: no slot there). A slot that names a plug-in Kavra did not find says so: it keeps
 // its sound and its values until the musician loads a plug-in into it, so it offers no knob that

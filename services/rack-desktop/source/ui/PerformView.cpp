@@ -165,7 +165,7 @@ void PerformView::setState (const core::Rack& rack, State state)
         statusBar.setTitle (state.setName);
 
     const int selectedTrack = state.selectedTrack;
-    updateCards (rack, selectedTrack, state.midiLockTrack);
+    updateCards (rack, state);
     if (trackAux != nullptr && selectedTrack != lastAuxTrack)
     {
         lastAuxTrack = selectedTrack;
@@ -214,8 +214,10 @@ void PerformView::updateRows (State& state, bool liveInput)
         fxPage.setParameters ({}, {}, {});
 }
 
-void PerformView::updateCards (const core::Rack& rack, int selectedTrack, int midiLockTrack)
+void PerformView::updateCards (const core::Rack& rack, const State& state)
 {
+    const int selectedTrack = state.selectedTrack;
+    const int midiLockTrack = state.midiLockTrack;
     bool anySoloed = false;
     for (const auto& track : rack.tracks())
         anySoloed = anySoloed || track.soloed;
@@ -229,6 +231,7 @@ void PerformView::updateCards (const core::Rack& rack, int selectedTrack, int mi
         card.hasSource = track.voice.has_value();
         card.sourceName = card.hasSource ? utf8 (track.voice->name) : juce::String();
         card.presetName = card.hasSource ? utf8 (track.voice->presetName) : juce::String();
+        card.sourceMissing = card.hasSource && ((state.sourcesNotFound >> i) & 1u) != 0;
         card.selected = i == selectedTrack;
         card.muted = track.muted;
         card.soloed = track.soloed;

@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,8 @@ public:
         // the row then offers no knob. Empty: the row shows its knobs.
         juce::String voiceNote{};
         juce::String fxNote{};
+        // Bit i: track i's source names a plug-in that was not found (its card says so).
+        std::uint32_t sourcesNotFound = 0;
     };
 
     // The whole page from the model and `state`, after every change.
@@ -130,7 +133,7 @@ private:
     void buildHeader();
     void buildRows();
     void wireChain();
-    void updateCards (const core::Rack& rack, int selectedTrack, int midiLockTrack);
+    void updateCards (const core::Rack& rack, const State& state);
     bool updateBadge (TrackCard& card);
     void updateHeaderButtons (const core::Track& track, int selectedTrack, int midiLockTrack);
     void updateRowLabels (const State& state);

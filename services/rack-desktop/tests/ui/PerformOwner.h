@@ -86,7 +86,8 @@ struct PerformOwner
                                    .fxRow = f >= 0 ? knobRow (s, fx (f)) : PerformViewRow{},
                                    .fxName = fxName,
                                    .voiceNote = knobNote (s, kVoice),
-                                   .fxNote = f >= 0 ? knobNote (s, fx (f)) : juce::String() });
+                                   .fxNote = f >= 0 ? knobNote (s, fx (f)) : juce::String(),
+                                   .sourcesNotFound = sourcesNotFound() });
         pushLiveValues();
     }
 
@@ -96,6 +97,16 @@ struct PerformOwner
         if (!rig.host.hasPlugin (s, slot))
             return {};
         return rig.host.macroRow (s, slot);
+    }
+
+    std::uint32_t sourcesNotFound() const
+    {
+        std::uint32_t tracks = 0;
+        for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
+            if (const auto& v = rig.rack.track (t).voice;
+                v && quor::ui::pluginNotFound (*v, rig.host.hasPlugin (t, kVoice)))
+                tracks |= 1u << t;
+        return tracks;
     }
 
     juce::String knobNote (int s, quor::core::SlotSelection slot) const

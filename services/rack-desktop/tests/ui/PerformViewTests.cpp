@@ -159,6 +159,7 @@ TEST (PerformPageMissing, ARowWhosePlugInIsMissingOffersNoKnobAndSaysSo)
                 << "the note is drawn";
         }
         EXPECT_FALSE (view.getOpenEditorButton().isVisible() && c.voiceMissing);
+        EXPECT_EQ (view.getCard (0).sourceMissing, c.voiceMissing) << "the card says so too";
     }
 }
 
