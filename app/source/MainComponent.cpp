@@ -258,6 +258,8 @@ void MainComponent::refresh()
     const auto header = headerText (track);
 
     const int f = quor::ui::effectRowIndex (track);
+    const quor::core::SlotSelection voice{ quor::core::SlotKind::Voice, 0 };
+    const quor::core::SlotSelection shownFx{ quor::core::SlotKind::Fx, f };
     performView.setState (
         rack, { .selectedTrack = s,
                 .midiLockTrack = midiLockTrack,
@@ -266,11 +268,13 @@ void MainComponent::refresh()
                 .fxSelected = selection.kind == quor::core::SlotKind::Fx,
                 .slotHasPlugin = hasPlugin,
                 .hasSource = track.voice.has_value(),
-                .voiceRow = model.host.macroRow (s, { quor::core::SlotKind::Voice, 0 }),
+                .voiceRow = knobRow_ (s, voice),
                 .hasFxRow = f >= 0,
-                .fxRow = f >= 0 ? model.host.macroRow (s, { quor::core::SlotKind::Fx, f })
-                                : quor::ui::PerformView::Descriptors{},
-                .fxName = effectName (track, f) });
+                .fxRow = f >= 0 ? knobRow_ (s, shownFx) : quor::ui::PerformView::Descriptors{},
+                .fxName = effectName (track, f),
+                .voiceNote = knobNote_ (s, voice),
+                .fxNote = f >= 0 ? knobNote_ (s, shownFx) : juce::String(),
+                .sourcesNotFound = sourcesNotFound_() });
 
     const auto& snapshots = model.controller.snapshots;
     performView.getMorphBar().setSnapshotState (
@@ -279,8 +283,36 @@ void MainComponent::refresh()
     editView.setState (
         { .header = header,
           .slotHasPlugin = hasPlugin,
-          .descriptors = model.host.describe (s, selection),
-          .values = slot != nullptr ? slot->parameters : quor::ui::ParameterPage::ValueMap{} });
+          .descriptors = hasPlugin ? model.host.describe (s, selection)
+                                   : std::vector<quor::core::ParameterDescriptor>{},
+          .values = slot != nullptr ? slot->parameters : quor::ui::ParameterPage::ValueMap{},
+          .note = knobNote_ (s, selection) });
+}
+
+std::vector<quor::core::ParameterDescriptor>
+    MainComponent::knobRow_ (int t, quor::core::SlotSelection slot)
+{
+    if (!model.host.hasPlugin (t, slot))
+        return {};
+    return model.host.macroRow (t, slot);
+}
+
+std::uint32_t MainComponent::sourcesNotFound_() const
+{
+    const quor::core::SlotSelection voice{ quor::core::SlotKind::Voice, 0 };
+    std::uint32_t tracks = 0;
+    for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
+        if (const auto& v = rack_().track (t).voice;
+            v && quor::ui::pluginNotFound (*v, model.host.hasPlugin (t, voice)))
+            tracks |= 1u << t;
+    return tracks;
+}
+
+juce::String MainComponent::knobNote_ (int t, quor::core::SlotSelection slot) const
+{
+    if (model.host.hasPlugin (t, slot))
+        return {};
+    return quor::ui::noKnobsNote (rack_().track (t).slotAt (slot));
 }
 
 void MainComponent::pushLiveRowValues()

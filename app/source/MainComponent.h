@@ -203,6 +203,13 @@ private:
     void stepSlotAction_ (bool forward);
     void railEntryAction_ (int target);
     void macroMove_ (const quor::app::ControllerRouter::Action& action);
+    // The knobs a slot offers, on the pages and the controllers' encoders alike: its loaded
+    // plug-in's macro row, or none when no plug-in plays it (its plug-in was not found).
+    std::vector<quor::core::ParameterDescriptor> knobRow_ (int t, quor::core::SlotSelection slot);
+    // What the pages show in place of the knobs of a slot no plug-in plays; empty otherwise.
+    juce::String knobNote_ (int t, quor::core::SlotSelection slot) const;
+    // Bit t: track t's source names a plug-in that was not found.
+    std::uint32_t sourcesNotFound_() const;
     void applyLiveInputDevice_();
     // Logs the failure and shows it in an alert over the window.
     void reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,

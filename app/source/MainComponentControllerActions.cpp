@@ -158,7 +158,7 @@ void MainComponent::macroMove_ (const quor::app::ControllerRouter::Action& actio
     if (!slot)
         return;
 
-    const auto row = model.host.macroRow (l, *slot);
+    const auto row = knobRow_ (l, *slot);
     if (action.target < 0 || action.target >= static_cast<int> (row.size()))
         return;
     const auto& d = row[static_cast<size_t> (action.target)];

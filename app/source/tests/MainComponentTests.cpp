@@ -1,4 +1,5 @@
 #include "MainComponent.h"
+#include "TestPlugins.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,17 @@ protected:
     }
 
     quor::core::Rack& rack() { return model->project.project.rack; }
+
+    // n effects on track t, each the test gain plug-in, loaded as the musician loads a file.
+    void loadGains (int t, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            rack().track (t).fx.emplace_back().kind = SlotKind::Fx;
+            ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (t, { SlotKind::Fx, i },
+                                                                testplugins::gain()));
+        }
+    }
 
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainComponent> main;
@@ -618,16 +630,18 @@ TEST_F (MainComponentTest, WithoutARailModelTheRackDefaultRailIsUsed)
 TEST_F (MainComponentTest, EditPageShowsTheSelectedSlotAndWritesItsParameters)
 {
     auto& mc = build();
+    loadGains (6, 1);
     auto& track = rack().track (6);
-    track.fx = { slotOf (TargetType::VstFx, "Chorus") };
+    track.fx[0].name = "Chorus";
     track.selection = { SlotKind::Fx, 0 };
     mc.emit (quor::core::SelectTrack{ 6 });
     mc.setMode (Mode::Edit);
     EXPECT_EQ (mc.editPage().getHeaderLabel().getText(), utf8 ("Chorus     \xc2\xb7     track 07"));
 
     ASSERT_TRUE (mc.editPage().onParameter != nullptr);
-    mc.editPage().onParameter ("p2", 0.25f);
-    EXPECT_FLOAT_EQ (rack().track (6).fx[0].parameters.at ("p2"), 0.25f);
+    mc.editPage().onParameter ("p0", 0.25f);
+    EXPECT_FLOAT_EQ (rack().track (6).fx[0].parameters.at ("p0"), 0.25f);
+    EXPECT_NEAR (model->host.currentSlotValues (6, { SlotKind::Fx, 0 })["p0"], 0.25f, 1e-4f);
     EXPECT_TRUE (rack().track (6).voice == std::nullopt);
 }
 
@@ -780,7 +794,7 @@ TEST_F (MainComponentTest, PerformPageFollowsTheModel)
     // An effect knob with the voice selected writes effect 0; without effects nothing.
     perform.onFxParameter ("p1", 0.5f);
     EXPECT_TRUE (rack().track (2).fx.empty());
-    rack().track (2).fx = { slotOf (TargetType::VstFx, "Delay"), slotOf (TargetType::VstFx) };
+    loadGains (2, 2);
     perform.onFxParameter ("p1", 0.5f);
     EXPECT_FLOAT_EQ (rack().track (2).fx[0].parameters.at ("p1"), 0.5f);
     perform.onSelectFx (1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -200,6 +201,89 @@ TEST_F (RackControllerTest, MorphWritesGoToModelAndSinkAndSkipTracksOutsideTheRa
     controller.apply (SetMorph{ std::numeric_limits<float>::quiet_NaN() });
     EXPECT_TRUE (sink.calls.empty());
     EXPECT_EQ (controller.snapshots.morph(), 0.5f);
+}
+
+namespace
+{
+// A sink that plays only the slots it was given, as the live host plays only loaded plug-ins.
+struct PartialSink : RecordingSink
+{
+    std::vector<std::pair<int, SlotSelection>> played;
+
+    bool playsSlot (int track, const SlotSelection& slot) const override
+    {
+        for (const auto& [t, s] : played)
+            if (t == track && s == slot)
+                return true;
+        return false;
+    }
+};
+
+struct UnplayedCase
+{
+    const char* name;
+    std::function<void (RackController&)> write;
+};
+
+// Each road by which a value reaches a slot: the unplayed slots (voice and effect 0 of track 0,
+// holding what a set kept for them) must come out exactly as they went in, the played effect 1
+// must move, and the sink must hear only about the played one.
+const UnplayedCase kUnplayedCases[] = {
+    { "knob on the voice",
+      [] (RackController& c)
+      {
+          c.apply (SetParameter{ 0, { SlotKind::Voice, 0 }, "p0", 0.9f });
+          c.apply (SetParameter{ 0, { SlotKind::Fx, 1 }, "p0", 0.9f });
+      } },
+    { "new id on the effect",
+      [] (RackController& c)
+      {
+          c.apply (SetParameter{ 0, { SlotKind::Fx, 0 }, "fx.mix", 0.51f });
+          c.apply (SetParameter{ 0, { SlotKind::Fx, 1 }, "p0", 0.9f });
+      } },
+    { "morph across both",
+      [] (RackController& c)
+      {
+          std::vector<SnapshotEntry> a, b;
+          for (const auto& slot :
+               { SlotSelection{ SlotKind::Voice, 0 }, SlotSelection{ SlotKind::Fx, 0 },
+                 SlotSelection{ SlotKind::Fx, 1 } })
+          {
+              a.push_back ({ 0, slot, "p0", 0.0f, false });
+              a.push_back ({ 0, slot, "fx.mix", 0.0f, false });
+              b.push_back ({ 0, slot, "p0", 1.0f, false });
+              b.push_back ({ 0, slot, "fx.mix", 1.0f, false });
+          }
+          c.snapshots.restore (a, true, b, true, 0.0f);
+          c.apply (SetMorph{ 0.9f });
+      } },
+};
+} // namespace
+
+TEST_F (RackControllerTest, ValuesForASlotNothingPlaysLeaveItAsTheSetHoldsIt)
+{
+    for (const auto& c : kUnplayedCases)
+    {
+        SCOPED_TRACE (c.name);
+        Rack r;
+        r.track (0).voice = slotWith (SlotKind::Voice, { { "p0", 0.25f } });
+        r.track (0).fx.push_back (slotWith (SlotKind::Fx, { { "p0", 0.5f }, { "p7", 0.125f } }));
+        r.track (0).fx.push_back (slotWith (SlotKind::Fx, { { "p0", 0.0f } }));
+        const auto keptVoice = *r.track (0).voice;
+        const auto keptFx = r.track (0).fx[0];
+        PartialSink partial;
+        partial.played = { { 0, { SlotKind::Fx, 1 } } };
+        RackController controller{ r, &partial };
+
+        c.write (controller);
+
+        EXPECT_EQ (*r.track (0).voice, keptVoice);
+        EXPECT_EQ (r.track (0).fx[0], keptFx);
+        EXPECT_NEAR (r.track (0).fx[1].parameters.at ("p0"), 0.9f, 1e-6f) << "the played slot";
+        ASSERT_FALSE (partial.calls.empty());
+        for (const auto& call : partial.calls)
+            EXPECT_EQ (std::get<1> (call), (SlotSelection{ SlotKind::Fx, 1 }));
+    }
 }
 
 namespace

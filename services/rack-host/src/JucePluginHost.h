@@ -84,6 +84,11 @@ public:
     // value that is not finite is dropped, so a damaged set cannot push a plug-in out of range.
     void setParameterValue (int track, const quor::core::SlotSelection& slot,
                             const std::string& paramId, float value) override;
+    // Only a loaded plug-in plays its slot: a slot whose plug-in was not found keeps its values.
+    bool playsSlot (int track, const quor::core::SlotSelection& slot) const override
+    {
+        return hasPlugin (track, slot);
+    }
 
     std::map<std::string, float> currentSlotValues (int track,
                                                     quor::core::SlotSelection slot) const;

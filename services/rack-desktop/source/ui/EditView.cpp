@@ -12,6 +12,7 @@ namespace
 constexpr float kHeaderFontHeight = 18.0f;
 constexpr float kLetterFontHeight = 16.0f;
 constexpr float kBadgeRadius = 9.0f;
+constexpr float kNoteFontHeight = 12.5f;
 } // namespace
 
 juce::String letterFor (const juce::String& header, bool slotHasPlugin)
@@ -52,6 +53,11 @@ EditView::EditView()
             callback (paramId, value);
     };
     addAndMakeVisible (page);
+
+    noteLabel.setJustificationType (juce::Justification::centred);
+    noteLabel.setFont (theme::plain (kNoteFontHeight));
+    noteLabel.setColour (juce::Label::textColourId, theme::dangerColour);
+    addChildComponent (noteLabel);
 }
 
 EditView::~EditView() = default;
@@ -61,7 +67,14 @@ void EditView::setState (State state)
     headerLabel.setText (state.header, juce::dontSendNotification);
     letter = letterFor (state.header, state.slotHasPlugin);
     editorButton.setEnabled (state.slotHasPlugin);
-    page.setParameters ({}, std::move (state.descriptors), state.values);
+    const bool noted = state.note.isNotEmpty();
+    noteLabel.setText (state.note, juce::dontSendNotification);
+    noteLabel.setVisible (noted);
+    page.setVisible (!noted);
+    if (noted)
+        page.setParameters ({}, {}, {});
+    else
+        page.setParameters ({}, std::move (state.descriptors), state.values);
     repaint();
 }
 
@@ -86,6 +99,7 @@ void EditView::resized()
 
     content.removeFromTop (kPageGap);
     page.setBounds (content);
+    noteLabel.setBounds (content);
 }
 
 } // namespace quor::ui

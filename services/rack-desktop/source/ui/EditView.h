@@ -12,7 +12,8 @@ namespace quor::ui
 {
 
 /*  The edit page: the selected slot's header with its letter badge, an "Open plugin editor"
-    button and a knob for every parameter the plug-in host describes for the slot.
+    button and a knob for every parameter the plug-in host describes for the slot, or a note in
+    their place when no loaded plug-in plays the slot.
 
     The view holds no model. Its owner calls setState after every change and pushes live values
     straight into getPage().setValues while the page shows; every knob movement leaves through
@@ -46,12 +47,16 @@ public:
         bool slotHasPlugin = false; // the letter badge and the editor button need a plug-in
         std::vector<core::ParameterDescriptor> descriptors{}; // every one gets a knob; moved in
         ParameterPage::ValueMap values{};                     // the slot's stored values
+        // Shown in place of the knobs when no loaded plug-in plays the slot (noKnobsNote): the
+        // page then offers no knob, whatever `descriptors` holds. Empty: the knobs show.
+        juce::String note{};
     };
 
     void setState (State state);
 
     ParameterPage& getPage() { return page; }
     const juce::Label& getHeaderLabel() const { return headerLabel; }
+    const juce::Label& getNoteLabel() const { return noteLabel; }
     juce::TextButton& getEditorButton() { return editorButton; }
     const juce::String& getLetter() const { return letter; }
     juce::Rectangle<int> getLetterBounds() const { return letterBounds; }
@@ -61,6 +66,7 @@ public:
 
 private:
     juce::Label headerLabel;
+    juce::Label noteLabel;
     juce::TextButton editorButton{ "Open plugin editor" };
     ParameterPage page;
     juce::String letter;

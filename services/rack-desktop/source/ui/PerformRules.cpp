@@ -17,4 +17,24 @@ bool hasInstrumentVoice (const core::Track& track)
                                        track.voice->targetType == TargetType::AuInstrument);
 }
 
+bool pluginNotFound (const core::Slot& slot, bool loaded)
+{
+    return !loaded && !slot.identityPath.empty();
+}
+
+juce::String noKnobsNote (const core::Slot* slot)
+{
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    if (slot == nullptr)
+        return "Nothing in this slot" + dash + "load a plug-in into it";
+    if (slot->targetType == core::TargetType::AudioInput)
+        return "Live input" + dash + "no knobs to turn";
+    if (!pluginNotFound (*slot, false))
+        return "No plug-in in this slot" + dash + "load one to get its knobs";
+    const auto name = juce::String::fromUTF8 (slot->name.c_str(), (int) slot->name.size());
+    const auto missing =
+        name.isEmpty() ? juce::String ("Plug-in not found") : name + ": plug-in not found";
+    return missing + dash + "the slot keeps its sound until you load a plug-in into it";
+}
+
 } // namespace quor::ui

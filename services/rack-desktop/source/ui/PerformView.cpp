@@ -165,7 +165,7 @@ void PerformView::setState (const core::Rack& rack, State state)
         statusBar.setTitle (state.setName);
 
     const int selectedTrack = state.selectedTrack;
-    updateCards (rack, selectedTrack, state.midiLockTrack);
+    updateCards (rack, state);
     if (trackAux != nullptr && selectedTrack != lastAuxTrack)
     {
         lastAuxTrack = selectedTrack;
@@ -181,23 +181,43 @@ void PerformView::setState (const core::Rack& rack, State state)
     openEditorButton.setVisible (state.slotHasPlugin);
     updateRowLabels (state);
 
-    const bool liveInput = isLiveInput (track.voice);
-    noSourceLabel.setText (liveInput ? kLiveInputText : kNoSourceText, juce::dontSendNotification);
-    const bool showSourceRow = state.hasSource && !liveInput;
-    if (showSourceRow)
-        voicePage.setParameters ({}, firstEight (std::move (state.voiceRow)), state.voiceValues);
-    if (state.hasFxRow)
-        fxPage.setParameters ({}, firstEight (std::move (state.fxRow)), state.fxValues);
-    voiceRowVisible = showSourceRow;
-    fxRowVisible = state.hasFxRow;
-
+    updateRows (state, isLiveInput (track.voice));
     applyAuxVisibility();
     resized();
     repaint();
 }
 
-void PerformView::updateCards (const core::Rack& rack, int selectedTrack, int midiLockTrack)
+// A row that is not shown holds no knob: a slot its note stands for must not be written.
+void PerformView::updateRows (State& state, bool liveInput)
 {
+    const bool sourceNote = state.hasSource && !liveInput && state.voiceNote.isNotEmpty();
+    noSourceLabel.setText (liveInput    ? kLiveInputText
+                           : sourceNote ? state.voiceNote
+                                        : kNoSourceText,
+                           juce::dontSendNotification);
+    noSourceLabel.setColour (juce::Label::textColourId,
+                             sourceNote ? theme::dangerColour : theme::textDimColour);
+    const bool fxNote = state.hasFxRow && state.fxNote.isNotEmpty();
+    noEffectLabel.setText (fxNote ? state.fxNote : kNoEffectText, juce::dontSendNotification);
+    noEffectLabel.setColour (juce::Label::textColourId,
+                             fxNote ? theme::dangerColour : theme::textDimColour);
+
+    voiceRowVisible = state.hasSource && !liveInput && !sourceNote;
+    fxRowVisible = state.hasFxRow && !fxNote;
+    if (voiceRowVisible)
+        voicePage.setParameters ({}, firstEight (std::move (state.voiceRow)), state.voiceValues);
+    else
+        voicePage.setParameters ({}, {}, {});
+    if (fxRowVisible)
+        fxPage.setParameters ({}, firstEight (std::move (state.fxRow)), state.fxValues);
+    else
+        fxPage.setParameters ({}, {}, {});
+}
+
+void PerformView::updateCards (const core::Rack& rack, const State& state)
+{
+    const int selectedTrack = state.selectedTrack;
+    const int midiLockTrack = state.midiLockTrack;
     bool anySoloed = false;
     for (const auto& track : rack.tracks())
         anySoloed = anySoloed || track.soloed;
@@ -211,6 +231,7 @@ void PerformView::updateCards (const core::Rack& rack, int selectedTrack, int mi
         card.hasSource = track.voice.has_value();
         card.sourceName = card.hasSource ? utf8 (track.voice->name) : juce::String();
         card.presetName = card.hasSource ? utf8 (track.voice->presetName) : juce::String();
+        card.sourceMissing = card.hasSource && ((state.sourcesNotFound >> i) & 1u) != 0;
         card.selected = i == selectedTrack;
         card.muted = track.muted;
         card.soloed = track.soloed;

@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,6 +89,12 @@ public:
         Descriptors fxRow{};        // the shown effect's macro row
         ValueMap fxValues{};        // its starting values
         juce::String fxName{};
+        // Shown in place of a row's knobs when no loaded plug-in plays its slot (noKnobsNote):
+        // the row then offers no knob. Empty: the row shows its knobs.
+        juce::String voiceNote{};
+        juce::String fxNote{};
+        // Bit i: track i's source names a plug-in that was not found (its card says so).
+        std::uint32_t sourcesNotFound = 0;
     };
 
     // The whole page from the model and `state`, after every change.
@@ -126,10 +133,11 @@ private:
     void buildHeader();
     void buildRows();
     void wireChain();
-    void updateCards (const core::Rack& rack, int selectedTrack, int midiLockTrack);
+    void updateCards (const core::Rack& rack, const State& state);
     bool updateBadge (TrackCard& card);
     void updateHeaderButtons (const core::Track& track, int selectedTrack, int midiLockTrack);
     void updateRowLabels (const State& state);
+    void updateRows (State& state, bool liveInput);
     void applyAuxVisibility();
     void layOutPanel (juce::Rectangle<int> inner);
 

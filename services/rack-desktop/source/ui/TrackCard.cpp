@@ -116,13 +116,12 @@ void TrackCard::paintNames (juce::Graphics& g) const
     g.setColour (hasSource ? theme::textColour : theme::textDimColour);
     g.drawText (hasSource ? sourceName : juce::String ("empty"), kTopRowInset, nameTop, width,
                 kNameHeight, juce::Justification::topLeft, true);
-    if (hasSource && presetName.isNotEmpty())
-    {
-        g.setFont (theme::plain (11.5f));
-        g.setColour (theme::textMutedColour);
-        g.drawText (presetName, kTopRowInset, nameTop + kNameHeight, width, kPresetHeight,
-                    juce::Justification::topLeft, true);
-    }
+    if (!hasSource || (presetName.isEmpty() && !sourceMissing))
+        return;
+    g.setFont (theme::plain (11.5f));
+    g.setColour (sourceMissing ? theme::dangerColour : theme::textMutedColour);
+    g.drawText (sourceMissing ? juce::String ("plug-in not found") : presetName, kTopRowInset,
+                nameTop + kNameHeight, width, kPresetHeight, juce::Justification::topLeft, true);
 }
 
 void TrackCard::paintGlyphs (juce::Graphics& g) const

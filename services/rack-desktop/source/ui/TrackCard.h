@@ -8,8 +8,8 @@ namespace quor::ui
 {
 
 /*  One of the sixteen track cards of the perform page: track number, the source's name and
-    preset, mute and solo marks, the keyboard-target and MIDI-lock glyphs, an auxiliary source's
-    badge, and a veil when the track is silent.
+    preset (or that its plug-in was not found), mute and solo marks, the keyboard-target and
+   MIDI-lock glyphs, an auxiliary source's badge, and a veil when the track is silent.
 
     The perform view writes the public fields and repaints; a press calls onTap. Message thread
     only.
@@ -23,6 +23,7 @@ public:
     juce::String sourceName;
     juce::String presetName;
     bool hasSource = false;
+    bool sourceMissing = false; // the source's plug-in was not found: said in the preset's place
     bool selected = false;
     bool muted = false;
     bool soloed = false;

@@ -1,6 +1,7 @@
 #include "HostedRack.h"
 #include "quor/ui/testing/MouseInput.h"
 #include "ui/EditView.h"
+#include "ui/PerformRules.h"
 
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"
@@ -123,6 +124,31 @@ TEST_F (EditViewWithSynth, TheLetterBadgeAndEditorButtonNeedALoadedPlugin)
     EXPECT_FALSE (
         quor::ui::testing::containsColour (image, badge, quor::ui::theme::badgeColour, 2));
     EXPECT_EQ (view.getPage().getNumControls(), 0);
+}
+
+// A slot whose plug-in was not found: the note stands in for every knob, whatever descriptors
+// come with it, and the knobs come back with the plug-in.
+TEST_F (EditViewWithSynth, ANoteTakesThePlaceOfEveryKnob)
+{
+    const auto note = quor::ui::noKnobsNote (&*rack.rack.track (0).voice);
+    view.setState ({ .header = "Lead",
+                     .slotHasPlugin = false,
+                     .descriptors = allParameters (rack.host, 0),
+                     .note = note });
+    view.resized();
+    EXPECT_EQ (view.getPage().getNumControls(), 0);
+    EXPECT_FALSE (view.getPage().isVisible());
+    EXPECT_TRUE (view.getNoteLabel().isVisible());
+    EXPECT_EQ (view.getNoteLabel().getText(), note);
+    EXPECT_EQ (view.getNoteLabel().getBounds(), view.getPage().getBounds());
+    const auto image = quor::ui::testing::render (view);
+    EXPECT_TRUE (quor::ui::testing::containsColour (image, view.getNoteLabel().getBounds(),
+                                                    quor::ui::theme::dangerColour, 40));
+
+    showAll();
+    EXPECT_FALSE (view.getNoteLabel().isVisible());
+    EXPECT_TRUE (view.getPage().isVisible());
+    EXPECT_GT (view.getPage().getNumControls(), 8);
 }
 
 TEST_F (EditViewWithSynth, ADegenerateParameterIsShownWithAGuardedRangeAndWritesNothing)

@@ -56,6 +56,24 @@ struct HostedRack
         load (track, fx ((int) chain.size() - 1), gainFile(), slot, quor::core::TargetType::VstFx);
     }
 
+    // A slot that names a plug-in this machine does not have, as a set made elsewhere holds
+    // it: the slot and its values are there, the host holds no instance for it. An effect is
+    // appended to the chain.
+    quor::core::Slot& putMissing (int track, SlotSelection selection, const std::string& name)
+    {
+        auto& t = rack.track (track);
+        auto& slot = selection.kind == SlotKind::Voice ? t.voice.emplace() : t.fx.emplace_back();
+        slot.kind = selection.kind;
+        slot.name = name;
+        slot.targetType = selection.kind == SlotKind::Voice ? quor::core::TargetType::VstInstrument
+                                                            : quor::core::TargetType::VstFx;
+        slot.identityFormat = "vst3";
+        slot.identityPath = "/nowhere/" + name + ".vst3";
+        slot.stateRef = name + ".vststate";
+        slot.parameters = { { "p0", 0.25f }, { "p5", 0.75f } };
+        return slot;
+    }
+
     void load (int track, SlotSelection selection, const juce::File& file, quor::core::Slot& slot,
                quor::core::TargetType type)
     {

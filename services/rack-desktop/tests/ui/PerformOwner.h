@@ -73,20 +73,47 @@ struct PerformOwner
         const auto* slot = t.selectedSlotPtr();
         const int f = quor::ui::effectRowIndex (t);
         const auto fxName = f >= 0 && f < (int) t.fx.size() ? t.fx[(size_t) f].name : std::string();
-        view.setState (
-            rig.rack,
-            { .selectedTrack = s,
-              .midiLockTrack = midiLockTrack,
-              .setName = "Live set",
-              .header = slot != nullptr ? juce::String (slot->name) : juce::String ("Track"),
-              .fxSelected = t.selection.kind != quor::core::SlotKind::Voice,
-              .slotHasPlugin = rig.host.hasPlugin (s, t.selection),
-              .hasSource = t.voice.has_value(),
-              .voiceRow = t.voice ? rig.host.macroRow (s, kVoice) : PerformViewRow{},
-              .hasFxRow = f >= 0,
-              .fxRow = f >= 0 ? rig.host.macroRow (s, fx (f)) : PerformViewRow{},
-              .fxName = fxName });
+        view.setState (rig.rack, { .selectedTrack = s,
+                                   .midiLockTrack = midiLockTrack,
+                                   .setName = "Live set",
+                                   .header = slot != nullptr ? juce::String (slot->name)
+                                                             : juce::String ("Track"),
+                                   .fxSelected = t.selection.kind != quor::core::SlotKind::Voice,
+                                   .slotHasPlugin = rig.host.hasPlugin (s, t.selection),
+                                   .hasSource = t.voice.has_value(),
+                                   .voiceRow = t.voice ? knobRow (s, kVoice) : PerformViewRow{},
+                                   .hasFxRow = f >= 0,
+                                   .fxRow = f >= 0 ? knobRow (s, fx (f)) : PerformViewRow{},
+                                   .fxName = fxName,
+                                   .voiceNote = knobNote (s, kVoice),
+                                   .fxNote = f >= 0 ? knobNote (s, fx (f)) : juce::String(),
+                                   .sourcesNotFound = sourcesNotFound() });
         pushLiveValues();
+    }
+
+    // As the main component: a slot that no loaded plug-in plays shows a note, not knobs.
+    std::vector<quor::core::ParameterDescriptor> knobRow (int s, quor::core::SlotSelection slot)
+    {
+        if (!rig.host.hasPlugin (s, slot))
+            return {};
+        return rig.host.macroRow (s, slot);
+    }
+
+    std::uint32_t sourcesNotFound() const
+    {
+        std::uint32_t tracks = 0;
+        for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
+            if (const auto& v = rig.rack.track (t).voice;
+                v && quor::ui::pluginNotFound (*v, rig.host.hasPlugin (t, kVoice)))
+                tracks |= 1u << t;
+        return tracks;
+    }
+
+    juce::String knobNote (int s, quor::core::SlotSelection slot) const
+    {
+        if (rig.host.hasPlugin (s, slot))
+            return {};
+        return quor::ui::noKnobsNote (rig.rack.track (s).slotAt (slot));
     }
 
     // The owner's 15 Hz poll: the plug-ins' current values onto the knobs.

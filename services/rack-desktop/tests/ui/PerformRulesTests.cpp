@@ -85,3 +85,39 @@ TEST (PerformRules, OnlyAPluginInstrumentVoiceTakesTheKeyboard)
         EXPECT_EQ (quor::ui::hasInstrumentVoice (track), c.instrument);
     }
 }
+
+// What stands in for the knobs of a slot no plug-in plays names the slot's plug-in as not
+// found only when the slot names one.
+TEST (PerformRules, TheNoteInPlaceOfKnobsSaysWhyThereAreNone)
+{
+    const auto named = []
+    {
+        auto slot = slotOf (TargetType::VstFx);
+        slot.name = "Echo";
+        slot.identityPath = "/nowhere/Echo.vst3";
+        return slot;
+    }();
+    auto unnamed = named;
+    unnamed.name.clear();
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    const auto kept = dash + "the slot keeps its sound until you load a plug-in into it";
+    struct Case
+    {
+        const char* name;
+        std::optional<quor::core::Slot> slot;
+        juce::String note;
+    };
+    const Case cases[] = {
+        { "no slot", std::nullopt, "Nothing in this slot" + dash + "load a plug-in into it" },
+        { "names no plug-in", slotOf (TargetType::Empty),
+          "No plug-in in this slot" + dash + "load one to get its knobs" },
+        { "live input", slotOf (TargetType::AudioInput), "Live input" + dash + "no knobs to turn" },
+        { "plug-in not found", named, "Echo: plug-in not found" + kept },
+        { "unnamed, not found", unnamed, "Plug-in not found" + kept },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (quor::ui::noKnobsNote (c.slot ? &*c.slot : nullptr), c.note);
+    }
+}

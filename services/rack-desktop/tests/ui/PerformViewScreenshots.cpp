@@ -26,3 +26,13 @@ TEST (PerformViewScreenshots, InstrumentWithTwoEffects)
     owner.refresh();
     quor::ui::testing::writeScreenshot (owner.view, "perform-instrument-two-effects");
 }
+
+TEST (PerformViewScreenshots, PlugInsNotFound)
+{
+    performowner::PerformOwner owner;
+    owner.rig.putMissing (3, hostedrack::kVoice, "Lead");
+    owner.rig.putMissing (3, hostedrack::fx (0), "Echo");
+    owner.rig.rack.setSelectedTrack (3);
+    owner.refresh();
+    quor::ui::testing::writeScreenshot (owner.view, "perform-plug-ins-not-found");
+}

@@ -103,6 +103,86 @@ TEST_F (PerformPage, TheVoiceRowWritesTheInstrument)
     EXPECT_EQ (view.getFxLabel().findColour (juce::Label::textColourId), theme::accentColour);
 }
 
+// A slot whose plug-in was not found: its row offers no knob (whose value would belong to no
+// plug-in) and says so in its place, drawn in the warning colour; the other row keeps its knobs.
+TEST (PerformPageMissing, ARowWhosePlugInIsMissingOffersNoKnobAndSaysSo)
+{
+    struct Case
+    {
+        const char* name;
+        bool voiceMissing;
+        bool fxMissing;
+    };
+    for (const auto& c : { Case{ "voice", true, false }, Case{ "effect", false, true },
+                           Case{ "both", true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        PerformOwner owner;
+        if (c.voiceMissing)
+            owner.rig.putMissing (0, kVoice, "Lead");
+        else
+            owner.rig.loadSynth (0);
+        if (c.fxMissing)
+            owner.rig.putMissing (0, fx (0), "Echo");
+        else
+            owner.rig.appendGain (0);
+        owner.refresh();
+        auto& view = owner.view;
+        const auto image = quor::ui::testing::render (view);
+
+        struct Row
+        {
+            bool missing;
+            quor::ui::ParameterPage& page;
+            const juce::Label& note;
+            const char* name;
+        };
+        for (const auto& row :
+             { Row{ c.voiceMissing, view.getVoicePage(), view.getNoSourceLabel(), "Lead" },
+               Row{ c.fxMissing, view.getFxPage(), view.getNoEffectLabel(), "Echo" } })
+        {
+            SCOPED_TRACE (row.name);
+            EXPECT_EQ (row.page.isVisible(), !row.missing);
+            EXPECT_EQ (row.note.isVisible(), row.missing);
+            if (!row.missing)
+            {
+                EXPECT_GT (row.page.getNumControls(), 0);
+                continue;
+            }
+            EXPECT_EQ (row.page.getNumControls(), 0) << "no knob to turn, even hidden";
+            EXPECT_TRUE (
+                row.note.getText().startsWith (juce::String (row.name) + ": plug-in not found"))
+                << row.note.getText();
+            EXPECT_EQ (row.note.findColour (juce::Label::textColourId), theme::dangerColour);
+            EXPECT_TRUE (quor::ui::testing::containsColour (image, row.note.getBounds(),
+                                                            theme::dangerColour, 40))
+                << "the note is drawn";
+        }
+        EXPECT_FALSE (view.getOpenEditorButton().isVisible() && c.voiceMissing);
+        EXPECT_EQ (view.getCard (0).sourceMissing, c.voiceMissing) << "the card says so too";
+    }
+}
+
+// The notes of a slot with no plug-in give way to what the row says of the track itself: no
+// source, or a live input.
+TEST (PerformPageMissing, TheTracksOwnEmptyTextsStay)
+{
+    PerformOwner owner;
+    owner.rig.putMissing (0, fx (0), "Echo");
+    owner.refresh();
+    EXPECT_EQ (owner.view.getNoSourceLabel().getText(),
+               juce::String::fromUTF8 ("No source \xe2\x80\x94 tap + source to add one"));
+    EXPECT_EQ (owner.view.getNoSourceLabel().findColour (juce::Label::textColourId),
+               theme::textDimColour);
+
+    auto& input = owner.rig.rack.track (0).voice.emplace();
+    input.targetType = quor::core::TargetType::AudioInput;
+    owner.refresh();
+    EXPECT_EQ (owner.view.getNoSourceLabel().getText(),
+               juce::String::fromUTF8 ("Live input \xe2\x80\x94 no source macros yet"));
+    EXPECT_FALSE (owner.view.getVoicePage().isVisible());
+}
+
 TEST_F (PerformPage, WithAnEmptyChainNoEffectKnobIsOffered)
 {
     owner.rig.loadSynth (5);

@@ -23,6 +23,7 @@ const juce::Rectangle<int> kLeftEdge{ 3, 30, 2, 10 };
 const juce::Rectangle<int> kGlyphArea{ kWidth - 27, kHeight - 21, 17, 11 };
 const juce::Rectangle<int> kLockArea{ kWidth - 38, kHeight - 21, 8, 11 };
 const juce::Rectangle<int> kBadgeArea{ 10, kHeight - 21, 44, 11 };
+const juce::Rectangle<int> kPresetLine{ 12, 45, kWidth - 24, 15 };
 
 struct CardCase
 {
@@ -74,7 +75,15 @@ INSTANTIATE_TEST_SUITE_P (
                   [] (TrackCard& c) { c.badgeText = "A1", c.badgeTransportPlaying = true; },
                   kBadgeArea, theme::accentColour, true },
         CardCase{ "idleBadgeIsNotAccent", [] (TrackCard& c) { c.badgeText = "A1"; }, kBadgeArea,
-                  theme::accentColour, false }),
+                  theme::accentColour, false },
+        CardCase{ "sourceNotFound",
+                  [] (TrackCard& c)
+                  { c.hasSource = true, c.sourceName = "Lead", c.sourceMissing = true; },
+                  kPresetLine, theme::dangerColour, true },
+        CardCase{ "presetIsNotAWarning",
+                  [] (TrackCard& c)
+                  { c.hasSource = true, c.sourceName = "Lead", c.presetName = "Warm Pad"; },
+                  kPresetLine, theme::dangerColour, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (TrackCard, SilentCardsAreVeiled)

@@ -189,6 +189,9 @@ void RackController::edit_ (const NameSlotPreset& e)
 void RackController::writeParameter_ (int track, const SlotSelection& slot,
                                       const std::string& paramId, float value)
 {
+    // A slot that nothing plays keeps the values the set holds for it, exactly as read.
+    if (sink != nullptr && !sink->playsSlot (track, slot))
+        return;
     if (auto* s = rack.track (track).slotAt (slot))
         s->parameters[paramId] = value;
     if (sink != nullptr)

@@ -129,6 +129,8 @@ using SlotEdit = std::variant<PutSlot, AppendFxSlot, MoveFxSlot, RemoveFxSlot, R
 // The one object through which the interface, the hardware controllers and the sequencer
 // workspaces change the rack by command or slot edit. It keeps the model's remembered parameter
 // values and the playing plug-ins (through the sink) in step, and owns snapshots A and B.
+// A parameter value (SetParameter, a morph step) for a slot the sink does not play changes
+// nothing: such a slot keeps the values the set holds for it (IParameterSink::playsSlot).
 // Only loading a whole set replaces the rack without it.
 // Message thread only. Commands and edits naming a track outside 0..15 throw std::out_of_range
 // from the rack before anything has changed.
