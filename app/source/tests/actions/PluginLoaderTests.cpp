@@ -350,7 +350,7 @@ TEST_F (LoadActions, AHeldSlotGetsItsFileBackOrAFreshNameFromEachLoad)
             EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], c.p0, 1e-4f);
         if (c.cutShort)
             EXPECT_TRUE (log.text().contains ("Quor Rack: plugin state not restored for track " +
-                                              juce::String (t) + " voice (" + held +
+                                              juce::String (t + 1) + ", voice (" + held +
                                               "): it is empty or damaged; the file stays in the "
                                               "set's folder, and a save writes the new state as " +
                                               slot.stateRef))
