@@ -16,6 +16,7 @@
 namespace
 {
 using namespace actionstest;
+using quor::testing::waitWhilePumping;
 using testsupport::pumpMessagesUntil;
 
 enum class Answer
@@ -56,18 +57,26 @@ bool onPath (const juce::String& program)
 }
 
 // Runs one xdotool command to its end while the message loop keeps the windows answering.
-bool xdotool (const juce::StringArray& args)
+testing::AssertionResult xdotool (const juce::StringArray& args)
 {
     juce::ChildProcess child;
     juce::StringArray command ("xdotool");
     command.addArray (args);
+    const auto line = command.joinIntoString (" ").toStdString();
     if (!child.start (command, 0))
-        return false;
-    pumpMessagesUntil ([&child] { return !child.isRunning(); }, 20000);
-    return child.waitForProcessToFinish (0) && child.getExitCode() == 0;
+        return testing::AssertionFailure() << "could not start " << line;
+    if (auto ended = waitWhilePumping (line + " to end", [&child] { return !child.isRunning(); });
+        !ended)
+    {
+        child.kill();
+        return ended;
+    }
+    if (const auto status = child.getExitCode(); status != 0)
+        return testing::AssertionFailure() << line << " exited with " << status;
+    return testing::AssertionSuccess();
 }
 
-bool clickOn (const juce::Component& c)
+testing::AssertionResult clickOn (const juce::Component& c)
 {
     const auto centre = c.getScreenBounds().getCentre();
     return xdotool (
@@ -102,8 +111,8 @@ Wanted* findChild (juce::Component& root, const std::function<bool (Wanted&)>& m
 void answerJuceDialog (const juce::String& path)
 {
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (pumpMessagesUntil ([&box] { return (box = openDialog()) != nullptr; }, 10000))
-        << "no file chooser appeared";
+    ASSERT_TRUE (waitWhilePumping ("a file chooser to show",
+                                   [&box] { return (box = openDialog()) != nullptr; }));
     pumpMessagesUntil ([] { return false; }, 300);
     auto* nameBox = findChild<juce::TextEditor> (
         *box, [] (juce::TextEditor& e)
@@ -113,7 +122,8 @@ void answerJuceDialog (const juce::String& path)
     ASSERT_NE (nameBox, nullptr);
     ASSERT_NE (open, nullptr);
     ASSERT_TRUE (clickOn (*nameBox));
-    ASSERT_TRUE (pumpMessagesUntil ([nameBox] { return nameBox->hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (waitWhilePumping ("the name box to take the keyboard focus",
+                                   [nameBox] { return nameBox->hasKeyboardFocus (false); }));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "2", path }));
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
     pumpMessagesUntil ([] { return false; }, 200);
@@ -227,14 +237,13 @@ protected:
     {
         if (road == Road::LoadSet)
         {
-            EXPECT_TRUE (pumpMessagesUntil ([this] { return main->currentSet() == set; }, 10000))
-                << "the set was not loaded";
+            EXPECT_TRUE (waitWhilePumping ("the chosen set to load",
+                                           [this] { return main->currentSet() == set; }));
             EXPECT_EQ (model->project.project.name, "Evening");
             return;
         }
-        EXPECT_TRUE (
-            pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000))
-            << "the plug-in was not loaded";
+        EXPECT_TRUE (waitWhilePumping ("the chosen plug-in to load",
+                                       [this] { return model->host.hasPlugin (0, kVoice); }));
         ASSERT_TRUE (track (0).voice.has_value());
         EXPECT_EQ (track (0).voice->identityPath, bundle.getFullPathName().toStdString());
         if (road == Road::LoadFile)
@@ -304,7 +313,8 @@ TEST_F (SaveAsChooser, OpensBesideTheCurrentSetAndSavesThere)
 
     main->doSaveAs();
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (pumpMessagesUntil ([&box] { return (box = openDialog()) != nullptr; }, 10000));
+    ASSERT_TRUE (waitWhilePumping ("a file chooser to show",
+                                   [&box] { return (box = openDialog()) != nullptr; }));
     auto* browser = findChild<juce::FileBrowserComponent> (*box, [] (juce::FileBrowserComponent&)
                                                            { return true; });
     ASSERT_NE (browser, nullptr);
@@ -316,12 +326,14 @@ TEST_F (SaveAsChooser, OpensBesideTheCurrentSetAndSavesThere)
     EXPECT_EQ (nameBox->getText(), "Evening");
 
     ASSERT_TRUE (clickOn (*nameBox));
-    ASSERT_TRUE (pumpMessagesUntil ([nameBox] { return nameBox->hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (waitWhilePumping ("the name box to take the keyboard focus",
+                                   [nameBox] { return nameBox->hasKeyboardFocus (false); }));
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "BackSpace" }));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "2", "Morning" }));
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    EXPECT_TRUE (pumpMessagesUntil (
-        [&] { return main->currentSet() == sets.getChildFile ("Morning.quorrack"); }, 10000));
+    EXPECT_TRUE (waitWhilePumping (
+        "the set to be saved as Morning",
+        [&] { return main->currentSet() == sets.getChildFile ("Morning.quorrack"); }));
     EXPECT_EQ (evening.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(),
                inside.size());
 }
@@ -385,7 +397,8 @@ TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
     ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
     main->pluginLoader().doLoadPluginFile();
     answerJuceDialog (bundle.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
+    ASSERT_TRUE (waitWhilePumping ("the chosen plug-in to load",
+                                   [this] { return model->host.hasPlugin (0, kVoice); }));
     EXPECT_EQ (PluginPathCache().resolve ("kavra-tests__kavratestsynth"),
                std::optional<juce::File> (bundle));
 
@@ -410,7 +423,8 @@ TEST_F (ActionsTest, LoadFileAfterAddFxAddsAnEffectAndKeepsTheInstrument)
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
     answerJuceDialog (testplugins::gain().getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }, 15000));
+    ASSERT_TRUE (waitWhilePumping ("the chosen effect to load",
+                                   [this] { return model->host.hasPlugin (0, fx (0)); }));
     ASSERT_EQ (track (0).fx.size(), 1u);
     EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
     EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
@@ -429,8 +443,8 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
     answerJuceDialog (notAPlugin.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil (
-        [this] { return main->pluginPage().getStatusText().isNotEmpty(); }, 15000));
+    ASSERT_TRUE (waitWhilePumping ("the plug-in browser's status line", [this]
+                                   { return main->pluginPage().getStatusText().isNotEmpty(); }));
     EXPECT_EQ (main->pluginPage().getStatusText(),
                "Couldn't load Broken.vst3: no VST3 types in " + notAPlugin.getFullPathName() + ".");
     EXPECT_TRUE (track (0).fx.empty());
@@ -439,14 +453,16 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
 }
 
 // A press held as a hand holds it: a popup menu follows the button's state as it polls it.
-bool pressOn (const juce::Component& c)
+testing::AssertionResult pressOn (const juce::Component& c)
 {
     const auto centre = c.getScreenBounds().getCentre();
-    if (!xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) }))
-        return false;
+    if (auto moved =
+            xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) });
+        !moved)
+        return moved;
     pumpMessagesUntil ([] { return false; }, 300);
-    if (!xdotool ({ "mousedown", "1" }))
-        return false;
+    if (auto down = xdotool ({ "mousedown", "1" }); !down)
+        return down;
     pumpMessagesUntil ([] { return false; }, 150);
     return xdotool ({ "mouseup", "1" });
 }
@@ -484,14 +500,14 @@ TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
     answerJuceDialog (reference.getFullPathName());
 
     juce::Component* item = nullptr;
-    ASSERT_TRUE (
-        pumpMessagesUntil ([&item] { return (item = menuItem ("mda EPiano")) != nullptr; }, 15000))
-        << "no menu of the bundle's plug-ins appeared";
+    ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show", [&item]
+                                   { return (item = menuItem ("mda EPiano")) != nullptr; }));
     EXPECT_NE (menuItem ("mda Ambience"), nullptr);
     EXPECT_NE (menuItem ("mda JX10"), nullptr);
     ASSERT_TRUE (pressOn (*item));
 
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
+    ASSERT_TRUE (waitWhilePumping ("the chosen plug-in to load",
+                                   [this] { return model->host.hasPlugin (0, kVoice); }));
     EXPECT_EQ (model->host.slotInstance (0, kVoice)->getName(), "mda EPiano");
     ASSERT_TRUE (track (0).voice.has_value());
     EXPECT_EQ (track (0).voice->name, "mda EPiano");
@@ -524,12 +540,13 @@ TEST_F (ActionsTest, ADismissedMenuOfPlugInsCancelsTheLocatedPreset)
     EXPECT_EQ (main->presetPage().getStatusText(),
                juce::String::fromUTF8 ("Locating mda EPiano\xe2\x80\xa6"));
     answerJuceDialog (reference.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return menuItem ("mda EPiano") != nullptr; }, 15000))
-        << "no menu of the bundle's plug-ins appeared";
+    ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show",
+                                   [] { return menuItem ("mda EPiano") != nullptr; }));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpMessagesUntil (
-        [this] { return main->presetPage().getStatusText() == "Load cancelled."; }, 5000))
+    EXPECT_TRUE (
+        waitWhilePumping ("\"Load cancelled.\" on the preset browser's status line", [this]
+                          { return main->presetPage().getStatusText() == "Load cancelled."; }))
         << main->presetPage().getStatusText();
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
     EXPECT_FALSE (track (0).voice.has_value());
