@@ -204,7 +204,7 @@ TEST (Waiting, EndsAsSoonAsTheConditionHoldsAndOtherwiseNamesWhatItAwaited)
     EXPECT_FALSE (failed);
     EXPECT_GE (std::chrono::steady_clock::now() - start, 200ms);
     EXPECT_STREQ (failed.message(),
-                  "timed out after 0.2 s waiting for the name box to take the keyboard focus");
+                  "timed out after 200 ms waiting for the name box to take the keyboard focus");
 }
 
 } // namespace

@@ -21,8 +21,9 @@ namespace quor::testing
 inline constexpr std::chrono::seconds loadedMachineWait{ 60 };
 
 // Runs meanwhile() (by default a millisecond's sleep) until holds() returns true, checking
-// holds() first. Fails after `limit` with "timed out after 60 s waiting for <what>"; `what`
-// reads as "the name box to take the keyboard focus". Both run on the calling thread.
+// holds() first. Fails after `limit` with "timed out after 60 s waiting for <what>" (a limit
+// of a fraction of a second in ms); `what` reads as "the name box to take the keyboard focus".
+// Both run on the calling thread.
 //     ASSERT_TRUE (waitFor ("the server to answer", [&] { return server.answers(); }));
 inline ::testing::AssertionResult waitFor (const std::string& what,
                                            const std::function<bool()>& holds,
@@ -34,9 +35,12 @@ inline ::testing::AssertionResult waitFor (const std::string& what,
     {
         if (std::chrono::steady_clock::now() > deadline)
         {
-            const auto seconds = std::chrono::duration<double> (limit).count();
-            return ::testing::AssertionFailure()
-                   << "timed out after " << seconds << " s waiting for " << what;
+            auto failure = ::testing::AssertionFailure() << "timed out after ";
+            if (limit.count() % 1000 == 0)
+                failure << limit.count() / 1000 << " s";
+            else
+                failure << limit.count() << " ms";
+            return failure << " waiting for " << what;
         }
         if (meanwhile)
             meanwhile();
