@@ -13,9 +13,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <iostream>
+#include <string>
+
 namespace
 {
 using namespace actionstest;
+using quor::testing::waitFor;
 using quor::testing::waitWhilePumping;
 using testsupport::pumpMessagesUntil;
 
@@ -83,6 +88,35 @@ testing::AssertionResult clickOn (const juce::Component& c)
         { "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y), "click", "1" });
 }
 
+// Clicks the component until it holds the keyboard focus. On a loaded machine a click sent soon
+// after a dialog shows now and then gives it no focus (the click or the focus change is lost
+// while the window is still coming up), and no wait brings it: another click, after a few
+// seconds of waiting for the focus, does.
+testing::AssertionResult clickUntilFocused (juce::Component& c, const std::string& what)
+{
+    int clicks = 0;
+    std::string lastClick;
+    auto focused = waitFor (
+        what + " to take the keyboard focus",
+        [&]
+        {
+            if (clicks++ > 0)
+                std::cerr << "no focus after click " << clicks - 1 << " on " << what
+                          << ": clicking again\n";
+            if (auto clicked = clickOn (c); !clicked)
+            {
+                lastClick = clicked.message();
+                return false;
+            }
+            return static_cast<bool> (waitWhilePumping (
+                {}, [&c] { return c.hasKeyboardFocus (false); }, std::chrono::seconds (5)));
+        });
+    if (!focused)
+        focused << " (" << clicks << " clicks" << (lastClick.empty() ? "" : "; the last: ")
+                << lastClick << ")";
+    return focused;
+}
+
 juce::FileChooserDialogBox* openDialog()
 {
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
@@ -121,9 +155,7 @@ void answerJuceDialog (const juce::String& path)
                                               { return b.getButtonText() == "Open"; });
     ASSERT_NE (nameBox, nullptr);
     ASSERT_NE (open, nullptr);
-    ASSERT_TRUE (clickOn (*nameBox));
-    ASSERT_TRUE (waitWhilePumping ("the name box to take the keyboard focus",
-                                   [nameBox] { return nameBox->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (clickUntilFocused (*nameBox, "the name box"));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "2", path }));
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
     pumpMessagesUntil ([] { return false; }, 200);
@@ -275,9 +307,9 @@ TEST_P (ChooserTest, AnswerStandsForItsFolder)
     const auto path = answerFile (c.answer).getFullPathName();
     openChooser (c.road);
     if (native)
-        answerZenityDialog (titleStart (c.road), path);
+        ASSERT_NO_FATAL_FAILURE (answerZenityDialog (titleStart (c.road), path));
     else
-        answerJuceDialog (path);
+        ASSERT_NO_FATAL_FAILURE (answerJuceDialog (path));
     expectOutcome (c.road);
 }
 
@@ -325,9 +357,7 @@ TEST_F (SaveAsChooser, OpensBesideTheCurrentSetAndSavesThere)
     ASSERT_NE (nameBox, nullptr);
     EXPECT_EQ (nameBox->getText(), "Evening");
 
-    ASSERT_TRUE (clickOn (*nameBox));
-    ASSERT_TRUE (waitWhilePumping ("the name box to take the keyboard focus",
-                                   [nameBox] { return nameBox->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (clickUntilFocused (*nameBox, "the name box"));
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "BackSpace" }));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "2", "Morning" }));
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
@@ -396,7 +426,7 @@ TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
         home.getChildFile ("Downloads").getChildFile (testplugins::synth().getFileName());
     ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
     main->pluginLoader().doLoadPluginFile();
-    answerJuceDialog (bundle.getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (bundle.getFullPathName()));
     ASSERT_TRUE (waitWhilePumping ("the chosen plug-in to load",
                                    [this] { return model->host.hasPlugin (0, kVoice); }));
     EXPECT_EQ (PluginPathCache().resolve ("kavra-tests__kavratestsynth"),
@@ -422,7 +452,7 @@ TEST_F (ActionsTest, LoadFileAfterAddFxAddsAnEffectAndKeepsTheInstrument)
     const auto voice = model->host.slotInstance (0, kVoice);
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
-    answerJuceDialog (testplugins::gain().getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (testplugins::gain().getFullPathName()));
     ASSERT_TRUE (waitWhilePumping ("the chosen effect to load",
                                    [this] { return model->host.hasPlugin (0, fx (0)); }));
     ASSERT_EQ (track (0).fx.size(), 1u);
@@ -442,7 +472,7 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
     ASSERT_TRUE (testsupport::writeRaw (notAPlugin, "not a plug-in"));
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
-    answerJuceDialog (notAPlugin.getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (notAPlugin.getFullPathName()));
     ASSERT_TRUE (waitWhilePumping ("the plug-in browser's status line", [this]
                                    { return main->pluginPage().getStatusText().isNotEmpty(); }));
     EXPECT_EQ (main->pluginPage().getStatusText(),
@@ -497,7 +527,7 @@ TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
     if (usesNativeDialog())
         GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
     main->pluginLoader().doLoadPluginFile();
-    answerJuceDialog (reference.getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (reference.getFullPathName()));
 
     juce::Component* item = nullptr;
     ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show", [&item]
@@ -539,7 +569,7 @@ TEST_F (ActionsTest, ADismissedMenuOfPlugInsCancelsTheLocatedPreset)
                                        juce::ModifierKeys (juce::ModifierKeys::altModifier));
     EXPECT_EQ (main->presetPage().getStatusText(),
                juce::String::fromUTF8 ("Locating mda EPiano\xe2\x80\xa6"));
-    answerJuceDialog (reference.getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (reference.getFullPathName()));
     ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show",
                                    [] { return menuItem ("mda EPiano") != nullptr; }));
 
