@@ -1,6 +1,6 @@
-# Sourced by the tests that run the real Kavra binary on the test display (Xvfb) and drive it
-# with real X input (xdotool). Each test gets a fresh HOME; the application and everything the
-# library starts are stopped on exit.
+# Sourced by the tests that run the real Kavra binary on an X display of their own (ctest starts
+# them under tests/support/on-own-display.sh) and drive it with real X input (xdotool). Each
+# test gets a fresh HOME; the application and everything the library starts are stopped on exit.
 #
 #   app_setup <kavra> <close_window>   checks the display and xdotool, creates the window-manager
 #                                atoms a bare X server lacks, makes $app_home
