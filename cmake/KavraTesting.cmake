@@ -20,3 +20,20 @@ function(kavra_add_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${T_LABELS}")
 endfunction()
+
+# Tests that send real X input (xdotool, a close request sent as a window manager would) or wait
+# for the keyboard focus run each on an X display of its own: tests/support/on-own-display.sh
+# starts a fresh Xvfb around the command and stops it after. The windows of the tests ctest runs
+# beside them on the shared display can then take none of their clicks, keys or focus, and no
+# lock makes them wait for one another.
+#   add_test(NAME ... COMMAND ${KAVRA_ON_OWN_DISPLAY} <script> ...)   a script
+#   kavra_on_own_display(<target>)   every case of a GoogleTest executable, listed by
+#                                    gtest_discover_tests or add_test: call it before those
+set(KAVRA_ON_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/support/on-own-display.sh)
+
+function(kavra_on_own_display target)
+    # The target's emulator runs before the program wherever CMake starts it for a test, and
+    # gtest_discover_tests lists and runs the cases through it (a project that requires
+    # CMake 3.22 keeps that behaviour when it is not cross-compiling).
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${KAVRA_ON_OWN_DISPLAY})
+endfunction()

@@ -15,20 +15,20 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
 
+source "$(dirname "$0")/../tests/support/waiting.sh"
 if [ -z "${DISPLAY:-}" ]; then
-    display=$((300 + $$ % 300))
-    Xvfb ":$display" -screen 0 1400x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$display_file" \
+        >/dev/null 2>&1 &
     pids+=($!)
-    export DISPLAY=":$display"
-    sleep 1
+    wait_for --while "$!" "Xvfb to open a display" test -s "$display_file" ||
+        { echo "$wait_failure" >&2; exit 2; }
+    export DISPLAY=":$(head -n 1 "$display_file")"
+    rm -f "$display_file"
 fi
-export JACK_DEFAULT_SERVER="kavra-soak-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 128 >"$build/soak-jack.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-    jack_lsp 2>/dev/null | grep -q system:playback_1 && break
-    sleep 0.1
-done
-jack_lsp 2>/dev/null | grep -q system:playback_1 ||
-    { echo "the JACK dummy server did not start: $(tail -n 3 "$build/soak-jack.log")" >&2; exit 2; }
+export JACK_DEFAULT_SERVER="kavra-soak-$$"
+jack_started=1
+start_jack_dummy 48000 128 "$build/soak-jack.log" || jack_started=""
+pids+=("$jack_pid")
+[ -n "$jack_started" ] || { echo "$wait_failure" >&2; exit 2; }
 "$soak" --seconds "$seconds" "$@" 2>&1 | grep -v "^JUCE v\|graph rebuilt"

@@ -27,10 +27,8 @@ road_start_kavra
 index="$home/.config/Kavra/Library/index/plugin-index.json"
 started=$SECONDS
 click 195 150 # "Run First Refresh" on the setup page of a fresh HOME
-for _ in $(seq 1 1200); do
-    [ -f "$index" ] && ! pgrep -f "quor-refresh.*$home" >/dev/null && break
-    sleep 0.1
-done
+refresh_done() { [ -f "$index" ] && ! pgrep -f "quor-refresh.*$home" >/dev/null; }
+wait_for --limit 120 "the first refresh to build the library" refresh_done
 grep -q "Could not find the library refresh tool" "$log" && fail "Kavra did not find quor-refresh"
 [ -f "$index" ] || fail "Run First Refresh built no library"
 grep -q '"product": "KavraTestSynth"' "$index" || fail "the plug-in index does not list the instrument"
@@ -43,11 +41,8 @@ xdotool key ctrl+p
 road_choose_file '^Load a VST3' "Ctrl+P opened no plug-in chooser" "$bundle"
 sleep 0.5 # Open is the right-hand button
 xdotool mousemove --sync $((dpos[0] + dsize[0] - 55)) $((dpos[1] + dsize[1] - 23)) click 1
-for _ in $(seq 1 100); do
-    [ "$(rebuilds)" -gt "$before" ] && break
-    sleep 0.1
-done
-[ "$(rebuilds)" -gt "$before" ] || fail "the chosen bundle loaded nothing"
+wait_for "Kavra to rebuild its graph" rebuilt_since "$before" ||
+    fail "the chosen bundle loaded nothing ($wait_failure)"
 sleep 0.5
 
 # --- It plays: the rail's test entry while Kavra's outputs are recorded

@@ -60,11 +60,7 @@ empty_header=$(header_of "$work/empty.png")
 # Browse, the Plugins tab, a tap on the first (only) card.
 wait_rebuild()
 {
-    for _ in $(seq 1 100); do
-        [ "$(rebuilds)" -gt "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$2"
+    wait_for "Kavra to rebuild its graph" rebuilt_since "$1" || fail "$2 ($wait_failure)"
 }
 n=$(rebuilds)
 click 39 $rail_browse
@@ -90,11 +86,8 @@ check_note "after the knob" "$before"
 # Ctrl+S on an unsaved set asks where: type the name into the chooser's file box.
 xdotool key ctrl+s
 road_choose_file '^Save set as$' "Ctrl+S opened no \"Save set as\" chooser" "Road Set"
-for _ in $(seq 1 50); do
-    [ -f "$set_folder/project.json" ] && break
-    sleep 0.1
-done
-[ -f "$set_folder/project.json" ] || fail "no project.json in $set_folder: $(ls -R "$sets" 2>&1)"
+wait_for "the set to be saved" test -f "$set_folder/project.json" ||
+    fail "no project.json in $set_folder ($wait_failure): $(ls -R "$sets" 2>&1)"
 states=$(ls "$set_folder/plugin-states" 2>/dev/null | grep -c '\.vststate$')
 [ "$states" = 1 ] || fail "plugin-states holds $states state files, expected 1"
 grep -q '"name": "KavraTestSynth"' "$set_folder/project.json" || fail "the voice is not named"

@@ -110,12 +110,13 @@ load_card()
         at "$plugins_tab" # "+ FX" opens the browser, locked to effects, on its Presets tab
     fi
     at "$(grid_cell "$rank")"
-    for _ in $(seq 1 100); do
-        [ "$(rebuilds)" -gt "$n" ] && { sleep 0.5; alive "$3"; return 0; }
-        sleep 0.1
-    done
+    if wait_for "Kavra to rebuild its graph" rebuilt_since "$n"; then
+        sleep 0.5
+        alive "$3"
+        return 0
+    fi
     alive "$3"
-    problem "$3: the card of $2 loaded nothing"
+    problem "$3: the card of $2 loaded nothing ($wait_failure)"
     return 1
 }
 
@@ -156,15 +157,16 @@ PY
 )
 }
 
+saved_since()
+{
+    [ -f "$set_folder/project.json" ] && [ "$(stat -c %Y.%s "$set_folder/project.json")" != "$1" ]
+}
+
 wait_saved()
 {
     local before=$1
-    for _ in $(seq 1 50); do
-        [ -f "$set_folder/project.json" ] && [ "$(stat -c %Y.%s "$set_folder/project.json")" != "$before" ] &&
-            return 0
-        sleep 0.1
-    done
-    problem "$2: no set saved in $set_folder"
+    wait_for "the set to be saved" saved_since "$before" && return 0
+    problem "$2: no set saved in $set_folder ($wait_failure)"
     return 1
 }
 
@@ -276,10 +278,8 @@ road_start_kavra
 click 39 $rail_set
 n=$(rebuilds)
 click 588 273 # the saved set's row
-for _ in $(seq 1 100); do
-    [ "$(rebuilds)" -gt "$n" ] && break
-    sleep 0.1
-done
+wait_for "Kavra to rebuild its graph" rebuilt_since "$n" ||
+    problem "the saved set's row loaded nothing ($wait_failure)"
 sleep 0.5
 alive "the reload"
 select_track 0

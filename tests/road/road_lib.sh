@@ -7,6 +7,7 @@
 # $window and $origin (the window's position); after road_choose_file: $dpos and $dsize.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../support/waiting.sh"
 work=$(mktemp -d)
 home="$work/home"
 log="$home/log"
@@ -42,14 +43,18 @@ road_needs()
     command -v jackd >/dev/null || { echo "no jackd: skipped"; exit 77; }
 }
 
-# road_display <close_window>: the display the test run gives, else our own Xvfb.
+# road_display <close_window>: the display the test run gives (a display of its own: the
+# roads run under tests/support/on-own-display.sh), else our own Xvfb.
 road_display()
 {
     if [ -z "${DISPLAY:-}" ]; then
-        Xvfb :$((200 + $$ % 300)) -screen 0 1400x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        local display_file="$work/display"
+        Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$display_file" \
+            >/dev/null 2>&1 &
         xvfb_pid=$!
-        export DISPLAY=:$((200 + $$ % 300))
-        sleep 1
+        wait_for --while "$xvfb_pid" "Xvfb to open a display" test -s "$display_file" ||
+            fail "$wait_failure"
+        export DISPLAY=":$(head -n 1 "$display_file")"
     fi
     "$1" --prepare || fail "cannot reach the X display $DISPLAY"
 }
@@ -58,14 +63,8 @@ road_display()
 # Kavra's shares it.
 road_jack()
 {
-    export JACK_DEFAULT_SERVER="$1-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$2" >"$work/jack.log" 2>&1 &
-    jack_pid=$!
-    for _ in $(seq 1 150); do
-        jack_lsp 2>/dev/null | grep -q system:playback_1 && return 0
-        sleep 0.1
-    done
-    fail "the JACK dummy server did not start: $(tail -n 5 "$work/jack.log")"
+    export JACK_DEFAULT_SERVER="$1-$$"
+    start_jack_dummy 48000 "$2" "$work/jack.log" || fail "$wait_failure"
 }
 
 # road_install_synth <bundle>: the instrument in the fresh HOME's ~/.vst3.
@@ -96,16 +95,17 @@ road_start_kavra_once()
     HOME=$home "$kavra" >>"$log" 2>&1 &
     app_pid=$!
     window=""
-    for _ in $(seq 1 300); do
-        window=$(xdotool search --onlyvisible --name '^Kavra$' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        kill -0 "$app_pid" 2>/dev/null || fail "Kavra ended before its window appeared"
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no Kavra window"
+    wait_for --while "$app_pid" "the window named Kavra to show" road_find_window ||
+        fail "$wait_failure"
     sleep 1
     origin=($(xdotool getwindowgeometry "$window" |
         sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'))
+}
+
+road_find_window()
+{
+    window=$(xdotool search --onlyvisible --name '^Kavra$' 2>/dev/null | head -n 1)
+    [ -n "$window" ]
 }
 
 road_stop_kavra()
@@ -134,18 +134,15 @@ click()
     sleep 0.3
 }
 rebuilds() { grep -c "graph rebuilt" "$log"; }
+# rebuilt_since <count>: Kavra rebuilt its graph since `rebuilds` gave the count (a load took).
+rebuilt_since() { [ "$(rebuilds)" -gt "$1" ]; }
 
 # road_choose_file <title pattern> <what opened it> <text>: waits for JUCE's file chooser, types
 # the text into its name box (along the bottom, above the buttons) and presses Return.
 road_choose_file()
 {
-    local dialog=""
-    for _ in $(seq 1 50); do
-        dialog=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || fail "$2"
+    dialog=""
+    wait_for "a file chooser titled like $1" road_find_dialog "$1" || fail "$2 ($wait_failure)"
     sleep 0.5
     dpos=($(xdotool getwindowgeometry "$dialog" |
         sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'))
@@ -155,6 +152,12 @@ road_choose_file()
     xdotool key ctrl+a
     xdotool type --delay 20 "$3"
     xdotool key Return
+}
+
+road_find_dialog()
+{
+    dialog=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$dialog" ]
 }
 
 # road_test_note <name> [seconds]: records Kavra's two outputs for 4 s (or as long as asked:

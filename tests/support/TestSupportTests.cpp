@@ -2,9 +2,12 @@
 #include "quor/testing/GoldenFile.h"
 #include "quor/testing/ReadCases.h"
 #include "quor/testing/TemporaryFolder.h"
+#include "quor/testing/Waiting.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <unistd.h>
 
@@ -183,6 +186,25 @@ TEST (ReadCases, AnOutcomeOtherThanTheExpectedOneFails)
         else
             EXPECT_NONFATAL_FAILURE (expectReadOutcome (read, readOrThrowText), "");
     }
+}
+
+TEST (Waiting, EndsAsSoonAsTheConditionHoldsAndOtherwiseNamesWhatItAwaited)
+{
+    using namespace std::chrono_literals;
+    int checks = 0;
+    int between = 0;
+    EXPECT_TRUE (waitFor (
+        "the third check", [&] { return ++checks == 3; }, 10s, [&] { ++between; }));
+    EXPECT_EQ (checks, 3);
+    EXPECT_EQ (between, 2);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto failed = waitFor (
+        "the name box to take the keyboard focus", [] { return false; }, 200ms);
+    EXPECT_FALSE (failed);
+    EXPECT_GE (std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_STREQ (failed.message(),
+                  "timed out after 200 ms waiting for the name box to take the keyboard focus");
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 // hygiene after button clicks.
 namespace
 {
-using testsupport::pumpMessagesUntil;
 using testsupport::pumpPendingMessages;
 using testsupport::TempHome;
 
@@ -56,16 +55,15 @@ protected:
     }
 
     // Focuses the component the way a click would, waiting for the window to get the focus.
-    bool focus (juce::Component& c)
+    testing::AssertionResult focus (juce::Component& c)
     {
         window->toFront (true);
-        return pumpMessagesUntil (
-            [&c]
-            {
-                c.grabKeyboardFocus();
-                return c.hasKeyboardFocus (false);
-            },
-            5000);
+        return quor::testing::waitWhilePumping ("the window to give its component the focus",
+                                                [&c]
+                                                {
+                                                    c.grabKeyboardFocus();
+                                                    return c.hasKeyboardFocus (false);
+                                                });
     }
 
     MainComponent& content()

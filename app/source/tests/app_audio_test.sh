@@ -12,13 +12,10 @@ case "$mode" in
         # A server name nobody runs: JUCE's JACK client finds no server.
         export JACK_DEFAULT_SERVER="kavra-no-server-$$"
         app_start
-        app_wait_window 30
-        for _ in $(seq 1 50); do
-            grep -q "Quor Rack: audio device init failed" "$app_home/log" && break
-            sleep 0.1
-        done
-        grep -q "Quor Rack: audio device init failed" "$app_home/log" ||
-            app_fail "no log line about the audio device"
+        app_wait_window
+        wait_for "the log line about the audio device" \
+            grep -q "Quor Rack: audio device init failed" "$app_home/log" ||
+            app_fail "no log line about the audio device ($wait_failure)"
         sleep 1
         kill -0 "$app_pid" 2>/dev/null || app_fail "Kavra ended without an audio device"
         echo "$(grep "Quor Rack: audio device" "$app_home/log")"
@@ -39,13 +36,13 @@ case "$mode" in
         before=$(juce_outputs)
         app_start_on_jack
         ports=""
-        for _ in $(seq 1 100); do
+        new_outputs()
+        {
             ports=$(comm -13 <(echo "$before") <(juce_outputs) | grep . || true)
-            [ "$(echo "$ports" | grep -c .)" -ge 2 ] && break
-            sleep 0.1
-        done
-        [ "$(echo "$ports" | grep -c .)" -ge 2 ] ||
-            app_fail "jack_lsp lists no new output ports: $(jack_lsp -p 2>&1)"
+            [ "$(echo "$ports" | grep -c .)" -ge 2 ]
+        }
+        wait_for "Kavra's output ports to show in jack_lsp" new_outputs ||
+            app_fail "jack_lsp lists no new output ports ($wait_failure): $(jack_lsp -p 2>&1)"
         app_stop_within 6
         left=$(comm -12 <(echo "$ports") <(juce_outputs) | grep . || true)
         [ -z "$left" ] || app_fail "output ports left after Kavra ended: $left"

@@ -17,7 +17,7 @@ with open(folder + "/midi-routing.json", "w") as f:
 PY
 
 app_start
-app_wait_window 30
+app_wait_window
 app_stop_within 10
 [ "$app_status" -eq 0 ] || app_fail "Kavra exited with $app_status"
 for name in plugin-paths.json midi-routing.json; do

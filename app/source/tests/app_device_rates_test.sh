@@ -76,17 +76,11 @@ row_y() { echo $((273 + 48 * $1)); } # the set panel's rows, sorted by name
 start_jack()
 {
     export JACK_DEFAULT_SERVER="kavra-rates-$$-$1-$2"
-    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$1" -p "$2" \
-        >"$app_home/jack.log" 2>&1 &
-    jack_pid=$!
-    for _ in $(seq 1 200); do # a busy machine can take seconds
-        jack_lsp 2>/dev/null | grep -q system:playback_1 && return 0
-        sleep 0.1
-    done
-    app_fail "the JACK dummy server did not start at $1 Hz, period $2"
+    start_jack_dummy "$1" "$2" "$app_home/jack.log" || app_fail "$wait_failure"
 }
 
 rebuilds() { grep -c "graph rebuilt" "$app_home/log"; }
+rebuilt_since() { [ "$(rebuilds)" -gt "$1" ]; }
 load_set()
 {
     local before
@@ -94,11 +88,9 @@ load_set()
     app_click 39 356 # the rail's Set entry
     sleep 0.3
     app_click 588 "$(row_y "$1")"
-    for _ in $(seq 1 100); do
-        [ "$(rebuilds)" -gt "$before" ] && { sleep 0.5; return 0; }
-        sleep 0.1
-    done
-    app_fail "the set panel's row $1 loaded nothing"
+    wait_for "Kavra to rebuild its graph" rebuilt_since "$before" ||
+        app_fail "the set panel's row $1 loaded nothing ($wait_failure)"
+    sleep 0.5
 }
 
 # Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what

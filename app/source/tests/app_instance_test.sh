@@ -15,7 +15,7 @@ for i in $(seq 1 20); do
 done
 
 app_start
-app_wait_window 30
+app_wait_window
 [ "$(app_windows | wc -l)" -eq 1 ] || app_fail "expected one window named Kavra: $(app_windows)"
 [ "$(app_size)" = "1100x680" ] || app_fail "window size $(app_size), expected 1100x680"
 
@@ -32,23 +32,20 @@ other_home="$app_home/other-home"
 mkdir -p "$other_home"
 HOME=$other_home "$app_binary" >"$app_home/other.log" 2>&1 &
 other_pid=$!
-for _ in $(seq 1 300); do
-    [ "$(app_windows | wc -l)" -eq 2 ] && break
+two_windows() { [ "$(app_windows | wc -l)" -eq 2 ]; }
+if ! wait_for --while "$other_pid" "a second window named Kavra to show" two_windows; then
     kill -0 "$other_pid" 2>/dev/null ||
         app_fail "a launch with another HOME ended: $(cat "$app_home/other.log")"
-    sleep 0.1
-done
-[ "$(app_windows | wc -l)" -eq 2 ] || app_fail "a launch with another HOME opened no window of its own"
+    app_fail "a launch with another HOME opened no window of its own ($wait_failure)"
+fi
 kill -INT "$other_pid"
 app_wait_exit "$other_pid" 6 "the instance of another HOME still ran 6 s after SIGINT"
 kill -0 "$app_pid" 2>/dev/null || app_fail "the first instance ended beside another HOME's"
 
 app_click 195 150 # "Run First Refresh" on the setup page of a fresh HOME
-for _ in $(seq 1 100); do
-    [ -n "$(app_refresh_children)" ] && break
-    sleep 0.05
-done
-[ -n "$(app_refresh_children)" ] || app_fail "the refresh did not start quor-refresh"
+refresh_started() { [ -n "$(app_refresh_children)" ]; }
+wait_for "the refresh to start quor-refresh" refresh_started ||
+    app_fail "the refresh did not start quor-refresh ($wait_failure)"
 sleep 1
 [ -n "$(app_refresh_children)" ] || app_fail "the refresh ended too soon to be interrupted"
 app_stop_within 6

@@ -12,7 +12,7 @@ if app_jack_answers; then
     app_start_on_jack
 else
     app_start
-    app_wait_window 30
+    app_wait_window
 fi
 screen=$(xdotool getdisplaygeometry | tr ' ' 'x')
 
@@ -21,9 +21,9 @@ app_click 900 640
 sleep 0.3
 
 xdotool key F11
-app_wait_size "$screen" 5 || app_fail "F11: size $(app_size), expected the screen $screen"
+app_wait_size "$screen" || app_fail "F11: size $(app_size), expected the screen $screen"
 xdotool key F11
-app_wait_size "1100x680" 5 || app_fail "F11 again: size $(app_size), expected 1100x680"
+app_wait_size "1100x680" || app_fail "F11 again: size $(app_size), expected 1100x680"
 
 echo "F11 went to $screen and back to 1100x680"
 

@@ -44,7 +44,7 @@ for file in $files; do
         echo "--- $kind at $file" >>"$app_home/log"
         start=$(date +%s%N)
         app_start
-        app_wait_window 15
+        app_wait_window
         app_stop_within 10
         [ "$app_status" -eq 0 ] || app_fail "$kind at $file: Kavra exited with $app_status"
         if [ "$kind" = link-to-file ]; then

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/app_test_lib.sh"
 app_setup "$1" "$2"
 app_start
-app_wait_window 30
+app_wait_window
 app_click 600 660 # focus: an empty spot of the page
 sleep 0.3
 
@@ -16,17 +16,20 @@ shot="$app_home/shot.png"
 # The pill of row i lies left of the icon; the rail's own fill there has red 0x14.
 pill_at() { [ "$(app_red_at "$shot" 12 $((16 + 62 * $1 + 30)))" -gt 40 ]; }
 
+page_changed()
+{
+    sleep 0.2
+    app_shot "$shot"
+    page=$(app_signature "$shot" 1022 680 78 0)
+    [ "$page" != "$previous" ]
+}
+
 previous=""
 for i in "${!ids[@]}"; do
     app_click 39 $((16 + 62 * i + 30))
-    # A loaded machine can take a while to paint the new page: up to 5 s.
-    for _ in $(seq 1 25); do
-        sleep 0.2
-        app_shot "$shot"
-        page=$(app_signature "$shot" 1022 680 78 0)
-        [ "$page" != "$previous" ] && break
-    done
-    [ "$page" != "$previous" ] || app_fail "${ids[$i]}: the page did not change"
+    # A loaded machine can take a while to paint the new page.
+    wait_for "the page to change" page_changed ||
+        app_fail "${ids[$i]}: the page did not change ($wait_failure)"
     sleep 0.2 # the pills paint with the page; one more frame for both to settle
     app_shot "$shot"
     previous=$page
@@ -43,9 +46,9 @@ done
 
 screen=$(xdotool getdisplaygeometry | tr ' ' 'x')
 app_click 39 $((680 - 74 - 62 * 2 + 30))
-app_wait_size "$screen" 5 || app_fail "Full: size $(app_size), expected $screen"
+app_wait_size "$screen" || app_fail "Full: size $(app_size), expected $screen"
 height=${screen#*x}
 app_click 39 $((height - 74 - 62 * 2 + 30))
-app_wait_size "1100x680" 5 || app_fail "Full again: size $(app_size), expected 1100x680"
+app_wait_size "1100x680" || app_fail "Full again: size $(app_size), expected 1100x680"
 echo "rail full: $screen and back"
 app_stop_within 6

@@ -14,7 +14,7 @@ for name in KavraTestSynth KavraTestGain; do
 done
 
 app_start
-app_wait_window 30
+app_wait_window
 shoot() { sleep 0.8; xdotool mousemove 1500 1000; sleep 0.2; app_shot "$out/app-$1.png"; echo "app-$1.png"; }
 rail() { app_click 39 $((16 + 62 * $1 + 30)); }
 

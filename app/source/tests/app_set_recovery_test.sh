@@ -12,7 +12,7 @@ for folder in Gig.quorrack.replaced-0123456789ab Gig.quorrack.saving-0123456789a
 done
 
 app_start
-app_wait_window 30
+app_wait_window
 listing=$(ls "$sets" | sort | tr '\n' ' ')
 expected="Gig.quorrack Notes.quorrack.saving-draft Other.quorrack "
 [ "$listing" = "$expected" ] || app_fail "sets folder after the start: $listing(expected $expected)"

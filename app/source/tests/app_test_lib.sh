@@ -1,24 +1,28 @@
-# Sourced by the tests that run the real Kavra binary on the test display (Xvfb) and drive it
-# with real X input (xdotool). Each test gets a fresh HOME; the application and everything the
-# library starts are stopped on exit.
+# Sourced by the tests that run the real Kavra binary on an X display of their own (ctest starts
+# them under tests/support/on-own-display.sh) and drive it with real X input (xdotool). Each
+# test gets a fresh HOME; the application and everything the library starts are stopped on exit.
 #
 #   app_setup <kavra> <close_window>   checks the display and xdotool, creates the window-manager
 #                                atoms a bare X server lacks, makes $app_home
 #   app_start                    starts Kavra (log in $app_home/log), sets $app_pid
-#   app_wait_window [seconds]    waits for the window "Kavra"; sets $app_window
+#   app_wait_window              waits for the window "Kavra"; sets $app_window
 #   app_jack_answers             whether the JACK server answers; one the test script started
-#                                (KAVRA_EXPECT_JACK) is asked again for up to 10 s
+#                                (KAVRA_EXPECT_JACK) is asked again as long as a loaded machine
+#                                may need
 #   app_start_on_jack            app_start and app_wait_window, again while Kavra's JACK client
 #                                was refused (Kavra then runs silent)
 #   app_windows                  the ids of the visible windows named exactly "Kavra"
 #   app_size                     the window's size as WIDTHxHEIGHT
 #   app_click <x> <y>            clicks at a point given in the window's own coordinates
+#   app_wait_size <WxH>          waits until the window has that size
 #   app_stop_within <seconds>    sends SIGINT and waits; fails when it takes longer
 #   app_wait_exit <pid> <seconds> <message>   waits for a process to end on its own; kills it
 #                                and fails with the message when it takes longer
-# Both waits leave the process's exit status in $app_status.
+# Both waits leave the process's exit status in $app_status. The waits for a server, a window or
+# a log line use wait_for (tests/support/waiting.sh): limits sized for a loaded machine.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/support/waiting.sh"
 
 app_fail()
 {
@@ -61,12 +65,10 @@ app_start()
 # a moment; the tests that need it ask again before they fail.
 app_jack_answers()
 {
-    local tries=1
-    [ -n "${KAVRA_EXPECT_JACK:-}" ] && tries=50
-    for _ in $(seq 1 $tries); do
-        jack_lsp >/dev/null 2>&1 && return 0
-        sleep 0.2
-    done
+    jack_lsp >/dev/null 2>&1 && return 0
+    [ -n "${KAVRA_EXPECT_JACK:-}" ] || return 1
+    wait_for "the JACK server the tests started to answer" jack_answers && return 0
+    echo "$wait_failure" >&2
     return 1
 }
 
@@ -76,7 +78,7 @@ app_start_on_jack()
     for attempt in 1 2 3; do
         refused=$(grep -c "audio device init failed" "$app_home/log" 2>/dev/null)
         app_start
-        app_wait_window 30
+        app_wait_window
         # The engine opens its device before the window shows.
         [ "$(grep -c "audio device init failed" "$app_home/log")" = "${refused:-0}" ] && return 0
         echo "Kavra's JACK client was refused (start $attempt): started again" >&2
@@ -92,16 +94,15 @@ app_windows()
 
 app_wait_window()
 {
-    local seconds=${1:-30}
-    local deadline=$((SECONDS + seconds))
     app_window=""
-    while [ $SECONDS -lt $deadline ]; do
-        app_window=$(app_windows | head -n 1)
-        [ -n "$app_window" ] && return 0
-        kill -0 "$app_pid" 2>/dev/null || app_fail "Kavra ended before its window appeared"
-        sleep 0.1
-    done
-    app_fail "no window named Kavra within $seconds s"
+    wait_for --while "$app_pid" "the window named Kavra to show" app_find_window ||
+        app_fail "$wait_failure"
+}
+
+app_find_window()
+{
+    app_window=$(app_windows | head -n 1)
+    [ -n "$app_window" ]
 }
 
 app_size()
@@ -121,17 +122,14 @@ app_click()
     xdotool mousemove --sync $((origin[0] + $1)) $((origin[1] + $2)) click 1
 }
 
-# Waits until the window has the size, for at most the given seconds.
 app_wait_size()
 {
-    local want=$1 seconds=${2:-5}
-    local deadline=$((SECONDS + seconds))
-    while [ $SECONDS -lt $deadline ]; do
-        [ "$(app_size)" = "$want" ] && return 0
-        sleep 0.1
-    done
+    wait_for "the window to be $1" app_has_size "$1" && return 0
+    echo "$wait_failure" >&2
     return 1
 }
+
+app_has_size() { [ "$(app_size)" = "$1" ]; }
 
 app_stop_within()
 {

@@ -12,6 +12,7 @@
 // Test thread (the message thread of the test program) only.
 
 #include "JuceAudioEngine.h"
+#include "quor/testing/Waiting.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -24,9 +25,11 @@
 namespace hosttest
 {
 // How long a busy server is given before a connection counts as failed, and before a callback
-// that it drives counts as stopped (on a loaded machine it now and then stalls for seconds).
-inline constexpr std::chrono::seconds jackRetryTime{ 10 };
-inline constexpr int jackCallbackWaitMs = 10000;
+// that it drives counts as stopped (on a loaded machine it now and then stalls for tens of
+// seconds): the limit of every wait for a server.
+inline constexpr std::chrono::seconds jackRetryTime = quor::testing::loadedMachineWait;
+inline constexpr int jackCallbackWaitMs =
+    static_cast<int> (std::chrono::milliseconds (quor::testing::loadedMachineWait).count());
 
 inline bool jackServerPromised()
 {
@@ -113,8 +116,7 @@ inline bool startOnJack (JuceAudioEngine& engine)
                 type->scanForDevices();
             devices.initialiseWithDefaultDevices (0, 2);
             return false;
-        },
-        3 * jackRetryTime);
+        });
 }
 
 } // namespace hosttest

@@ -392,13 +392,15 @@ TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
     EXPECT_EQ (loader->presetBrowserStatus(),
                juce::String::fromUTF8 ("Locating KavraTestSynth\xe2\x80\xa6"));
     juce::Component* dialog = nullptr;
-    ASSERT_TRUE (testsupport::pumpMessagesUntil (
-        [&]
-        { return (dialog = chooserDialog ("Locate plugin for Kavra KavraTestSynth")) != nullptr; },
-        5000));
+    ASSERT_TRUE (quor::testing::waitWhilePumping (
+        "the plug-in chooser to show",
+        [&] {
+            return (dialog = chooserDialog ("Locate plugin for Kavra KavraTestSynth")) != nullptr;
+        }));
     dialog->exitModalState (0);
-    ASSERT_TRUE (testsupport::pumpMessagesUntil (
-        [this] { return loader->presetBrowserStatus() == "Load cancelled."; }, 5000));
+    ASSERT_TRUE (quor::testing::waitWhilePumping (
+        "\"Load cancelled.\" on the preset browser's status line",
+        [this] { return loader->presetBrowserStatus() == "Load cancelled."; }));
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 }
 

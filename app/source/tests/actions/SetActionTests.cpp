@@ -294,7 +294,8 @@ TEST_F (SetActions, FailedSaveOrLoadShowsInTheWindow)
         c.action();
         auto* alert = main->setProblemAlert();
         ASSERT_NE (alert, nullptr);
-        EXPECT_TRUE (testsupport::pumpMessagesUntil ([alert] { return alert->isShowing(); }, 5000));
+        EXPECT_TRUE (quor::testing::waitWhilePumping ("the alert to show",
+                                                      [alert] { return alert->isShowing(); }));
         EXPECT_EQ (alert->getName(), c.title);
         // The alert's text (title and reason) as its accessibility description carries it.
         EXPECT_TRUE (alert->getDescription().startsWith (juce::String (c.title) + ". "));
@@ -370,7 +371,8 @@ TEST_F (SetActions, ASetWithAStateItCannotRestoreLoadsAndSaysSo)
         << main->setProblem();
     auto* alert = main->setProblemAlert();
     ASSERT_NE (alert, nullptr);
-    EXPECT_TRUE (testsupport::pumpMessagesUntil ([alert] { return alert->isShowing(); }, 5000));
+    EXPECT_TRUE (quor::testing::waitWhilePumping ("the alert to show",
+                                                  [alert] { return alert->isShowing(); }));
 }
 
 // Slots whose plug-in is not found, by its path or by its id: the set loads, the window lists

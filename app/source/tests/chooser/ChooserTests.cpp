@@ -13,9 +13,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <iostream>
+#include <string>
+
 namespace
 {
 using namespace actionstest;
+using quor::testing::waitFor;
+using quor::testing::waitWhilePumping;
 using testsupport::pumpMessagesUntil;
 
 enum class Answer
@@ -56,22 +62,59 @@ bool onPath (const juce::String& program)
 }
 
 // Runs one xdotool command to its end while the message loop keeps the windows answering.
-bool xdotool (const juce::StringArray& args)
+testing::AssertionResult xdotool (const juce::StringArray& args)
 {
     juce::ChildProcess child;
     juce::StringArray command ("xdotool");
     command.addArray (args);
+    const auto line = command.joinIntoString (" ").toStdString();
     if (!child.start (command, 0))
-        return false;
-    pumpMessagesUntil ([&child] { return !child.isRunning(); }, 20000);
-    return child.waitForProcessToFinish (0) && child.getExitCode() == 0;
+        return testing::AssertionFailure() << "could not start " << line;
+    if (auto ended = waitWhilePumping (line + " to end", [&child] { return !child.isRunning(); });
+        !ended)
+    {
+        child.kill();
+        return ended;
+    }
+    if (const auto status = child.getExitCode(); status != 0)
+        return testing::AssertionFailure() << line << " exited with " << status;
+    return testing::AssertionSuccess();
 }
 
-bool clickOn (const juce::Component& c)
+testing::AssertionResult clickOn (const juce::Component& c)
 {
     const auto centre = c.getScreenBounds().getCentre();
     return xdotool (
         { "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+}
+
+// Clicks the component until it holds the keyboard focus. On a loaded machine a click sent soon
+// after a dialog shows now and then gives it no focus (the click or the focus change is lost
+// while the window is still coming up), and no wait brings it: another click, after a few
+// seconds of waiting for the focus, does.
+testing::AssertionResult clickUntilFocused (juce::Component& c, const std::string& what)
+{
+    int clicks = 0;
+    std::string lastClick;
+    auto focused = waitFor (
+        what + " to take the keyboard focus",
+        [&]
+        {
+            if (clicks++ > 0)
+                std::cerr << "no focus after click " << clicks - 1 << " on " << what
+                          << ": clicking again\n";
+            if (auto clicked = clickOn (c); !clicked)
+            {
+                lastClick = clicked.message();
+                return false;
+            }
+            return static_cast<bool> (waitWhilePumping (
+                {}, [&c] { return c.hasKeyboardFocus (false); }, std::chrono::seconds (5)));
+        });
+    if (!focused)
+        focused << " (" << clicks << " clicks" << (lastClick.empty() ? "" : "; the last: ")
+                << lastClick << ")";
+    return focused;
 }
 
 juce::FileChooserDialogBox* openDialog()
@@ -102,8 +145,8 @@ Wanted* findChild (juce::Component& root, const std::function<bool (Wanted&)>& m
 void answerJuceDialog (const juce::String& path)
 {
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (pumpMessagesUntil ([&box] { return (box = openDialog()) != nullptr; }, 10000))
-        << "no file chooser appeared";
+    ASSERT_TRUE (waitWhilePumping ("a file chooser to show",
+                                   [&box] { return (box = openDialog()) != nullptr; }));
     pumpMessagesUntil ([] { return false; }, 300);
     auto* nameBox = findChild<juce::TextEditor> (
         *box, [] (juce::TextEditor& e)
@@ -112,8 +155,7 @@ void answerJuceDialog (const juce::String& path)
                                               { return b.getButtonText() == "Open"; });
     ASSERT_NE (nameBox, nullptr);
     ASSERT_NE (open, nullptr);
-    ASSERT_TRUE (clickOn (*nameBox));
-    ASSERT_TRUE (pumpMessagesUntil ([nameBox] { return nameBox->hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (clickUntilFocused (*nameBox, "the name box"));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "2", path }));
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
     pumpMessagesUntil ([] { return false; }, 200);
@@ -227,14 +269,13 @@ protected:
     {
         if (road == Road::LoadSet)
         {
-            EXPECT_TRUE (pumpMessagesUntil ([this] { return main->currentSet() == set; }, 10000))
-                << "the set was not loaded";
+            EXPECT_TRUE (waitWhilePumping ("the chosen set to load",
+                                           [this] { return main->currentSet() == set; }));
             EXPECT_EQ (model->project.project.name, "Evening");
             return;
         }
-        EXPECT_TRUE (
-            pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000))
-            << "the plug-in was not loaded";
+        EXPECT_TRUE (waitWhilePumping ("the chosen plug-in to load",
+                                       [this] { return model->host.hasPlugin (0, kVoice); }));
         ASSERT_TRUE (track (0).voice.has_value());
         EXPECT_EQ (track (0).voice->identityPath, bundle.getFullPathName().toStdString());
         if (road == Road::LoadFile)
@@ -266,9 +307,9 @@ TEST_P (ChooserTest, AnswerStandsForItsFolder)
     const auto path = answerFile (c.answer).getFullPathName();
     openChooser (c.road);
     if (native)
-        answerZenityDialog (titleStart (c.road), path);
+        ASSERT_NO_FATAL_FAILURE (answerZenityDialog (titleStart (c.road), path));
     else
-        answerJuceDialog (path);
+        ASSERT_NO_FATAL_FAILURE (answerJuceDialog (path));
     expectOutcome (c.road);
 }
 
@@ -304,7 +345,8 @@ TEST_F (SaveAsChooser, OpensBesideTheCurrentSetAndSavesThere)
 
     main->doSaveAs();
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (pumpMessagesUntil ([&box] { return (box = openDialog()) != nullptr; }, 10000));
+    ASSERT_TRUE (waitWhilePumping ("a file chooser to show",
+                                   [&box] { return (box = openDialog()) != nullptr; }));
     auto* browser = findChild<juce::FileBrowserComponent> (*box, [] (juce::FileBrowserComponent&)
                                                            { return true; });
     ASSERT_NE (browser, nullptr);
@@ -315,13 +357,13 @@ TEST_F (SaveAsChooser, OpensBesideTheCurrentSetAndSavesThere)
     ASSERT_NE (nameBox, nullptr);
     EXPECT_EQ (nameBox->getText(), "Evening");
 
-    ASSERT_TRUE (clickOn (*nameBox));
-    ASSERT_TRUE (pumpMessagesUntil ([nameBox] { return nameBox->hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (clickUntilFocused (*nameBox, "the name box"));
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "BackSpace" }));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "2", "Morning" }));
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    EXPECT_TRUE (pumpMessagesUntil (
-        [&] { return main->currentSet() == sets.getChildFile ("Morning.quorrack"); }, 10000));
+    EXPECT_TRUE (waitWhilePumping (
+        "the set to be saved as Morning",
+        [&] { return main->currentSet() == sets.getChildFile ("Morning.quorrack"); }));
     EXPECT_EQ (evening.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(),
                inside.size());
 }
@@ -384,8 +426,9 @@ TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
         home.getChildFile ("Downloads").getChildFile (testplugins::synth().getFileName());
     ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
     main->pluginLoader().doLoadPluginFile();
-    answerJuceDialog (bundle.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (bundle.getFullPathName()));
+    ASSERT_TRUE (waitWhilePumping ("the chosen plug-in to load",
+                                   [this] { return model->host.hasPlugin (0, kVoice); }));
     EXPECT_EQ (PluginPathCache().resolve ("kavra-tests__kavratestsynth"),
                std::optional<juce::File> (bundle));
 
@@ -409,8 +452,9 @@ TEST_F (ActionsTest, LoadFileAfterAddFxAddsAnEffectAndKeepsTheInstrument)
     const auto voice = model->host.slotInstance (0, kVoice);
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
-    answerJuceDialog (testplugins::gain().getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, fx (0)); }, 15000));
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (testplugins::gain().getFullPathName()));
+    ASSERT_TRUE (waitWhilePumping ("the chosen effect to load",
+                                   [this] { return model->host.hasPlugin (0, fx (0)); }));
     ASSERT_EQ (track (0).fx.size(), 1u);
     EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
     EXPECT_EQ (model->host.slotInstance (0, kVoice), voice);
@@ -428,9 +472,9 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
     ASSERT_TRUE (testsupport::writeRaw (notAPlugin, "not a plug-in"));
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
-    answerJuceDialog (notAPlugin.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil (
-        [this] { return main->pluginPage().getStatusText().isNotEmpty(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (notAPlugin.getFullPathName()));
+    ASSERT_TRUE (waitWhilePumping ("the plug-in browser's status line", [this]
+                                   { return main->pluginPage().getStatusText().isNotEmpty(); }));
     EXPECT_EQ (main->pluginPage().getStatusText(),
                "Couldn't load Broken.vst3: it is not a VST3 plug-in.");
     EXPECT_TRUE (track (0).fx.empty());
@@ -439,14 +483,16 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
 }
 
 // A press held as a hand holds it: a popup menu follows the button's state as it polls it.
-bool pressOn (const juce::Component& c)
+testing::AssertionResult pressOn (const juce::Component& c)
 {
     const auto centre = c.getScreenBounds().getCentre();
-    if (!xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) }))
-        return false;
+    if (auto moved =
+            xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) });
+        !moved)
+        return moved;
     pumpMessagesUntil ([] { return false; }, 300);
-    if (!xdotool ({ "mousedown", "1" }))
-        return false;
+    if (auto down = xdotool ({ "mousedown", "1" }); !down)
+        return down;
     pumpMessagesUntil ([] { return false; }, 150);
     return xdotool ({ "mouseup", "1" });
 }
@@ -481,17 +527,17 @@ TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
     if (usesNativeDialog())
         GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
     main->pluginLoader().doLoadPluginFile();
-    answerJuceDialog (reference.getFullPathName());
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (reference.getFullPathName()));
 
     juce::Component* item = nullptr;
-    ASSERT_TRUE (
-        pumpMessagesUntil ([&item] { return (item = menuItem ("mda EPiano")) != nullptr; }, 15000))
-        << "no menu of the bundle's plug-ins appeared";
+    ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show", [&item]
+                                   { return (item = menuItem ("mda EPiano")) != nullptr; }));
     EXPECT_NE (menuItem ("mda Ambience"), nullptr);
     EXPECT_NE (menuItem ("mda JX10"), nullptr);
     ASSERT_TRUE (pressOn (*item));
 
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }, 15000));
+    ASSERT_TRUE (waitWhilePumping ("the chosen plug-in to load",
+                                   [this] { return model->host.hasPlugin (0, kVoice); }));
     EXPECT_EQ (model->host.slotInstance (0, kVoice)->getName(), "mda EPiano");
     ASSERT_TRUE (track (0).voice.has_value());
     EXPECT_EQ (track (0).voice->name, "mda EPiano");
@@ -523,13 +569,14 @@ TEST_F (ActionsTest, ADismissedMenuOfPlugInsCancelsTheLocatedPreset)
                                        juce::ModifierKeys (juce::ModifierKeys::altModifier));
     EXPECT_EQ (main->presetPage().getStatusText(),
                juce::String::fromUTF8 ("Locating mda EPiano\xe2\x80\xa6"));
-    answerJuceDialog (reference.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return menuItem ("mda EPiano") != nullptr; }, 15000))
-        << "no menu of the bundle's plug-ins appeared";
+    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (reference.getFullPathName()));
+    ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show",
+                                   [] { return menuItem ("mda EPiano") != nullptr; }));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpMessagesUntil (
-        [this] { return main->presetPage().getStatusText() == "Load cancelled."; }, 5000))
+    EXPECT_TRUE (
+        waitWhilePumping ("\"Load cancelled.\" on the preset browser's status line", [this]
+                          { return main->presetPage().getStatusText() == "Load cancelled."; }))
         << main->presetPage().getStatusText();
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
     EXPECT_FALSE (track (0).voice.has_value());

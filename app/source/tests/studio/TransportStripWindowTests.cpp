@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace kavra::studio
 {
@@ -98,10 +99,11 @@ protected:
             window.removeFromDesktop();
     }
 
-    // Runs posted messages and timers until done() holds or two seconds passed.
-    bool pumpUntil (const std::function<bool()>& done)
+    // Runs posted messages and timers (the window's refresh among them) until done() holds.
+    static ::testing::AssertionResult pumpUntil (const std::string& what,
+                                                 const std::function<bool()>& done)
     {
-        return quor::testing::pumpMessagesUntil (done, 2000);
+        return quor::testing::waitWhilePumping (what, done);
     }
 
     juce::Component window;
@@ -123,13 +125,15 @@ TEST_F (TrackAuxWindow, InTheWindowThePollRidesTheRefreshAndFollowsThePlayState)
     post (quor::event::Play, 0, 0);
     runBlocks (2);
     auto& strip = aux.transportStrip();
-    EXPECT_TRUE (pumpUntil ([&] { return strip.playButton().getButtonText() == "STOP"; }));
+    EXPECT_TRUE (pumpUntil ("the play button to read STOP",
+                            [&] { return strip.playButton().getButtonText() == "STOP"; }));
     EXPECT_TRUE (aux.lastSnapshot().playing != 0) << "the poll read the newest snapshot";
 
     window.removeChildComponent (&strip);
     EXPECT_FALSE (aux.pollClock().isRidingRefresh()) << "out of the window: the plain timer";
     post (quor::event::Stop, 0, 0);
     runBlocks (2);
-    EXPECT_TRUE (pumpUntil ([&] { return strip.playButton().getButtonText() == "PLAY"; }));
+    EXPECT_TRUE (pumpUntil ("the play button to read PLAY",
+                            [&] { return strip.playButton().getButtonText() == "PLAY"; }));
 }
 } // namespace kavra::studio

@@ -5,9 +5,12 @@
 // way for a test to run posted calls and then carry on (runDispatchLoop can be stopped only once
 // per process).
 
+#include "quor/testing/Waiting.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <string>
 
 namespace juce
 {
@@ -16,18 +19,27 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace quor::testing
 {
+// Runs the next posted message, or sleeps a millisecond when none is waiting.
+inline void pumpOneMessage()
+{
+    if (!juce::dispatchNextMessageOnSystemQueue (true))
+        juce::Thread::sleep (1);
+}
+
+// Runs posted messages until holds() returns true: a wait for a window, the focus or a process
+// (Waiting.h), which fails after the loaded machine's limit saying what it awaited.
+//     ASSERT_TRUE (waitWhilePumping ("the dialog to show", [&] { return dialog.isShowing(); }));
+inline ::testing::AssertionResult
+    waitWhilePumping (const std::string& what, const std::function<bool()>& holds,
+                      std::chrono::milliseconds limit = loadedMachineWait)
+{
+    return waitFor (what, holds, limit, pumpOneMessage);
+}
+
 // Runs posted messages until done() holds or timeoutMs has passed; true when done() held.
 inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
+    return static_cast<bool> (waitWhilePumping ({}, done, std::chrono::milliseconds (timeoutMs)));
 }
 
 // Runs posted messages (timers and display refreshes among them) for ms milliseconds.
