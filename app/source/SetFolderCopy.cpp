@@ -1,6 +1,7 @@
 #include "SetFolderCopy.h"
 
 #include "quor/core/AtomicFile.h"
+#include "quor/core/Descriptor.h"
 #include "quor/core/FileError.h"
 
 #include <cerrno>
@@ -12,26 +13,10 @@
 namespace set_folder_copy
 {
 namespace fs = std::filesystem;
+using quor::core::Descriptor;
 
 namespace
 {
-// A descriptor closed when it goes.
-struct Descriptor
-{
-    explicit Descriptor (int d)
-        : fd (d)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    Descriptor (const Descriptor&) = delete;
-    Descriptor& operator= (const Descriptor&) = delete;
-    int fd;
-};
-
 // Copies the open regular file into a new file `to` with its permission bits. The errno of the
 // first step that failed, 0 when the copy is whole: a drive that fills up mid-copy says so.
 int copyOpened (int from, mode_t mode, const fs::path& to)
@@ -44,7 +29,7 @@ int copyOpened (int from, mode_t mode, const fs::path& to)
         return error;
     if (::fchmod (out.fd, mode & 07777) != 0)
         return errno;
-    const int closing = std::exchange (out.fd, -1);
+    const int closing = out.release();
     return ::close (closing) == 0 ? 0 : errno;
 }
 

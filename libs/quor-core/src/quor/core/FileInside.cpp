@@ -1,5 +1,6 @@
 #include "quor/core/FileInside.h"
 
+#include "quor/core/Descriptor.h"
 #include "quor/core/FileError.h"
 
 #include <cerrno>
@@ -37,24 +38,6 @@ struct Report
     }
     // The refusal for the errno of a failed open or look-up.
     void setFromErrno() const;
-};
-
-// A descriptor closed when it goes, for the folders walked through.
-struct Descriptor
-{
-    explicit Descriptor (int d)
-        : fd (d)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    Descriptor (const Descriptor&) = delete;
-    Descriptor& operator= (const Descriptor&) = delete;
-    int release() { return std::exchange (fd, -1); }
-    int fd;
 };
 
 // Only a name that is not there is missing: any other failure (no permission, an I/O error,
