@@ -509,10 +509,10 @@ TEST_F (BundleSet, ANonTextIdInABundleOfSeveralLeavesTheSlotAndItsFileAlone)
                                    " is not text and names none of the 34 plug-ins in " +
                                    mdaBundle().getFullPathName()))
             << log.text();
-        EXPECT_TRUE (log.contains ("Quor Rack: plugin UNRESOLVED for track " +
-                                   juce::String (t + 1) + ", voice (" + mdaBundle().getFullPathName() + ") " +
-                                   juce::String::fromUTF8 ("\xe2\x80\x94") +
-                                   " slot + state_ref preserved"))
+        EXPECT_TRUE (
+            log.contains ("Quor Rack: plugin UNRESOLVED for track " + juce::String (t + 1) +
+                          ", voice (" + mdaBundle().getFullPathName() + ") " +
+                          juce::String::fromUTF8 ("\xe2\x80\x94") + " slot + state_ref preserved"))
             << log.text();
     }
     auto held = asRead;

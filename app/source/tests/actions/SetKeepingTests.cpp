@@ -875,7 +875,8 @@ TEST_F (SetActions, SaveAsOfASetWithAStateItCannotReadNamesThatFileInTheOldSet)
         chownAll (pathOf (shared), quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
     // Someone else's file, which the user may neither read nor link (fs.protected_hardlinks):
     // a file of their own would go along as a hard link.
-    ASSERT_EQ (::lchown ((pathOf (set) / "plugin-states" / "voice-gone.vststate").c_str(), 0, 0), 0);
+    ASSERT_EQ (::lchown ((pathOf (set) / "plugin-states" / "voice-gone.vststate").c_str(), 0, 0),
+               0);
 
     const quor::testing::ScopedUnprivileged nobody;
     ASSERT_TRUE (nobody.active());
