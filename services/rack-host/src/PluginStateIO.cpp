@@ -47,14 +47,11 @@ juce::String slotPlace (int track, SlotSelection slot)
                                          : "effect " + juce::String (slot.fxIndex + 1));
 }
 
-// The longest file name the file systems here hold, in bytes: a state_ref up to it is written
-// under its own name (its temporary file beside it fits too, AtomicFile.h). Names Kavra makes
-// hold 45 bytes at most.
-constexpr std::size_t kLongestFileName = 255;
-
+// A state_ref as long as a file name may be is written under its own name: its temporary file
+// beside it fits too (AtomicFile.h). Names Kavra makes hold 45 bytes at most.
 bool isWritableName (const std::string& stateRef)
 {
-    return isBareFileName (stateRef) && stateRef.size() <= kLongestFileName;
+    return isBareFileName (stateRef) && stateRef.size() <= quor::core::kLongestFileName;
 }
 
 std::string freshName (SlotSelection slot)

@@ -23,8 +23,6 @@ namespace
 {
 constexpr std::string_view kMarker = ".tmp-";
 constexpr std::string_view kImageSuffix = ".png";
-// The longest file name the file systems here hold, in bytes.
-constexpr std::size_t kLongestFileName = 255;
 
 bool allOf (std::string_view text, std::string_view allowed)
 {

@@ -21,6 +21,10 @@
 namespace quor::core
 {
 
+// The longest file name the file systems here hold, in bytes: a target's name may be as long,
+// and its temporary file beside it still fits.
+constexpr std::size_t kLongestFileName = 255;
+
 // A fresh path in the target's folder for a temporary file: a hidden name made from the
 // target's, the process id and a counter, unique within this process and across processes.
 // `suffix` is appended (".png" for images whose writer wants the extension). The name fits in
