@@ -343,18 +343,26 @@ TEST_F (LoadActions, AHeldSlotGetsItsFileBackOrAFreshNameFromEachLoad)
         const auto& slot = *track (t).voice;
         EXPECT_EQ (slot.stateHeld, c.held);
         if (c.keepsName)
+        {
             EXPECT_EQ (slot.stateRef, held);
+        }
         else
+        {
             EXPECT_TRUE (std::regex_match (slot.stateRef, fresh)) << slot.stateRef;
+        }
         if (c.p0 >= 0.0f)
+        {
             EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], c.p0, 1e-4f);
+        }
         if (c.cutShort)
+        {
             EXPECT_TRUE (log.text().contains ("Quor Rack: plugin state not restored for track " +
                                               juce::String (t + 1) + ", voice (" + held +
                                               "): it is empty or damaged; the file stays in the "
                                               "set's folder, and a save writes the new state as " +
                                               slot.stateRef))
                 << log.text();
+        }
         juce::MemoryBlock after;
         EXPECT_TRUE (file.loadFileAsData (after) && after == bytes) << "the held file changed";
     }
