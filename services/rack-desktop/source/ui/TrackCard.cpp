@@ -121,7 +121,20 @@ void TrackCard::paintNames (juce::Graphics& g) const
     g.setFont (theme::plain (11.5f));
     g.setColour (sourceMissing ? theme::dangerColour : theme::textMutedColour);
     g.drawText (sourceMissing ? juce::String ("plug-in not found") : presetName, kTopRowInset,
-                nameTop + kNameHeight, width, kPresetHeight, juce::Justification::topLeft, true);
+                nameTop + kNameHeight, secondLineWidth(), kPresetHeight,
+                juce::Justification::topLeft, true);
+}
+
+int TrackCard::secondLineWidth() const
+{
+    const int width = std::max (0, getWidth() - 2 * kTopRowInset);
+    if (!keyboardTarget)
+        return width;
+    // The line shares its height with the keyboard glyph (and the padlock): it ends before them.
+    auto left = keyboardGlyphBox (getLocalBounds()).getX() - kLockGap;
+    if (midiLocked)
+        left -= kLockWidth + kLockGap;
+    return std::clamp (static_cast<int> (left) - kTopRowInset, 0, width);
 }
 
 void TrackCard::paintGlyphs (juce::Graphics& g) const

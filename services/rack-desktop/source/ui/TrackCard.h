@@ -53,6 +53,8 @@ private:
     void paintFrame (juce::Graphics& g, juce::Rectangle<float> frame) const;
     void paintTopRow (juce::Graphics& g) const;
     void paintNames (juce::Graphics& g) const;
+    // How wide the preset (or "plug-in not found") line may run: up to the glyphs beside it.
+    int secondLineWidth() const;
     void paintGlyphs (juce::Graphics& g) const;
     void paintBadge (juce::Graphics& g) const;
 };

@@ -86,6 +86,30 @@ INSTANTIATE_TEST_SUITE_P (
                   kPresetLine, theme::dangerColour, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// On a narrow card the second line stops before the keyboard glyph and the padlock beside it,
+// however long its text.
+TEST (TrackCard, TheSecondLineEndsBeforeTheGlyphs)
+{
+    constexpr int narrow = 118;
+    const juce::Rectangle<int> glyphs{ narrow - 38, kHeight - 21, 28, 11 };
+    for (const bool missing : { true, false })
+    {
+        SCOPED_TRACE (missing ? "plug-in not found" : "a long preset name");
+        TrackCard card;
+        card.setSize (narrow, kHeight);
+        card.hasSource = true;
+        card.sourceName = "Lead";
+        card.sourceMissing = missing;
+        card.presetName = "A preset with a name far too long for the card";
+        card.keyboardTarget = true;
+        card.midiLocked = true;
+        const auto colour = missing ? theme::dangerColour : theme::textMutedColour;
+        const auto image = snap::render (card);
+        EXPECT_TRUE (snap::containsColour (image, { 12, 45, 40, 15 }, colour, 10));
+        EXPECT_FALSE (snap::containsColour (image, glyphs, colour, 10));
+    }
+}
+
 TEST (TrackCard, SilentCardsAreVeiled)
 {
     TrackCard card;
