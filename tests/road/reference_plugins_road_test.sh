@@ -196,24 +196,14 @@ done
 # All Sound Off only where it maps that controller; the mda instruments release their notes,
 # JX10's first program over about three seconds: the recordings last 6 s.)
 # Escape and the rail's Panic entry take turns.
-panic_note()
+# A silent or starved recording is made again, as in road_test_note.
+test_note_then_panic()
 {
-    local attempt
-    for attempt in 1 2; do
-        timeout 30 jack_rec -f "$work/panic-$1.wav" -d 6 JUCEJack:out_1 JUCEJack:out_2 \
-            >/dev/null 2>&1 &
-        local recorder=$!
-        sleep 0.4
-        click 39 $rail_test
-        sleep 0.5
-        if [ $(($1 % 2)) = 1 ]; then xdotool key Escape; else click 39 $rail_panic; fi
-        wait "$recorder"
-        # A silent recording (a late recorder or a lost click) is taken once more, as in
-        # road_test_note.
-        recording_is_silent "$(python3 "$here/level.py" "$work/panic-$1.wav" --summary)" || break
-        [ "$attempt" = 1 ] && echo "Panic $1: the recording is silent; playing it again" >&2
-    done
+    click 39 $rail_test
+    sleep 0.5
+    if [ $(($1 % 2)) = 1 ]; then xdotool key Escape; else click 39 $rail_panic; fi
 }
+panic_note() { record_outputs "$work/panic-$1.wav" 6 "$jack_log" test_note_then_panic "$1"; }
 step "50 track switches, 20 Panics"
 panics=0
 for i in $(seq 1 50); do

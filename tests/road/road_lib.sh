@@ -3,14 +3,17 @@
 # stopped, clicks at window coordinates, a file chooser answered by typing, and the rail's test
 # note recorded from Kavra's outputs. The sourcing script sets `kavra` and runs with `set -u`.
 #
-# After sourcing: $here (the road folder), $work, $home, $log; after road_start_kavra: $app_pid,
-# $window and $origin (the window's position); after road_choose_file: $dpos and $dsize.
+# After sourcing: $here (the road folder), $work, $home, $log, $jack_log; after
+# road_start_kavra: $app_pid, $window and $origin (the window's position); after
+# road_choose_file: $dpos and $dsize.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../support/waiting.sh"
+source "$here/../support/recording.sh"
 work=$(mktemp -d)
 home="$work/home"
 log="$home/log"
+jack_log="$work/jack.log"
 app_pid="" jack_pid="" xvfb_pid="" window=""
 
 # The rail's entries, top group from the top and bottom group from the bottom.
@@ -64,7 +67,7 @@ road_display()
 road_jack()
 {
     export JACK_DEFAULT_SERVER="$1-$$"
-    start_jack_dummy 48000 "$2" "$work/jack.log" || fail "$wait_failure"
+    start_jack_dummy 48000 "$2" "$jack_log" || fail "$wait_failure"
 }
 
 # road_install_synth <bundle>: the instrument in the fresh HOME's ~/.vst3.
@@ -160,31 +163,12 @@ road_find_dialog()
     [ -n "$dialog" ]
 }
 
-# road_test_note <name> [seconds]: records Kavra's two outputs for 4 s (or as long as asked:
-# a long release needs longer) while the rail's Test entry plays the 2 s test note; prints
-# "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND".
+# road_test_note <name> [seconds]: records Kavra's two outputs into $work/<name>.wav for 4 s (or
+# as long as asked: a long release needs longer) while the rail's Test entry plays the 2 s test
+# note; prints "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND". A silent or starved recording is
+# made again (record_outputs).
 road_test_note()
 {
-    local attempt summary
-    for attempt in 1 2; do
-        # Bounded: a recorder whose ports never connect would wait for ever.
-        timeout 30 jack_rec -f "$work/$1.wav" -d "${2:-4}" JUCEJack:out_1 JUCEJack:out_2 \
-            >/dev/null 2>&1 &
-        local rec=$!
-        sleep 0.5
-        click 39 $rail_test
-        wait "$rec"
-        summary=$(python3 "$here/level.py" "$work/$1.wav" --summary)
-        recording_is_silent "$summary" || break
-        # On a loaded machine the recorder can connect late or a click can be lost: a silent
-        # recording is taken once more, and a second silent one is what the test judges.
-        [ "$attempt" = 1 ] && echo "$1: the recording is silent; recording the test note again" >&2
-    done
-    echo "$summary"
-}
-
-# recording_is_silent <level.py --summary line>: true when the recording held no sound at all.
-recording_is_silent()
-{
-    awk -v peak="${1%% *}" 'BEGIN { exit !(peak <= -199) }'
+    record_outputs "$work/$1.wav" "${2:-4}" "$jack_log" click 39 $rail_test
+    python3 "$here/level.py" "$work/$1.wav" --summary
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The test scripts' shared waiting (waiting.sh) and display (on-own-display.sh): a wait ends as
-# soon as its condition holds, and one that cannot end says what it awaited; a command run on a
-# display of its own gets a fresh display, reachable and not the one it was given, its exit status
-# comes back, and the display goes with it.
+# The test scripts' shared waiting (waiting.sh), display (on-own-display.sh) and recording
+# (recording.sh): a wait ends as soon as its condition holds, and one that cannot end says what it
+# awaited; a command run on a display of its own gets a fresh display, reachable and not the one
+# it was given, its exit status comes back, and the display goes with it; a recording made while
+# the JACK server missed cycles, or one that holds no sound, is made again.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/waiting.sh"
+source "$here/recording.sh"
 failures=0
 check()
 {
@@ -53,5 +55,65 @@ else
     echo "no Xvfb or xdpyinfo: on-own-display.sh not checked"
 fi
 
+# --- late_cycles: one case per line: the server's log | the cycles it reports missed
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+while IFS='|' read -r name lines count; do
+    printf "%b" "$lines" >"$scratch/jack.log"
+    check "late cycles: $name" "$(late_cycles "$scratch/jack.log")" "$count"
+done <<'LINES'
+a quiet server|jackdmp 1.9.21\nJACK server starting in non-realtime mode\n|0
+woken a few microseconds late|JackTimedDriver::Process XRun = 6 usec\nJackTimedDriver::Process XRun = 19 usec\n|0
+woken later than the limit|JackTimedDriver::Process XRun = 10001 usec\nJackTimedDriver::Process XRun = 250000 usec\n|2
+clients that did not finish|JackEngine::XRun: client = JUCEJack was not finished, state = Triggered\nJackAudioDriver::ProcessGraphAsyncMaster: Process error\nJackEngine::XRun: client = jackrec was not finished, state = Running\n|2
+LINES
+check "late cycles: no log" "$(late_cycles "$scratch/none.log")" 0
+
+# --- record_outputs, with a recorder in jack_rec's place that writes what the test gives (a
+# tone or silence), and a note played by a command that can report a missed cycle.
+mkdir "$scratch/bin"
+cat >"$scratch/bin/jack_rec" <<'REC'
+#!/usr/bin/env bash
+sleep 1 # as long as it was asked to record: the note is played meanwhile
+python3 -c '
+import struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2)
+    w.setsampwidth(2)
+    w.setframerate(8000)
+    w.writeframes(struct.pack("<2h", 1000 if sys.argv[2] == "tone" else 0, 0) * 800)
+' "$2" "$(cat "$RECORDED")"
+REC
+chmod +x "$scratch/bin/jack_rec"
+export RECORDED="$scratch/recorded"
+record_pause=0
+# play: the next recording holds the next take ("tone" or "silence"); "-late" also reports a
+# missed cycle in the server's log.
+play()
+{
+    local take=${takes[$played]}
+    played=$((played + 1))
+    echo "${take%-late}" >"$RECORDED"
+    [ "$take" = "${take%-late}" ] ||
+        echo "JackEngine::XRun: client = JUCEJack was not finished, state = Triggered" >>"$scratch/jack.log"
+}
+while IFS='|' read -r name sounds made last; do
+    : >"$scratch/jack.log"
+    read -r -a takes <<<"$sounds"
+    played=0
+    PATH="$scratch/bin:$PATH" record_outputs "$scratch/note.wav" 1 "$scratch/jack.log" play \
+        2>"$scratch/said" || { cat "$scratch/said"; exit 1; }
+    check "record_outputs: $name: recordings made" "$played" "$made"
+    wav_is_silent "$scratch/note.wav" && got=silence || got=tone
+    check "record_outputs: $name: the one that stands" "$got" "$last"
+done <<'LINES'
+sound at once|tone|1|tone
+silence, then sound|silence tone|2|tone
+a missed cycle, then sound|tone-late tone|2|tone
+starved every time|tone-late tone-late tone-late tone-late|4|tone
+LINES
+check "record_outputs: what it says when every recording starved" "$(tail -n 1 "$scratch/said")" \
+    "note.wav: the server missed 1 cycles while it was made, in each of 4 recordings; the last one stands"
+
 [ $failures = 0 ] || exit 1
-echo "waiting and own displays: ok"
+echo "waiting, own displays and recordings: ok"

@@ -17,6 +17,7 @@
 # (skipped) without jackd. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
 # keeps every recording there.
 source "$(dirname "$0")/app_test_lib.sh"
+source "$(dirname "$0")/../../../tests/support/recording.sh"
 app_setup "$1" "$2"
 template=$3
 # The plug-ins go where a user keeps them: Kavra loads a set's plug-ins from the VST3 folders.
@@ -94,24 +95,13 @@ load_set()
 }
 
 # Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
-# tone.py reads in it. On a loaded machine a click or the recorder's connection can come late:
-# a recording that holds no sound at all is made once more.
+# tone.py reads in it. A silent or starved recording is made again (record_outputs).
 record_note()
 {
-    local wav="$app_home/note.wav" attempt result
-    for attempt in 1 2; do
-        jack_rec -f "$wav" -d 3 JUCEJack:out_1 JUCEJack:out_2 >/dev/null 2>&1 &
-        local recorder=$!
-        sleep 0.5
-        app_click 39 574 # the rail's Test entry: C4 for 2 s
-        wait "$recorder"
-        result=$(python3 "$tone" "$wav")
-        [ "${result%% *}" != 0 ] && break
-        echo "$1: nothing sounded (attempt $attempt)" >&2
-        sleep 2.5 # the note's automatic release
-    done
+    local wav="$app_home/note.wav"
+    record_outputs "$wav" 3 "$app_home/jack.log" app_click 39 574 # the rail's Test: C4 for 2 s
     [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$1" | tr " /:,>" "_____").wav"
-    echo "$result"
+    python3 "$tone" "$wav"
 }
 
 # Checks the test note's pitch and level.
