@@ -38,9 +38,7 @@ echo "first refresh: library built in $((SECONDS - started)) s"
 click 600 660 # an empty spot: the main component takes the focus
 before=$(rebuilds)
 xdotool key ctrl+p
-road_choose_file '^Load a VST3' "Ctrl+P opened no plug-in chooser" "$bundle"
-sleep 0.5 # Open is the right-hand button
-xdotool mousemove --sync $((dpos[0] + dsize[0] - 55)) $((dpos[1] + dsize[1] - 23)) click 1
+road_choose_file '^Load a VST3' "Ctrl+P opened no plug-in chooser" "$bundle" --open
 wait_for "Kavra to rebuild its graph" rebuilt_since "$before" ||
     fail "the chosen bundle loaded nothing ($wait_failure)"
 sleep 0.5

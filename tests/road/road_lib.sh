@@ -4,8 +4,7 @@
 # note recorded from Kavra's outputs. The sourcing script sets `kavra` and runs with `set -u`.
 #
 # After sourcing: $here (the road folder), $work, $home, $log, $jack_log; after
-# road_start_kavra: $app_pid, $window and $origin (the window's position); after
-# road_choose_file: $dpos and $dsize.
+# road_start_kavra: $app_pid, $window and $origin (the window's position).
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../support/waiting.sh"
@@ -140,10 +139,14 @@ rebuilds() { grep -c "graph rebuilt" "$log"; }
 # rebuilt_since <count>: Kavra rebuilt its graph since `rebuilds` gave the count (a load took).
 rebuilt_since() { [ "$(rebuilds)" -gt "$1" ]; }
 
-# road_choose_file <title pattern> <what opened it> <text>: waits for JUCE's file chooser, types
-# the text into its name box (along the bottom, above the buttons) and presses Return.
+# road_choose_file <title pattern> <what opened it> <text> [--open]: waits for JUCE's file
+# chooser, types the text into its name box (along the bottom, above the buttons) and presses
+# Return; with --open, then clicks Open, the right-hand button (a VST3 bundle is a folder: Return
+# goes into it). On a loaded machine the click can come before the box takes it, and the text
+# goes nowhere: a chooser still open then gets the text again, three times at most.
 road_choose_file()
 {
+    local attempt
     dialog=""
     wait_for "a file chooser titled like $1" road_find_dialog "$1" || fail "$2 ($wait_failure)"
     sleep 0.5
@@ -151,11 +154,23 @@ road_choose_file()
         sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'))
     dsize=($(xdotool getwindowgeometry "$dialog" |
         sed -n 's/.*Geometry: *\([0-9]*\)x\([0-9]*\).*/\1 \2/p'))
-    xdotool mousemove --sync $((dpos[0] + dsize[0] / 2)) $((dpos[1] + dsize[1] - 63)) click 1
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$3"
-    xdotool key Return
+    for attempt in 1 2 3; do
+        xdotool mousemove --sync $((dpos[0] + dsize[0] / 2)) $((dpos[1] + dsize[1] - 63)) click 1
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$3"
+        xdotool key Return
+        if [ "${4:-}" = --open ]; then
+            sleep 0.5
+            xdotool mousemove --sync $((dpos[0] + dsize[0] - 55)) $((dpos[1] + dsize[1] - 23)) click 1
+        fi
+        wait_for --limit 20 "the file chooser to close" road_dialog_closed && return 0
+        echo "the file chooser is still open (try $attempt): the name again" >&2
+    done
+    fail "the file chooser titled like $1 stayed open after the name was typed 3 times"
 }
+
+# The chooser found by road_find_dialog is no longer among the visible windows.
+road_dialog_closed() { ! xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$dialog"; }
 
 road_find_dialog()
 {
