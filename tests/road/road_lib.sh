@@ -77,15 +77,15 @@ road_install_synth()
 }
 
 # road_start_kavra: Kavra started and its window found. A JACK server without realtime priority
-# on a busy machine now and then refuses a client for a moment; Kavra then runs silent ("audio
-# device init failed", logged before its window shows) and is started again, three times at most.
+# on a busy machine now and then refuses a client for a moment; Kavra then runs silent, or on
+# another device, and is started again, three times at most.
 road_start_kavra()
 {
-    local attempt refused
+    local attempt
     for attempt in 1 2 3; do
-        refused=$(grep -c "audio device init failed" "$log" 2>/dev/null)
         road_start_kavra_once
-        [ "$(grep -c "audio device init failed" "$log")" = "${refused:-0}" ] && return 0
+        # The engine opens its device before the window shows.
+        wait_for --limit 20 "Kavra's JACK ports" kavra_on_jack && return 0
         echo "Kavra's JACK client was refused (start $attempt): started again"
         road_stop_kavra
     done

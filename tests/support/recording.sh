@@ -1,34 +1,45 @@
 # Sourced by the test scripts that record Kavra's outputs from a JACK dummy server, on a machine
 # that may be busy with other work. A recording is worth judging only when it holds sound and
-# the server ran every cycle in time while it was made. Without realtime scheduling a loaded
+# the server lost next to none of it to cycles it missed. Without realtime scheduling a loaded
 # machine starves the audio: a cycle that a client did not finish in time is left silent, and a
 # server woken late runs the cycles it missed back to back, so the sound no longer lines up with
 # the wall clock that times the test note. Such a recording is made again.
 #
 #   record_outputs <wav> <seconds> <jack log> <command...>
 #       records Kavra's two outputs into <wav> for <seconds> while the command runs (from half a
-#       second into the recording: it plays the note). A recording that holds no sound, or was
-#       made while the server missed cycles (see late_cycles), is made again, up to
-#       $record_attempts times, $record_pause s apart; the last one stands. Each retake is said on
-#       stderr, with why.
-#   late_cycles <jack log>
-#       how many cycles the server's log reports as missed so far: a client that did not finish
-#       its cycle, or the server itself woken more than $late_wakeup_usec late. (The dummy
-#       server wakes a few microseconds late now and then on any machine; that costs nothing.)
+#       second into the recording: it plays the note). A recording that holds no sound, or lost
+#       more than $starved_ms ms of sound to the server's missed cycles (see missed_ms), is made
+#       again, up to $record_attempts times, $record_pause s apart; the last one stands. Each
+#       retake is said on stderr, with why.
+#   missed_ms <jack log> <period ms>
+#       how many milliseconds of sound the server's log reports missed so far: a period for each
+#       cycle that a client did not finish in time, and the time by which the server woke late.
+#       (At the shortest periods a non-realtime server misses a few cycles now and then on any
+#       machine: a few milliseconds in seconds of sound change no level or pitch.)
+#   period_ms                   the running server's period in milliseconds
 #   wav_is_silent <wav>         true when every sample of the recording is zero, or there is none
 
 record_attempts=4
 record_pause=2 # seconds between recordings: what a lost one played has ended
-late_wakeup_usec=10000
+starved_ms=50  # half a level window (level.py): more would shift what the tests measure
 
-late_cycles()
+missed_ms()
 {
     [ -f "$1" ] || { echo 0; return; }
-    awk -v limit="$late_wakeup_usec" '
-        /was not finished/ { late++ }
-        /JackTimedDriver::Process XRun = [0-9]+ usec/ { if ($(NF - 1) + 0 > limit) late++ }
-        END { print late + 0 }' "$1"
+    awk -v period="$2" '
+        /was not finished/ { missed += period }
+        /JackTimedDriver::Process XRun = [0-9]+ usec/ { missed += $(NF - 1) / 1000 }
+        END { printf "%d\n", missed }' "$1"
 }
+
+period_ms()
+(
+    # Never a server of their own: without a server, no period.
+    export JACK_NO_START_SERVER=1
+    frames=$(timeout 10 jack_bufsize 2>/dev/null | grep -x "[0-9]*")
+    rate=$(timeout 10 jack_samplerate 2>/dev/null | grep -x "[0-9]*")
+    awk -v f="${frames:-0}" -v r="${rate:-0}" 'BEGIN { print (r > 0 ? 1000 * f / r : 0) }'
+)
 
 wav_is_silent()
 {
@@ -45,21 +56,23 @@ PY
 
 record_outputs()
 {
-    local wav=$1 seconds=$2 jack_log=$3 attempt late_before late starved
+    local wav=$1 seconds=$2 jack_log=$3 attempt before missed period starved
     shift 3
+    period=$(period_ms)
     for attempt in $(seq 1 "$record_attempts"); do
-        late_before=$(late_cycles "$jack_log")
-        # Bounded: a recorder whose ports never connect would wait for ever.
-        timeout $((seconds + 30)) jack_rec -f "$wav" -d "$seconds" JUCEJack:out_1 JUCEJack:out_2 \
-            >"$wav.out" 2>&1 &
+        before=$(missed_ms "$jack_log" "$period")
+        # Bounded: a recorder whose ports never connect would wait for ever. (--foreground: a
+        # recorder in a process group of its own left Kavra silent at 44100 Hz and 64 frames.)
+        timeout --foreground $((seconds + 30)) \
+            jack_rec -f "$wav" -d "$seconds" JUCEJack:out_1 JUCEJack:out_2 >"$wav.out" 2>&1 &
         local recorder=$!
         sleep 0.5
         "$@"
         wait "$recorder"
-        late=$(($(late_cycles "$jack_log") - late_before))
+        missed=$(($(missed_ms "$jack_log" "$period") - before))
         starved=""
         grep -q "overrun" "$wav.out" && starved="the recorder lost frames"
-        [ "$late" -gt 0 ] && starved="the server missed $late cycles while it was made"
+        [ "$missed" -gt "$starved_ms" ] && starved="the server missed $missed ms of it"
         if [ -n "$starved" ]; then
             :
         elif wav_is_silent "$wav"; then

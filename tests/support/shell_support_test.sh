@@ -3,7 +3,7 @@
 # (recording.sh): a wait ends as soon as its condition holds, and one that cannot end says what it
 # awaited; a command run on a display of its own gets a fresh display, reachable and not the one
 # it was given, its exit status comes back, and the display goes with it; a recording made while
-# the JACK server missed cycles, or one that holds no sound, is made again.
+# the JACK server lost sound to missed cycles, or one that holds no sound, is made again.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/waiting.sh"
@@ -55,22 +55,34 @@ else
     echo "no Xvfb or xdpyinfo: on-own-display.sh not checked"
 fi
 
-# --- late_cycles: one case per line: the server's log | the cycles it reports missed
+# --- missed_ms: one case per line: the server's log | its period in ms | the sound it missed, ms
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-while IFS='|' read -r name lines count; do
+while IFS='|' read -r name lines period ms; do
     printf "%b" "$lines" >"$scratch/jack.log"
-    check "late cycles: $name" "$(late_cycles "$scratch/jack.log")" "$count"
+    check "missed ms: $name" "$(missed_ms "$scratch/jack.log" "$period")" "$ms"
 done <<'LINES'
-a quiet server|jackdmp 1.9.21\nJACK server starting in non-realtime mode\n|0
-woken a few microseconds late|JackTimedDriver::Process XRun = 6 usec\nJackTimedDriver::Process XRun = 19 usec\n|0
-woken later than the limit|JackTimedDriver::Process XRun = 10001 usec\nJackTimedDriver::Process XRun = 250000 usec\n|2
-clients that did not finish|JackEngine::XRun: client = JUCEJack was not finished, state = Triggered\nJackAudioDriver::ProcessGraphAsyncMaster: Process error\nJackEngine::XRun: client = jackrec was not finished, state = Running\n|2
+a quiet server|jackdmp 1.9.21\nJACK server starting in non-realtime mode\n|2.7|0
+woken a few microseconds late|JackTimedDriver::Process XRun = 6 usec\nJackTimedDriver::Process XRun = 19 usec\n|2.7|0
+woken late|JackTimedDriver::Process XRun = 10001 usec\nJackTimedDriver::Process XRun = 250000 usec\n|2.7|260
+clients that did not finish|JackEngine::XRun: client = JUCEJack was not finished, state = Triggered\nJackAudioDriver::ProcessGraphAsyncMaster: Process error\nJackEngine::XRun: client = jackrec was not finished, state = Running\n|21.3|42
 LINES
-check "late cycles: no log" "$(late_cycles "$scratch/none.log")" 0
+check "missed ms: no log" "$(missed_ms "$scratch/none.log" 2.7)" 0
+
+# --- period_ms, from a real dummy server of the test's own
+if command -v jackd >/dev/null; then
+    export JACK_DEFAULT_SERVER="kavra-support-$$"
+    start_jack_dummy 44100 64 "$scratch/server.log" || check "a JACK dummy server" "$wait_failure" ""
+    check "period_ms at 44100 Hz, 64 frames" "$(period_ms)" 1.45125
+    kill "$jack_pid"
+    wait "$jack_pid" 2>/dev/null
+    check "period_ms without a server" "$(period_ms)" 0
+else
+    echo "no jackd: period_ms not checked"
+fi
 
 # --- record_outputs, with a recorder in jack_rec's place that writes what the test gives (a
-# tone or silence), and a note played by a command that can report a missed cycle.
+# tone or silence), and a note played by a command that can report a late wake-up.
 mkdir "$scratch/bin"
 cat >"$scratch/bin/jack_rec" <<'REC'
 #!/usr/bin/env bash
@@ -87,15 +99,15 @@ REC
 chmod +x "$scratch/bin/jack_rec"
 export RECORDED="$scratch/recorded"
 record_pause=0
-# play: the next recording holds the next take ("tone" or "silence"); "-late" also reports a
-# missed cycle in the server's log.
+# play: the next recording holds the next take ("tone" or "silence"); "-late" also reports in
+# the server's log a wake-up 51 ms late.
 play()
 {
     local take=${takes[$played]}
     played=$((played + 1))
     echo "${take%-late}" >"$RECORDED"
     [ "$take" = "${take%-late}" ] ||
-        echo "JackEngine::XRun: client = JUCEJack was not finished, state = Triggered" >>"$scratch/jack.log"
+        echo "JackTimedDriver::Process XRun = 51000 usec" >>"$scratch/jack.log"
 }
 while IFS='|' read -r name sounds made last; do
     : >"$scratch/jack.log"
@@ -109,11 +121,11 @@ while IFS='|' read -r name sounds made last; do
 done <<'LINES'
 sound at once|tone|1|tone
 silence, then sound|silence tone|2|tone
-a missed cycle, then sound|tone-late tone|2|tone
+51 ms missed, then sound|tone-late tone|2|tone
 starved every time|tone-late tone-late tone-late tone-late|4|tone
 LINES
 check "record_outputs: what it says when every recording starved" "$(tail -n 1 "$scratch/said")" \
-    "note.wav: the server missed 1 cycles while it was made, in each of 4 recordings; the last one stands"
+    "note.wav: the server missed 51 ms of it, in each of 4 recordings; the last one stands"
 
 [ $failures = 0 ] || exit 1
 echo "waiting, own displays and recordings: ok"

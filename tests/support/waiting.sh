@@ -14,6 +14,7 @@
 #       can list its playback ports. Returns 1, with $wait_failure and the log's last lines,
 #       when it ended or did not answer in time.
 #   jack_answers                a client can list the server's playback ports now
+#   kavra_on_jack               Kavra's JACK client shows its output ports on the server now
 
 kavra_wait_seconds=60
 wait_failure=""
@@ -50,6 +51,14 @@ wait_for()
 jack_answers()
 {
     timeout 10 jack_lsp 2>/dev/null | grep system:playback_1 >/dev/null
+}
+
+# JUCE names its JACK client "JUCEJack". A Kavra that JACK refused runs silent, or on another
+# device: its window shows all the same. (--foreground: a jack_lsp in a process group of its own
+# while Kavra started left Kavra silent at 44100 Hz and 64 frames.)
+kavra_on_jack()
+{
+    timeout --foreground 10 jack_lsp 2>/dev/null | grep -x "JUCEJack:out_1" >/dev/null
 }
 
 start_jack_dummy()

@@ -10,7 +10,7 @@
 #                                (KAVRA_EXPECT_JACK) is asked again as long as a loaded machine
 #                                may need
 #   app_start_on_jack            app_start and app_wait_window, again while Kavra's JACK client
-#                                was refused (Kavra then runs silent)
+#                                was refused (Kavra then runs silent, or on another device)
 #   app_windows                  the ids of the visible windows named exactly "Kavra"
 #   app_size                     the window's size as WIDTHxHEIGHT
 #   app_click <x> <y>            clicks at a point given in the window's own coordinates
@@ -74,13 +74,12 @@ app_jack_answers()
 
 app_start_on_jack()
 {
-    local attempt refused
+    local attempt
     for attempt in 1 2 3; do
-        refused=$(grep -c "audio device init failed" "$app_home/log" 2>/dev/null)
         app_start
         app_wait_window
         # The engine opens its device before the window shows.
-        [ "$(grep -c "audio device init failed" "$app_home/log")" = "${refused:-0}" ] && return 0
+        wait_for --limit 20 "Kavra's JACK ports" kavra_on_jack && return 0
         echo "Kavra's JACK client was refused (start $attempt): started again" >&2
         app_stop_within 10
     done
