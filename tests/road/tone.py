@@ -9,8 +9,9 @@ tone.py FILE   prints "FREQUENCY_HZ RMS_DB SOUNDING_SECONDS" for the first chann
                Prints "0 -200 0" when nothing sounds.
 tone.py FILE --near HZ
                the same, with the frequency of the strongest partial within two semitones
-               of HZ instead: for rich sounds (a pad of two oscillators a fifth apart, a
-               piano) whose zero crossings do not follow the played note.
+               of HZ instead (the median over five half-second windows): for rich sounds (a
+               pad of two oscillators a fifth apart, a piano) whose zero crossings do not
+               follow the played note.
 tone.py FILE --pitch HZ
                the same, with the fundamental instead: the median over five short windows
                of a YIN estimate (the first lag whose cumulative-mean-normalised difference
@@ -58,11 +59,23 @@ def frequency(samples, rate, span=1):
     return span * rate / lengths[len(lengths) // 2]
 
 
-def strongest_near(samples, rate, target):
-    """The peak of the Hann-windowed spectrum of the first half second within two semitones of
-    `target`, scanned in 0.5 Hz steps and refined in 0.05 Hz steps (Goertzel's recurrence)."""
+def strongest_near(samples, rate, target, count=5):
+    """The median over `count` half-second windows spread over the sound of the peak of each
+    one's Hann-windowed spectrum within two semitones of `target`. A loaded machine's JACK server
+    can drop a period: the phase jump moves that window's peak by several cents, and the
+    median leaves it out."""
     n = min(len(samples), rate // 2)
-    x = [samples[i] * (0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1))) for i in range(n)]
+    step = max(1, (len(samples) - n) // max(1, count - 1))
+    found = sorted(peak_near(samples[i:i + n], rate, target)
+                   for i in range(0, len(samples) - n + 1, step)[:count])
+    return found[len(found) // 2]
+
+
+def peak_near(x, rate, target):
+    """The peak of the Hann-windowed spectrum of `x` within two semitones of `target`, scanned
+    in 0.5 Hz steps and refined in 0.05 Hz steps (Goertzel's recurrence)."""
+    n = len(x)
+    x = [x[i] * (0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1))) for i in range(n)]
 
     def power(f):
         coeff = 2.0 * math.cos(2.0 * math.pi * f / rate)
