@@ -242,6 +242,12 @@ done <"$work/panic-runs"
 # --- The Host Checker as a voice (track 5), and as an effect after JX10 (track 6: the effect
 # goes in first, on the empty track, where "+ FX" has its place)
 step "the Host Checker"
+# The notes through the Host Checker are played, not recorded: as a voice it sounds nothing.
+play_test_note()
+{
+    click 39 $rail_test
+    sleep 3
+}
 select_track 4
 load_card instrument "VST3 Host Checker" "the Host Checker as a voice"
 select_track 5
@@ -250,7 +256,7 @@ load_card fx "VST3 Host Checker" "the Host Checker as an effect"
 load_card instrument "mda JX10" "JX10 before the Host Checker"
 for t in 4 5; do
     select_track "$t"
-    road_test_note "checker-$t" >/dev/null
+    play_test_note
     click 39 $rail_test
     sleep 0.5
     xdotool key Escape
@@ -276,7 +282,7 @@ select_track 0
 check_pitch "mda_JX10_reloaded" 261.6256 --near
 for t in 4 5 1; do
     select_track "$t"
-    road_test_note "reloaded-$t" >/dev/null
+    play_test_note
 done
 xdotool key Escape
 saved=$(stat -c %Y.%s "$set_folder/project.json")

@@ -2,6 +2,7 @@
 # clean-up on exit, the display, a private JACK dummy server, the real Kavra started and
 # stopped, clicks at window coordinates, a file chooser answered by typing, and the rail's test
 # note recorded from Kavra's outputs. The sourcing script sets `kavra` and runs with `set -u`.
+# KEEP=<dir> keeps the recordings there.
 #
 # After sourcing: $here (the road folder), $work, $home, $log, $jack_log; after
 # road_start_kavra: $app_pid, $window and $origin (the window's position).
@@ -31,6 +32,7 @@ road_cleanup()
     [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
+    [ -n "${KEEP:-}" ] && cp "$work"/*.wav "$KEEP/" 2>/dev/null
     rm -rf "$work"
 }
 trap road_cleanup EXIT

@@ -100,14 +100,14 @@ chmod +x "$scratch/bin/jack_rec"
 export RECORDED="$scratch/recorded"
 record_pause=0
 # play: the next recording holds the next take ("tone" or "silence"); "-late" also reports in
-# the server's log a wake-up 51 ms late.
+# the server's log a wake-up 260 ms late.
 play()
 {
     local take=${takes[$played]}
     played=$((played + 1))
     echo "${take%-late}" >"$RECORDED"
     [ "$take" = "${take%-late}" ] ||
-        echo "JackTimedDriver::Process XRun = 51000 usec" >>"$scratch/jack.log"
+        echo "JackTimedDriver::Process XRun = 260000 usec" >>"$scratch/jack.log"
 }
 while IFS='|' read -r name sounds made last; do
     : >"$scratch/jack.log"
@@ -121,11 +121,11 @@ while IFS='|' read -r name sounds made last; do
 done <<'LINES'
 sound at once|tone|1|tone
 silence, then sound|silence tone|2|tone
-51 ms missed, then sound|tone-late tone|2|tone
+260 ms missed, then sound|tone-late tone|2|tone
 starved every time|tone-late tone-late tone-late tone-late|4|tone
 LINES
 check "record_outputs: what it says when every recording starved" "$(tail -n 1 "$scratch/said")" \
-    "note.wav: the server missed 51 ms of it, in each of 4 recordings; the last one stands"
+    "note.wav: the server missed 260 ms of it, in each of 4 recordings; the last one stands"
 
 [ $failures = 0 ] || exit 1
 echo "waiting, own displays and recordings: ok"
