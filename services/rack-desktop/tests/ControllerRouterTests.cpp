@@ -49,7 +49,7 @@ protected:
         return std::exchange (delivered, {});
     }
 
-    juce::MidiMessageCollector collector;
+    quor::app::MidiCollector collector;
     std::vector<Action> delivered;
 };
 

@@ -83,12 +83,12 @@ void ControllerRouter::setHandler (Handler newHandler)
     handler = std::move (newHandler);
 }
 
-void ControllerRouter::setFallThrough (juce::MidiMessageCollector* collector) noexcept
+void ControllerRouter::setFallThrough (MidiCollector* collector) noexcept
 {
     fallThrough.store (collector);
 }
 
-juce::MidiMessageCollector* ControllerRouter::getFallThrough() const noexcept
+MidiCollector* ControllerRouter::getFallThrough() const noexcept
 {
     return fallThrough.load();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/MidiCollector.h"
 #include "quor/controller/ControllerProfile.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -87,8 +88,8 @@ public:
 
     // Any thread. Where unmatched messages go (the engine's keyboard collector, reset to the
     // device's sample rate); null drops them. The collector must outlive its use here.
-    void setFallThrough (juce::MidiMessageCollector* collector) noexcept;
-    juce::MidiMessageCollector* getFallThrough() const noexcept;
+    void setFallThrough (MidiCollector* collector) noexcept;
+    MidiCollector* getFallThrough() const noexcept;
 
     int getDeviceIndex() const noexcept { return deviceIndex; }
     const controller::ControllerProfile* getProfile() const noexcept { return profile; }
@@ -140,7 +141,7 @@ private:
     Handler handler;
     const controller::ControllerProfile* const profile;
     const int deviceIndex;
-    std::atomic<juce::MidiMessageCollector*> fallThrough{ nullptr };
+    std::atomic<MidiCollector*> fallThrough{ nullptr };
     Ring<kDiscreteCapacity> discreteQueue;
     Ring<kContinuousCapacity> continuousQueue;
     std::atomic<bool> flushPending{ false };

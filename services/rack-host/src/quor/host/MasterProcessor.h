@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/MidiCollector.h"
 #include "quor/host/GraphConfig.h"
 #include "quor/host/InProcessSequencerSource.h"
 #include "quor/host/TempoPlayHead.h"
@@ -85,8 +86,8 @@ public:
     TempoPlayHead& tempoPlayHead() noexcept { return playHead; }
 
     // MIDI devices attach these as their input callbacks (sequencer role, keyboard role).
-    juce::MidiMessageCollector& sequencerCollector() noexcept { return sequencerIn; }
-    juce::MidiMessageCollector& keyboardCollector() noexcept { return keyboardIn; }
+    quor::app::MidiCollector& sequencerCollector() noexcept { return sequencerIn; }
+    quor::app::MidiCollector& keyboardCollector() noexcept { return keyboardIn; }
 
     // Word layout of setMuteSoloWord: bit 32 + t mutes track t, bit t solos it.
     static std::uint64_t makeMuteSoloWord (std::uint32_t muteMask, std::uint32_t soloMask) noexcept
@@ -162,8 +163,8 @@ private:
     juce::MidiBuffer emptyMidi;
     VoiceMidi voiceMidi;
 
-    juce::MidiMessageCollector sequencerIn;
-    juce::MidiMessageCollector keyboardIn;
+    quor::app::MidiCollector sequencerIn;
+    quor::app::MidiCollector keyboardIn;
     std::atomic<InProcessSequencerSource*> sequencerSource{ nullptr };
     juce::MidiBuffer sequencerMidi;
     juce::MidiBuffer keyboardMidi;
