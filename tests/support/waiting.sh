@@ -65,7 +65,11 @@ start_jack_dummy()
 {
     local name=${JACK_DEFAULT_SERVER:-default}
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd -n "$name" --no-realtime -d dummy -r "$1" -p "$2" >"$3" 2>&1 &
+    # Realtime where the machine allows it, as a musician runs JACK: on a busy machine a server
+    # without it leaves a 64-frame period's cycles unfinished and the sound silent.
+    local realtime=--no-realtime
+    chrt -f 1 true 2>/dev/null && realtime=--realtime
+    jackd -n "$name" $realtime -d dummy -r "$1" -p "$2" >"$3" 2>&1 &
     jack_pid=$!
     wait_for --while "$jack_pid" \
         "the JACK dummy server \"$name\" ($1 Hz, period $2) to answer a client" jack_answers &&
