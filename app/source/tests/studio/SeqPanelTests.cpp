@@ -151,8 +151,16 @@ TEST_F (SeqPanelTest, AnUnchangedSnapshotRepaintsNothing)
     window.setVisible (true);
     settle();
     ASSERT_TRUE (panel.isStepEditorVisible());
-    quor::testing::pumpMessagesFor (300);
+    // The window's first paints can come late on a busy machine: wait until 300 ms pass
+    // without one, so that none of them is counted below.
+    int before = -1;
+    for (int i = 0; i < 100 && window.paints != before; ++i)
+    {
+        before = window.paints;
+        quor::testing::pumpMessagesFor (300);
+    }
     ASSERT_GT (window.paints, 0) << "the window paints at all";
+    ASSERT_EQ (window.paints, before) << "the window still paints 30 s after it showed";
 
     window.paints = 0;
     for (int i = 0; i < 10; ++i)
