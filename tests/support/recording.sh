@@ -74,14 +74,9 @@ record_outputs()
         starved=""
         grep -q "overrun" "$wav.out" && starved="the recorder lost frames"
         [ "$missed" -gt "$starved_ms" ] && starved="the server missed $missed ms of it"
-        if [ -n "$starved" ]; then
-            :
-        elif wav_is_silent "$wav"; then
-            # A recorder that connected late or a click lost on a loaded machine.
-            starved="it holds no sound"
-        else
-            return 0
-        fi
+        # No sound: a recorder that connected late or a click lost on a loaded machine.
+        [ -z "$starved" ] && wav_is_silent "$wav" && starved="it holds no sound"
+        [ -z "$starved" ] && return 0
         [ "$attempt" = "$record_attempts" ] && break
         echo "$(basename "$wav"): $starved; recording again" >&2
         sleep "$record_pause"
