@@ -192,7 +192,10 @@ done
 
 # --- 50 track switches and 20 Panics among them. Each Panic comes half a second into a test
 # note (which holds 2 s on its own) and is recorded: the sound, release included, must end at
-# least 0.6 s before the note and its release end without a Panic. (A VST3 plug-in hears
+# least 0.3 s before the note and its release end without a Panic. A Panic that does nothing
+# leaves the sound its full length, give or take one 0.1 s level window. One that works cuts
+# the piano's 2.1 s to 1.4 s; a busy machine can delay the Panic's click by a few tenths of a
+# second, which a margin of 0.6 s did not allow for. (A VST3 plug-in hears
 # All Sound Off only where it maps that controller; the mda instruments release their notes,
 # JX10's first program over about three seconds: the recordings last 6 s.)
 # Escape and the rail's Panic entry take turns.
@@ -234,7 +237,7 @@ while read -r first last_end; do
     t=${panic_track[$n]}
     echo "Panic $n on track $((t + 1)): sound from $first s to $last_end s (${sounds_for[$t]} s without)"
     awk -v a="$first" -v b="$last_end" -v full="${sounds_for[$t]}" \
-        'BEGIN { exit !(b <= 5.5 && b - a <= full - 0.6) }' ||
+        'BEGIN { exit !(b <= 5.5 && b - a <= full - 0.3) }' ||
         problem "Panic $n: the sound went on from $first s until $last_end s of 6"
 done <"$work/panic-runs"
 [ "$n" = 20 ] || problem "$n Panic recordings, expected 20"
