@@ -482,21 +482,6 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
     EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
 }
 
-// A press held as a hand holds it: a popup menu follows the button's state as it polls it.
-testing::AssertionResult pressOn (const juce::Component& c)
-{
-    const auto centre = c.getScreenBounds().getCentre();
-    if (auto moved =
-            xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) });
-        !moved)
-        return moved;
-    pumpMessagesUntil ([] { return false; }, 300);
-    if (auto down = xdotool ({ "mousedown", "1" }); !down)
-        return down;
-    pumpMessagesUntil ([] { return false; }, 150);
-    return xdotool ({ "mouseup", "1" });
-}
-
 // The open popup menu's item of that text, once the menu shows.
 juce::Component* menuItem (const juce::String& text)
 {
@@ -516,6 +501,40 @@ juce::Component* menuItem (const juce::String& text)
     return nullptr;
 }
 
+// A press held as a hand holds it: a popup menu follows the button's state as it polls it.
+testing::AssertionResult pressOn (const juce::Component& c)
+{
+    const auto centre = c.getScreenBounds().getCentre();
+    if (auto moved =
+            xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) });
+        !moved)
+        return moved;
+    pumpMessagesUntil ([] { return false; }, 300);
+    if (auto down = xdotool ({ "mousedown", "1" }); !down)
+        return down;
+    pumpMessagesUntil ([] { return false; }, 150);
+    return xdotool ({ "mouseup", "1" });
+}
+
+// Presses the open menu's item of that text until the menu closes. The menu polls the button
+// 20 times a second; on a busy machine a poll can miss the whole press, and the menu then
+// stays open, waiting for a press it never saw.
+testing::AssertionResult chooseMenuItem (const juce::String& text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto* item = menuItem (text);
+        if (item == nullptr)
+            return testing::AssertionFailure() << "no menu item \"" << text << "\" shows";
+        if (auto pressed = pressOn (*item); !pressed)
+            return pressed;
+        if (pumpMessagesUntil ([&text] { return menuItem (text) == nullptr; }, 5000))
+            return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << "the menu stayed open after 3 presses on \"" << text << "\"";
+}
+
 // A file chosen with Ctrl+P that holds several plug-ins asks which one, in a menu of their
 // names: the one clicked loads under its own name, the slot keeps its id and the path cache
 // remembers the choice with it. (A bundle of one plug-in asks nothing: the cases above.)
@@ -529,12 +548,11 @@ TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
     main->pluginLoader().doLoadPluginFile();
     ASSERT_NO_FATAL_FAILURE (answerJuceDialog (reference.getFullPathName()));
 
-    juce::Component* item = nullptr;
-    ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show", [&item]
-                                   { return (item = menuItem ("mda EPiano")) != nullptr; }));
+    ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show",
+                                   [] { return menuItem ("mda EPiano") != nullptr; }));
     EXPECT_NE (menuItem ("mda Ambience"), nullptr);
     EXPECT_NE (menuItem ("mda JX10"), nullptr);
-    ASSERT_TRUE (pressOn (*item));
+    ASSERT_TRUE (chooseMenuItem ("mda EPiano"));
 
     ASSERT_TRUE (waitWhilePumping ("the chosen plug-in to load",
                                    [this] { return model->host.hasPlugin (0, kVoice); }));
