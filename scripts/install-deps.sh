@@ -13,6 +13,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
     xvfb xauth jackd2 xdotool imagemagick x11-utils
     python3 util-linux
+    gdb # the stacks of an application a test finds hung
     # What the editors of the reference VST3 plug-ins (../shared/reference-plugins) link.
     libxcb-util1 libxcb-cursor0 libxcb-xkb1 libxkbcommon-x11-0 libcairo2 libpango-1.0-0
     libpangocairo-1.0-0 libpangoft2-1.0-0 libfontconfig1 libxcb-image0 libxcb-render-util0

@@ -20,7 +20,7 @@ app_wait_window
 [ "$(app_size)" = "1100x680" ] || app_fail "window size $(app_size), expected 1100x680"
 
 HOME=$app_home "$app_binary" >"$app_home/second.log" 2>&1 &
-app_wait_exit $! 5 "a second launch was still running after 5 s"
+app_wait_exit $! "a second launch"
 [ "$app_status" -eq 0 ] || app_fail "the second launch exited with $app_status"
 sleep 0.5
 [ "$(app_windows | wc -l)" -eq 1 ] || app_fail "after a second launch: $(app_windows | wc -l) windows"
@@ -39,7 +39,7 @@ if ! wait_for --while "$other_pid" "a second window named Kavra to show" two_win
     app_fail "a launch with another HOME opened no window of its own ($wait_failure)"
 fi
 kill -INT "$other_pid"
-app_wait_exit "$other_pid" 6 "the instance of another HOME still ran 6 s after SIGINT"
+app_wait_exit "$other_pid" "the instance of another HOME, after SIGINT,"
 kill -0 "$app_pid" 2>/dev/null || app_fail "the first instance ended beside another HOME's"
 
 app_click 195 150 # "Run First Refresh" on the setup page of a fresh HOME

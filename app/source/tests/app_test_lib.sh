@@ -16,8 +16,9 @@
 #   app_click <x> <y>            clicks at a point given in the window's own coordinates
 #   app_wait_size <WxH>          waits until the window has that size
 #   app_stop_within <seconds>    sends SIGINT and waits; fails when it takes longer
-#   app_wait_exit <pid> <seconds> <message>   waits for a process to end on its own; kills it
-#                                and fails with the message when it takes longer
+#   app_wait_exit <pid> <what>   waits for a process to end on its own, as long as the other waits;
+#                                past that, prints its threads' stacks, kills it and fails
+#                                with "<what> still ran <limit> s later"
 # Both waits leave the process's exit status in $app_status. The waits for a server, a window or
 # a log line use wait_for (tests/support/waiting.sh): limits sized for a loaded machine.
 
@@ -147,20 +148,22 @@ app_stop_within()
     app_pid=""
 }
 
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
 app_wait_exit()
 {
-    local pid=$1 seconds=$2 message=$3
-    for _ in $(seq 1 $((seconds * 10))); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        wait "$pid" 2>/dev/null
-        app_fail "$message"
+    local pid=$1 what=$2
+    if wait_for "$what to end" process_ended "$pid"; then
+        wait "$pid"
+        app_status=$?
+        return
     fi
-    wait "$pid"
-    app_status=$?
+    # Where a process hangs is the one thing its log cannot say.
+    command -v gdb >/dev/null &&
+        timeout --foreground 60 gdb -p "$pid" -batch -ex "thread apply all bt" 2>&1 | grep '^#\|^Thread'
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null
+    app_fail "$what still ran $kavra_wait_seconds s later"
 }
 
 # Processes running quor-refresh on this test's library (none may outlive the application).

@@ -8,7 +8,7 @@ closer=$2
 app_start
 size=$("$closer" Kavra "$kavra_wait_seconds") ||
     app_fail "no window titled Kavra appeared within $kavra_wait_seconds s"
-app_wait_exit "$app_pid" 10 "Kavra did not quit after its window was closed"
+app_wait_exit "$app_pid" "Kavra, its window closed,"
 app_pid=""
 [ "$size" = "1100x680" ] || app_fail "window size $size, expected 1100x680"
 [ "$app_status" -eq 0 ] || app_fail "Kavra exited with $app_status"
