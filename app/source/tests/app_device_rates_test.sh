@@ -82,16 +82,22 @@ start_jack()
 
 rebuilds() { grep -c "graph rebuilt" "$app_home/log"; }
 rebuilt_since() { [ "$(rebuilds)" -gt "$1" ]; }
+# On a busy machine a click can come before the set panel lists its rows: the row is clicked
+# again while nothing loads (the rail's entry only once: a second click could close the panel).
 load_set()
 {
-    local before
+    local before attempt
     before=$(rebuilds)
     app_click 39 356 # the rail's Set entry
-    sleep 0.3
-    app_click 588 "$(row_y "$1")"
-    wait_for "Kavra to rebuild its graph" rebuilt_since "$before" ||
-        app_fail "the set panel's row $1 loaded nothing ($wait_failure)"
-    sleep 0.5
+    for attempt in 1 2 3; do
+        sleep 1
+        app_click 588 "$(row_y "$1")"
+        if wait_for --limit 20 "Kavra to rebuild its graph" rebuilt_since "$before"; then
+            sleep 0.5
+            return 0
+        fi
+    done
+    app_fail "the set panel's row $1 loaded nothing in 3 clicks ($wait_failure)"
 }
 
 # Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
