@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test scripts' shared waiting (waiting.sh), display (on-own-display.sh) and recording
 # (recording.sh): a wait ends as soon as its condition holds, and one that cannot end says what it
-# awaited; a command run on a display of its own gets a fresh display, reachable and not the one
-# it was given, its exit status comes back, and the display goes with it; a recording made while
-# the JACK server lost sound to missed cycles, or one that holds no sound, is made again.
+# awaited; an action a busy machine lost is made again until its result shows; a command run on
+# a display of its own gets a fresh display, reachable and not the one it was given, its exit
+# status comes back, and the display goes with it; a recording made while the JACK server lost
+# sound to missed cycles, or one that holds no sound, is made again.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/waiting.sh"
@@ -39,6 +40,24 @@ never holds|--limit 1 "the sky to fall" false|1|timed out after 1 s waiting for 
 the process ended first|--while $ended "a window" false|1|process $ended ended while waiting for a window
 LINES
 kill "$living"
+
+# --- act_until: one case per line: arguments | exit status | presses made | $wait_failure
+presses=0
+press() { presses=$((presses + 1)); }
+pressed() { [ $presses -ge "$1" ]; }
+while IFS='|' read -r name args status made message; do
+    presses=0
+    start=$SECONDS
+    eval "act_until $args"
+    check "$name: status" "$?" "$status"
+    check "$name: presses" "$presses" "$made"
+    check "$name: message" "$wait_failure" "$message"
+    [ $((SECONDS - start)) -le 3 ] || check "$name: ended after" "$((SECONDS - start)) s" "at most 3 s"
+done <<LINES
+the first press holds|"the light" press pressed 1|0|1|
+the second press holds|--limit 1 "the light" press pressed 2|0|2|
+no press holds|--tries 2 --limit 1 "the light" press false|1|2|the light did not happen after 2 tries of 1 s
+LINES
 
 # --- on-own-display.sh
 if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then

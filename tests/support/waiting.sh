@@ -8,6 +8,11 @@
 #       runs the command every 0.1 s until it succeeds. Returns 1 when the limit (default
 #       $kavra_wait_seconds) passed first, or the process <pid> ended first; $wait_failure then
 #       says which, naming <what> ("the window named Kavra to show").
+#   act_until [--tries <n>] [--limit <seconds>] <what> <action> <command...>
+#       runs the action (one command, such as a function that presses a key), then waits for
+#       the command as wait_for does, 20 s by default; while it does not hold, the action again,
+#       3 times by default. A busy machine can lose a click or a key press, and a person would
+#       press again; an action merely slower than the limit is not repeated.
 #   start_jack_dummy <rate> <period> <log>
 #       starts jackd with the dummy backend under the name in JACK_DEFAULT_SERVER ("default"
 #       without one), its output into <log> and its pid into $jack_pid, and waits until a client
@@ -44,6 +49,26 @@ wait_for()
         fi
         sleep 0.1
     done
+}
+
+act_until()
+{
+    local tries=3 limit=20
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --tries) tries=$2; shift 2 ;;
+            --limit) limit=$2; shift 2 ;;
+            *) break ;;
+        esac
+    done
+    local what=$1 action=$2 try
+    shift 2
+    for ((try = 1; try <= tries; try++)); do
+        "$action"
+        wait_for --limit "$limit" "$what" "$@" && return 0
+    done
+    wait_failure="$what did not happen after $tries tries of $limit s"
+    return 1
 }
 
 # Bounded: a client that cannot reach a stalled server must not hang the wait. grep reads the
