@@ -148,7 +148,6 @@ rebuilt_since() { [ "$(rebuilds)" -gt "$1" ]; }
 # goes nowhere: a chooser still open then gets the text again, three times at most.
 road_choose_file()
 {
-    local attempt
     dialog=""
     wait_for "a file chooser titled like $1" road_find_dialog "$1" || fail "$2 ($wait_failure)"
     sleep 0.5
@@ -156,19 +155,22 @@ road_choose_file()
         sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'))
     dsize=($(xdotool getwindowgeometry "$dialog" |
         sed -n 's/.*Geometry: *\([0-9]*\)x\([0-9]*\).*/\1 \2/p'))
-    for attempt in 1 2 3; do
-        xdotool mousemove --sync $((dpos[0] + dsize[0] / 2)) $((dpos[1] + dsize[1] - 63)) click 1
-        xdotool key ctrl+a
-        xdotool type --delay 20 "$3"
-        xdotool key Return
-        if [ "${4:-}" = --open ]; then
-            sleep 0.5
-            xdotool mousemove --sync $((dpos[0] + dsize[0] - 55)) $((dpos[1] + dsize[1] - 23)) click 1
-        fi
-        wait_for --limit 20 "the file chooser to close" road_dialog_closed && return 0
-        echo "the file chooser is still open (try $attempt): the name again" >&2
-    done
-    fail "the file chooser titled like $1 stayed open after the name was typed 3 times"
+    chooser_text=$3
+    chooser_open=${4:-}
+    act_until "the file chooser to close" road_type_into_chooser road_dialog_closed ||
+        fail "the file chooser titled like $1 stayed open after the name was typed 3 times"
+}
+
+road_type_into_chooser()
+{
+    xdotool mousemove --sync $((dpos[0] + dsize[0] / 2)) $((dpos[1] + dsize[1] - 63)) click 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$chooser_text"
+    xdotool key Return
+    if [ "$chooser_open" = --open ]; then
+        sleep 0.5
+        xdotool mousemove --sync $((dpos[0] + dsize[0] - 55)) $((dpos[1] + dsize[1] - 23)) click 1
+    fi
 }
 
 # The chooser found by road_find_dialog is no longer among the visible windows.

@@ -86,19 +86,15 @@ rebuilt_since() { [ "$(rebuilds)" -gt "$1" ]; }
 # again while nothing loads (the rail's entry only once: a second click could close the panel).
 load_set()
 {
-    local before attempt
+    local before
     before=$(rebuilds)
     app_click 39 356 # the rail's Set entry
-    for attempt in 1 2 3; do
-        sleep 1
-        app_click 588 "$(row_y "$1")"
-        if wait_for --limit 20 "Kavra to rebuild its graph" rebuilt_since "$before"; then
-            sleep 0.5
-            return 0
-        fi
-    done
-    app_fail "the set panel's row $1 loaded nothing in 3 clicks ($wait_failure)"
+    set_row=$(row_y "$1")
+    act_until "Kavra to rebuild its graph" click_set_row rebuilt_since "$before" ||
+        app_fail "the set panel's row $1 loaded nothing ($wait_failure)"
+    sleep 0.5
 }
+click_set_row() { sleep 1; app_click 588 "$set_row"; }
 
 # Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
 # tone.py reads in it. A silent or starved recording is made again (record_outputs).
