@@ -100,10 +100,7 @@ road_stop_kavra
 
 # --- Again: load the set from the set panel.
 start_kavra
-click 39 $rail_set
-n=$(rebuilds)
-click 588 273 # the first saved set's row
-wait_rebuild "$n" "the set panel's row loaded nothing"
+road_load_set 273 || fail "the set panel's first row loaded nothing ($wait_failure)"
 sleep 0.5
 shot "$work/reloaded.png"
 [ "$(header_of "$work/reloaded.png")" = "$loaded_header" ] ||
@@ -114,8 +111,7 @@ python3 -c "import sys; sys.exit(0 if abs(${before%% *} - (${after%% *})) <= 1.0
     fail "the note plays at ${after%% *} dBFS after the reload, ${before%% *} before"
 
 # Ctrl+S now writes back into the loaded folder: the value came back as it was.
-xdotool key ctrl+s
-sleep 1
+road_save_again "$set_folder/project.json" || fail "Ctrl+S after the reload: $wait_failure"
 reloaded_level=$(level_of "$set_folder/project.json")
 python3 -c "import sys; sys.exit(0 if abs($saved_level - $reloaded_level) < 1e-6 else 1)" ||
     fail "Level $reloaded_level after the reload, $saved_level saved"

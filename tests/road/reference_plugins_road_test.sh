@@ -157,19 +157,6 @@ PY
 )
 }
 
-saved_since()
-{
-    [ -f "$set_folder/project.json" ] && [ "$(stat -c %Y.%s "$set_folder/project.json")" != "$1" ]
-}
-
-wait_saved()
-{
-    local before=$1
-    wait_for "the set to be saved" saved_since "$before" && return 0
-    problem "$2: no set saved in $set_folder ($wait_failure)"
-    return 1
-}
-
 # --- The four mda instruments, each on its own track, each playing C4. DX10 tunes its operators
 # for 44.1 kHz whatever rate it is set up for (hosted alone, outside Kavra, it does the same):
 # at the JACK server's 48 kHz its C4 sounds 48000 / 44100 higher, 146.8 cents.
@@ -271,14 +258,14 @@ alive "the Host Checker's notes"
 step "save, restart, reload"
 xdotool key ctrl+s
 road_choose_file '^Save set as$' "Ctrl+S opened no \"Save set as\" chooser" "Reference Set"
-wait_saved "" "the first save" && check_names "$set_folder/project.json" "saved"
+if wait_for "the set to be saved" test -f "$set_folder/project.json"; then
+    check_names "$set_folder/project.json" "saved"
+else
+    problem "the first save: no set saved in $set_folder ($wait_failure)"
+fi
 road_stop_kavra
 road_start_kavra
-click 39 $rail_set
-n=$(rebuilds)
-click 588 273 # the saved set's row
-wait_for "Kavra to rebuild its graph" rebuilt_since "$n" ||
-    problem "the saved set's row loaded nothing ($wait_failure)"
+road_load_set 273 || problem "the saved set's row loaded nothing ($wait_failure)"
 sleep 0.5
 alive "the reload"
 select_track 0
@@ -288,10 +275,11 @@ for t in 4 5 1; do
     play_test_note
 done
 xdotool key Escape
-saved=$(stat -c %Y.%s "$set_folder/project.json")
-sleep 1.1 # a save within the same second shows in the size only
-xdotool key ctrl+s
-wait_saved "$saved" "the save after the reload" && check_names "$set_folder/project.json" "reloaded"
+if road_save_again "$set_folder/project.json"; then
+    check_names "$set_folder/project.json" "reloaded"
+else
+    problem "the save after the reload: $wait_failure"
+fi
 road_stop_kavra
 echo "Kavra ran the reference plug-ins for $((SECONDS - started)) s"
 

@@ -141,6 +141,34 @@ rebuilds() { grep -c "graph rebuilt" "$log"; }
 # rebuilt_since <count>: Kavra rebuilt its graph since `rebuilds` gave the count (a load took).
 rebuilt_since() { [ "$(rebuilds)" -gt "$1" ]; }
 
+# road_load_set <row y>: the rail's Set entry, then the set panel's row at that height. A busy
+# machine can list the rows after the click came: the row is clicked again while nothing loads
+# (the rail's entry only once: a second click could close the panel). Returns 1, with
+# $wait_failure, when no click loaded the set.
+road_load_set()
+{
+    local before
+    before=$(rebuilds)
+    click 39 $rail_set
+    set_row_y=$1
+    act_until "Kavra to rebuild its graph" road_click_set_row rebuilt_since "$before"
+}
+road_click_set_row() { sleep 1; click 588 "$set_row_y"; }
+
+# road_save_again <project.json>: Ctrl+S into a set saved before writes its file again (a newer
+# time or another size); pressed again while it does not. Returns 1, with $wait_failure, when no
+# press saved the set.
+road_save_again()
+{
+    saved_file=$1
+    saved_stamp=$(road_file_stamp "$saved_file")
+    sleep 1.1 # a save within the same second shows in the size only
+    act_until "the set to be saved again" road_press_save road_saved_since_stamp
+}
+road_press_save() { xdotool key ctrl+s; }
+road_file_stamp() { stat -c %Y.%s "$1" 2>/dev/null; }
+road_saved_since_stamp() { [ "$(road_file_stamp "$saved_file")" != "$saved_stamp" ]; }
+
 # road_choose_file <title pattern> <what opened it> <text> [--open]: waits for JUCE's file
 # chooser, types the text into its name box (along the bottom, above the buttons) and presses
 # Return; with --open, then clicks Open, the right-hand button (a VST3 bundle is a folder: Return
