@@ -115,11 +115,8 @@ road_find_window()
 road_stop_kavra()
 {
     kill -INT "$app_pid"
-    for _ in $(seq 1 100); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2>/dev/null && fail "Kavra still running 10 s after SIGINT"
+    wait_for --limit 10 "Kavra to end after SIGINT" process_ended "$app_pid" ||
+        fail "Kavra still running 10 s after SIGINT"
     wait "$app_pid" 2>/dev/null
     app_pid=""
 }
@@ -150,24 +147,23 @@ road_load_set()
     local before
     before=$(rebuilds)
     click 39 $rail_set
-    set_row_y=$1
-    act_until "Kavra to rebuild its graph" road_click_set_row rebuilt_since "$before"
+    act_until "Kavra to rebuild its graph" road_click_after_a_pause 588 "$1" -- \
+        rebuilt_since "$before"
 }
-road_click_set_row() { sleep 1; click 588 "$set_row_y"; }
+road_click_after_a_pause() { sleep 1; click "$@"; }
 
 # road_save_again <project.json>: Ctrl+S into a set saved before writes its file again (a newer
 # time or another size); pressed again while it does not. Returns 1, with $wait_failure, when no
 # press saved the set.
 road_save_again()
 {
-    saved_file=$1
-    saved_stamp=$(road_file_stamp "$saved_file")
+    local stamp
+    stamp=$(road_file_stamp "$1")
     sleep 1.1 # a save within the same second shows in the size only
-    act_until "the set to be saved again" road_press_save road_saved_since_stamp
+    act_until "the set to be saved again" xdotool key ctrl+s -- road_stamp_differs "$1" "$stamp"
 }
-road_press_save() { xdotool key ctrl+s; }
 road_file_stamp() { stat -c %Y.%s "$1" 2>/dev/null; }
-road_saved_since_stamp() { [ "$(road_file_stamp "$saved_file")" != "$saved_stamp" ]; }
+road_stamp_differs() { [ "$(road_file_stamp "$1")" != "$2" ]; }
 
 # road_choose_file <title pattern> <what opened it> <text> [--open]: waits for JUCE's file
 # chooser, types the text into its name box (along the bottom, above the buttons) and presses
@@ -183,19 +179,19 @@ road_choose_file()
         sed -n 's/.*Position: *\([0-9-]*\),\([0-9-]*\).*/\1 \2/p'))
     dsize=($(xdotool getwindowgeometry "$dialog" |
         sed -n 's/.*Geometry: *\([0-9]*\)x\([0-9]*\).*/\1 \2/p'))
-    chooser_text=$3
-    chooser_open=${4:-}
-    act_until "the file chooser to close" road_type_into_chooser road_dialog_closed ||
+    act_until "the file chooser to close" road_type_into_chooser "$3" "${4:-}" -- \
+        road_dialog_closed ||
         fail "the file chooser titled like $1 stayed open after the name was typed 3 times"
 }
 
+# road_type_into_chooser <text> [--open]: the typing and clicks of road_choose_file, once.
 road_type_into_chooser()
 {
     xdotool mousemove --sync $((dpos[0] + dsize[0] / 2)) $((dpos[1] + dsize[1] - 63)) click 1
     xdotool key ctrl+a
-    xdotool type --delay 20 "$chooser_text"
+    xdotool type --delay 20 "$1"
     xdotool key Return
-    if [ "$chooser_open" = --open ]; then
+    if [ "$2" = --open ]; then
         sleep 0.5
         xdotool mousemove --sync $((dpos[0] + dsize[0] - 55)) $((dpos[1] + dsize[1] - 23)) click 1
     fi

@@ -54,9 +54,9 @@ while IFS='|' read -r name args status made message; do
     check "$name: message" "$wait_failure" "$message"
     [ $((SECONDS - start)) -le 3 ] || check "$name: ended after" "$((SECONDS - start)) s" "at most 3 s"
 done <<LINES
-the first press holds|"the light" press pressed 1|0|1|
-the second press holds|--limit 1 "the light" press pressed 2|0|2|
-no press holds|--tries 2 --limit 1 "the light" press false|1|2|the light did not happen after 2 tries of 1 s
+the first press holds|"the light" press -- pressed 1|0|1|
+the second press holds|--limit 1 "the light" press -- pressed 2|0|2|
+no press holds|--tries 2 --limit 1 "the light" press -- false|1|2|the light did not happen after 2 tries of 1 s
 LINES
 
 # --- on-own-display.sh

@@ -8,16 +8,17 @@
 #       runs the command every 0.1 s until it succeeds. Returns 1 when the limit (default
 #       $kavra_wait_seconds) passed first, or the process <pid> ended first; $wait_failure then
 #       says which, naming <what> ("the window named Kavra to show").
-#   act_until [--tries <n>] [--limit <seconds>] <what> <action> <command...>
-#       runs the action (one command, such as a function that presses a key), then waits for
-#       the command as wait_for does, 20 s by default; while it does not hold, the action again,
-#       3 times by default. A busy machine can lose a click or a key press, and a person would
-#       press again; an action merely slower than the limit is not repeated.
+#   act_until [--tries <n>] [--limit <seconds>] <what> <action...> -- <command...>
+#       runs the action (a click, a key press), then waits for the command as wait_for does,
+#       20 s by default; while it does not hold, the action again, 3 times by default. A busy
+#       machine can lose a click or a key press, and a person would press again; an action
+#       merely slower than the limit is not repeated.
 #   start_jack_dummy <rate> <period> <log>
 #       starts jackd with the dummy backend under the name in JACK_DEFAULT_SERVER ("default"
 #       without one), its output into <log> and its pid into $jack_pid, and waits until a client
 #       can list its playback ports. Returns 1, with $wait_failure and the log's last lines,
 #       when it ended or did not answer in time.
+#   process_ended <pid>         the process is gone
 #   jack_answers                a client can list the server's playback ports now
 #   kavra_on_jack               Kavra's JACK client shows its output ports on the server now
 
@@ -61,15 +62,22 @@ act_until()
             *) break ;;
         esac
     done
-    local what=$1 action=$2 try
-    shift 2
+    local what=$1 action=() try
+    shift
+    while [ "$1" != -- ]; do
+        action+=("$1")
+        shift
+    done
+    shift
     for ((try = 1; try <= tries; try++)); do
-        "$action"
+        "${action[@]}"
         wait_for --limit "$limit" "$what" "$@" && return 0
     done
     wait_failure="$what did not happen after $tries tries of $limit s"
     return 1
 }
+
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # Bounded: a client that cannot reach a stalled server must not hang the wait. grep reads the
 # whole list, so that jack_lsp never ends on a closed pipe (a failure under pipefail).

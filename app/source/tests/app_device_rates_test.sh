@@ -89,12 +89,12 @@ load_set()
     local before
     before=$(rebuilds)
     app_click 39 356 # the rail's Set entry
-    set_row=$(row_y "$1")
-    act_until "Kavra to rebuild its graph" click_set_row rebuilt_since "$before" ||
+    act_until "Kavra to rebuild its graph" click_after_a_pause 588 "$(row_y "$1")" -- \
+        rebuilt_since "$before" ||
         app_fail "the set panel's row $1 loaded nothing ($wait_failure)"
     sleep 0.5
 }
-click_set_row() { sleep 1; app_click 588 "$set_row"; }
+click_after_a_pause() { sleep 1; app_click "$@"; }
 
 # Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
 # tone.py reads in it. A silent or starved recording is made again (record_outputs).

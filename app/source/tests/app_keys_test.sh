@@ -21,10 +21,9 @@ app_click 900 640
 sleep 0.3
 
 # A busy machine can lose a key press: each key is pressed again while its result does not show.
-press_f11() { xdotool key F11; }
-act_until "the window to be $screen" press_f11 app_has_size "$screen" ||
+act_until "the window to be $screen" xdotool key F11 -- app_has_size "$screen" ||
     app_fail "F11: size $(app_size), expected the screen $screen ($wait_failure)"
-act_until "the window to be 1100x680" press_f11 app_has_size "1100x680" ||
+act_until "the window to be 1100x680" xdotool key F11 -- app_has_size "1100x680" ||
     app_fail "F11 again: size $(app_size), expected 1100x680 ($wait_failure)"
 
 echo "F11 went to $screen and back to 1100x680"
@@ -40,12 +39,11 @@ if [ -n "$on_jack" ]; then
     xdotool key shift+space
     sleep 0.5
     [ "$(strip)" = "$stopped" ] || app_fail "Shift+Space changed the transport strip"
-    press_space() { xdotool key space; }
     strip_is() { [ "$(strip)" = "$1" ]; }
     strip_is_not() { [ "$(strip)" != "$1" ]; }
-    act_until "the transport strip to change" press_space strip_is_not "$stopped" ||
+    act_until "the transport strip to change" xdotool key space -- strip_is_not "$stopped" ||
         app_fail "Space did not start the transport ($wait_failure)"
-    act_until "the transport strip to be as before" press_space strip_is "$stopped" ||
+    act_until "the transport strip to be as before" xdotool key space -- strip_is "$stopped" ||
         app_fail "Space again did not stop the transport ($wait_failure)"
     echo "Space started and stopped the transport; Shift+Space did nothing"
 elif [ -n "${KAVRA_EXPECT_JACK:-}" ]; then

@@ -24,12 +24,10 @@ page_changed()
     [ "$page" != "$previous" ]
 }
 
-click_entry() { app_click 39 "$entry_y"; }
 previous=""
 for i in "${!ids[@]}"; do
-    entry_y=$((16 + 62 * i + 30))
     # A loaded machine can take a while to paint the new page, or lose the click.
-    act_until "the page to change" click_entry page_changed ||
+    act_until "the page to change" app_click 39 $((16 + 62 * i + 30)) -- page_changed ||
         app_fail "${ids[$i]}: the page did not change ($wait_failure)"
     sleep 0.2 # the pills paint with the page; one more frame for both to settle
     app_shot "$shot"
@@ -46,11 +44,11 @@ for i in "${!ids[@]}"; do
 done
 
 screen=$(xdotool getdisplaygeometry | tr ' ' 'x')
-entry_y=$((680 - 74 - 62 * 2 + 30))
-act_until "the window to be $screen" click_entry app_has_size "$screen" ||
+act_until "the window to be $screen" app_click 39 $((680 - 74 - 62 * 2 + 30)) -- \
+    app_has_size "$screen" ||
     app_fail "Full: size $(app_size), expected $screen ($wait_failure)"
-entry_y=$((${screen#*x} - 74 - 62 * 2 + 30))
-act_until "the window to be 1100x680" click_entry app_has_size "1100x680" ||
+act_until "the window to be 1100x680" app_click 39 $((${screen#*x} - 74 - 62 * 2 + 30)) -- \
+    app_has_size "1100x680" ||
     app_fail "Full again: size $(app_size), expected 1100x680 ($wait_failure)"
 echo "rail full: $screen and back"
 app_stop_within 6

@@ -148,8 +148,6 @@ app_stop_within()
     app_pid=""
 }
 
-process_ended() { ! kill -0 "$1" 2>/dev/null; }
-
 app_wait_exit()
 {
     local pid=$1 what=$2
