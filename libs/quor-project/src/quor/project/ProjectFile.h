@@ -26,6 +26,30 @@ struct SnapshotsState
     bool operator== (const SnapshotsState&) const = default;
 };
 
+// A snapshot entry that names an element of a track's chain which is set aside (see
+// ProjectFile::keptEffects). No effect of the rack answers to it, so it is never given to the
+// morph, where it would drive whichever effect took the element's index. It is kept as read; a
+// save writes it back naming the element where that save puts it: after the track's chain, at
+// the chain's length plus keptIndex.
+struct KeptSnapshotEntry
+{
+    int track = 0;
+    std::size_t keptIndex = 0; // the element's index in keptEffects[track]
+    nlohmann::json entry;      // the entry's object as read
+
+    bool operator== (const KeptSnapshotEntry&) const = default;
+};
+
+// The kept entries of snapshots A and B, in the file's order. A save writes them after the
+// side's own entries; a side that holds kept entries is written present.
+struct KeptSnapshotEntries
+{
+    std::vector<KeptSnapshotEntry> a;
+    std::vector<KeptSnapshotEntry> b;
+
+    bool operator== (const KeptSnapshotEntries&) const = default;
+};
+
 // A set as stored in a folder's project.json. Top-level keys the reader does not know are kept
 // with their values, so that a later save writes them back unchanged.
 struct ProjectFile
@@ -45,6 +69,11 @@ struct ProjectFile
     // counted from 0. They take their place in the limit, are kept in keptEffects as read and
     // never loaded, wherever they stand: a set Kavra saved always loads again.
     std::map<int, std::vector<std::size_t>> unreadableEffects;
+    // Snapshot entries and the selection name effects by their index in the file's chain; a
+    // load turns those indices into the rack's, which skip the set-aside elements. Entries that
+    // name a set-aside element are kept here, apart from `snapshots`, whose sides the
+    // application replaces with the controller's before a save.
+    KeptSnapshotEntries keptSnapshotEntries;
 };
 
 // The "state_ref" texts of the kept effects, in track order: their state files belong to the
@@ -96,10 +125,19 @@ void migrateToCurrent (nlohmann::json& document);
 nlohmann::json trackToJson (const core::Track& track);
 // Reads a track element into the rack; the effects past the chain limit, and those within it
 // that are no readable effect, are moved from the element to the end of keptEffects[its index]
-// (the latter also noted in unreadableEffects). The track is one of file.project.rack.
+// (the latter also noted in unreadableEffects). The selection names the effect it named in the
+// file; when that one is set aside, the effect after it, else the chain's last, else the voice
+// (page 0), as when an effect is removed. The track is one of file.project.rack.
 void trackFromJson (nlohmann::json& object, ProjectFile& file);
 nlohmann::json snapshotsToJson (const SnapshotsState& snapshots);
-SnapshotsState snapshotsFromJson (const nlohmann::json& object);
+// Reads the snapshots into file.snapshots and file.keptSnapshotEntries, once the tracks are
+// read: an effect's entry is moved to the effect's index in the rack, or kept when it names a
+// set-aside element. An entry naming no element of the file's chain is left as it is.
+void snapshotsFromJson (const nlohmann::json& object, ProjectFile& file);
+// The kept entries of one side as a save writes them: each names its element at the track's
+// chain length (in `rack`) plus its kept index.
+std::vector<nlohmann::json> keptEntriesToJson (const std::vector<KeptSnapshotEntry>& entries,
+                                               const core::Rack& rack);
 
 // The complete text of project.json for a set.
 std::string projectText (const ProjectFile& file);

@@ -32,6 +32,18 @@ bool isKnownKey (const std::string& key)
     return false;
 }
 
+// The snapshots object; a side that holds only kept entries is written present, so that they
+// are never lost.
+json snapshotsOf (const ProjectFile& file)
+{
+    auto snapshots = detail::snapshotsToJson (file.snapshots);
+    const auto& kept = file.keptSnapshotEntries;
+    for (const auto& [key, entries] : { std::pair{ "a", &kept.a }, std::pair{ "b", &kept.b } })
+        if (snapshots[key].is_null() && !entries->empty())
+            snapshots[key] = json{ { "params", json::array() } };
+    return snapshots;
+}
+
 json documentOf (const ProjectFile& file)
 {
     const auto& p = file.project;
@@ -47,7 +59,7 @@ json documentOf (const ProjectFile& file)
                    { "scenes", json::array() },
                    { "schema_version", kCurrentSchemaVersion },
                    { "selected_track", p.rack.selectedTrack() },
-                   { "snapshots", detail::snapshotsToJson (file.snapshots) },
+                   { "snapshots", snapshotsOf (file) },
                    { "tracks", tracks } };
     return document;
 }
@@ -95,26 +107,42 @@ void writeIndented (const json& value, int indent, const KeptElements& kept, std
     out += "\n" + std::string (static_cast<std::size_t> (indent), ' ') + (isArray ? "]" : "}");
 }
 
-// Each track's "fx" array of the written document, with the file's kept effects of that track.
-KeptElements keptEffectsOf (const json& document, const ProjectFile& file)
+// The kept snapshot entries of sides A and B as this save writes them.
+struct KeptEntriesText
+{
+    std::vector<json> a;
+    std::vector<json> b;
+};
+
+// Each track's "fx" array of the written document, with the file's kept effects of that track,
+// and each snapshot side's "params" array with its kept entries.
+KeptElements keptElementsOf (const json& document, const ProjectFile& file,
+                             const KeptEntriesText& entries)
 {
     KeptElements kept;
     for (const auto& track : document.at ("tracks"))
         if (const auto it = file.keptEffects.find (track.at ("index").get<int>());
             it != file.keptEffects.end())
             kept[&track.at ("fx")] = &it->second;
+    const auto& snapshots = document.at ("snapshots");
+    for (const auto& [key, side] : { std::pair{ "a", &entries.a }, std::pair{ "b", &entries.b } })
+        if (!side->empty())
+            kept[&snapshots.at (key).at ("params")] = side;
     return kept;
 }
 
 // The top-level object as the JSON library would indent it, except that kept values (unknown
-// keys, effects past the chain limit) are written compact: whatever their nesting, they then
-// take no more room than they were read in, where indenting them level by level would grow a
-// deep value with the square of its depth.
+// keys, effects past the chain limit, snapshot entries of set-aside effects) are written
+// compact: whatever their nesting, they then take no more room than they were read in, where
+// indenting them level by level would grow a deep value with the square of its depth.
 std::string documentText (const ProjectFile& file)
 {
     std::map<std::string, std::string> members; // ordered by key, as the library writes them
     const auto known = documentOf (file);
-    const auto kept = keptEffectsOf (known, file);
+    const auto& rack = file.project.rack;
+    const KeptEntriesText entries{ detail::keptEntriesToJson (file.keptSnapshotEntries.a, rack),
+                                   detail::keptEntriesToJson (file.keptSnapshotEntries.b, rack) };
+    const auto kept = keptElementsOf (known, file, entries);
     for (const auto& [key, value] : known.items())
         writeIndented (value, 2, kept, members[key]);
     for (const auto& [key, value] : file.unknownKeys)
@@ -186,7 +214,7 @@ ProjectFile fromDocument (json& document)
         p.rack.setSelectedTrack (*selected);
 
     if (const auto it = document.find ("snapshots"); it != document.end())
-        file.snapshots = detail::snapshotsFromJson (*it);
+        detail::snapshotsFromJson (*it, file);
 
     for (const auto& [key, value] : document.items())
         if (!isKnownKey (key))

@@ -147,7 +147,58 @@ core::Slot slotFromJson (const json& value, SlotKind kind)
     return slot;
 }
 
-void selectionFromJson (const json& object, core::Track& track)
+// What an index of a track's chain, as the file counts it, names once the track is read.
+struct ChainPlace
+{
+    enum class What
+    {
+        nothing, // no element of the file's chain
+        loaded,  // the effect at rackIndex
+        kept     // the element at keptIndex of keptEffects
+    };
+    What what = What::nothing;
+    std::size_t rackIndex = 0; // loaded: its index; kept: that of the next loaded effect
+    std::size_t keptIndex = 0;
+};
+
+// The file's chain is the rack's effects with the set-aside elements among them: those that are
+// no readable effect at their positions (all below the limit), then those past the limit.
+ChainPlace placeInChain (const ProjectFile& file, int index, std::int32_t position)
+{
+    static const std::vector<std::size_t> none;
+    const auto& track = file.project.rack.track (index);
+    const auto kept = file.keptEffects.find (index);
+    const auto keptCount = kept == file.keptEffects.end() ? 0 : kept->second.size();
+    const auto p = static_cast<std::size_t> (position);
+    if (position < 0 || p >= track.fx.size() + keptCount)
+        return {};
+
+    const auto found = file.unreadableEffects.find (index);
+    const auto& aside = found == file.unreadableEffects.end() ? none : found->second;
+    if (p >= core::Track::kMaxEffects)
+        return { ChainPlace::What::kept, track.fx.size(),
+                 aside.size() + (p - core::Track::kMaxEffects) };
+    const auto before =
+        static_cast<std::size_t> (std::lower_bound (aside.begin(), aside.end(), p) - aside.begin());
+    if (before < aside.size() && aside[before] == p)
+        return { ChainPlace::What::kept, p - before, before };
+    return { ChainPlace::What::loaded, p - before, 0 };
+}
+
+// A selected element that is set aside leaves the selection where removing it would: on the
+// effect that followed it, else the chain's last, else the voice, on page 0 (its page counted
+// the set-aside plug-in's parameters).
+void selectInsteadOfKept (std::size_t next, core::Track& track)
+{
+    if (track.fx.empty())
+        track.selection = { SlotKind::Voice, 0 };
+    else
+        track.selection = { SlotKind::Fx,
+                            static_cast<std::int32_t> (std::min (next, track.fx.size() - 1)) };
+    track.selectedPage = 0;
+}
+
+void selectionFromJson (const json& object, const ProjectFile& file, core::Track& track)
 {
     const auto it = object.find ("selected_slot");
     if (it == object.end())
@@ -160,8 +211,13 @@ void selectionFromJson (const json& object, core::Track& track)
         return;
     }
     const auto index = int32Member (selected, "fx_index", 0);
-    if (index && *index >= 0 && static_cast<std::size_t> (*index) < track.fx.size())
-        track.selection = { SlotKind::Fx, *index };
+    if (!index)
+        return;
+    const auto place = placeInChain (file, track.index, *index);
+    if (place.what == ChainPlace::What::loaded)
+        track.selection = { SlotKind::Fx, static_cast<std::int32_t> (place.rackIndex) };
+    else if (place.what == ChainPlace::What::kept)
+        selectInsteadOfKept (place.rackIndex, track);
 }
 
 // Reads the next element of a track's chain. Past the chain limit nothing is read, not even its
@@ -230,8 +286,10 @@ std::optional<core::SnapshotEntry> entryFromJson (const json& value)
     return e;
 }
 
-// Reads one side; false when it is absent or its "params" is not an array.
-bool sideFromJson (const json& object, const char* key, std::vector<core::SnapshotEntry>& out)
+// Reads one side; false when it is absent or its "params" is not an array. An effect's entry
+// is moved to the rack's index of the element it names, or kept when that one is set aside.
+bool sideFromJson (const json& object, const char* key, const ProjectFile& file,
+                   std::vector<core::SnapshotEntry>& out, std::vector<KeptSnapshotEntry>& kept)
 {
     const auto it = object.find (key);
     if (it == object.end() || !it->is_object())
@@ -240,8 +298,22 @@ bool sideFromJson (const json& object, const char* key, std::vector<core::Snapsh
     if (params == it->end() || !params->is_array())
         return false;
     for (const auto& element : *params)
-        if (auto e = entryFromJson (element))
-            out.push_back (std::move (*e));
+    {
+        auto e = entryFromJson (element);
+        if (!e)
+            continue;
+        const auto place = e->slot.kind == SlotKind::Fx
+                               ? placeInChain (file, e->track, e->slot.fxIndex)
+                               : ChainPlace{};
+        if (place.what == ChainPlace::What::kept)
+        {
+            kept.push_back ({ e->track, place.keptIndex, element });
+            continue;
+        }
+        if (place.what == ChainPlace::What::loaded)
+            e->slot.fxIndex = static_cast<std::int32_t> (place.rackIndex);
+        out.push_back (std::move (*e));
+    }
     return true;
 }
 } // namespace
@@ -283,8 +355,8 @@ void trackFromJson (json& value, ProjectFile& file)
     if (const auto it = value.find ("fx"); it != value.end() && it->is_array())
         for (auto& element : *it)
             effectFromJson (element, *index, file);
-    selectionFromJson (object, track);
     track.selectedPage = int32Member (object, "selected_page", 0).value_or (0);
+    selectionFromJson (object, file, track);
 }
 
 json snapshotsToJson (const SnapshotsState& s)
@@ -294,14 +366,29 @@ json snapshotsToJson (const SnapshotsState& s)
                  { "morph", widened (std::isfinite (s.morph) ? s.morph : 0.0f) } };
 }
 
-SnapshotsState snapshotsFromJson (const json& value)
+void snapshotsFromJson (const json& value, ProjectFile& file)
 {
     const auto& object = requireObject (value);
     SnapshotsState s;
-    s.hasA = sideFromJson (object, "a", s.a);
-    s.hasB = sideFromJson (object, "b", s.b);
+    KeptSnapshotEntries kept;
+    s.hasA = sideFromJson (object, "a", file, s.a, kept.a);
+    s.hasB = sideFromJson (object, "b", file, s.b, kept.b);
     s.morph = floatMember (object, "morph", 0.0f).value_or (0.0f);
-    return s;
+    file.snapshots = std::move (s);
+    file.keptSnapshotEntries = std::move (kept);
+}
+
+std::vector<json> keptEntriesToJson (const std::vector<KeptSnapshotEntry>& entries,
+                                     const core::Rack& rack)
+{
+    std::vector<json> written;
+    for (const auto& kept : entries)
+    {
+        auto entry = kept.entry;
+        entry["fx_index"] = rack.track (kept.track).fx.size() + kept.keptIndex;
+        written.push_back (std::move (entry));
+    }
+    return written;
 }
 
 } // namespace detail
