@@ -312,6 +312,35 @@ TEST (ChainMapEdits, KeptEntriesFollowTheirElementPastAnEditedChain)
     }
 }
 
+// A chain shortened below the limit loads the first element past it at the next load: the
+// entries kept for that element then drive it.
+TEST (ChainMapEdits, AKeptEntryDrivesItsEffectOnceAShorterChainLoadsIt)
+{
+    const auto c = chainCases()[7]; // e0..e31, then Flanger and Phaser past the limit
+    ASSERT_EQ (labelOf (c.chain[kChain]), "Flanger");
+    TemporaryFolder tmp;
+    writeFileBytes (tmp.path() / "project.json", documentOf (c));
+    auto loaded = load (tmp.path());
+    ASSERT_EQ (loaded.keptSnapshotEntries.a.size(), 1u);
+    loaded.project.rack.track (kTrack).fx.erase (loaded.project.rack.track (kTrack).fx.begin());
+    save (loaded, tmp.path());
+
+    const auto again = load (tmp.path());
+    const auto& track = again.project.rack.track (kTrack);
+    ASSERT_EQ (track.fx.size(), static_cast<std::size_t> (kChain));
+    EXPECT_EQ (track.fx.back().name, "Flanger");
+    EXPECT_TRUE (again.keptSnapshotEntries.a.empty());
+    const auto& a = again.snapshots.a;
+    const auto flanger = std::find_if (
+        a.begin(), a.end(), [] (const core::SnapshotEntry& e) { return e.paramId == "Flanger"; });
+    ASSERT_NE (flanger, a.end());
+    EXPECT_EQ (flanger->slot, (core::SlotSelection{ core::SlotKind::Fx, kChain - 1 }));
+    ASSERT_EQ (again.keptSnapshotEntries.b.size(), 1u); // Phaser is still past the limit
+    EXPECT_EQ (
+        labelOf (again.keptEffects.at (kTrack).at (again.keptSnapshotEntries.b[0].keptIndex)),
+        "Phaser");
+}
+
 // An entry naming a set-aside element is written back as it was read, its unknown members and
 // its number's text too; only its index moves with the element.
 TEST (ChainMapEdits, AKeptEntryIsWrittenBackAsRead)
