@@ -119,13 +119,14 @@ juce::String describeFailures (const StateFailures& failures, const std::filesys
 
 // Every state file the set holds, written into the new copy at `staging`, or an exception that
 // names the folders, each file and its cause: a set saved without one of them would lose it.
+// Each held file whose slot's changed sound is written under a new name is told in `setAside`.
 void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
                   const juce::File& staging, const std::filesystem::path& previous,
-                  const juce::File& target)
+                  const juce::File& target, std::vector<juce::String>& setAside)
 {
     const auto failures =
         plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
-                                          quor::project::keptStateRefs (project));
+                                          quor::project::keptStateRefs (project), &setAside);
     if (!failures.empty())
         throw std::runtime_error (
             describeFailures (failures, previous, target, host.maxStateBytes()).toStdString());
@@ -208,12 +209,12 @@ juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEf
     if (!unrestored.empty())
         notes.add (unrestored.size() == 1
                        ? "Plug-in state not restored (the plug-in starts fresh; its file stays "
-                         "the slot's; changes to this plug-in are not saved until you load a "
-                         "sound into it): " +
+                         "in the set as it is; once you change this plug-in, a save writes its "
+                         "sound to a new file): " +
                              listed (unrestored) + "."
                        : "Plug-in states not restored (the plug-ins start fresh; their files stay "
-                         "the slots'; changes to these plug-ins are not saved until you load a "
-                         "sound into them): " +
+                         "in the set as they are; once you change one of these plug-ins, a save "
+                         "writes its sound to a new file): " +
                              listed (unrestored) + ".");
     return notes.joinIntoString ("\n");
 }
@@ -296,17 +297,24 @@ void MainComponent::saveSetTo (const juce::File& folder)
         const auto& pair = model.controller.snapshots;
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
         const auto previous = previousFolder (currentSetFile, target);
+        std::vector<juce::String> setAside;
         // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
         set_folder_writer::writeAtomically (target,
                                             [&] (const juce::File& staging)
                                             {
                                                 writeStates (model.host, project, staging, previous,
-                                                             target);
+                                                             target, setAside);
                                                 quor::project::save (project, pathOf (staging));
                                             });
         currentSetFile = target;
         refresh();
+        if (!setAside.empty())
+            reportSetProblem_ (
+                "The set was saved, and a state file it could not read was set aside",
+                "Quor Rack saved the set, setting aside: ",
+                "Changed since the set was opened, so saved under a new name: " +
+                    listed (setAside) + ".");
     }
     catch (...)
     {

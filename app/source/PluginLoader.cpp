@@ -4,6 +4,7 @@
 #include "MacroRows.h"
 #include "PluginStateIO.h"
 #include "kavra/rack/host/Instantiate.h"
+#include "kavra/rack/host/SamePlugin.h"
 #include "quor/asset/AssetSlug.h"
 
 namespace
@@ -186,13 +187,14 @@ std::optional<SlotSelection> PluginLoader::slotFor_ (int t, LoadTarget target,
     return target.slot;
 }
 
-void PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelection loaded,
-                                     const std::string& name, const juce::File& file, Sound sound)
+juce::String PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelection loaded,
+                                             const std::string& name, const juce::File& file,
+                                             Sound sound)
 {
     const auto* existing = rack_().track (t).slotAt (loaded);
     quor::core::Slot slot = existing != nullptr ? *existing : quor::core::Slot{};
-    plugin_state_io::settleHeldState (model.host, t, loaded, slot,
-                                      pathOf (seams.currentSetFolder()), sound == Sound::ofTheSlot);
+    const auto notReadBack = plugin_state_io::settleHeldState (
+        model.host, t, loaded, slot, pathOf (seams.currentSetFolder()), sound == Sound::ofTheSlot);
     slot.name = name;
     slot.presetName.clear();
     const bool effect = loaded.kind == SlotKind::Fx;
@@ -209,12 +211,17 @@ void PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelection loa
         seams.applyEdit (quor::core::AppendFxSlot{ t, std::move (slot) });
     else
         seams.applyEdit (quor::core::PutSlot{ t, loaded, std::move (slot) });
+    if (notReadBack.isEmpty())
+        return {};
+    return text (name) + " loaded, but the set's sound was not read back: " + notReadBack +
+           ". Its file stays in the set's folder as it is.";
 }
 
 std::optional<SlotSelection> PluginLoader::instantiate_ (int t, LoadTarget target,
                                                          const juce::File& file,
                                                          const juce::String& uniqueId, Sound sound,
-                                                         LoadFailure& why)
+                                                         LoadFailure& why,
+                                                         juce::String* notReadBack)
 {
     // An effect that is not in the chain gets no instance: the host would keep one the model
     // knows nothing of. A new effect's instance goes under the index it is appended at.
@@ -226,7 +233,9 @@ std::optional<SlotSelection> PluginLoader::instantiate_ (int t, LoadTarget targe
     std::vector<quor::core::ParameterDescriptor> params;
     if (!model.host.loadSlotVst3 (t, *slot, file, name, params, uniqueId.toStdString(), &why))
         return std::nullopt;
-    writeLoadedSlot_ (t, target, *slot, name, file, sound);
+    const auto note = writeLoadedSlot_ (t, target, *slot, name, file, sound);
+    if (notReadBack != nullptr)
+        *notReadBack = note;
     return slot;
 }
 
@@ -278,6 +287,8 @@ void PluginLoader::loadChosenFile (const juce::String& browserKind, const juce::
                       return;
                   }
                   LoadFailure why;
+                  // Cleared first: a load that did not read the slot's sound back says so.
+                  setPluginStatus_ ({});
                   const auto loaded = loadFile_ (t, *target, file, uniqueId, why);
                   if (!loaded)
                   {
@@ -286,7 +297,6 @@ void PluginLoader::loadChosenFile (const juce::String& browserKind, const juce::
                       return;
                   }
                   rememberChosenFile_ (t, *loaded, file);
-                  setPluginStatus_ ({});
               });
 }
 
@@ -350,12 +360,16 @@ std::optional<SlotSelection> PluginLoader::loadFile_ (int t, LoadTarget target,
                                                       const juce::String& uniqueId,
                                                       LoadFailure& why)
 {
-    const auto loaded = instantiate_ (t, target, file, uniqueId, Sound::ofTheSlot, why);
+    juce::String notReadBack;
+    const auto loaded =
+        instantiate_ (t, target, file, uniqueId, Sound::ofTheSlot, why, &notReadBack);
     if (!loaded)
     {
         juce::Logger::writeToLog ("Quor Rack: VST3 load failed for " + file.getFullPathName());
         return std::nullopt;
     }
+    if (notReadBack.isNotEmpty())
+        setPluginStatus_ (notReadBack);
     seams.rebuildGraph();
     model.engine.panic();
     seams.refresh();
@@ -480,18 +494,14 @@ bool PluginLoader::isSamePlugin_ (const quor::library::BrowserCard& card, int t,
                                   SlotSelection target) const
 {
     const auto* slot = rack_().track (t).slotAt (target);
-    if (slot == nullptr || slot->name.empty() || card.product.empty())
+    if (slot == nullptr)
         return false;
-    // Another plug-in of the same bundle is another plug-in.
-    if (!slot->identityUniqueId.empty() && !card.pluginUniqueId.empty() &&
-        !text (slot->identityUniqueId).equalsIgnoreCase (text (card.pluginUniqueId)))
-        return false;
-    // Identity first: the bundle the slot was loaded from against the file the card's plug-in
-    // would load from.
-    if (!slot->identityPath.empty())
-        if (auto file = cardPlugin_ (card.pluginPath, card.vendor, card.product))
-            return *file == juce::File (text (slot->identityPath));
-    return containsIgnoringCase (text (slot->name), text (card.product));
+    // The card's bundle is the file its plug-in would load from.
+    const auto file = cardPlugin_ (card.pluginPath, card.vendor, card.product);
+    return kavra::rack::host::isSamePlugin (
+        { slot->identityUniqueId, slot->identityPath, slot->name },
+        { card.pluginUniqueId, file ? file->getFullPathName().toStdString() : card.pluginPath,
+          card.product });
 }
 
 bool PluginLoader::doLoadPreset (const quor::library::BrowserCard& card,

@@ -17,7 +17,11 @@
 // - A slot whose state file Kavra did not read (its plug-in was not found, or the state not
 //   restored) gets that file restored when the plug-in it names is loaded into it; any other
 //   plug-in or a preset gives the slot a fresh state name, and the file stays in the set's
-//   folder (plugin_state_io::settleHeldState). No save then writes over that file.
+//   folder (plugin_state_io::settleHeldState). So does a file that cannot be restored into its
+//   own plug-in even then (damaged, unreadable, its set's folder renamed or removed since the
+//   set was opened): the plug-in status line says why. No save then writes over that file.
+// - The preset browser applies a preset to the plug-in already in the slot only when it is the
+//   card's plug-in (kavra::rack::host::isSamePlugin, the same answer a held file gets).
 // - A loaded slot's parameters are the plug-in's current values (what it plays with), never
 //   the defaults its controller declares.
 // - Code loads only from where PluginCodeSources allows (the VST3 folders, files the musician
@@ -182,17 +186,19 @@ private:
         ofAPreset
     };
 
-    void writeLoadedSlot_ (int track, LoadTarget target, quor::core::SlotSelection loaded,
-                           const std::string& name, const juce::File& file, Sound sound);
-    // Loads the plug-in and writes its slot: the slot it went into, or nullopt with the reason
-    // in `why` and the rack unchanged.
-    std::optional<quor::core::SlotSelection> instantiate_ (int track, LoadTarget target,
-                                                           const juce::File& file,
-                                                           const juce::String& uniqueId,
-                                                           Sound sound,
-                                                           kavra::rack::host::LoadFailure& why);
+    // Returns, for the plug-in status line, why the slot's own state file was not read back into
+    // its plug-in ("<plug-in> loaded, but the set's sound was not read back: <cause>. ..."), or
+    // an empty text.
+    juce::String writeLoadedSlot_ (int track, LoadTarget target, quor::core::SlotSelection loaded,
+                                   const std::string& name, const juce::File& file, Sound sound);
+    // Loads the plug-in and writes its slot: the slot it went into (with writeLoadedSlot_'s text
+    // in `notReadBack` when given), or nullopt with the reason in `why` and the rack unchanged.
+    std::optional<quor::core::SlotSelection>
+        instantiate_ (int track, LoadTarget target, const juce::File& file,
+                      const juce::String& uniqueId, Sound sound,
+                      kavra::rack::host::LoadFailure& why, juce::String* notReadBack = nullptr);
     // instantiate_, then the graph is rebuilt and the slot's notes stopped; a failure is
-    // logged.
+    // logged. A slot whose own sound was not read back says why on the plug-in status line.
     std::optional<quor::core::SlotSelection> loadFile_ (int track, LoadTarget target,
                                                         const juce::File& file,
                                                         const juce::String& uniqueId,

@@ -7,6 +7,8 @@
 #include "quor/host/InstanceLifetime.h"
 
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 using quor::core::ParameterDescriptor;
 using quor::core::SlotKind;
@@ -90,6 +92,22 @@ bool isWholeState (const juce::AudioPluginInstance& instance,
         return true;
     return juce::AudioProcessor::getXmlFromBinary (state.data(), static_cast<int> (state.size())) !=
            nullptr;
+}
+
+std::size_t stateHashOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return std::hash<std::string_view>{}(
+        std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
+}
+
+std::vector<float> valuesOf (const juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (const auto* parameter : instance.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
 }
 } // namespace
 
@@ -199,8 +217,13 @@ void JucePluginHost::setParameterValue (int track, const SlotSelection& slot,
     auto* parameter = findParameter (track, slot, paramId);
     if (parameter == nullptr)
         return;
+    const auto clamped = juce::jlimit (0.0f, 1.0f, value);
+    // findParameter found the slot.
+    if (auto& held = slots.find (keyFor (track, slot))->second.held;
+        held && parameter->getValue() != clamped)
+        held->written = true;
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+    parameter->setValueNotifyingHost (clamped);
     parameter->endChangeGesture();
 }
 
@@ -274,6 +297,29 @@ bool JucePluginHost::loadSlotState (int track, SlotSelection slot, const juce::F
 {
     return loadSlotState (track, slot, file.getParentDirectory().getFullPathName().toStdString(),
                           file.getFileName().toStdString());
+}
+
+void JucePluginHost::holdSound (int track, SlotSelection slot)
+{
+    const auto it = slots.find (keyFor (track, slot));
+    if (it == slots.end())
+        return;
+    auto& instance = *it->second.instance;
+    Loaded::HeldSound held;
+    held.stateHash = stateHashOf (instance);
+    held.stateSteady = stateHashOf (instance) == held.stateHash;
+    held.values = valuesOf (instance);
+    it->second.held = std::move (held);
+}
+
+bool JucePluginHost::soundChangedSinceHeld (int track, SlotSelection slot) const
+{
+    const auto* l = loaded (track, slot);
+    if (l == nullptr || !l->held)
+        return false;
+    const auto& held = *l->held;
+    return held.written || valuesOf (*l->instance) != held.values ||
+           (held.stateSteady && stateHashOf (*l->instance) != held.stateHash);
 }
 
 void JucePluginHost::clear()

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,6 +47,15 @@ public:
         // out.
         std::vector<quor::core::ParameterDescriptor> descriptors;
         quor::hosting::MacroPage macroPage; // the applied preset's controls; empty after a load
+        // While the slot's state file is held (holdSound): what the plug-in played then.
+        struct HeldSound
+        {
+            std::size_t stateHash = 0;
+            bool stateSteady = false;  // two reads of the state gave the same bytes
+            std::vector<float> values; // every parameter's, in the plug-in's order
+            bool written = false;      // Kavra moved a parameter since
+        };
+        std::optional<HeldSound> held;
     };
 
     static constexpr double kLoadSampleRate = 44100.0;
@@ -127,6 +137,19 @@ public:
                         const std::filesystem::path& folder, const std::filesystem::path& relative);
     // The same for the file itself, inside whatever folder holds it.
     bool loadSlotState (int track, quor::core::SlotSelection slot, const juce::File& file);
+
+    // A slot whose state file was not read back into its plug-in keeps that file unwritten
+    // (PluginStateIO.h) only while the musician leaves the plug-in's sound alone. holdSound
+    // remembers what the plug-in plays now: a hash of its state and every parameter's value.
+    // soundChangedSinceHeld then tells whether it plays another sound: its state no longer
+    // hashes the same (a knob, the morph, a controller, its own editor, whatever road changed
+    // it), a parameter's value moved, or Kavra wrote a parameter another value
+    // (setParameterValue), which counts even where a plug-in keeps a parameter out of its
+    // state. A plug-in whose state is not the same bytes twice in a row is judged by its
+    // parameters alone. False when the slot holds nothing or holdSound was not called since its
+    // plug-in was loaded; a new load into the slot forgets what was held.
+    void holdSound (int track, quor::core::SlotSelection slot);
+    bool soundChangedSinceHeld (int track, quor::core::SlotSelection slot) const;
 
     // The largest state file that is read, and so the largest state blob that is written: far
     // above any real plug-in's state, which the interface hands over in one piece.

@@ -5,6 +5,7 @@
 #include "hosting/PluginCodeSources.h"
 #include "kavra/rack/host/Instantiate.h"
 #include "kavra/rack/host/LogSafe.h"
+#include "kavra/rack/host/SamePlugin.h"
 #include "quor/core/AtomicFile.h"
 #include "quor/core/FileError.h"
 #include "quor/core/FileInside.h"
@@ -214,6 +215,23 @@ bool isFreeForAFile (const fs::path& folder, const std::string& stateRef)
     return S_ISREG (status.st_mode);
 }
 
+// A held slot whose plug-in the musician has changed lets go of its file: the file stays in the
+// folder it is in, as it is, and the slot's sound is written under a fresh name. Logged, and
+// told in `setAside` when given.
+void setAsideHeld (int i, SlotSelection selection, Slot& slot, std::vector<juce::String>* setAside)
+{
+    const auto held = slot.stateRef;
+    slot.stateRef = freshName (selection);
+    slot.stateHeld = false;
+    const auto line = slotPlace (i, selection) + ": its file " + logSafe (held) +
+                      ", which could not be read, is left as it was, and the changed sound is "
+                      "saved as " +
+                      juce::String (slot.stateRef);
+    juce::Logger::writeToLog ("Quor Rack: state file set aside for " + line);
+    if (setAside != nullptr)
+        setAside->push_back (line);
+}
+
 } // namespace
 
 bool isBareFileName (const std::string& name)
@@ -226,7 +244,8 @@ bool isBareFileName (const std::string& name)
 std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
                                                 const fs::path& setFolder,
                                                 const fs::path& previousSetFolder,
-                                                const std::vector<std::string>& keptStateRefs)
+                                                const std::vector<std::string>& keptStateRefs,
+                                                std::vector<juce::String>* setAside)
 {
     const auto states = statesFolder (setFolder);
     fs::create_directories (states);
@@ -241,17 +260,27 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
         if (isBareFileName (stateRef) && used.insert (stateRef).second && carry)
             carryFile (stateRef, setFolder, previousSetFolder, failures);
     };
-    // What plays in a slot whose file is held is not saved: the file is carried instead.
+    // What plays in a slot whose file is held is not saved: the file is carried instead. A held
+    // slot whose plug-in's sound the musician changed lets go of its file first, decided once
+    // here: the pass that writes must not see it held, nor its plug-in change its mind.
     const auto carried = [&] (int i, SlotSelection selection, const Slot& slot)
     { return slot.stateHeld || !host.hasPlugin (i, selection); };
     for (const auto& stateRef : keptStateRefs)
         keep (stateRef);
+    std::vector<std::string> setAsideFiles;
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
                  {
+                     if (slot.stateHeld && host.soundChangedSinceHeld (i, selection))
+                     {
+                         setAsideFiles.push_back (slot.stateRef);
+                         setAsideHeld (i, selection, slot, setAside);
+                     }
                      if (carried (i, selection, slot))
                          keep (slot.stateRef);
                  });
+    // No slot writes under a set-aside file's name (one that another slot keeps is carried).
+    used.insert (setAsideFiles.begin(), setAsideFiles.end());
 
     forEachSlot (rack,
                  [&] (int i, SlotSelection selection, Slot& slot)
@@ -351,18 +380,30 @@ juce::String notAPlainFile (const fs::path& setFolder, const std::string& stateR
     return "it is not a plain file";
 }
 
-// Why a state file was not restored, in words; empty when there is nothing to tell (restored,
-// or missing, which leaves the plug-in at its fresh state as a slot without a file does).
+// Why a missing state file is not there: its set's folder is gone, or the folder lacks it.
+juce::String whyMissing (const fs::path& setFolder)
+{
+    if (goneCause (setFolder))
+        return "the set's folder " + logSafe (setFolder.string()) +
+               " is gone (renamed, moved or deleted)";
+    return "it is not in the set's folder";
+}
+
+// Why a state file was not restored, in words; empty when there is nothing to tell: restored,
+// or missing where that is no problem (`missingIsACause` false: it leaves the plug-in at its
+// fresh state, as a slot without a file does).
 juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause,
-                                const fs::path& setFolder, const std::string& stateRef)
+                                const fs::path& setFolder, const std::string& stateRef,
+                                bool missingIsACause)
 {
     using StateLoad = JucePluginHost::StateLoad;
     switch (result)
     {
         case StateLoad::restored:
-        case StateLoad::missing:
         case StateLoad::noPlugin:
             return {};
+        case StateLoad::missing:
+            return missingIsACause ? whyMissing (setFolder) : juce::String();
         case StateLoad::notRegular:
             return notAPlainFile (setFolder, stateRef);
         case StateLoad::tooLarge:
@@ -381,16 +422,17 @@ juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::err
 }
 
 // Restores the file the slot's stateRef names from the set's own plugin-states folder (only a
-// regular file there is read): empty when it was restored or is missing, else why not.
+// regular file there is read): empty when it was restored (or is missing, unless
+// `missingIsACause`), else why not.
 juce::String restoreFile (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
-                          const fs::path& setFolder)
+                          const fs::path& setFolder, bool missingIsACause)
 {
     if (setFolder.empty())
         return "the set has no folder to read it from";
     std::error_code cause;
     const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
                                                fs::path ("plugin-states") / slot.stateRef, &cause);
-    return reasonNotRestored (result, cause, setFolder, slot.stateRef);
+    return reasonNotRestored (result, cause, setFolder, slot.stateRef, missingIsACause);
 }
 
 juce::String notRestoredLine (int i, SlotSelection selection, const std::string& stateRef,
@@ -416,29 +458,26 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
         problems.push_back (where + ": its state file name is not a plain file name");
         return;
     }
-    const auto reason = restoreFile (host, i, selection, slot, setFolder);
+    const auto reason = restoreFile (host, i, selection, slot, setFolder, false);
     slot.stateHeld = reason.isNotEmpty();
     if (reason.isEmpty())
         return;
+    host.holdSound (i, selection);
     juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
-                              "; the file stays the slot's, and this plug-in's state is not "
-                              "saved until a plug-in or preset is loaded into the slot");
+                              "; the file stays the slot's and saves keep it as it is, until the "
+                              "plug-in's sound is changed or a plug-in or preset is loaded into "
+                              "the slot");
     problems.push_back (where + ": " + reason);
 }
 
-// Whether the instance is the plug-in the slot names: the same unique id where the slot names
-// one (in any of the forms an id is stored in), else the same name.
+// Whether the instance is the plug-in the slot names (kavra/rack/host/SamePlugin.h).
 bool isNamedPlugIn (const juce::AudioPluginInstance& instance, const Slot& slot)
 {
-    using kavra::rack::host::parseUniqueId;
     const auto description = instance.getPluginDescription();
-    if (!slot.identityUniqueId.empty())
-    {
-        const auto named = parseUniqueId (slot.identityUniqueId);
-        return named.has_value() &&
-               named == parseUniqueId (kavra::rack::host::uniqueIdText (description).toStdString());
-    }
-    return !slot.name.empty() && juce::String::fromUTF8 (slot.name.c_str()) == description.name;
+    return kavra::rack::host::isSamePlugin (
+        { slot.identityUniqueId, slot.identityPath, slot.name },
+        { kavra::rack::host::uniqueIdText (description).toStdString(),
+          description.fileOrIdentifier.toStdString(), description.name.toStdString() });
 }
 
 // The file whose code this slot may run, logging when it is not the one the set names. No
@@ -487,27 +526,30 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
 
 } // namespace
 
-void settleHeldState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
-                      const fs::path& setFolder, bool keepSound)
+juce::String settleHeldState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
+                              const fs::path& setFolder, bool keepSound)
 {
     if (!slot.stateHeld)
-        return;
+        return {};
     slot.stateHeld = false;
     const auto instance = host.slotInstance (i, selection);
     if (keepSound && instance != nullptr && isNamedPlugIn (*instance, slot))
     {
-        const auto reason = restoreFile (host, i, selection, slot, setFolder);
+        // The file was held, so the set names it: one that is not there now (its folder renamed
+        // or removed since the set was opened) is no fresh start but a sound not read back.
+        const auto reason = restoreFile (host, i, selection, slot, setFolder, true);
         if (reason.isEmpty())
-            return;
+            return {};
         const auto fresh = freshName (selection);
         juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
                                   "; the file stays in the set's folder, and a save writes the "
                                   "new state as " +
                                   juce::String (fresh));
         slot.stateRef = fresh;
-        return;
+        return reason;
     }
     slot.stateRef = freshName (selection);
+    return {};
 }
 
 ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,

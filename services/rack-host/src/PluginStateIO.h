@@ -24,9 +24,13 @@ class PluginCodeSources;
 // A slot keeps its stateRef once it has one, unless no state can be written under it. A file
 // Kavra did not read (the slot's plug-in was not found, or the state could not be restored) is
 // held: the slot keeps naming it, saves keep it byte for byte and never write over it, until a
-// plug-in or preset is loaded into the slot (Slot::stateHeld, settleHeldState). stateRef is only
-// ever used as a bare file name inside plugin-states: one that names a path is never followed.
-// Message thread only.
+// plug-in or preset is loaded into the slot (Slot::stateHeld, settleHeldState) or the musician
+// changes the sound of the plug-in that plays in it. A change is whatever makes the plug-in play
+// otherwise than when its file was not read: a knob, the morph, a controller, the plug-in's own
+// editor (JucePluginHost::soundChangedSinceHeld). The next save then writes that sound under a
+// fresh name and leaves the held file in the set's folder as it is (writeSlotStates). stateRef is
+// only ever used as a bare file name inside plugin-states: one that names a path is never
+// followed. Message thread only.
 namespace plugin_state_io
 {
 
@@ -65,9 +69,16 @@ struct StateWriteFailure
 // "voice-<uuid>.vststate" or "fx-<uuid>.vststate" name when they have none, when theirs is not a
 // bare file name, is longer than a file name may be (255 bytes), repeats a name already used in
 // this save, or names something there that is not a regular file (a folder, link or FIFO,
-// which stays as it is). A slot whose plug-in is not loaded or whose file is held keeps its
-// stateRef, and so does each effect the set keeps without loading it (`keptStateRefs`): their
-// files are carried instead of written, and no loaded slot takes such a name. When
+// which stays as it is). A slot whose plug-in is not loaded, or whose file is held while its
+// plug-in plays the sound it played then, keeps its stateRef, and so does each effect the set
+// keeps without loading it (`keptStateRefs`): their files are carried instead of written, and no
+// loaded slot takes such a name. A held slot whose plug-in's sound was changed lets go of its
+// file: it takes a fresh name and is no longer held, its sound is written, and the held file is
+// neither written over nor carried (it stays in the folder it is in; no slot of this save takes
+// its name). Each such slot is logged and added to `setAside` (when given) as "track <T>,
+// voice: its file <held file>, which could not be read, is left as it was, and the changed sound
+// is saved as <new file>"; the rack keeps the change even when the save then fails (the file is
+// still there). When
 // previousSetFolder is given and is not setFolder, those files are copied over from it (one
 // the process may not read as a hard link), so a set saved into a new folder keeps them; leave it
 // empty when setFolder already holds them (a copy of that set). Returns each state file that could
@@ -78,7 +89,8 @@ struct StateWriteFailure
 std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
                                                 const std::filesystem::path& setFolder,
                                                 const std::filesystem::path& previousSetFolder = {},
-                                                const std::vector<std::string>& keptStateRefs = {});
+                                                const std::vector<std::string>& keptStateRefs = {},
+                                                std::vector<juce::String>* setAside = nullptr);
 
 // Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
 // silent graph, drops every instance, loads each slot's plug-in and state, refreshes the slot's
@@ -92,7 +104,8 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 // as it was and its file held, and it is reported in `unresolved`. A state file that is there
 // but cannot be restored (too large, a link or FIFO, empty, cut short, or one the system will
 // not open: no permission, an I/O error...) leaves its plug-in at its fresh state; the slot
-// keeps its stateRef and its parameters as the set holds them, and its file is held. Each is
+// keeps its stateRef and its parameters as the set holds them, its file is held, and the host
+// remembers the fresh plug-in's sound (JucePluginHost::holdSound). Each is
 // logged with its slot and reason, and reported in `unrestored`. Only a missing state file is no
 // problem: the plug-in starts fresh, as one saved without a state. A unique id that is not text
 // names no plug-in (logged): a bundle of one plug-in loads it, one of several leaves the slot
@@ -118,13 +131,16 @@ bool isBareFileName (const std::string& name);
 // A plug-in or preset the musician chose has just been loaded into the slot at (track,
 // selection): its instance is in the host, `slot` is still what the slot held before. A slot
 // whose file is held lets go of it here. When `keepSound` is true (a plug-in, not a preset) and
-// the new plug-in is the one the slot names (the same unique id where the slot names one, else
-// the same name), the file is restored into it from setFolder as loading the set would have,
-// and the slot keeps naming it. Otherwise, or when that restore fails (logged), the slot
-// forgets the name: the next save writes the new state under a fresh one, and the old file
-// stays in the folder as it is. A slot whose file is not held is left alone.
-void settleHeldState (JucePluginHost& host, int track, quor::core::SlotSelection selection,
-                      quor::core::Slot& slot, const std::filesystem::path& setFolder,
-                      bool keepSound);
+// the new plug-in is the one the slot names (kavra/rack/host/SamePlugin.h), the file is restored
+// into it from setFolder as loading the set would have, and only when it really was restored
+// does the slot keep naming it. Otherwise the slot forgets the name: the next save writes the
+// new state under a fresh one, and the old file stays in the folder as it is. Returns why the
+// file of the slot's own plug-in was not read back, for the musician (also logged): "it is empty
+// or damaged", "it could not be opened (permission denied)", "the set's folder <path> is gone
+// (renamed, moved or deleted)", "it is not in the set's folder"...; empty when it was restored,
+// when another plug-in or a preset came, and for a slot whose file is not held (left alone).
+juce::String settleHeldState (JucePluginHost& host, int track, quor::core::SlotSelection selection,
+                              quor::core::Slot& slot, const std::filesystem::path& setFolder,
+                              bool keepSound);
 
 } // namespace plugin_state_io

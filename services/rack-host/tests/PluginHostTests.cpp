@@ -286,6 +286,55 @@ TEST_F (PluginHost, ValuesFromOutsideAreClampedOrDropped)
     }
 }
 
+// What counts as a change of a held plug-in's sound, whatever road it takes: a write from Kavra
+// that moves a value, and one from the plug-in's side (its editor); a write of the value it
+// already has, or nothing at all, is none. A new load into the slot forgets what was held.
+TEST_F (PluginHost, AHeldSoundChangesOnlyWhenThePluginPlaysAnotherSound)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (JucePluginHost&, juce::AudioPluginInstance&)> act;
+        bool changed;
+    } cases[] = {
+        { "nothing", [] (JucePluginHost&, juce::AudioPluginInstance&) {}, false },
+        { "a write of the value it has",
+          [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+          { h.setParameterValue (0, kVoice, "p0", i.getParameters()[0]->getValue()); },
+          false },
+        { "a knob",
+          [] (JucePluginHost& h, juce::AudioPluginInstance&)
+          { h.setParameterValue (0, kVoice, "p0", 0.9f); },
+          true },
+        { "a parameter past the rack's eight",
+          [] (JucePluginHost& h, juce::AudioPluginInstance&)
+          { h.setParameterValue (0, kVoice, "p19", 0.9f); },
+          true },
+        { "its own editor",
+          [] (JucePluginHost&, juce::AudioPluginInstance& i)
+          {
+              auto* parameter = i.getParameters()[2];
+              parameter->beginChangeGesture();
+              parameter->setValueNotifyingHost (0.9f);
+              parameter->endChangeGesture();
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (load (0, kVoice, testplugins::synth()));
+        EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice)) << "nothing is held";
+        host.holdSound (0, kVoice);
+        EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice));
+        c.act (host, *host.slotInstance (0, kVoice));
+        EXPECT_EQ (host.soundChangedSinceHeld (0, kVoice), c.changed);
+    }
+    ASSERT_TRUE (load (0, kVoice, testplugins::synth()));
+    EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice)) << "a new load held nothing";
+    EXPECT_FALSE (host.soundChangedSinceHeld (0, fx (0))) << "an empty slot";
+}
+
 TEST_F (PluginHost, EmptySlotsDescribeThePlaceholdersOfTheirKind)
 {
     const auto voice = host.describe (3, kVoice);

@@ -667,21 +667,37 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         EXPECT_FLOAT_EQ (loaded.track (3).voice->parameters.at ("p2"), 0.7f)
             << "a fresh plug-in's values are not the set's";
 
-        // Saved with a changed value: the held file is as it was, no other file appears, and
-        // the set loads as before; a file that could not be opened loads once it can be.
-        fresh.setParameterValue (3, kVoice, "p2", 0.25f);
-        ASSERT_TRUE (plugin_state_io::writeSlotStates (fresh, loaded, set).empty());
+        // Saved unchanged: the held file is as it was, and no other file appears.
+        std::vector<juce::String> setAside;
+        ASSERT_TRUE (
+            plugin_state_io::writeSlotStates (fresh, loaded, set, {}, {}, &setAside).empty());
         EXPECT_EQ (untouched (file), before);
         EXPECT_EQ (stateFiles (set), std::vector<std::string>{ "voice.vststate" });
         EXPECT_EQ (loaded.track (3).voice->stateRef, "voice.vststate");
-        if (c.unprivileged)
-            fs::permissions (file, fs::perms::owner_read | fs::perms::others_read);
+        EXPECT_TRUE (loaded.track (3).voice->stateHeld);
+        EXPECT_TRUE (setAside.empty());
+
+        // Saved with a changed value: the changed sound goes under a new name, which the set
+        // then plays, and the held file is as it was.
+        fresh.setParameterValue (3, kVoice, "p2", 0.25f);
+        ASSERT_TRUE (
+            plugin_state_io::writeSlotStates (fresh, loaded, set, {}, {}, &setAside).empty());
+        EXPECT_EQ (untouched (file), before);
+        const auto newRef = loaded.track (3).voice->stateRef;
+        EXPECT_NE (newRef, "voice.vststate");
+        EXPECT_FALSE (loaded.track (3).voice->stateHeld);
+        auto expected = std::vector<std::string>{ "voice.vststate", newRef };
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (stateFiles (set), expected);
+        ASSERT_EQ (setAside.size(), 1u);
+        EXPECT_EQ (setAside[0], "track 4, voice: its file voice.vststate, which could not be read, "
+                                "is left as it was, and the changed sound is saved as " +
+                                    juce::String (newRef));
         JucePluginHost again;
         ASSERT_TRUE (reload (again));
-        EXPECT_EQ (problems.size(), c.unprivileged ? 0u : 1u);
-        EXPECT_FLOAT_EQ (again.currentSlotValues (3, kVoice).at ("p2"),
-                         c.unprivileged ? 0.7f : 0.0f);
-        EXPECT_EQ (loaded.track (3).voice->stateHeld, !c.unprivileged);
+        EXPECT_TRUE (problems.empty());
+        EXPECT_FLOAT_EQ (again.currentSlotValues (3, kVoice).at ("p2"), 0.25f);
+        EXPECT_FALSE (loaded.track (3).voice->stateHeld);
     }
 }
 

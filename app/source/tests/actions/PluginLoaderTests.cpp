@@ -313,6 +313,21 @@ TEST_F (LoadActions, AHeldSlotGetsItsFileBackOrAFreshNameFromEachLoad)
         { "its own plug-in, the file still cut short", true,
           [&] (int t) { loader->loadSlotFromFile (t, kVoice, testplugins::synth()); }, false, -1.0f,
           false },
+        { "its own plug-in, named without an id (an older set)", false,
+          [&] (int t)
+          {
+              track (t).voice->identityUniqueId.clear();
+              loader->loadSlotFromFile (t, kVoice, testplugins::synth());
+          },
+          true, 0.4f, false },
+        { "a plug-in of the same name from another bundle, the slot naming no id", false,
+          [&] (int t)
+          {
+              track (t).voice->identityUniqueId.clear();
+              track (t).voice->identityPath = "/gone/OtherMakerSynth.vst3";
+              loader->loadSlotFromFile (t, kVoice, testplugins::synth());
+          },
+          false, 0.5f, false },
         { "another plug-in", false,
           [&] (int t) { loader->loadSlotFromFile (t, kVoice, testplugins::gain()); }, false, -1.0f,
           false },
@@ -362,6 +377,9 @@ TEST_F (LoadActions, AHeldSlotGetsItsFileBackOrAFreshNameFromEachLoad)
                                               "set's folder, and a save writes the new state as " +
                                               slot.stateRef))
                 << log.text();
+            EXPECT_EQ (loader->pluginBrowserStatus(),
+                       "KavraTestSynth loaded, but the set's sound was not read back: it is empty "
+                       "or damaged. Its file stays in the set's folder as it is.");
         }
         juce::MemoryBlock after;
         EXPECT_TRUE (file.loadFileAsData (after) && after == bytes) << "the held file changed";

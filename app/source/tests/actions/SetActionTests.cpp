@@ -412,8 +412,8 @@ TEST_F (SetActions, ASetWithPlugInsItCannotFindLoadsAndListsThem)
                "The set loaded, but not all of it\n"
                "Plug-ins not found (the slot and its state are kept for a later save): "
                "track 1, voice: Lead; track 2, voice: Pad\\x1b[2J.\n"
-               "Plug-in state not restored (the plug-in starts fresh; its file stays the slot's; "
-               "changes to this plug-in are not saved until you load a sound into it): "
+               "Plug-in state not restored (the plug-in starts fresh; its file stays in the set "
+               "as it is; once you change this plug-in, a save writes its sound to a new file): "
                "track 3, voice: it is empty or damaged.");
     for (const auto& line : log.lines())
         EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b")) << line;

@@ -529,11 +529,13 @@ std::string stateRefOf (const juce::File& set, int track)
 
 // Six voices whose state files Kavra cannot restore, one of them a file the musician may not
 // read (the set is loaded and saved as the user nobody; the tests run as root, who may read any
-// file), saved over the set or as another set with changed values: the load note names each
-// slot and its cause and says the file stays the slot's; the saved set still names each file,
-// which is as it was (carried into the other set: a link or FIFO is no file of the set's own and
-// stays behind, as any save leaves it), and no state file of the new values appears. Once the
-// permission is given back, the set plays the file's sound again.
+// file), saved over the set or as another set after every other voice's value was changed: the
+// load note names each slot and its cause and says the file stays in the set. A voice left alone
+// still names its file, which is as it was (carried into the other set: a link or FIFO is no file
+// of the set's own and stays behind, as any save leaves it), and no state file of its plug-in
+// appears. A changed voice's sound is saved under a new name, its old file is left where it was
+// as it was (not carried into the other set), and the save says so. Once the permission is
+// given back, the set plays the file's sound again, and the changed voices their new sound.
 class UnrestoredStates
     : public SetActions
     , public ::testing::WithParamInterface<bool>
@@ -581,6 +583,8 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
     };
     constexpr int kCases = static_cast<int> (std::size (cases));
     constexpr int kNoPermission = kCases - 1;
+    // Over 256 MB, cut short and the FIFO are changed; the others are left alone.
+    const auto changed = [] (int t) { return t % 2 == 0; };
 
     // The musician's own folder, made by root here and handed to nobody.
     const auto shared = home.getChildFile ("shared");
@@ -624,12 +628,12 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
         // The window names the first five and counts the others; the log tells each.
         EXPECT_TRUE (main->setProblem().contains ("; and 1 more.")) << main->setProblem();
         EXPECT_TRUE (main->setProblem().contains (
-            "their files stay the slots'; changes to these plug-ins are not saved until you "
-            "load a sound into them"))
+            "their files stay in the set as they are; once you change one of these plug-ins, a "
+            "save writes its sound to a new file"))
             << main->setProblem();
-        EXPECT_TRUE (loading.text().contains ("; the file stays the slot's, and this plug-in's "
-                                              "state is not saved until a plug-in or preset is "
-                                              "loaded into the slot"))
+        EXPECT_TRUE (loading.text().contains ("; the file stays the slot's and saves keep it as it "
+                                              "is, until the plug-in's sound is changed or a "
+                                              "plug-in or preset is loaded into the slot"))
             << loading.text();
         for (int t = 0; t < kCases; ++t)
         {
@@ -645,36 +649,61 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
             EXPECT_EQ (track (t).voice->stateRef, names[t]);
             EXPECT_NEAR (track (t).voice->parameters["p0"], 0.3f, 1e-6f)
                 << "a fresh plug-in's values are not the set's";
-            model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.6f });
+            if (changed (t))
+                model->controller.apply (quor::core::SetParameter{ t, kVoice, "p0", 0.6f });
         }
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
         LogCapture saving;
         main->saveSetTo (saved);
         EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
         ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
+        EXPECT_TRUE (main->setProblem().startsWith (
+            "The set was saved, and a state file it could not read was set aside"))
+            << main->setProblem();
+        for (int t = 0; t < kCases; ++t)
+            EXPECT_EQ (main->setProblem().contains ("track " + juce::String (t + 1) +
+                                                    ", voice: its file " + names[t]),
+                       changed (t))
+                << main->setProblem();
     }
 
-    juce::StringArray own;
+    juce::StringArray expected;
     for (int t = 0; t < kCases; ++t)
     {
         SCOPED_TRACE (cases[t].name);
-        EXPECT_EQ (stateRefOf (saved, t), names[t]) << "the set no longer names the file";
         const auto file = pathOf (saved) / "plugin-states" / names[t];
+        const auto old = pathOf (set) / "plugin-states" / names[t];
+        if (changed (t))
+        {
+            const auto newRef = stateRefOf (saved, t);
+            EXPECT_NE (newRef, names[t]) << "the changed sound went under the unread file's name";
+            EXPECT_TRUE (fs::is_regular_file (pathOf (saved) / "plugin-states" / newRef));
+            expected.add (newRef);
+            if (cases[t].ownFile)
+                EXPECT_EQ (fingerprint (old), before[t]) << "the unread file changed";
+            if (!saveAs && cases[t].ownFile)
+                expected.add (names[t]);
+            if (saveAs)
+                EXPECT_EQ (fingerprint (file), "gone") << "the set-aside file was carried along";
+            continue;
+        }
+        EXPECT_EQ (stateRefOf (saved, t), names[t]) << "the set no longer names the file";
         if (!cases[t].ownFile)
             EXPECT_EQ (fingerprint (file), "gone");
         else if (saveAs)
-            EXPECT_EQ (contentOf (file), contentOf (pathOf (set) / "plugin-states" / names[t]));
+            EXPECT_EQ (contentOf (file), contentOf (old));
         else
             EXPECT_EQ (fingerprint (file), before[t]);
         if (cases[t].ownFile)
-            own.add (names[t]);
+            expected.add (names[t]);
     }
-    own.sort (false);
-    EXPECT_EQ (namesIn (saved.getChildFile ("plugin-states")), own) << "a new state file appeared";
+    expected.sort (false);
+    EXPECT_EQ (namesIn (saved.getChildFile ("plugin-states")), expected)
+        << "a state file of an unchanged voice appeared, or one was lost";
     EXPECT_EQ (fingerprint (good), goodBefore) << "what the link points to changed";
 
-    // The permission given back: the set plays the file's sound, and the other files are still
-    // held.
+    // The permission given back: the set plays the file's sound, the other unchanged files are
+    // still held, and the changed voices play their new sound.
     fs::permissions (pathOf (saved) / "plugin-states" / names[kNoPermission],
                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const quor::testing::ScopedUnprivileged nobody;
@@ -684,7 +713,10 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
     {
         SCOPED_TRACE (cases[t].name);
         ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
-        EXPECT_EQ (track (t).voice->stateHeld, t != kNoPermission && cases[t].ownFile);
+        EXPECT_EQ (track (t).voice->stateHeld,
+                   t != kNoPermission && cases[t].ownFile && !changed (t));
+        if (changed (t))
+            EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], 0.6f, 1e-4f);
     }
     EXPECT_NEAR (model->host.currentSlotValues (kNoPermission, kVoice)["p0"], 0.3f, 1e-4f);
 }

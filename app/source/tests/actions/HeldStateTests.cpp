@@ -1,0 +1,371 @@
+// Slots whose state file Kavra could not read back while their plug-in plays: the musician's
+// changes to such a plug-in are saved under a new name and the unread file is left as it was;
+// and loading a held slot's own plug-in says why the set's sound was not read back, with no
+// later save writing over the file.
+
+#include "SetActionsFixture.h"
+#include "quor/testing/FileFaults.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+
+namespace
+{
+using namespace actionstest;
+using quor::core::SnapshotSlot;
+using testplugins::LogCapture;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+fs::path pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+json projectOf (const juce::File& set)
+{
+    return json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
+}
+
+// What shows a file was left alone: its kind, permission bits and owner, a link's text, and a
+// regular file's bytes; "gone" when nothing is there.
+std::string entryOf (const fs::path& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (file.c_str(), &info) != 0)
+        return "gone";
+    auto print = std::to_string (info.st_mode) + " " + std::to_string (info.st_uid);
+    if (S_ISLNK (info.st_mode))
+        return print + " -> " + fs::read_symlink (file).string();
+    std::ifstream in (file, std::ios::binary);
+    return print + " " + std::string (std::istreambuf_iterator<char> (in), {});
+}
+
+bool chownAll (const fs::path& folder, uid_t user, gid_t group)
+{
+    bool ok = ::lchown (folder.c_str(), user, group) == 0;
+    for (const auto& entry : fs::recursive_directory_iterator (folder))
+        ok = ::lchown (entry.path().c_str(), user, group) == 0 && ok;
+    return ok;
+}
+
+// Runs as the user nobody while it lives, when the tests run as root (who may read any file):
+// only then is a file without read permission unreadable.
+struct AsOwnerOfTheSet
+{
+    AsOwnerOfTheSet()
+    {
+        if (::geteuid() == 0)
+            nobody.emplace();
+    }
+    std::optional<quor::testing::ScopedUnprivileged> nobody;
+};
+
+enum class Fault
+{
+    damaged,
+    unreadable,
+    link
+};
+
+enum class Change
+{
+    knob,
+    editor,
+    morph,
+    preset
+};
+
+struct ChangeCase
+{
+    Change change;
+    Fault fault;
+};
+
+std::string changeName (const ::testing::TestParamInfo<ChangeCase>& info)
+{
+    static const char* changes[] = { "Knob", "Editor", "Morph", "Preset" };
+    static const char* faults[] = { "Damaged", "Unreadable", "Link" };
+    return std::string (changes[(int) info.param.change]) + faults[(int) info.param.fault];
+}
+
+// Track 1's synth saved at p0 0.7 with snapshot A at 0.3 and B at 0.7, its state file then made
+// damaged, unreadable or a link, and the set opened again: the slot is held and plays the
+// plug-in's fresh sound. A save before any change keeps the old rule: the file stays the slot's
+// and nothing of the plug-in is written. Then the musician changes the sound (a knob, the
+// plug-in's own editor, the morph, a preset) and saves over the set: the slot's new sound is
+// written under a new name, the save says which file was set aside, the file that could not be
+// read is in the folder exactly as it was, and the set plays the changed sound when reopened.
+class ChangedHeldSlots
+    : public SetActions
+    , public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+constexpr float kSaved = 0.7f;
+constexpr float kAtA = 0.3f;
+constexpr float kTurned = 0.9f;
+constexpr float kPreset = 0.8f;
+
+TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
+{
+    const auto [change, fault] = GetParam();
+    const auto shared = home.getChildFile ("shared");
+    const auto set = shared.getChildFile ("Held.quorrack");
+
+    // A preset of the synth with its own sound, made on another track.
+    const auto presetFile = home.getChildFile ("preset.vststate");
+    loadVoice (15);
+    model->host.setParameterValue (15, kVoice, "p0", kPreset);
+    ASSERT_TRUE (model->host.saveSlotState (15, kVoice, presetFile));
+    model->controller.apply (quor::core::RemoveVoice{ 15 });
+    model->host.removeVoiceSlot (15);
+
+    loadVoice (0);
+    select (0, kVoice);
+    model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", kAtA });
+    main->doCaptureSnapshot (SnapshotSlot::A);
+    model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", kSaved });
+    main->doCaptureSnapshot (SnapshotSlot::B);
+    testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto ref = track (0).voice->stateRef;
+    const auto file = pathOf (set) / "plugin-states" / ref;
+    const auto good = pathOf (home) / "good.vststate";
+    fs::copy_file (file, good);
+    switch (fault)
+    {
+        case Fault::damaged:
+            fs::resize_file (file, fs::file_size (file) / 2);
+            break;
+        case Fault::unreadable:
+            fs::permissions (file, fs::perms::none);
+            break;
+        case Fault::link:
+            fs::remove (file);
+            fs::create_symlink (good, file);
+            break;
+    }
+    if (::geteuid() == 0)
+    {
+        ASSERT_TRUE (chownAll (pathOf (shared), quor::testing::nobodyUserId(),
+                               quor::testing::nobodyGroupId()));
+    }
+    const auto before = entryOf (file);
+    const auto goodBefore = entryOf (good);
+
+    {
+        const AsOwnerOfTheSet owner;
+        main->doNewSet();
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set);
+        ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+        ASSERT_TRUE (track (0).voice->stateHeld) << main->setProblem();
+        const float fresh = model->host.currentSlotValues (0, kVoice)["p0"];
+        ASSERT_GT (std::abs (fresh - kSaved), 0.05f) << "the fresh plug-in plays the saved sound";
+        select (0, kVoice);
+
+        // Nothing changed: the old rule stands.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        main->saveSetTo (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        EXPECT_TRUE (track (0).voice->stateHeld);
+        EXPECT_EQ (track (0).voice->stateRef, ref);
+        EXPECT_EQ (namesIn (set.getChildFile ("plugin-states")), juce::StringArray (ref))
+            << "the folder holds ["
+            << namesIn (set.getChildFile ("plugin-states")).joinIntoString (", ")
+            << "]: a state file was written for an unchanged held slot, or its file was lost";
+
+        float playing = kTurned;
+        switch (change)
+        {
+            case Change::knob:
+                model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", kTurned });
+                break;
+            case Change::editor:
+            {
+                // As the plug-in's own editor does: the value comes from the plug-in's side.
+                auto* parameter = model->host.slotInstance (0, kVoice)->getParameters()[0];
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (kTurned);
+                parameter->endChangeGesture();
+                break;
+            }
+            case Change::morph:
+                main->performPage().onMorph (0.0f);
+                ASSERT_TRUE (testsupport::pumpMessagesUntil (
+                    [this] {
+                        return !main->morph().isRunning() &&
+                               main->morph().lastAppliedPosition() == 0.0f;
+                    }));
+                playing = kAtA;
+                break;
+            case Change::preset:
+            {
+                auto card = synthPresetCard ("Other sound", "other.vststate");
+                ASSERT_TRUE (main->pluginLoader().doLoadPreset (card, presetFile, {}));
+                playing = kPreset;
+                break;
+            }
+        }
+        // A hosted VST3 hands a new value to its processor with the next audio block.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        ASSERT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], playing, 1e-4f);
+
+        LogCapture saving;
+        main->saveSetTo (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+        const auto newRef = track (0).voice->stateRef;
+        EXPECT_NE (newRef, ref);
+        EXPECT_FALSE (track (0).voice->stateHeld);
+        EXPECT_TRUE (fs::is_regular_file (pathOf (set) / "plugin-states" / newRef)) << newRef;
+        EXPECT_EQ (projectOf (set)["tracks"][0]["voice"]["state_ref"], newRef);
+        if (change != Change::preset) // a preset let go of the file when it was loaded
+        {
+            EXPECT_TRUE (main->setProblem().startsWith ("The set was saved, and a state file it "
+                                                        "could not read was set aside"))
+                << main->setProblem();
+            EXPECT_TRUE (main->setProblem().contains ("track 1, voice: its file " + ref +
+                                                      ", which could not be read, is left as it "
+                                                      "was, and the changed sound is saved as " +
+                                                      newRef))
+                << main->setProblem();
+        }
+
+        main->doNewSet();
+        LogCapture loading;
+        main->loadSetFrom (set);
+        EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+        ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+        EXPECT_FALSE (track (0).voice->stateHeld);
+        EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], playing, 1e-4f)
+            << "the reopened set does not play the changed sound";
+    }
+    EXPECT_EQ (entryOf (file), before) << "the file that could not be read changed";
+    EXPECT_EQ (entryOf (good), goodBefore) << "what the link points to changed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SetActions, ChangedHeldSlots,
+    ::testing::Values (
+        ChangeCase{ Change::knob, Fault::damaged }, ChangeCase{ Change::knob, Fault::unreadable },
+        ChangeCase{ Change::knob, Fault::link }, ChangeCase{ Change::editor, Fault::damaged },
+        ChangeCase{ Change::editor, Fault::unreadable }, ChangeCase{ Change::editor, Fault::link },
+        ChangeCase{ Change::morph, Fault::damaged }, ChangeCase{ Change::morph, Fault::unreadable },
+        ChangeCase{ Change::morph, Fault::link }, ChangeCase{ Change::preset, Fault::damaged },
+        ChangeCase{ Change::preset, Fault::unreadable }, ChangeCase{ Change::preset, Fault::link }),
+    changeName);
+
+// ---------------------------------------------------------------------------------------------
+// The slot's own plug-in, loaded when its file cannot be read back
+
+enum class Gone
+{
+    folderRenamed,
+    folderRemoved,
+    fileDamaged
+};
+
+std::string goneName (const ::testing::TestParamInfo<Gone>& info)
+{
+    static const char* names[] = { "FolderRenamed", "FolderRemoved", "FileDamaged" };
+    return names[(int) info.param];
+}
+
+// A set whose voice's plug-in is not found, saved with the synth at p0 0.3. While it is open,
+// its folder is renamed, or removed (taken away whole, as a drive unplugged), or its file is
+// damaged; the musician installs the plug-in and loads it into the slot. The status line says
+// the set's sound was not read back and why, the slot takes a new state name, and no save
+// afterwards (Save, and Save As into the renamed folder) writes over the musician's file.
+class OwnPlugInNotReadBack
+    : public SetActions
+    , public ::testing::WithParamInterface<Gone>
+{
+};
+
+TEST_P (OwnPlugInNotReadBack, SaysWhyAndNoSaveWritesOverTheFile)
+{
+    const auto gone = GetParam();
+    loadVoice (0);
+    model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.3f });
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    const auto set = sets().getChildFile ("Own.quorrack");
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto ref = track (0).voice->stateRef;
+
+    auto document = projectOf (set);
+    document["tracks"][0]["voice"]["identity"]["path"] = "/gone/KavraTestSynth.vst3";
+    ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+    main->doNewSet();
+    main->loadSetFrom (set);
+    ASSERT_FALSE (model->host.hasPlugin (0, kVoice));
+    ASSERT_TRUE (track (0).voice->stateHeld);
+    select (0, kVoice);
+
+    auto place = set;
+    juce::String cause;
+    switch (gone)
+    {
+        case Gone::folderRenamed:
+            place = sets().getChildFile ("Renamed.quorrack");
+            ASSERT_TRUE (set.moveFileTo (place));
+            cause = "the set's folder " + set.getFullPathName() +
+                    " is gone (renamed, moved or deleted)";
+            break;
+        case Gone::folderRemoved:
+            place = home.getChildFile ("unplugged").getChildFile ("Own.quorrack");
+            ASSERT_TRUE (place.getParentDirectory().createDirectory());
+            ASSERT_TRUE (set.moveFileTo (place));
+            cause = "the set's folder " + set.getFullPathName() +
+                    " is gone (renamed, moved or deleted)";
+            break;
+        case Gone::fileDamaged:
+        {
+            const auto file = pathOf (set) / "plugin-states" / ref;
+            fs::resize_file (file, fs::file_size (file) / 2);
+            cause = "it is empty or damaged";
+            break;
+        }
+    }
+    const auto file = pathOf (place) / "plugin-states" / ref;
+    const auto before = entryOf (file);
+    ASSERT_NE (before, "gone");
+
+    main->pluginLoader().loadChosenFile ("instrument", testplugins::synth(), {});
+    ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+    EXPECT_TRUE (main->pluginLoader().pluginBrowserStatus().startsWith (
+        "KavraTestSynth loaded, but the set's sound was not read back: " + cause + "."))
+        << main->pluginLoader().pluginBrowserStatus();
+    EXPECT_FALSE (track (0).voice->stateHeld);
+    EXPECT_NE (track (0).voice->stateRef, ref) << "the slot kept the name of a file not read";
+
+    LogCapture saving;
+    main->doSave();
+    EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+    EXPECT_EQ (entryOf (file), before) << "Save wrote over the musician's file";
+    if (gone == Gone::folderRenamed)
+    {
+        main->saveSetTo (place);
+        EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+        ASSERT_EQ (main->currentSet(), place) << main->setProblem();
+        EXPECT_EQ (entryOf (file), before) << "Save As wrote over the musician's file";
+        EXPECT_EQ (projectOf (place)["tracks"][0]["voice"]["state_ref"], track (0).voice->stateRef);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SetActions, OwnPlugInNotReadBack,
+                          ::testing::Values (Gone::folderRenamed, Gone::folderRemoved,
+                                             Gone::fileDamaged),
+                          goneName);
+
+} // namespace
