@@ -531,9 +531,10 @@ std::string stateRefOf (const juce::File& set, int track)
 // read (the set is loaded and saved as the user nobody; the tests run as root, who may read any
 // file), saved over the set or as another set with changed values: the load note names each
 // slot and its cause and says the file stays the slot's; the saved set still names each file,
-// which is as it was (carried into the other set: a link or FIFO is no file of the set's own and
-// stays behind, as any save leaves it), and no state file of the new values appears. Once the
-// permission is given back, the set plays the file's sound again.
+// which is as it was (carried into the other set byte for byte; a link stays a link to the same
+// place, on either save; a FIFO holds no bytes and stays behind, as any save leaves it), and no
+// state file of the new values appears. Once the permission is given back, the set plays the
+// file's sound again, and the link is still held.
 class UnrestoredStates
     : public SetActions
     , public ::testing::WithParamInterface<bool>
@@ -545,12 +546,19 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
     if (::geteuid() != 0)
         GTEST_SKIP() << "not root: cannot load the set as another user";
     const bool saveAs = GetParam();
+    // What a save leaves at the file's name: the file (byte for byte), the same link, nothing.
+    enum class Kept
+    {
+        file,
+        link,
+        nothing
+    };
     const struct
     {
         const char* name;
         std::function<void (const fs::path& file, const fs::path& good)> make;
         const char* reason;
-        bool ownFile = true;
+        Kept kept = Kept::file;
     } cases[] = {
         { "over 256 MB (sparse)",
           [] (const fs::path& f, const fs::path&)
@@ -567,14 +575,14 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
               fs::remove (f);
               fs::create_symlink (good, f);
           },
-          "it is a symbolic link, not a plain file", false },
+          "it is a symbolic link, not a plain file", Kept::link },
         { "a FIFO",
           [] (const fs::path& f, const fs::path&)
           {
               fs::remove (f);
               ASSERT_EQ (::mkfifo (f.c_str(), 0644), 0);
           },
-          "it is a FIFO, not a plain file", false },
+          "it is a FIFO, not a plain file", Kept::nothing },
         { "no read permission (EACCES)",
           [] (const fs::path& f, const fs::path&) { fs::permissions (f, fs::perms::none); },
           "it could not be opened (permission denied)" },
@@ -660,13 +668,13 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
         SCOPED_TRACE (cases[t].name);
         EXPECT_EQ (stateRefOf (saved, t), names[t]) << "the set no longer names the file";
         const auto file = pathOf (saved) / "plugin-states" / names[t];
-        if (!cases[t].ownFile)
+        if (cases[t].kept == Kept::nothing)
             EXPECT_EQ (fingerprint (file), "gone");
-        else if (saveAs)
+        else if (saveAs && cases[t].kept == Kept::file)
             EXPECT_EQ (contentOf (file), contentOf (pathOf (set) / "plugin-states" / names[t]));
         else
             EXPECT_EQ (fingerprint (file), before[t]);
-        if (cases[t].ownFile)
+        if (cases[t].kept != Kept::nothing)
             own.add (names[t]);
     }
     own.sort (false);
@@ -684,7 +692,8 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
     {
         SCOPED_TRACE (cases[t].name);
         ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
-        EXPECT_EQ (track (t).voice->stateHeld, t != kNoPermission && cases[t].ownFile);
+        EXPECT_EQ (track (t).voice->stateHeld,
+                   t != kNoPermission && cases[t].kept != Kept::nothing);
     }
     EXPECT_NEAR (model->host.currentSlotValues (kNoPermission, kVoice)["p0"], 0.3f, 1e-4f);
 }
