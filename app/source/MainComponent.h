@@ -110,10 +110,15 @@ public:
     void handleControllerAction (const quor::app::ControllerRouter::Action& action);
 
     // --- Set actions
+    // Saves whole or not at all: a save that would leave behind a state file the set names and
+    // its folder holds (a plain file or a link) fails, naming it, with the set on disk as it was.
     void saveSetTo (const juce::File& folder);
     void doSave();
     void doSaveAs();
     void doLoad();
+    // A load that fails once the rack was replaced leaves the set half loaded with no set file
+    // (Save asks where) and every slot holding its state file: a save carries each one, byte
+    // for byte, from the folder read.
     void loadSetFrom (const juce::File& folder);
     void doNewSet();
     const juce::File& currentSet() const noexcept { return currentSetFile; }
@@ -243,6 +248,10 @@ private:
     juce::TooltipWindow tooltips{ nullptr, 550 };
     std::unique_ptr<juce::FileChooser> chooser;
     juce::File currentSetFile;
+    // The folder the set's state files are in: the set's own, or, after a load that failed
+    // part way (no current set, so saving asks where), the folder it was read from. A save into
+    // another folder carries the files of what is not loaded here from it.
+    juce::File setFilesFolder;
     int midiLockTrack = -1;
     std::unique_ptr<PluginEditorWindow> editorWindow;
     PluginLoader loader{ model, loaderSeams_() };

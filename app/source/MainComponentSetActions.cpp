@@ -8,10 +8,13 @@
 #include "PluginStateIO.h"
 #include "SetFolderWriter.h"
 #include "kavra/rack/host/LogSafe.h"
+#include "quor/core/AtomicFile.h"
 #include "quor/core/FileError.h"
 
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <sys/stat.h>
 
 namespace
 {
@@ -110,6 +113,12 @@ juce::String describeFailures (const StateFailures& failures, const std::filesys
     if (const auto unread = ofKind (failures, FailureKind::notRead); !unread.empty())
         sentences.add (countOfStates (unread.size()) + " could not be read in " + old + ": " +
                        filesOf (unread, true, limit) + ".");
+    if (const auto links = ofKind (failures, FailureKind::relativeLink); !links.empty())
+        sentences.add (countOfStates (links.size()) + " in " + old +
+                       (links.size() == 1 ? " is a symbolic link" : " are symbolic links") +
+                       " to a relative place, which would name another file from " +
+                       target.getFullPathName() + ": " + filesOf (links, false, limit) +
+                       ". Save the set over itself, or give the link a target from the root.");
     if (const auto unwritten = ofKind (failures, FailureKind::notWritten); !unwritten.empty())
         sentences.add (countOfStates (unwritten.size()) + " could not be written in " +
                        target.getFullPathName() + ": " + filesOf (unwritten, true, limit) + ".");
@@ -132,15 +141,108 @@ void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
             describeFailures (failures, previous, target, host.maxStateBytes()).toStdString());
 }
 
-// Where the files of plug-ins that are not loaded here come from: the set's previous folder,
-// unless the save goes over that same folder, whose copy already holds them.
-std::filesystem::path previousFolder (const juce::File& current, const juce::File& target)
+// Where the files of plug-ins that are not loaded here come from: the folder the set's files
+// are in, unless the save goes over that same folder, whose copy already holds them.
+std::filesystem::path previousFolder (const juce::File& source, const juce::File& target)
 {
     std::error_code error;
-    if (current == juce::File() ||
-        std::filesystem::equivalent (pathOf (current), pathOf (target), error))
+    if (source == juce::File() ||
+        std::filesystem::equivalent (pathOf (source), pathOf (target), error))
         return {};
-    return pathOf (current);
+    return pathOf (source);
+}
+
+// What stands at plugin-states/<name> in the set folder, by lstat: its kind (S_IFREG...), or 0
+// when nothing does. A plugin-states folder that is a link is passed through; nothing is opened.
+mode_t stateKindIn (const std::filesystem::path& set, const std::string& name)
+{
+    struct stat info
+    {
+    };
+    if (::lstat ((set / "plugin-states" / name).c_str(), &info) != 0)
+        return 0;
+    return info.st_mode & S_IFMT;
+}
+
+// A state file a set keeps: a plain file, or a symbolic link kept as it is.
+bool isStateFile (mode_t kind)
+{
+    return kind == S_IFREG || kind == S_IFLNK;
+}
+
+// Every state file the set names: its slots', then its kept effects'. A name that is no bare
+// file name, or longer than a file name may be, names no file that can exist; it is written
+// back as read and demands nothing.
+std::set<std::string> namedStateFiles (const quor::project::ProjectFile& project)
+{
+    std::vector<std::string> names = quor::project::keptStateRefs (project);
+    for (const auto& track : project.project.rack.tracks())
+    {
+        if (track.voice)
+            names.push_back (track.voice->stateRef);
+        for (const auto& slot : track.fx)
+            names.push_back (slot.stateRef);
+    }
+    std::set<std::string> files;
+    for (auto& name : names)
+        if (plugin_state_io::isBareFileName (name) && name.size() <= quor::core::kLongestFileName)
+            files.insert (std::move (name));
+    return files;
+}
+
+// The last step of every save, before the new copy at `staging` takes the old set's place: each
+// state file the set names that `source` (the folder the set's files are in) holds as a plain
+// file or a link must be in the new copy as one too, else the save fails naming them, so a save
+// can never drop a file the set still names. A name `source` never held is nothing to demand: a
+// set that named a missing file saves as before. By lstat only: no file is read again.
+void checkNamedStates (const quor::project::ProjectFile& project, const juce::File& staging,
+                       const juce::File& source)
+{
+    if (source == juce::File())
+        return;
+    std::vector<plugin_state_io::StateWriteFailure> lacking;
+    for (const auto& name : namedStateFiles (project))
+        if (!isStateFile (stateKindIn (pathOf (staging), name)) &&
+            isStateFile (stateKindIn (pathOf (source), name)))
+            lacking.push_back ({ name, {} });
+    if (lacking.empty())
+        return;
+    struct stat folder
+    {
+    };
+    const auto states = source.getChildFile ("plugin-states");
+    const bool linked =
+        ::lstat (states.getFullPathName().toRawUTF8(), &folder) == 0 && S_ISLNK (folder.st_mode);
+    throw std::runtime_error (
+        ("The set names " + countOfStates (lacking.size()) + " that " + source.getFullPathName() +
+         " holds but the save would leave behind: " + filesOf (lacking, false, 0) + "." +
+         (linked ? " plugin-states there is a symbolic link, which a save neither copies nor "
+                   "writes through: make it a folder of the set's own."
+                 : juce::String()) +
+         " The set on disk was not changed.")
+            .toStdString());
+}
+
+// Every slot that names a state file holds it: a save carries the file as it is and writes no
+// state of the slot's plug-in, until the musician changes its sound (which a save then writes
+// under a new name) or loads a plug-in or preset into the slot.
+void holdEveryStateFile (JucePluginHost& host, quor::core::Rack& rack)
+{
+    const auto hold =
+        [&host] (int track, quor::core::SlotSelection selection, quor::core::Slot& slot)
+    {
+        if (slot.stateHeld || !plugin_state_io::isBareFileName (slot.stateRef))
+            return;
+        slot.stateHeld = true;
+        host.holdSound (track, selection);
+    };
+    for (auto& track : rack.tracks())
+    {
+        if (track.voice)
+            hold (track.index, { quor::core::SlotKind::Voice, 0 }, *track.voice);
+        for (std::size_t j = 0; j < track.fx.size(); ++j)
+            hold (track.index, { quor::core::SlotKind::Fx, static_cast<int> (j) }, track.fx[j]);
+    }
 }
 
 // The first few items, then "and N more": a set with hundreds of missing plug-ins gets a note
@@ -296,7 +398,7 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         const auto& pair = model.controller.snapshots;
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
-        const auto previous = previousFolder (currentSetFile, target);
+        const auto previous = previousFolder (setFilesFolder, target);
         std::vector<juce::String> setAside;
         // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
@@ -306,8 +408,10 @@ void MainComponent::saveSetTo (const juce::File& folder)
                                                 writeStates (model.host, project, staging, previous,
                                                              target, setAside);
                                                 quor::project::save (project, pathOf (staging));
+                                                checkNamedStates (project, staging, setFilesFolder);
                                             });
         currentSetFile = target;
+        setFilesFolder = target;
         refresh();
         if (!setAside.empty())
             reportSetProblem_ (
@@ -416,6 +520,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
             plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
                                           pathOf (folder), loader.pluginSources());
         currentSetFile = folder;
+        setFilesFolder = folder;
         midiLockTrack = -1;
         const auto& s = project.snapshots;
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
@@ -431,8 +536,15 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         reportSetProblem_ ("Couldn't load the set",
                            "Quor Rack load failed: ", reasonOf (std::current_exception()));
         // The record is no longer the set that Command+S would write back: saving asks where.
+        // Its files stay where they were read, and each slot holds its own: the plug-in that
+        // failed may hold part of its state, those after it none, so a save carries every file
+        // as it is.
         if (replaced)
+        {
             currentSetFile = juce::File();
+            setFilesFolder = folder;
+            holdEveryStateFile (model.host, model.project.project.rack);
+        }
     }
 }
 
@@ -456,6 +568,7 @@ void MainComponent::doNewSet()
     model.project = AppModel::emptySet();
     model.project.project.projectId = quor::project::generateProjectId();
     currentSetFile = juce::File();
+    setFilesFolder = juce::File();
     midiLockTrack = -1;
     model.controller.snapshots.clear();
     rebuildGraph_();

@@ -155,7 +155,7 @@ PluginLoader::Seams MainComponent::loaderSeams_()
     seams.rebuildGraph = [this] { rebuildGraph_(); };
     seams.closeEditorWindow = [this] { closeEditorWindow_(); };
     seams.libraryRoot = [this] { return libraryRoot(); };
-    seams.currentSetFolder = [this] { return currentSetFile; };
+    seams.currentSetFolder = [this] { return setFilesFolder; };
     seams.showPluginStatus = [this] (const juce::String& s) { pluginBrowser.setStatus (s); };
     seams.showPresetStatus = [this] (const juce::String& s) { presetBrowser.setStatus (s); };
     return seams;

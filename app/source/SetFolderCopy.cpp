@@ -57,9 +57,27 @@ std::error_code copyFile (const fs::path& from, const fs::path& to)
     return {};
 }
 
-// Copies one entry found under `from`: folders and files; links and special files are left
-// behind.
-std::error_code copyEntry (const fs::directory_entry& entry, const fs::path& to)
+// A link at a state file's place: the iterator only reaches it inside a real plugin-states
+// folder, never through a link.
+bool isStateLink (const fs::file_status& status, const fs::path& relative)
+{
+    return fs::is_symlink (status) && relative.parent_path() == "plugin-states";
+}
+
+// The link made again at `to` with the same target text; what it points to is never touched.
+std::error_code copyLink (const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    const auto target = fs::read_symlink (from, error);
+    if (!error)
+        fs::create_symlink (target, to, error);
+    return error;
+}
+
+// Copies one entry found under `from` at `relative`: folders, files and state files that are
+// links; other links and special files are left behind.
+std::error_code copyEntry (const fs::directory_entry& entry, const fs::path& relative,
+                           const fs::path& to)
 {
     std::error_code error;
     const auto status = entry.symlink_status (error);
@@ -69,6 +87,8 @@ std::error_code copyEntry (const fs::directory_entry& entry, const fs::path& to)
         fs::create_directory (to, error);
     else if (fs::is_regular_file (status))
         error = copyFile (entry.path(), to);
+    else if (isStateLink (status, relative))
+        error = copyLink (entry.path(), to);
     return error;
 }
 } // namespace
@@ -84,7 +104,7 @@ std::optional<CopyFailure> copyOwnContent (const fs::path& from, const fs::path&
     for (; !error && it != fs::recursive_directory_iterator(); it.increment (error))
     {
         relative = it->path().lexically_relative (from);
-        if (const auto failed = copyEntry (*it, to / relative); failed)
+        if (const auto failed = copyEntry (*it, relative, to / relative); failed)
             return CopyFailure{ relative, failed };
     }
     if (error)

@@ -4,12 +4,17 @@
 #include <optional>
 #include <system_error>
 
-// Copies a set folder's own content: real folders and regular files only. A symbolic link in
-// the set (to a file, to a folder, or a loop), a FIFO, a socket or a device is left behind, so a
-// copy never pulls files from outside the set into it, never lets a later write go through a
-// link, never waits on a pipe and never walks a loop. A file the process may not read is linked
-// into the copy instead (a hard link needs no read permission), so the copy still holds it
-// byte for byte. Message thread (the set actions' file work).
+// Copies a set folder's own content: real folders and regular files, and the symbolic links
+// that stand directly in its real plugin-states folder. Such a link stands where the set names
+// a state file, which it holds for a slot (Kavra never reads it): the copy gets a link with the
+// same target text, read with readlink, never followed or opened, so a save over the set keeps
+// it as it was. Every other link (to a file, to a folder, or a loop; plugin-states itself when
+// it is one), FIFO, socket or device is left behind, so a copy never pulls files from outside
+// the set into it, never makes a folder that a later write would pass through, never waits on a
+// pipe and never walks a loop; the writer of state files never writes at a name a link holds.
+// A file the process may not read is linked into the copy instead (a hard link needs no read
+// permission), so the copy still holds it byte for byte. Message thread (the set actions' file
+// work).
 namespace set_folder_copy
 {
 

@@ -7,8 +7,9 @@
 // Writes a set folder so that a crash or a kill at any moment leaves either the whole old
 // folder or the whole new one at its place, never a mix: the new folder is written beside it
 // under a temporary name (starting from a copy of the old one, so files the writer does not
-// touch stay; only its own files and folders are copied, never what a link in it points to), then
-// the two are exchanged in one step and the old one is deleted.
+// touch stay; only its own files and folders are copied, and the links where its state files
+// belong as the same links, never what a link in it points to), then the two are exchanged in
+// one step and the old one is deleted.
 //
 // Where the file system refuses the one-step exchange (exFAT and FAT drives), the old folder is
 // first moved aside to "<folder name>.replaced-<id>", then the complete new one is moved into

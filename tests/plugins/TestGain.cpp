@@ -3,6 +3,9 @@
 
 #include "TestProcessorBase.h"
 
+#include <cstring>
+#include <stdexcept>
+
 namespace
 {
 
@@ -51,8 +54,12 @@ public:
         out.writeBool (invert->get());
     }
 
+    // A state that starts with "throw" is refused by throwing, as a plug-in may refuse a state
+    // it cannot take: a host must come through it. No state this plug-in writes starts so.
     void setStateInformation (const void* data, int size) override
     {
+        if (size >= 5 && std::memcmp (data, "throw", 5) == 0)
+            throw std::runtime_error ("KavraTestGain refuses this state");
         juce::MemoryInputStream in (data, (size_t) size, false);
         if (size < 5)
             return;

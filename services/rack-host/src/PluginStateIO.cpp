@@ -114,6 +114,11 @@ void logCarryFailure (const StateWriteFailure& failure, const fs::path& previous
         case StateWriteFailure::Kind::notWritten:
             return logFailure ("failed to copy the plugin state of a plug-in not loaded here",
                                failure);
+        case StateWriteFailure::Kind::relativeLink:
+            return logFailure ("not carried from " + place +
+                                   ": the plugin state of a plug-in not loaded here is a symbolic "
+                                   "link whose relative target would name another file",
+                               failure);
     }
 }
 
@@ -138,11 +143,9 @@ void noteWriteFailure (int i, SlotSelection selection, const std::string& stateR
         "): it is " + juce::String ((juce::uint64) stateBytes) + " bytes, more than a set holds");
 }
 
-// A file the process may not read goes into the new set as a hard link, which needs no read
-// permission and holds the same bytes: only a regular file of the old set's own plugin-states
-// folder (no link on the way), replacing what the new copy holds under that name.
-bool linkUnreadable (const std::string& stateRef, const fs::path& setFolder,
-                     const fs::path& previousSetFolder, std::error_code& cause)
+// The kind of what stands at the name in the old set's own plugin-states folder (a real
+// folder, no link on the way), from lstat: nothing is opened or followed. 0 when nothing does.
+mode_t ownStateKind (const fs::path& previousSetFolder, const std::string& stateRef)
 {
     struct stat folder
     {
@@ -150,26 +153,65 @@ bool linkUnreadable (const std::string& stateRef, const fs::path& setFolder,
     struct stat file
     {
     };
-    const auto from = statesFolder (previousSetFolder) / stateRef;
-    if (::lstat (statesFolder (previousSetFolder).c_str(), &folder) != 0 ||
-        !S_ISDIR (folder.st_mode) || ::lstat (from.c_str(), &file) != 0 || !S_ISREG (file.st_mode))
+    const auto states = statesFolder (previousSetFolder);
+    if (::lstat (states.c_str(), &folder) != 0 || !S_ISDIR (folder.st_mode) ||
+        ::lstat ((states / stateRef).c_str(), &file) != 0)
+        return 0;
+    return file.st_mode & S_IFMT;
+}
+
+// A file the process may not read goes into the new set as a hard link, which needs no read
+// permission and holds the same bytes: only a regular file of the old set's own plugin-states
+// folder.
+bool linkUnreadable (const std::string& stateRef, const fs::path& setFolder,
+                     const fs::path& previousSetFolder, std::error_code& cause)
+{
+    if (ownStateKind (previousSetFolder, stateRef) != S_IFREG)
         return false;
+    const auto from = statesFolder (previousSetFolder) / stateRef;
     const auto to = statesFolder (setFolder) / stateRef;
-    std::error_code ignored;
-    fs::remove (to, ignored);
     if (::link (from.c_str(), to.c_str()) == 0)
         return true;
     cause = quor::core::systemError (errno);
     return false;
 }
 
+// A state file that is a symbolic link in the old set's own plugin-states folder (a real
+// folder) goes into the new set as a link with the same target text: read with readlink, never
+// followed or opened. A target given from the root names the same file from the new folder; a
+// relative one would name another place there, so it is not carried but refused (the save fails
+// naming it) rather than silently made to point elsewhere. Nothing when no such link is there.
+void carryLink (const std::string& stateRef, const fs::path& setFolder,
+                const fs::path& previousSetFolder, std::vector<StateWriteFailure>& failures)
+{
+    if (ownStateKind (previousSetFolder, stateRef) != S_IFLNK)
+        return;
+    std::error_code error;
+    const auto target = fs::read_symlink (statesFolder (previousSetFolder) / stateRef, error);
+    if (error)
+        failures.push_back ({ stateRef, error, StateWriteFailure::Kind::notRead });
+    else if (target.is_relative())
+        failures.push_back ({ stateRef, std::make_error_code (std::errc::not_supported),
+                              StateWriteFailure::Kind::relativeLink });
+    else
+    {
+        fs::create_symlink (target, statesFolder (setFolder) / stateRef, error);
+        if (!error)
+            return;
+        failures.push_back ({ stateRef, error, StateWriteFailure::Kind::notWritten });
+    }
+    logCarryFailure (failures.back(), previousSetFolder);
+}
+
 // A file that is not loaded into a plug-in here (its slot's plug-in is missing, or the effect
 // lies past the chain limit) can only come from where the set was before. Only a regular file
 // of the old set's own plugin-states folder is carried, never what a link there points to, and
-// it is copied from the very file that was checked. A file missing from that folder is nothing
-// to carry (the set named it without holding it); every other file that does not arrive is a
-// failure, the new set would lack it: one the old folder holds but that cannot be read, one
-// whose folder is gone, and one that cannot be written.
+// it is copied from the very file that was checked; a link there is carried as a link
+// (carryLink). A file missing from that folder is nothing to carry (the set named it without
+// holding it); every other file that does not arrive is a failure, the new set would lack it:
+// one the old folder holds but that cannot be read, one whose folder is gone, and one that
+// cannot be written. What else stands there (a FIFO, a device, a plugin-states folder that is
+// a link) is no file of the set's own and is left to the save's final check.
 void carryFile (const std::string& stateRef, const fs::path& setFolder,
                 const fs::path& previousSetFolder, std::vector<StateWriteFailure>& failures)
 {
@@ -198,7 +240,11 @@ void carryFile (const std::string& stateRef, const fs::path& setFolder,
         failures.push_back ({ stateRef, cause, Kind::notRead });
     }
     else
-        return; // missing, or not a file of the set's own
+    {
+        if (why == quor::core::FileRefusal::notRegular)
+            carryLink (stateRef, setFolder, previousSetFolder, failures);
+        return; // missing, or not a file of the set's own: nothing to carry
+    }
 
     logCarryFailure (failures.back(), previousSetFolder);
 }
@@ -253,12 +299,18 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
     std::vector<StateWriteFailure> failures;
 
     // Names held by what is not loaded stay theirs: a loaded slot must not overwrite a file
-    // that an unresolved slot or a kept effect still refers to.
+    // that an unresolved slot or a kept effect still refers to. A name longer than a file name
+    // may be names no file that can exist: there is nothing to carry.
     std::set<std::string> used;
     const auto keep = [&] (const std::string& stateRef)
     {
-        if (isBareFileName (stateRef) && used.insert (stateRef).second && carry)
-            carryFile (stateRef, setFolder, previousSetFolder, failures);
+        if (!isWritableName (stateRef) || !used.insert (stateRef).second || !carry)
+            return;
+        // What the new copy holds under the name came from the folder saved over, not from
+        // this set: only what is carried stands there.
+        std::error_code ignored;
+        fs::remove (states / stateRef, ignored);
+        carryFile (stateRef, setFolder, previousSetFolder, failures);
     };
     // What plays in a slot whose file is held is not saved: the file is carried instead. A held
     // slot whose plug-in's sound the musician changed lets go of its file first, decided once

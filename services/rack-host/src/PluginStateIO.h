@@ -39,9 +39,10 @@ struct StateWriteFailure
 {
     enum class Kind
     {
-        notWritten, // writing it into the new set failed
-        notRead,    // the previous folder holds it, but it could not be read there
-        folderGone  // the previous folder is gone (renamed, moved, deleted, its drive removed)
+        notWritten,  // writing it into the new set failed
+        notRead,     // the previous folder holds it, but it could not be read there
+        folderGone,  // the previous folder is gone (renamed, moved, deleted, its drive removed)
+        relativeLink // a symbolic link there whose relative target would name another file
     };
 
     StateWriteFailure (std::string fileName, std::error_code systemCause,
@@ -81,10 +82,14 @@ struct StateWriteFailure
 // still there). When
 // previousSetFolder is given and is not setFolder, those files are copied over from it (one
 // the process may not read as a hard link), so a set saved into a new folder keeps them; leave it
-// empty when setFolder already holds them (a copy of that set). Returns each state file that could
+// empty when setFolder already holds them (a copy of that set). A symbolic link at such a name
+// in the previous folder's own plugin-states is carried as a link to the same target when that
+// target is given from the root; one with a relative target is not carried (relativeLink). A
+// name longer than a file name may be names nothing to carry. Returns each state file that could
 // not be written, read in the previous folder, or carried because that folder is gone, with its
 // cause and kind (each also logged), a state larger than a load reads included (written nowhere); a
-// file missing from the previous folder, or not a regular file of its own, is nothing to copy.
+// file missing from the previous folder, or not a regular file or link of its own, is nothing to
+// copy.
 // Throws std::filesystem::filesystem_error when plugin-states cannot be created.
 std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
                                                 const std::filesystem::path& setFolder,

@@ -531,11 +531,12 @@ std::string stateRefOf (const juce::File& set, int track)
 // read (the set is loaded and saved as the user nobody; the tests run as root, who may read any
 // file), saved over the set or as another set after every other voice's value was changed: the
 // load note names each slot and its cause and says the file stays in the set. A voice left alone
-// still names its file, which is as it was (carried into the other set: a link or FIFO is no file
-// of the set's own and stays behind, as any save leaves it), and no state file of its plug-in
-// appears. A changed voice's sound is saved under a new name, its old file is left where it was
-// as it was (not carried into the other set), and the save says so. Once the permission is
-// given back, the set plays the file's sound again, and the changed voices their new sound.
+// still names its file, which is as it was (carried into the other set byte for byte; a link
+// stays a link to the same place, on either save; a FIFO holds no bytes and stays behind, as any
+// save leaves it), and no state file of its plug-in appears. A changed voice's sound is saved
+// under a new name, its old file is left where it was as it was (not carried into the other
+// set), and the save says so. Once the permission is given back, the set plays the file's sound
+// again, the link is still held, and the changed voices play their new sound.
 class UnrestoredStates
     : public SetActions
     , public ::testing::WithParamInterface<bool>
@@ -547,12 +548,19 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
     if (::geteuid() != 0)
         GTEST_SKIP() << "not root: cannot load the set as another user";
     const bool saveAs = GetParam();
+    // What a save leaves at the file's name: the file (byte for byte), the same link, nothing.
+    enum class Kept
+    {
+        file,
+        link,
+        nothing
+    };
     const struct
     {
         const char* name;
         std::function<void (const fs::path& file, const fs::path& good)> make;
         const char* reason;
-        bool ownFile = true;
+        Kept kept = Kept::file;
     } cases[] = {
         { "over 256 MB (sparse)",
           [] (const fs::path& f, const fs::path&)
@@ -569,14 +577,14 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
               fs::remove (f);
               fs::create_symlink (good, f);
           },
-          "it is a symbolic link, not a plain file", false },
+          "it is a symbolic link, not a plain file", Kept::link },
         { "a FIFO",
           [] (const fs::path& f, const fs::path&)
           {
               fs::remove (f);
               ASSERT_EQ (::mkfifo (f.c_str(), 0644), 0);
           },
-          "it is a FIFO, not a plain file", false },
+          "it is a FIFO, not a plain file", Kept::nothing },
         { "no read permission (EACCES)",
           [] (const fs::path& f, const fs::path&) { fs::permissions (f, fs::perms::none); },
           "it could not be opened (permission denied)" },
@@ -673,28 +681,29 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
         SCOPED_TRACE (cases[t].name);
         const auto file = pathOf (saved) / "plugin-states" / names[t];
         const auto old = pathOf (set) / "plugin-states" / names[t];
+        const bool kept = cases[t].kept != Kept::nothing;
         if (changed (t))
         {
             const auto newRef = stateRefOf (saved, t);
             EXPECT_NE (newRef, names[t]) << "the changed sound went under the unread file's name";
             EXPECT_TRUE (fs::is_regular_file (pathOf (saved) / "plugin-states" / newRef));
             expected.add (newRef);
-            if (cases[t].ownFile)
+            if (kept)
                 EXPECT_EQ (fingerprint (old), before[t]) << "the unread file changed";
-            if (!saveAs && cases[t].ownFile)
+            if (!saveAs && kept)
                 expected.add (names[t]);
             if (saveAs)
                 EXPECT_EQ (fingerprint (file), "gone") << "the set-aside file was carried along";
             continue;
         }
         EXPECT_EQ (stateRefOf (saved, t), names[t]) << "the set no longer names the file";
-        if (!cases[t].ownFile)
+        if (!kept)
             EXPECT_EQ (fingerprint (file), "gone");
-        else if (saveAs)
+        else if (saveAs && cases[t].kept == Kept::file)
             EXPECT_EQ (contentOf (file), contentOf (old));
         else
             EXPECT_EQ (fingerprint (file), before[t]);
-        if (cases[t].ownFile)
+        if (kept)
             expected.add (names[t]);
     }
     expected.sort (false);
@@ -714,7 +723,7 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
         SCOPED_TRACE (cases[t].name);
         ASSERT_TRUE (model->host.hasPlugin (t, kVoice));
         EXPECT_EQ (track (t).voice->stateHeld,
-                   t != kNoPermission && cases[t].ownFile && !changed (t));
+                   t != kNoPermission && cases[t].kept != Kept::nothing && !changed (t));
         if (changed (t))
             EXPECT_NEAR (model->host.currentSlotValues (t, kVoice)["p0"], 0.6f, 1e-4f);
     }

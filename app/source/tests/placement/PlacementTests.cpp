@@ -199,13 +199,17 @@ protected:
     std::string outsideState;
 };
 
-// Every file of the set after a save: none holds the outside state, none is a link.
-void expectOnlyOwnFilesIn (const fs::path& set, const std::string& outsideState)
+// Every file of the set after a save: none holds the outside state, none is a link but
+// `keptLink` (empty for none).
+void expectOnlyOwnFilesIn (const fs::path& set, const std::string& outsideState,
+                           const fs::path& keptLink)
 {
     for (const auto& entry : fs::recursive_directory_iterator (set))
     {
         SCOPED_TRACE (entry.path().string());
-        EXPECT_FALSE (entry.is_symlink());
+        EXPECT_EQ (entry.is_symlink(), entry.path() == keptLink);
+        if (entry.is_symlink())
+            continue; // never followed
         if (entry.is_regular_file())
         {
             EXPECT_NE (bytesOf (entry.path()), outsideState) << "an outside file was copied in";
@@ -231,6 +235,10 @@ TEST_P (Placements, AreRefusedOrSkippedWithoutOpeningAnythingOutside)
     placeOrSkip (at);
     if (IsSkipped() || HasFatalFailure())
         return;
+    // A link where the set names a state file is held by the slot: every save keeps it as the
+    // same link, never followed.
+    const bool keptLink = position == Position::setStateFile && fs::is_symlink (at);
+    const auto linkTarget = keptLink ? fs::read_symlink (at) : fs::path();
 
     const auto start = recordSize();
     quor::testing::LogCapture log;
@@ -267,13 +275,36 @@ TEST_P (Placements, AreRefusedOrSkippedWithoutOpeningAnythingOutside)
             break;
     }
 
-    // Saving over such a set works, and copies nothing from outside into it.
-    if (position != Position::presetState && position != Position::artwork)
+    // Saving over such a set works, and copies nothing from outside into it; but a save that
+    // would leave behind the state file the set names, found through a plugin-states folder
+    // that is a link, fails whole naming it (a save never writes through that link).
+    std::error_code unreachable;
+    const bool namedFileOutside =
+        position == Position::pluginStatesFolder &&
+        fs::is_regular_file (set / "plugin-states" / kStateRef, unreachable);
+    if (namedFileOutside)
+    {
+        main->saveSetTo (juce::File (set.string()));
+        EXPECT_TRUE (log.text().contains (juce::String ("save failed: The set names 1 plug-in "
+                                                        "state that ") +
+                                          set.string() +
+                                          " holds but the save would leave behind: "
+                                          "plugin-states/" +
+                                          kStateRef))
+            << log.text();
+        EXPECT_TRUE (fs::is_symlink (set / "plugin-states"));
+    }
+    else if (position != Position::presetState && position != Position::artwork)
     {
         main->saveSetTo (juce::File (set.string()));
         EXPECT_FALSE (log.text().contains ("save failed")) << log.text();
         EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (set / "project.json")));
-        expectOnlyOwnFilesIn (set, outsideState);
+        expectOnlyOwnFilesIn (set, outsideState, keptLink ? at : fs::path());
+        if (keptLink)
+        {
+            EXPECT_TRUE (fs::is_symlink (at));
+            EXPECT_EQ (fs::read_symlink (at), linkTarget);
+        }
     }
 
     const auto outsidePrefix = outside.string() + "/";
