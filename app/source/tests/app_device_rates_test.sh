@@ -96,14 +96,16 @@ load_set()
 }
 click_after_a_pause() { sleep 1; app_click "$@"; }
 
-# Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
-# tone.py reads in it. A silent or starved recording is made again (record_outputs).
+# Records the rail's test note from Kavra's ports into $app_home/note.wav. A recording that
+# something outside Kavra spoilt is made again; a silent one that stands fails (record_outputs).
 record_note()
 {
     local wav="$app_home/note.wav"
-    record_outputs "$wav" 3 "$app_home/jack.log" app_click 39 574 # the rail's Test: C4 for 2 s
+    # The rail's Test: C4 for 2 s
+    record_outputs "$wav" 3 "$app_home/jack.log" "$app_home/log" app_click 39 574 ||
+        app_fail "$1: $recording_failure"
     [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$1" | tr " /:,>" "_____").wav"
-    python3 "$tone" "$wav"
+    return 0
 }
 
 # Checks the test note's pitch and level.
@@ -111,7 +113,8 @@ expected_db=$(python3 -c "import math; print(20 * math.log10(100 / 127 * 0.5 / m
 check_note()
 {
     local name=$1 frequency db seconds cents
-    read -r frequency db seconds < <(record_note "$name")
+    record_note "$name"
+    read -r frequency db seconds < <(python3 "$tone" "$app_home/note.wav")
     kill -0 "$app_pid" 2>/dev/null || app_fail "$name: Kavra ended while the note played"
     cents=$(python3 -c "import math; print('%.2f' % (1200 * math.log2(max($frequency, 1) / 261.6256)))")
     echo "$name: $frequency Hz ($cents cents), $db dBFS over $seconds s"
