@@ -15,7 +15,9 @@
 #
 # Needs jackd2 (jackd, jack_rec, jack_lsp, jack_bufsize), xdotool and python3; exit 77
 # (skipped) without jackd. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
-# keeps every recording there.
+# keeps every recording there. MUTED=1 mutes track 1 in every set: Kavra plays the test note into
+# a muted track and its outputs stay silent, so the test must fail at the first note, naming
+# Kavra, without recording again (app_silent_note_test.sh runs it so).
 source "$(dirname "$0")/app_test_lib.sh"
 source "$(dirname "$0")/../../../tests/support/recording.sh"
 app_setup "$1" "$2"
@@ -47,9 +49,9 @@ write_set()
 {
     mkdir -p "$sets/$1.quorrack"
     python3 - "$template" "$sets/$1.quorrack/project.json" "$2" "$dpf_gain" "$block_check" \
-        "${3:-}" <<'PY'
+        "${3:-}" "${MUTED:-}" <<'PY'
 import json, sys
-template, out, synth, gain, check, live_device = sys.argv[1:7]
+template, out, synth, gain, check, live_device, muted = sys.argv[1:8]
 def slot(kind, target, path, parameters):
     return {"bypassed": False, "identity": {"format": "vst3", "path": path},
             "input_channel_base": -1, "input_device": None, "kind": kind,
@@ -60,6 +62,7 @@ project["selected_track"] = 0
 track = project["tracks"][0]
 track["voice"] = slot("Voice", "VstInstrument", synth, {})
 track["fx"] = [slot("Fx", "VstFx", gain, {}), slot("Fx", "VstFx", check, {})]
+track["muted"] = muted == "1"
 if live_device:
     live = slot("Voice", "AudioInput", "", {})
     live.update({"identity": None, "input_channel_base": 0, "input_device": live_device,
