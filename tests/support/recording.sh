@@ -5,7 +5,8 @@
 #   - the server missed cycles: without realtime scheduling a loaded machine starves the audio;
 #     a cycle that a client did not finish in time is left silent, and a server woken late runs
 #     the cycles it missed back to back, so the sound no longer lines up with the wall clock
-#     that times the test note. The server's log says so (missed_ms).
+#     that times the test note. The server's log says so (missed_ms). More than $starved_ms ms
+#     of missed sound spoils a recording; less cannot silence a 2 s note.
 #   - the recorder connected late: jack_rec captures from the moment it has connected its ports,
 #     so a recorder slow to start (a loaded machine can take seconds to start a process and open
 #     a client) records from after the note. The press therefore waits until the server lists
