@@ -108,6 +108,8 @@ fi
 #   tone, silence     what the recorder writes; the press reached Kavra (its log says so)
 #   -lost             the press never reached Kavra: no line in its log
 #   -stalled          the server's log says it woke 260 ms late meanwhile
+#   -hiccup           the server's log says it woke 100 ms late meanwhile: too little to silence
+#                     a 2 s note
 #   unconnected       the recorder could not connect its ports, and no press was made
 mkdir "$scratch/bin"
 cat >"$scratch/bin/jack_rec" <<'REC'
@@ -147,6 +149,8 @@ press_test()
     [ "$take" = "${take%-lost}" ] && echo "$test_note_line" >>"$scratch/kavra.log"
     [ "$take" = "${take%-stalled}" ] ||
         echo "JackTimedDriver::Process XRun = 260000 usec" >>"$scratch/jack.log"
+    [ "$take" = "${take%-hiccup}" ] ||
+        echo "JackTimedDriver::Process XRun = 100000 usec" >>"$scratch/jack.log"
 }
 # One case per line: the takes | recordings made | presses made | exit status | the recording
 # that stands | the last line said on stderr, or $recording_failure when it failed
@@ -170,6 +174,7 @@ sound at once|tone|1|1|0|tone|
 silent by Kavra: fails at once|silence tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 0 ms: Kavra lost the note (recording 1)
 silent by Kavra after a lost press|silence-lost silence|2|2|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 0 ms: Kavra lost the note (recording 2)
 the press never reached Kavra|silence-lost tone|2|2|0|tone|note.wav: it holds no sound, and the test note never reached Kavra; recording again
+silent by Kavra though the server hiccuped|silence-hiccup tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 100 ms: Kavra lost the note (recording 1)
 silent by a stalled server|silence-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
 the recorder never connected|unconnected tone|2|1|0|tone|note.wav: the recorder ended before it connected (cannot connect input port jackrec:input1 to JUCEJack:out_1); recording again
 260 ms missed, then sound|tone-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
