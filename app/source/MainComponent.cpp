@@ -455,6 +455,9 @@ void MainComponent::toggleFullScreen()
 
 void MainComponent::doTestNote()
 {
+    // Said in the log, so that a test that records the note can tell a press that never
+    // reached Kavra from a note that Kavra lost.
+    juce::Logger::writeToLog ("Quor Rack: test note");
     model.engine.playTestNote();
 }
 

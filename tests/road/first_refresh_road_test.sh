@@ -44,7 +44,8 @@ wait_for "Kavra to rebuild its graph" rebuilt_since "$before" ||
 sleep 0.5
 
 # --- It plays: the rail's test entry while Kavra's outputs are recorded
-read -r peak sounding last <<<"$(road_test_note note)"
+road_test_note note || fail "the instrument chosen with Ctrl+P: $recording_failure"
+read -r peak sounding last <<<"$note_summary"
 python3 -c "import sys; sys.exit(0 if $peak > -30 else 1)" ||
     fail "the instrument chosen with Ctrl+P did not sound (peak $peak dBFS)"
 road_stop_kavra

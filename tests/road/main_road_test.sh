@@ -72,7 +72,8 @@ shot "$work/loaded.png"
 loaded_header=$(header_of "$work/loaded.png")
 [ "$loaded_header" != "$empty_header" ] || fail "the perform header did not change after the load"
 
-check_note "first note" "$(road_test_note first)"
+road_test_note first || fail "first note: $recording_failure"
+check_note "first note" "$note_summary"
 
 # Turn the Level knob (the voice row's first) up.
 xdotool mousemove --sync $((origin[0] + 164)) $((origin[1] + 453)) mousedown 1 \
@@ -80,7 +81,8 @@ xdotool mousemove --sync $((origin[0] + 164)) $((origin[1] + 453)) mousedown 1 \
     mousemove --sync $((origin[0] + 164)) $((origin[1] + 400)) mouseup 1
 sleep 0.5
 click 600 660
-before=$(road_test_note before)
+road_test_note before || fail "after the knob: $recording_failure"
+before=$note_summary
 check_note "after the knob" "$before"
 
 # Ctrl+S on an unsaved set asks where: type the name into the chooser's file box.
@@ -105,7 +107,8 @@ sleep 0.5
 shot "$work/reloaded.png"
 [ "$(header_of "$work/reloaded.png")" = "$loaded_header" ] ||
     fail "the perform header after the reload differs from the one after the load"
-after=$(road_test_note after)
+road_test_note after || fail "after the reload: $recording_failure"
+after=$note_summary
 check_note "after the reload" "$after"
 python3 -c "import sys; sys.exit(0 if abs(${before%% *} - (${after%% *})) <= 1.0 else 1)" ||
     fail "the note plays at ${after%% *} dBFS after the reload, ${before%% *} before"

@@ -127,7 +127,8 @@ load_card()
 check_pitch()
 {
     local summary frequency db seconds cents
-    summary=$(road_test_note "$1" 7)
+    road_test_note "$1" 7 || { problem "$1: $recording_failure"; return; }
+    summary=$note_summary
     read -r frequency db seconds < <(python3 "$here/tone.py" "$work/$1.wav" "$3" "$2")
     alive "$1"
     cents=$(awk -v f="$frequency" -v c="$2" 'BEGIN { printf "%.1f", 1200 * log((f > 1 ? f : 1) / c) / log(2) }')
@@ -186,14 +187,21 @@ done
 # All Sound Off only where it maps that controller; the mda instruments release their notes,
 # JX10's first program over about three seconds: the recordings last 6 s.)
 # Escape and the rail's Panic entry take turns.
-# A silent or starved recording is made again, as in road_test_note.
+# A recording is made again only when something outside Kavra spoilt it, as in road_test_note:
+# the press that must reach Kavra is the test note's, which Kavra's log shows.
 test_note_then_panic()
 {
     click 39 $rail_test
     sleep 0.5
     if [ $(($1 % 2)) = 1 ]; then xdotool key Escape; else click 39 $rail_panic; fi
 }
-panic_note() { record_outputs "$work/panic-$1.wav" 6 "$jack_log" test_note_then_panic "$1"; }
+panic_failed=()
+panic_note()
+{
+    record_outputs "$work/panic-$1.wav" 6 "$jack_log" "$log" test_note_then_panic "$1" && return
+    problem "Panic $1: $recording_failure"
+    panic_failed[$1]=1
+}
 step "50 track switches, 20 Panics"
 panics=0
 for i in $(seq 1 50); do
@@ -217,6 +225,7 @@ PY
 n=0
 while read -r first last_end; do
     n=$((n + 1))
+    [ -n "${panic_failed[$n]:-}" ] && continue # said when it was recorded
     if [ "$first" = - ]; then
         problem "Panic $n: the test note before it did not sound"
         continue

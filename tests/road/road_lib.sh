@@ -208,10 +208,12 @@ road_find_dialog()
 
 # road_test_note <name> [seconds]: records Kavra's two outputs into $work/<name>.wav for 4 s (or
 # as long as asked: a long release needs longer) while the rail's Test entry plays the 2 s test
-# note; prints "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND". A silent or starved recording is
-# made again (record_outputs).
+# note; sets $note_summary to "PEAK_DB SOUNDING_SECONDS LAST_SOUND_SECOND". A recording that
+# something outside Kavra spoilt is made again; returns 1, with $recording_failure, when the one
+# that stands is silent (record_outputs).
 road_test_note()
 {
-    record_outputs "$work/$1.wav" "${2:-4}" "$jack_log" click 39 $rail_test
-    python3 "$here/level.py" "$work/$1.wav" --summary
+    note_summary=""
+    record_outputs "$work/$1.wav" "${2:-4}" "$jack_log" "$log" click 39 $rail_test || return 1
+    note_summary=$(python3 "$here/level.py" "$work/$1.wav" --summary)
 }

@@ -3,8 +3,10 @@
 # (recording.sh): a wait ends as soon as its condition holds, and one that cannot end says what it
 # awaited; an action a busy machine lost is made again until its result shows; a command run on
 # a display of its own gets a fresh display, reachable and not the one it was given, its exit
-# status comes back, and the display goes with it; a recording made while the JACK server lost
-# sound to missed cycles, or one that holds no sound, is made again.
+# status comes back, and the display goes with it; a recording is made again only when something
+# outside Kavra spoilt it (the JACK server lost sound to missed cycles, the recorder did not
+# connect, the press never reached Kavra), and a silent one that nothing outside explains fails
+# at once, saying so.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/waiting.sh"
@@ -100,51 +102,85 @@ else
     echo "no jackd: period_ms not checked"
 fi
 
-# --- record_outputs, with a recorder in jack_rec's place that writes what the test gives (a
-# tone or silence), and a note played by a command that can report a late wake-up.
+# --- record_outputs, with stand-ins for jack_rec and jack_lsp that play the takes the test gives,
+# one for each recording, and a command in place of the rail's Test entry that writes what Kavra
+# and the server would have logged. A take names what the recording holds and what happened:
+#   tone, silence     what the recorder writes; the press reached Kavra (its log says so)
+#   -lost             the press never reached Kavra: no line in its log
+#   -stalled          the server's log says it woke 260 ms late meanwhile
+#   -hiccup           the server's log says it woke 100 ms late meanwhile: too little to silence
+#                     a 2 s note
+#   unconnected       the recorder could not connect its ports, and no press was made
 mkdir "$scratch/bin"
 cat >"$scratch/bin/jack_rec" <<'REC'
 #!/usr/bin/env bash
+made=$(($(cat "$TAKES.made") + 1))
+echo "$made" >"$TAKES.made"
+take=$(sed -n "${made}p" "$TAKES")
+[ "$take" = unconnected ] && { echo "cannot connect input port jackrec:input1 to $5"; exit 1; }
+touch "$TAKES.connected"
 sleep 1 # as long as it was asked to record: the note is played meanwhile
-python3 -c '
-import struct, sys, wave
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(2)
-    w.setsampwidth(2)
-    w.setframerate(8000)
-    w.writeframes(struct.pack("<2h", 1000 if sys.argv[2] == "tone" else 0, 0) * 800)
-' "$2" "$(cat "$RECORDED")"
+cp "$TAKES.${take%%-*}.wav" "$2"
+rm "$TAKES.connected"
 REC
-chmod +x "$scratch/bin/jack_rec"
-export RECORDED="$scratch/recorded"
+cat >"$scratch/bin/jack_lsp" <<'LSP'
+#!/usr/bin/env bash
+[ -f "$TAKES.connected" ] && printf "jackrec:input2\n   JUCEJack:out_2\n"
+exit 0
+LSP
+chmod +x "$scratch/bin/jack_rec" "$scratch/bin/jack_lsp"
+export TAKES="$scratch/takes"
+python3 - "$TAKES" <<'PY'
+import struct, sys, wave
+for take, level in (("tone", 1000), ("silence", 0)):
+    with wave.open("%s.%s.wav" % (sys.argv[1], take), "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(struct.pack("<2h", level, 0) * 800)
+PY
 record_pause=0
-# play: the next recording holds the next take ("tone" or "silence"); "-late" also reports in
-# the server's log a wake-up 260 ms late.
-play()
+presses=0
+press_test()
 {
-    local take=${takes[$played]}
-    played=$((played + 1))
-    echo "${take%-late}" >"$RECORDED"
-    [ "$take" = "${take%-late}" ] ||
+    local take
+    take=$(sed -n "$(cat "$TAKES.made")p" "$TAKES")
+    presses=$((presses + 1))
+    [ "$take" = "${take%-lost}" ] && echo "$test_note_line" >>"$scratch/kavra.log"
+    [ "$take" = "${take%-stalled}" ] ||
         echo "JackTimedDriver::Process XRun = 260000 usec" >>"$scratch/jack.log"
+    [ "$take" = "${take%-hiccup}" ] ||
+        echo "JackTimedDriver::Process XRun = 100000 usec" >>"$scratch/jack.log"
 }
-while IFS='|' read -r name sounds made last; do
+# One case per line: the takes | recordings made | presses made | exit status | the recording
+# that stands | the last line said on stderr, or $recording_failure when it failed
+while IFS='|' read -r name takes made pressed status last said; do
     : >"$scratch/jack.log"
-    read -r -a takes <<<"$sounds"
-    played=0
-    PATH="$scratch/bin:$PATH" record_outputs "$scratch/note.wav" 1 "$scratch/jack.log" play \
-        2>"$scratch/said" || { cat "$scratch/said"; exit 1; }
-    check "record_outputs: $name: recordings made" "$played" "$made"
-    wav_is_silent "$scratch/note.wav" && got=silence || got=tone
+    echo "JUCE v7.0.5" >"$scratch/kavra.log"
+    echo 0 >"$TAKES.made"
+    printf "%s\n" $takes >"$TAKES"
+    presses=0
+    PATH="$scratch/bin:$PATH" record_outputs "$scratch/note.wav" 1 "$scratch/jack.log" \
+        "$scratch/kavra.log" press_test 2>"$scratch/said"
+    check "record_outputs: $name: status" "$?" "$status"
+    check "record_outputs: $name: recordings made" "$(cat "$TAKES.made")" "$made"
+    check "record_outputs: $name: presses made" "$presses" "$pressed"
+    cmp -s "$scratch/note.wav" "$TAKES.tone.wav" && got=tone || got=silence
     check "record_outputs: $name: the one that stands" "$got" "$last"
+    [ "$status" = 0 ] && got=$(tail -n 1 "$scratch/said") || got=$recording_failure
+    check "record_outputs: $name: what it says" "$got" "$said"
 done <<'LINES'
-sound at once|tone|1|tone
-silence, then sound|silence tone|2|tone
-260 ms missed, then sound|tone-late tone|2|tone
-starved every time|tone-late tone-late tone-late tone-late|4|tone
+sound at once|tone|1|1|0|tone|
+silent by Kavra: fails at once|silence tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 0 ms: Kavra lost the note (recording 1)
+silent by Kavra after a lost press|silence-lost silence|2|2|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 0 ms: Kavra lost the note (recording 2)
+the press never reached Kavra|silence-lost tone|2|2|0|tone|note.wav: it holds no sound, and the test note never reached Kavra; recording again
+silent by Kavra though the server hiccuped|silence-hiccup tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 100 ms: Kavra lost the note (recording 1)
+silent by a stalled server|silence-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
+the recorder never connected|unconnected tone|2|1|0|tone|note.wav: the recorder ended before it connected (cannot connect input port jackrec:input1 to JUCEJack:out_1); recording again
+260 ms missed, then sound|tone-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
+starved every time|tone-stalled tone-stalled tone-stalled tone-stalled|4|4|0|tone|note.wav: the server missed 260 ms of it, in each of 4 recordings; the last one stands
+the press lost every time|silence-lost silence-lost silence-lost silence-lost|4|4|1|silence|note.wav: it holds no sound, and the test note never reached Kavra, in each of 4 recordings
 LINES
-check "record_outputs: what it says when every recording starved" "$(tail -n 1 "$scratch/said")" \
-    "note.wav: the server missed 260 ms of it, in each of 4 recordings; the last one stands"
 
 [ $failures = 0 ] || exit 1
 echo "waiting, own displays and recordings: ok"

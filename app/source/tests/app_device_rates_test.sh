@@ -15,7 +15,9 @@
 #
 # Needs jackd2 (jackd, jack_rec, jack_lsp, jack_bufsize), xdotool and python3; exit 77
 # (skipped) without jackd. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
-# keeps every recording there.
+# keeps every recording there. MUTED=1 mutes track 1 in every set: Kavra plays the test note into
+# a muted track and its outputs stay silent, so the test must fail at the first note, naming
+# Kavra, without recording again (app_silent_note_test.sh runs it so).
 source "$(dirname "$0")/app_test_lib.sh"
 source "$(dirname "$0")/../../../tests/support/recording.sh"
 app_setup "$1" "$2"
@@ -47,9 +49,9 @@ write_set()
 {
     mkdir -p "$sets/$1.quorrack"
     python3 - "$template" "$sets/$1.quorrack/project.json" "$2" "$dpf_gain" "$block_check" \
-        "${3:-}" <<'PY'
+        "${3:-}" "${MUTED:-}" <<'PY'
 import json, sys
-template, out, synth, gain, check, live_device = sys.argv[1:7]
+template, out, synth, gain, check, live_device, muted = sys.argv[1:8]
 def slot(kind, target, path, parameters):
     return {"bypassed": False, "identity": {"format": "vst3", "path": path},
             "input_channel_base": -1, "input_device": None, "kind": kind,
@@ -60,6 +62,7 @@ project["selected_track"] = 0
 track = project["tracks"][0]
 track["voice"] = slot("Voice", "VstInstrument", synth, {})
 track["fx"] = [slot("Fx", "VstFx", gain, {}), slot("Fx", "VstFx", check, {})]
+track["muted"] = muted == "1"
 if live_device:
     live = slot("Voice", "AudioInput", "", {})
     live.update({"identity": None, "input_channel_base": 0, "input_device": live_device,
@@ -96,14 +99,16 @@ load_set()
 }
 click_after_a_pause() { sleep 1; app_click "$@"; }
 
-# Records the rail's test note from Kavra's ports into $app_home/note.wav and prints what
-# tone.py reads in it. A silent or starved recording is made again (record_outputs).
+# Records the rail's test note from Kavra's ports into $app_home/note.wav. A recording that
+# something outside Kavra spoilt is made again; a silent one that stands fails (record_outputs).
 record_note()
 {
     local wav="$app_home/note.wav"
-    record_outputs "$wav" 3 "$app_home/jack.log" app_click 39 574 # the rail's Test: C4 for 2 s
+    # The rail's Test: C4 for 2 s
+    record_outputs "$wav" 3 "$app_home/jack.log" "$app_home/log" app_click 39 574 ||
+        app_fail "$1: $recording_failure"
     [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$1" | tr " /:,>" "_____").wav"
-    python3 "$tone" "$wav"
+    return 0
 }
 
 # Checks the test note's pitch and level.
@@ -111,7 +116,8 @@ expected_db=$(python3 -c "import math; print(20 * math.log10(100 / 127 * 0.5 / m
 check_note()
 {
     local name=$1 frequency db seconds cents
-    read -r frequency db seconds < <(record_note "$name")
+    record_note "$name"
+    read -r frequency db seconds < <(python3 "$tone" "$app_home/note.wav")
     kill -0 "$app_pid" 2>/dev/null || app_fail "$name: Kavra ended while the note played"
     cents=$(python3 -c "import math; print('%.2f' % (1200 * math.log2(max($frequency, 1) / 261.6256)))")
     echo "$name: $frequency Hz ($cents cents), $db dBFS over $seconds s"
