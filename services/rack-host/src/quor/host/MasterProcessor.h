@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hosting/MidiCollector.h"
 #include "quor/host/GraphConfig.h"
 #include "quor/host/InProcessSequencerSource.h"
+#include "quor/host/MidiCollector.h"
 #include "quor/host/TempoPlayHead.h"
 #include "quor/host/VoiceMidi.h"
 
@@ -86,8 +86,8 @@ public:
     TempoPlayHead& tempoPlayHead() noexcept { return playHead; }
 
     // MIDI devices attach these as their input callbacks (sequencer role, keyboard role).
-    quor::app::MidiCollector& sequencerCollector() noexcept { return sequencerIn; }
-    quor::app::MidiCollector& keyboardCollector() noexcept { return keyboardIn; }
+    MidiCollector& sequencerCollector() noexcept { return sequencerIn; }
+    MidiCollector& keyboardCollector() noexcept { return keyboardIn; }
 
     // Word layout of setMuteSoloWord: bit 32 + t mutes track t, bit t solos it.
     static std::uint64_t makeMuteSoloWord (std::uint32_t muteMask, std::uint32_t soloMask) noexcept
@@ -163,8 +163,8 @@ private:
     juce::MidiBuffer emptyMidi;
     VoiceMidi voiceMidi;
 
-    quor::app::MidiCollector sequencerIn;
-    quor::app::MidiCollector keyboardIn;
+    MidiCollector sequencerIn;
+    MidiCollector keyboardIn;
     std::atomic<InProcessSequencerSource*> sequencerSource{ nullptr };
     juce::MidiBuffer sequencerMidi;
     juce::MidiBuffer keyboardMidi;

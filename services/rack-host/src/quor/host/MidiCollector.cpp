@@ -1,6 +1,6 @@
-#include "hosting/MidiCollector.h"
+#include "quor/host/MidiCollector.h"
 
-namespace quor::app
+namespace quor::host
 {
 
 void MidiCollector::reset (double newSampleRate)
@@ -61,4 +61,4 @@ void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSa
     incoming.clear();
 }
 
-} // namespace quor::app
+} // namespace quor::host

@@ -1,10 +1,10 @@
-#include "hosting/MidiCollector.h"
+#include "quor/host/MidiCollector.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using quor::app::MidiCollector;
+using quor::host::MidiCollector;
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-namespace quor::app
+namespace quor::host
 {
 
 // MIDI from other threads (the MIDI inputs, the computer keyboard, the rail's test note) for
@@ -36,4 +36,4 @@ private:
     double lastCallbackMs = juce::Time::getMillisecondCounterHiRes();
 };
 
-} // namespace quor::app
+} // namespace quor::host
