@@ -33,9 +33,6 @@ namespace quor::host
 // wraps after 49.7 days of uptime; from then on its stamps read as weeks old. So a stamp more
 // than a second away from the counter when the message is added is taken as that moment, which
 // for a device input is within a millisecond of the truth.
-//
-// Lives as long as the master processor that owns it; the inputs that call it are removed
-// first.
 class MidiCollector final : public juce::MidiInputCallback
 {
 public:
