@@ -38,8 +38,13 @@ void runMessages (benchmark::State& state, const juce::MidiMessage& message, boo
             router->flush();
             if (drainCollector)
             {
+                // A block takes a share of what is queued; the rest waits for the next.
                 juce::MidiBuffer buffer;
-                collector.removeNextBlockOfMessages (buffer, 512);
+                do
+                {
+                    buffer.clear();
+                    collector.removeNextBlockOfMessages (buffer, 512);
+                } while (!buffer.isEmpty());
             }
             sinceDrain = 0;
             state.ResumeTiming();
