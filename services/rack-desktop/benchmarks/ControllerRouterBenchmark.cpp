@@ -13,7 +13,7 @@ using quor::app::ControllerRouter;
 
 namespace
 {
-std::shared_ptr<ControllerRouter> makeRouter (quor::app::MidiCollector& collector)
+std::shared_ptr<ControllerRouter> makeRouter (quor::host::MidiCollector& collector)
 {
     auto router = ControllerRouter::create (0, &quor::app::launchControlXl3Profile());
     router->setHandler ([] (const ControllerRouter::Action& a) { benchmark::DoNotOptimize (a); });
@@ -24,7 +24,7 @@ std::shared_ptr<ControllerRouter> makeRouter (quor::app::MidiCollector& collecto
 void runMessages (benchmark::State& state, const juce::MidiMessage& message, bool drainCollector)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    quor::app::MidiCollector collector;
+    quor::host::MidiCollector collector;
     collector.reset (48000.0);
     auto router = makeRouter (collector);
 
@@ -38,8 +38,13 @@ void runMessages (benchmark::State& state, const juce::MidiMessage& message, boo
             router->flush();
             if (drainCollector)
             {
+                // A block takes a share of what is queued; the rest waits for the next.
                 juce::MidiBuffer buffer;
-                collector.removeNextBlockOfMessages (buffer, 512);
+                do
+                {
+                    buffer.clear();
+                    collector.removeNextBlockOfMessages (buffer, 512);
+                } while (!buffer.isEmpty());
             }
             sinceDrain = 0;
             state.ResumeTiming();

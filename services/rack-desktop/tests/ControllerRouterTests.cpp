@@ -49,7 +49,7 @@ protected:
         return std::exchange (delivered, {});
     }
 
-    quor::app::MidiCollector collector;
+    quor::host::MidiCollector collector;
     std::vector<Action> delivered;
 };
 

@@ -62,7 +62,7 @@ TEST (RouterThreads, AMidiThreadFeedsWhileTheMessageThreadDrainsAndNothingIsLost
     Expected expected;
     const auto traffic = makeTraffic (kMessages, expected);
 
-    quor::app::MidiCollector collector;
+    quor::host::MidiCollector collector;
     collector.reset (48000.0);
 
     std::vector<Action> discrete, continuous;
@@ -132,7 +132,7 @@ TEST (RouterThreads, SwappingTheCollectorWhileMessagesArriveIsSafe)
 {
     // The engine points the router at its keyboard collector from the message thread while the
     // MIDI thread reads it once per message.
-    quor::app::MidiCollector first, second;
+    quor::host::MidiCollector first, second;
     first.reset (48000.0);
     second.reset (48000.0);
 

@@ -19,7 +19,7 @@ inline juce::MidiMessage stamped (juce::MidiMessage m)
 }
 
 // Everything the collector holds, in arrival order.
-inline std::vector<juce::MidiMessage> takeAll (quor::app::MidiCollector& collector)
+inline std::vector<juce::MidiMessage> takeAll (quor::host::MidiCollector& collector)
 {
     juce::MidiBuffer buffer;
     collector.removeNextBlockOfMessages (buffer, 1 << 20);

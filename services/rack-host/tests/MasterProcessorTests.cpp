@@ -253,6 +253,39 @@ TEST_F (OfflineRack, WithoutAGraphTheBlockIsSilentButMidiIsStillConsumed)
     EXPECT_LT (peak (render(), 0), kSilent);
 }
 
+// A dense burst from a sequencer-role device (a DAW's automation over a virtual port), stamped
+// before the last block, comes in the block where the built-in sequencer lets a note go: the
+// note-off still reaches the voice, and the burst follows over the next blocks. (The whole burst
+// used to come into that one block, fill the track's buffer and push the note-off out of it;
+// and past 2048 events JUCE's VST3 host drops the rest of a block.)
+TEST_F (OfflineRack, ABurstFromASequencerDeviceLeavesRoomForTheBuiltInSequencersNoteOff)
+{
+    loadVoice (0, testplugins::noteQueue());
+    publish();
+    sequencer.noteOn (1, 60);
+    render();
+
+    const auto stamp = testplugins::nowSeconds() - 0.2;
+    for (int i = 0; i < 20000; ++i)
+    {
+        auto message = juce::MidiMessage::controllerEvent (1, 74, i % 128);
+        message.setTimeStamp (stamp);
+        master.sequencerCollector().addMessageToQueue (message);
+    }
+    sequencer.noteOff (1, 60);
+    constexpr int blocks = 20000 / quor::host::MasterProcessor::kMidiMessagesPerSource + 1;
+    for (int block = 0; block < blocks; ++block)
+        render();
+
+    const auto record =
+        testplugins::noteQueueRecord (*host.slotInstance (0, { SlotKind::Voice, 0 }));
+    EXPECT_EQ (record.held, 0);
+    EXPECT_EQ (record.noteEvents, 2);
+    juce::MidiBuffer rest;
+    master.sequencerCollector().removeNextBlockOfMessages (rest, kBlock);
+    EXPECT_TRUE (rest.isEmpty()) << "the burst has come out whole";
+}
+
 // Note-queue plug-ins on tracks 0 to 2 hold notes as a musician and the sequencer leave them:
 // track 0 twenty sequencer notes on its channel and ten keyboard notes on channel 3, track 1
 // seventy sequencer notes (more than one block of a release), track 2 none.

@@ -164,7 +164,7 @@ bool hooksReady()
 
 bool isCollectorLock (const void* mutex, quor::host::MasterProcessor& master)
 {
-    const auto within = [mutex] (const quor::app::MidiCollector& c)
+    const auto within = [mutex] (const quor::host::MidiCollector& c)
     {
         const auto* begin = reinterpret_cast<const char*> (&c);
         const auto* p = static_cast<const char*> (mutex);

@@ -37,7 +37,7 @@ extern Record record;
 // Whether the lock hooks found the real functions.
 bool hooksReady();
 
-// Whether a recorded lock belongs to one of the master's two MIDI collectors (JUCE's, which
+// Whether a recorded lock belongs to one of the master's two MIDI collectors (which
 // lock inside).
 bool isCollectorLock (const void* mutex, quor::host::MasterProcessor& master);
 

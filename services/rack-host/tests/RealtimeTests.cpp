@@ -4,7 +4,7 @@
 // `watching` set, every allocation, free and mutex lock on that thread is recorded, except
 // inside a plug-in call: each hosted instance is wrapped in a Shielded forwarder that marks the
 // plug-in's own code (JUCE's VST3 hosting and the plug-in itself), which is not ours to judge.
-// The two MIDI collectors are JUCE's and lock inside; their locks are recognised by address.
+// The two MIDI collectors lock inside; their locks are recognised by address.
 // With KAVRA_RT_TRACE set, the first allocation of ours prints its call stack.
 
 #include "RackFixture.h"
@@ -120,7 +120,7 @@ TEST_F (RealtimeRack, TenThousandBlocksOfSixteenBusyTracksAllocateAndLockNothing
         if (isCollectorLock (record.locks[(size_t) i], master))
             ++collectorLocks;
         else
-            ADD_FAILURE() << "a lock outside JUCE's MIDI collectors";
+            ADD_FAILURE() << "a lock outside the MIDI collectors";
     }
     EXPECT_EQ (collectorLocks, 2 * kBlocks) << "each collector locks once a block";
     RecordProperty ("PluginAllocations", (int) record.pluginAllocations.load());

@@ -45,7 +45,7 @@ protected:
         realtime::watching = false;
     }
 
-    // Every lock seen must be one of JUCE's MIDI collectors.
+    // Every lock seen must be one of the master's MIDI collectors.
     void expectNothingOfOursAllocatedOrLocked (int blocks)
     {
         EXPECT_EQ (realtime::record.allocations.load(), 0)
@@ -59,7 +59,7 @@ protected:
             if (realtime::isCollectorLock (realtime::record.locks[(size_t) i], rack.master))
                 ++collectorLocks;
             else
-                ADD_FAILURE() << "a lock outside JUCE's MIDI collectors";
+                ADD_FAILURE() << "a lock outside the MIDI collectors";
         }
         EXPECT_EQ (collectorLocks, 2 * blocks) << "each collector locks once a block";
     }

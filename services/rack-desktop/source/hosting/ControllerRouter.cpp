@@ -83,12 +83,12 @@ void ControllerRouter::setHandler (Handler newHandler)
     handler = std::move (newHandler);
 }
 
-void ControllerRouter::setFallThrough (MidiCollector* collector) noexcept
+void ControllerRouter::setFallThrough (quor::host::MidiCollector* collector) noexcept
 {
     fallThrough.store (collector);
 }
 
-MidiCollector* ControllerRouter::getFallThrough() const noexcept
+quor::host::MidiCollector* ControllerRouter::getFallThrough() const noexcept
 {
     return fallThrough.load();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hosting/MidiCollector.h"
 #include "quor/controller/ControllerProfile.h"
+#include "quor/host/MidiCollector.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -88,8 +88,8 @@ public:
 
     // Any thread. Where unmatched messages go (the engine's keyboard collector, reset to the
     // device's sample rate); null drops them. The collector must outlive its use here.
-    void setFallThrough (MidiCollector* collector) noexcept;
-    MidiCollector* getFallThrough() const noexcept;
+    void setFallThrough (quor::host::MidiCollector* collector) noexcept;
+    quor::host::MidiCollector* getFallThrough() const noexcept;
 
     int getDeviceIndex() const noexcept { return deviceIndex; }
     const controller::ControllerProfile* getProfile() const noexcept { return profile; }
@@ -141,7 +141,7 @@ private:
     Handler handler;
     const controller::ControllerProfile* const profile;
     const int deviceIndex;
-    std::atomic<MidiCollector*> fallThrough{ nullptr };
+    std::atomic<quor::host::MidiCollector*> fallThrough{ nullptr };
     Ring<kDiscreteCapacity> discreteQueue;
     Ring<kContinuousCapacity> continuousQueue;
     std::atomic<bool> flushPending{ false };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hosting/MidiCollector.h"
 #include "quor/host/GraphConfig.h"
 #include "quor/host/InProcessSequencerSource.h"
+#include "quor/host/MidiCollector.h"
 #include "quor/host/TempoPlayHead.h"
 #include "quor/host/VoiceMidi.h"
 
@@ -30,8 +30,10 @@ namespace quor::host
 //   its own MIDI, play-head position and block count.
 // - processBlock allocates nothing, takes no lock of its own and never throws in steady state:
 //   every buffer is sized in the constructor and prepareToPlay (at least 4096 samples) and no
-//   part is longer. MIDI appends that would outgrow a buffer's reserve are dropped instead of
-//   growing it. The two collectors are JUCE's and lock inside.
+//   part is longer. Each collector hands a block at most kMidiBytesPerSource and
+//   kMidiMessagesPerSource and keeps the rest for the next blocks, so the sources never outgrow
+//   a buffer's reserve nor what a VST3 voice is handed; the two collectors lock inside, for the
+//   length of a copy.
 // - Every processor gets a buffer with every input channel it was told about: a plug-in with a
 //   side-chain input runs in a wider buffer and reads silence there.
 // - A voice gets its track's MIDI in the order it came, whatever the sources (VoiceMidi).
@@ -62,6 +64,12 @@ public:
         kMidiBytesPerSource + InProcessSequencerSource::kMaxMessagesPerBlock * (4 + 2 + 3);
     // A track's MIDI holds both sides.
     static constexpr int kTrackMidiBytes = kSequencerMidiBytes + kMidiBytesPerSource;
+    // JUCE 7.0.5's VST3 host hands a plug-in at most 2048 events a block, the most Steinberg's
+    // host checker allows, and silently drops the rest, note-offs among them. The two
+    // collectors share what the in-process sequencer leaves of that, so no voice meets more.
+    static constexpr int kVst3EventsPerBlock = 2048;
+    static constexpr int kMidiMessagesPerSource =
+        (kVst3EventsPerBlock - InProcessSequencerSource::kMaxMessagesPerBlock) / 2;
 
     MasterProcessor();
     ~MasterProcessor() override;
@@ -86,8 +94,8 @@ public:
     TempoPlayHead& tempoPlayHead() noexcept { return playHead; }
 
     // MIDI devices attach these as their input callbacks (sequencer role, keyboard role).
-    quor::app::MidiCollector& sequencerCollector() noexcept { return sequencerIn; }
-    quor::app::MidiCollector& keyboardCollector() noexcept { return keyboardIn; }
+    MidiCollector& sequencerCollector() noexcept { return sequencerIn; }
+    MidiCollector& keyboardCollector() noexcept { return keyboardIn; }
 
     // Word layout of setMuteSoloWord: bit 32 + t mutes track t, bit t solos it.
     static std::uint64_t makeMuteSoloWord (std::uint32_t muteMask, std::uint32_t soloMask) noexcept
@@ -163,8 +171,8 @@ private:
     juce::MidiBuffer emptyMidi;
     VoiceMidi voiceMidi;
 
-    quor::app::MidiCollector sequencerIn;
-    quor::app::MidiCollector keyboardIn;
+    MidiCollector sequencerIn{ kMidiBytesPerSource, kMidiMessagesPerSource };
+    MidiCollector keyboardIn{ kMidiBytesPerSource, kMidiMessagesPerSource };
     std::atomic<InProcessSequencerSource*> sequencerSource{ nullptr };
     juce::MidiBuffer sequencerMidi;
     juce::MidiBuffer keyboardMidi;

@@ -1,0 +1,84 @@
+#include "quor/host/MasterProcessor.h"
+#include "quor/host/MidiCollector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+// What the audio thread's call to a MIDI collector costs after a dense burst (a DAW's
+// automation over a virtual port, an MPE controller): 20,000 messages over half a second, then
+// a block that comes on time or half a second late, and the blocks after it until the
+// collector is empty. An iteration's time is the worst of those blocks (on a busy machine it
+// also catches the thread being preempted); the median block and the blocks a burst takes are
+// counters.
+
+using quor::host::MasterProcessor;
+using quor::host::MidiCollector;
+
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 64;
+constexpr double kBlockMs = 1000.0 * kBlock / kRate;
+
+void worstBlockAfterBurst (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    const auto lateMs = state.range (1) == 0 ? kBlockMs : 500.0;
+    MidiCollector collector (MasterProcessor::kMidiBytesPerSource,
+                             MasterProcessor::kMidiMessagesPerSource);
+    collector.reset (kRate);
+    juce::MidiBuffer block;
+    block.ensureSize ((size_t) MasterProcessor::kMidiBytesPerSource);
+    const double start = 1.0e7;
+    std::vector<double> took; // each block's time in one burst, in seconds
+    took.reserve (1000);
+    double medians = 0.0;
+    long blocks = 0;
+
+    for (auto _ : state)
+    {
+        collector.removeNextBlockOfMessages (block, kBlock, start);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto at = start + lateMs * (i + 1) / count;
+            auto message = juce::MidiMessage::controllerEvent (1 + i % 16, 74, i % 128);
+            message.setTimeStamp (0.001 * at);
+            collector.addMessageToQueue (message, at);
+        }
+        took.clear();
+        auto now = start + lateMs;
+        do
+        {
+            block.clear();
+            const auto begin = std::chrono::steady_clock::now();
+            collector.removeNextBlockOfMessages (block, kBlock, now);
+            const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
+            benchmark::DoNotOptimize (block.data.getRawDataPointer());
+            took.push_back (seconds.count());
+            now += kBlockMs;
+        } while (!block.isEmpty());
+        state.SetIterationTime (*std::max_element (took.begin(), took.end()));
+        std::nth_element (took.begin(), took.begin() + (std::ptrdiff_t) took.size() / 2,
+                          took.end());
+        medians += took[took.size() / 2];
+        blocks += (long) took.size();
+    }
+    const auto iterations = (double) state.iterations();
+    state.counters["median_block_us"] = medians / iterations * 1.0e6;
+    state.counters["blocks_per_burst"] = (double) blocks / iterations;
+}
+
+BENCHMARK (worstBlockAfterBurst)
+    ->ArgNames ({ "messages", "late" })
+    ->Args ({ 20000, 0 })
+    ->Args ({ 20000, 1 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
