@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace quor::core
 {
@@ -18,6 +19,19 @@ float clampUnit (float m)
 bool sameKey (const SnapshotEntry& x, const SnapshotEntry& y)
 {
     return x.track == y.track && x.slot == y.slot && x.paramId == y.paramId;
+}
+
+SlotAddress addressOf (const SnapshotEntry& e)
+{
+    return { e.track, e.slot };
+}
+
+// Track, then the voice before the effects, then chain order.
+bool comesBefore (const SnapshotEntry& x, const SnapshotEntry& y)
+{
+    const auto rank = [] (const SnapshotEntry& e)
+    { return std::tuple (e.track, e.slot.kind != SlotKind::Voice, e.slot.fxIndex); };
+    return rank (x) < rank (y);
 }
 
 float discreteTarget (SnapshotPair::Delta& d, float p)
@@ -48,6 +62,18 @@ bool needsWrite (float v, float lastSent, float p)
     return atEnd && v != lastSent;
 }
 } // namespace
+
+std::vector<SnapshotEntry> mergeCapture (const std::vector<SnapshotEntry>& previous,
+                                         SnapshotCapture capture)
+{
+    auto merged = std::move (capture.entries);
+    const auto& unread = capture.unread;
+    for (const auto& e : previous)
+        if (std::find (unread.begin(), unread.end(), addressOf (e)) != unread.end())
+            merged.push_back (e);
+    std::stable_sort (merged.begin(), merged.end(), comesBefore);
+    return merged;
+}
 
 void SnapshotPair::capture (SnapshotSlot side, std::vector<SnapshotEntry> entries)
 {

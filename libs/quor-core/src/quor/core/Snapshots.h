@@ -28,6 +28,35 @@ struct SnapshotEntry
     bool operator== (const SnapshotEntry&) const = default;
 };
 
+// Where snapshot entries belong: one slot of one track.
+struct SlotAddress
+{
+    std::int32_t track = 0;
+    SlotSelection slot{};
+
+    bool operator== (const SlotAddress&) const = default;
+};
+
+// What one capture read from the rack. A slot that names a plug-in nothing plays (not found
+// here, or not loaded) cannot be read: its values are whatever the set last held, not what a
+// musician hears, so it is listed in `unread` and gives no entries. A slot that names no
+// plug-in has nothing to read and is in neither list.
+struct SnapshotCapture
+{
+    std::vector<SnapshotEntry> entries; // every slot read, track by track, voice before effects
+    std::vector<SlotAddress> unread;
+};
+
+// The side a capture leaves behind: the captured entries, plus the entries `previous` holds for
+// the slots the capture could not read, so that a plug-in missing today keeps its stored values
+// until it plays again. Any other entry of `previous` goes: its slot was read again, names no
+// plug-in any more (emptied, replaced by a live input), or is gone from the rack (a removed
+// effect is never in `unread`, so its entries do not outlive it). The result is ordered by
+// track, then voice before effects in chain order; within one slot, entries keep the order
+// they came in.
+std::vector<SnapshotEntry> mergeCapture (const std::vector<SnapshotEntry>& previous,
+                                         SnapshotCapture capture);
+
 // One parameter write produced by a morph step.
 struct MorphWrite
 {
@@ -77,6 +106,10 @@ public:
     // order. A non-finite m keeps the current position and returns nothing.
     std::vector<MorphWrite> setMorph (float m);
 
+    const std::vector<SnapshotEntry>& side (SnapshotSlot s) const
+    {
+        return s == SnapshotSlot::A ? a_ : b_;
+    }
     const std::vector<SnapshotEntry>& sideA() const { return a_; }
     const std::vector<SnapshotEntry>& sideB() const { return b_; }
     const std::vector<Delta>& deltas() const { return deltas_; }
