@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -496,6 +498,11 @@ const SlotEditCase kSlotEditCases[] = {
       fxAt (1), 5 },
 };
 
+void PrintTo (const SlotEditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SlotEdits
     : public RackControllerTest
     , public ::testing::WithParamInterface<SlotEditCase>
@@ -503,15 +510,67 @@ class SlotEdits
 };
 } // namespace
 
-TEST_P (SlotEdits, ChangeTheChainAndTheSelectionButNeverTheSink)
+// Both sides with one entry per slot of track 3, under its plug-in's name, and one of track 4.
+void captureNamesOf (const Track& t, RackController& controller)
+{
+    std::vector<SnapshotEntry> entries;
+    if (t.voice)
+        entries.push_back ({ t.index, kVoice, t.voice->name, 0.25f, false });
+    for (int i = 0; i < static_cast<int> (t.fx.size()); ++i)
+        entries.push_back ({ t.index, fxAt (i), t.fx[(std::size_t) i].name, 0.25f, false });
+    entries.push_back ({ 4, fxAt (0), "A", 0.25f, false });
+    controller.snapshots.restore (entries, true, entries, true, 0.5f);
+}
+
+// Each entry still addresses the plug-in it was captured from (or the place a slot was put
+// over), every plug-in still on the track kept its entry, and track 4's is untouched.
+void expectEntriesFollowed (const Track& t, const SnapshotPair& pair)
+{
+    for (const auto* side : { &pair.sideA(), &pair.sideB() })
+    {
+        std::vector<std::string> names;
+        for (const auto& e : *side)
+        {
+            if (e.track != t.index)
+            {
+                EXPECT_EQ (e, (SnapshotEntry{ 4, fxAt (0), "A", 0.25f, false }));
+                continue;
+            }
+            const auto* slot = t.slotAt (e.slot);
+            ASSERT_NE (slot, nullptr) << e.paramId << " points past the track";
+            EXPECT_TRUE (slot->name == e.paramId || slot->name == "N")
+                << e.paramId << " now addresses " << slot->name;
+            names.push_back (e.paramId);
+        }
+        const auto kept = [&names] (const std::string& name)
+        { return std::find (names.begin(), names.end(), name) != names.end(); };
+        if (t.voice && t.voice->name != "N")
+        {
+            EXPECT_TRUE (kept (t.voice->name)) << t.voice->name;
+        }
+        for (const auto& slot : t.fx)
+        {
+            if (slot.name != "N")
+            {
+                EXPECT_TRUE (kept (slot.name)) << slot.name;
+            }
+        }
+    }
+    EXPECT_EQ (pair.morph(), 0.5f);
+}
+
+TEST_P (SlotEdits, ChangeTheChainAndTheSelectionAndSnapshotsFollowButNeverTheSink)
 {
     const auto& c = GetParam();
     auto& t = rack.track (3);
     const auto index = t.index;
     t = c.before;
     t.index = index;
+    captureNamesOf (t, controller);
 
     controller.apply (c.edit);
+
+    expectEntriesFollowed (t, controller.snapshots);
 
     EXPECT_EQ (t.voice ? t.voice->name : std::string(), c.voice);
     if (t.voice)

@@ -1,11 +1,14 @@
-// A snapshot captured while one of the set's plug-ins is missing here: the side keeps what it
-// held for that plug-in, so once the plug-in is installed again the morph moves it as it did
-// before the capture. The plug-in goes missing and comes back the way it does on a musician's
-// machine: its bundle leaves the folder the set names, then returns to it.
+// Snapshot values stay with the plug-in they were captured from. A snapshot captured while one
+// of the set's plug-ins is missing here keeps what the side held for that plug-in, so once the
+// plug-in is installed again the morph moves it as it did before the capture. The plug-in goes
+// missing and comes back the way it does on a musician's machine: its bundle leaves the folder
+// the set names, then returns to it.
 
 #include "SetActionsFixture.h"
 
 #include <nlohmann/json.hpp>
+
+#include <tuple>
 
 namespace
 {
@@ -124,6 +127,41 @@ TEST_F (MissingPluginCapture, TheMorphMovesTheReinstalledPlugInAsBeforeTheCaptur
     morphTo (1.0f);
     EXPECT_NEAR (playing (0, fx (0)), 0.8f, 1e-3f);
     EXPECT_NEAR (playing (1, kVoice), 0.7f, 1e-3f);
+}
+
+// Snapshot values address an effect by its place: a removed effect takes its values along and a
+// moved one brings its own, so the morph moves each remaining effect between its own A and B.
+TEST_F (ActionsTest, SnapshotValuesFollowEffectsThatAreRemovedAndMoved)
+{
+    loadVoice (0);
+    loadEffects (0, 3);
+    const auto setEffects = [this] (float first)
+    {
+        for (int i = 0; i < 3; ++i)
+            model->controller.apply (
+                quor::core::SetParameter{ 0, fx (i), "p0", first + 0.1f * (float) i });
+        main->doCaptureSnapshot (first < 0.5f ? SnapshotSlot::A : SnapshotSlot::B);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+    };
+    setEffects (0.1f); // A: FX 1..3 at 0.1, 0.2, 0.3
+    setEffects (0.6f); // B: 0.6, 0.7, 0.8
+
+    select (0, fx (0));
+    main->doRemoveFx();
+    select (0, fx (1));
+    main->doMoveFx (-1);
+    ASSERT_EQ (chainNames (0), (std::vector<std::string>{ "FX 3", "FX 2" }));
+
+    const auto playing = [this] (int i) { return model->host.currentSlotValues (0, fx (i))["p0"]; };
+    for (const auto& [position, third, second] :
+         { std::tuple (0.0f, 0.3f, 0.2f), std::tuple (1.0f, 0.8f, 0.7f) })
+    {
+        SCOPED_TRACE (position);
+        main->performPage().onMorph (position);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+        EXPECT_NEAR (playing (0), third, 1e-3f) << "FX 3";
+        EXPECT_NEAR (playing (1), second, 1e-3f) << "FX 2";
+    }
 }
 
 } // namespace

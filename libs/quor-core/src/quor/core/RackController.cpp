@@ -144,6 +144,7 @@ void RackController::edit_ (const MoveFxSlot& e)
     if (!isInChain (t, e.from) || !isInChain (t, e.to) || e.from == e.to)
         return;
     t.moveFx (e.from, e.to);
+    snapshots.followFxMove (e.track, e.from, e.to);
     selectSlot (t, { SlotKind::Fx, e.to });
 }
 
@@ -153,6 +154,7 @@ void RackController::edit_ (const RemoveFxSlot& e)
     if (!isInChain (t, e.index))
         return;
     t.fx.erase (t.fx.begin() + e.index);
+    snapshots.followFxRemoval (e.track, e.index);
     const auto left = static_cast<std::int32_t> (t.fx.size());
     selectSlot (t, left == 0 ? SlotSelection{ SlotKind::Voice, 0 }
                              : SlotSelection{ SlotKind::Fx, std::min (left - 1, e.index) });
@@ -164,6 +166,7 @@ void RackController::edit_ (const RemoveVoice& e)
     if (!t.voice)
         return;
     t.voice.reset();
+    snapshots.followVoiceRemoval (e.track);
     selectSlot (t, { SlotKind::Voice, 0 });
 }
 

@@ -72,7 +72,8 @@ using RackCommand = std::variant<SelectTrack, SelectVoiceSlot, CycleFxSlot, Sele
 
 // The slot edits: what a track's slots hold and in which order. Each names its track and
 // changes the model only; the caller mirrors the change in the plug-in host (instances,
-// graph). An edit whose index lies outside the chain changes nothing.
+// graph). An edit whose index lies outside the chain changes nothing. Snapshot entries follow
+// the plug-ins that moves and removals carry between places (SnapshotPair::followFxMove...).
 
 // Voice: `content` becomes the voice, which is selected (page 0). Fx: `content` replaces the
 // effect at slot.fxIndex; the selection stays.

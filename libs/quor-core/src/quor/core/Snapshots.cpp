@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace quor::core
@@ -110,6 +111,67 @@ void SnapshotPair::clear()
     hasA_ = false;
     hasB_ = false;
     morph_ = 0.0f;
+}
+
+template <typename PlaceOf>
+void SnapshotPair::moveEntries_ (std::int32_t track, PlaceOf placeOf)
+{
+    for (auto* side : { &a_, &b_ })
+    {
+        std::vector<SnapshotEntry> kept;
+        kept.reserve (side->size());
+        for (auto& e : *side)
+        {
+            const auto place = e.track == track ? placeOf (e.slot) : e.slot;
+            if (!place)
+                continue;
+            e.slot = *place;
+            kept.push_back (std::move (e));
+        }
+        *side = std::move (kept);
+    }
+    rebuildDelta_();
+}
+
+void SnapshotPair::followFxMove (std::int32_t track, std::int32_t from, std::int32_t to)
+{
+    moveEntries_ (track,
+                  [from, to] (SlotSelection s) -> std::optional<SlotSelection>
+                  {
+                      if (s.kind == SlotKind::Voice)
+                          return s;
+                      if (s.fxIndex == from)
+                          return SlotSelection{ SlotKind::Fx, to };
+                      if (from < to && s.fxIndex > from && s.fxIndex <= to)
+                          return SlotSelection{ SlotKind::Fx, s.fxIndex - 1 };
+                      if (to < from && s.fxIndex >= to && s.fxIndex < from)
+                          return SlotSelection{ SlotKind::Fx, s.fxIndex + 1 };
+                      return s;
+                  });
+}
+
+void SnapshotPair::followFxRemoval (std::int32_t track, std::int32_t index)
+{
+    moveEntries_ (track,
+                  [index] (SlotSelection s) -> std::optional<SlotSelection>
+                  {
+                      if (s.kind == SlotKind::Voice || s.fxIndex < index)
+                          return s;
+                      if (s.fxIndex == index)
+                          return std::nullopt;
+                      return SlotSelection{ SlotKind::Fx, s.fxIndex - 1 };
+                  });
+}
+
+void SnapshotPair::followVoiceRemoval (std::int32_t track)
+{
+    moveEntries_ (track,
+                  [] (SlotSelection s) -> std::optional<SlotSelection>
+                  {
+                      if (s.kind == SlotKind::Voice)
+                          return std::nullopt;
+                      return s;
+                  });
 }
 
 std::vector<MorphWrite> SnapshotPair::setMorph (float m)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,14 @@ public:
     // Back to the start: both sides empty and absent, position 0.
     void clear();
 
+    // Entries address a slot by its place, so both sides follow the chain edits that move
+    // plug-ins between places: what was captured from a plug-in stays with it, and a removed
+    // plug-in takes its entries along. The position is kept. The indices are the chain's own
+    // (the caller checked them).
+    void followFxMove (std::int32_t track, std::int32_t from, std::int32_t to);
+    void followFxRemoval (std::int32_t track, std::int32_t index);
+    void followVoiceRemoval (std::int32_t track);
+
     // Moves to position m (clamped to 0..1) and returns the writes that changed enough, in delta
     // order. A non-finite m keeps the current position and returns nothing.
     std::vector<MorphWrite> setMorph (float m);
@@ -119,6 +128,9 @@ public:
 
 private:
     void rebuildDelta_();
+    // Gives each entry of `track` the place `placeOf` says, dropping those it gives none.
+    template <typename PlaceOf>
+    void moveEntries_ (std::int32_t track, PlaceOf placeOf);
 
     std::vector<SnapshotEntry> a_;
     std::vector<SnapshotEntry> b_;
