@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -173,7 +175,7 @@ TEST_F (RackControllerTest, CaptureSourceReplacesTheModelCapture)
 {
     controller.setCaptureSource (
         [] {
-            return std::vector<SnapshotEntry>{ { 5, { SlotKind::Voice, 0 }, "m", 0.3f, true } };
+            return SnapshotCapture{ { { 5, { SlotKind::Voice, 0 }, "m", 0.3f, true } }, {} };
         });
     controller.apply (CaptureSnapshot{ SnapshotSlot::B });
     ASSERT_EQ (controller.snapshots.sideB().size(), 1u);
@@ -288,6 +290,115 @@ TEST_F (RackControllerTest, ValuesForASlotNothingPlaysLeaveItAsTheSetHoldsIt)
 
 namespace
 {
+constexpr SlotSelection kVoiceSlot{ SlotKind::Voice, 0 };
+constexpr SlotSelection kFx0{ SlotKind::Fx, 0 };
+
+// Track 0: a voice that plays and a gain effect whose plug-in is missing here, both named by
+// their identity; track 1: an effect that names no plug-in. Sides A and B were restored from a
+// set saved at B.
+struct MissingGainRack
+{
+    MissingGainRack()
+    {
+        auto voice = slotWith (SlotKind::Voice, { { "p0", 0.5f } });
+        voice.identityPath = "/plugins/Synth.vst3";
+        auto gain = slotWith (SlotKind::Fx, { { "p0", 0.8f } });
+        gain.identityPath = "/plugins/Gain.vst3";
+        rack.track (0).voice = voice;
+        rack.track (0).fx.push_back (gain);
+        rack.track (1).fx.push_back (slotWith (SlotKind::Fx, { { "p0", 0.4f } }));
+        sink.played = { { 0, kVoiceSlot } };
+        controller.snapshots.restore ({ { 0, kVoiceSlot, "p0", 0.1f, false },
+                                        { 0, kFx0, "p0", 0.3f, false },
+                                        { 1, kFx0, "p0", 0.4f, false } },
+                                      true,
+                                      { { 0, kVoiceSlot, "p0", 0.9f, false },
+                                        { 0, kFx0, "p0", 0.8f, false },
+                                        { 1, kFx0, "p0", 0.4f, false } },
+                                      true, 1.0f);
+    }
+
+    Rack rack;
+    PartialSink sink;
+    RackController controller{ rack, &sink };
+};
+
+struct CapturePath
+{
+    const char* name;
+    std::function<void (RackController&)> install;
+};
+
+// The model's own capture, and a capture source that reads what plays as the live host does.
+const CapturePath kCapturePaths[] = {
+    { "model", [] (RackController&) {} },
+    { "source",
+      [] (RackController& c)
+      {
+          c.setCaptureSource (
+              [&c]
+              {
+                  SnapshotCapture capture;
+                  capture.entries.push_back ({ 0,
+                                               { SlotKind::Voice, 0 },
+                                               "p0",
+                                               c.rack.track (0).voice->parameters.at ("p0"),
+                                               false });
+                  capture.unread.push_back ({ 0, { SlotKind::Fx, 0 } });
+                  return capture;
+              });
+      } },
+};
+} // namespace
+
+TEST (RackControllerCapture, AMissingPlugInKeepsItsEntriesAndMorphsOnceItPlaysAgain)
+{
+    for (const auto& path : kCapturePaths)
+    {
+        SCOPED_TRACE (path.name);
+        MissingGainRack r;
+        path.install (r.controller);
+        r.controller.apply (SetParameter{ 0, kVoiceSlot, "p0", 0.2f });
+        r.controller.apply (CaptureSnapshot{ SnapshotSlot::A });
+
+        // Track 1's effect names no plug-in and nothing plays it: it has nothing to keep.
+        const std::vector<SnapshotEntry> expected = { { 0, kVoiceSlot, "p0", 0.2f, false },
+                                                      { 0, kFx0, "p0", 0.3f, false } };
+        EXPECT_EQ (r.controller.snapshots.sideA(), expected);
+        EXPECT_EQ (r.controller.snapshots.sideB().size(), 3u) << "B is left as it was";
+        EXPECT_EQ (r.rack.track (0).fx[0].parameters.at ("p0"), 0.8f) << "the set's value stays";
+
+        // The gain's plug-in is installed again: the morph moves it from A to B as before.
+        r.sink.played.push_back ({ 0, kFx0 });
+        r.sink.calls.clear();
+        r.controller.apply (SetMorph{ 0.0f });
+        r.controller.apply (SetMorph{ 1.0f });
+        const std::vector<RecordingSink::Call> calls = {
+            { 0, kVoiceSlot, "p0", 0.2f },
+            { 0, kFx0, "p0", 0.3f }, // at A
+            { 0, kVoiceSlot, "p0", 0.9f },
+            { 0, kFx0, "p0", 0.8f }, // at B
+        };
+        EXPECT_EQ (r.sink.calls, calls);
+    }
+}
+
+TEST (RackControllerCapture, AMissingEffectRemovedOrEmptiedKeepsNothing)
+{
+    MissingGainRack r;
+    r.rack.track (0).fx.clear(); // the musician removed the missing gain
+    r.controller.apply (CaptureSnapshot{ SnapshotSlot::A });
+    const std::vector<SnapshotEntry> withoutTheGain = { { 0, kVoiceSlot, "p0", 0.5f, false } };
+    EXPECT_EQ (r.controller.snapshots.sideA(), withoutTheGain);
+
+    // An empty effect in the same place names no plug-in: B does not keep the gain's entries.
+    r.rack.track (0).fx.push_back (slotWith (SlotKind::Fx));
+    r.controller.apply (CaptureSnapshot{ SnapshotSlot::B });
+    EXPECT_EQ (r.controller.snapshots.sideB(), withoutTheGain);
+}
+
+namespace
+{
 // A track with a voice "V" (unless voiceless) and effects "A", "B", "C" (the first `effects`),
 // with `selection` selected on page 5, so that every edit that selects shows it by the page.
 Track trackFor (bool withVoice, int effects, SlotSelection selection)
@@ -387,6 +498,11 @@ const SlotEditCase kSlotEditCases[] = {
       fxAt (1), 5 },
 };
 
+void PrintTo (const SlotEditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SlotEdits
     : public RackControllerTest
     , public ::testing::WithParamInterface<SlotEditCase>
@@ -394,15 +510,67 @@ class SlotEdits
 };
 } // namespace
 
-TEST_P (SlotEdits, ChangeTheChainAndTheSelectionButNeverTheSink)
+// Both sides with one entry per slot of track 3, under its plug-in's name, and one of track 4.
+void captureNamesOf (const Track& t, RackController& controller)
+{
+    std::vector<SnapshotEntry> entries;
+    if (t.voice)
+        entries.push_back ({ t.index, kVoice, t.voice->name, 0.25f, false });
+    for (int i = 0; i < static_cast<int> (t.fx.size()); ++i)
+        entries.push_back ({ t.index, fxAt (i), t.fx[(std::size_t) i].name, 0.25f, false });
+    entries.push_back ({ 4, fxAt (0), "A", 0.25f, false });
+    controller.snapshots.restore (entries, true, entries, true, 0.5f);
+}
+
+// Each entry still addresses the plug-in it was captured from (or the place a slot was put
+// over), every plug-in still on the track kept its entry, and track 4's is untouched.
+void expectEntriesFollowed (const Track& t, const SnapshotPair& pair)
+{
+    for (const auto* side : { &pair.sideA(), &pair.sideB() })
+    {
+        std::vector<std::string> names;
+        for (const auto& e : *side)
+        {
+            if (e.track != t.index)
+            {
+                EXPECT_EQ (e, (SnapshotEntry{ 4, fxAt (0), "A", 0.25f, false }));
+                continue;
+            }
+            const auto* slot = t.slotAt (e.slot);
+            ASSERT_NE (slot, nullptr) << e.paramId << " points past the track";
+            EXPECT_TRUE (slot->name == e.paramId || slot->name == "N")
+                << e.paramId << " now addresses " << slot->name;
+            names.push_back (e.paramId);
+        }
+        const auto kept = [&names] (const std::string& name)
+        { return std::find (names.begin(), names.end(), name) != names.end(); };
+        if (t.voice && t.voice->name != "N")
+        {
+            EXPECT_TRUE (kept (t.voice->name)) << t.voice->name;
+        }
+        for (const auto& slot : t.fx)
+        {
+            if (slot.name != "N")
+            {
+                EXPECT_TRUE (kept (slot.name)) << slot.name;
+            }
+        }
+    }
+    EXPECT_EQ (pair.morph(), 0.5f);
+}
+
+TEST_P (SlotEdits, ChangeTheChainAndTheSelectionAndSnapshotsFollowButNeverTheSink)
 {
     const auto& c = GetParam();
     auto& t = rack.track (3);
     const auto index = t.index;
     t = c.before;
     t.index = index;
+    captureNamesOf (t, controller);
 
     controller.apply (c.edit);
+
+    expectEntriesFollowed (t, controller.snapshots);
 
     EXPECT_EQ (t.voice ? t.voice->name : std::string(), c.voice);
     if (t.voice)

@@ -5,8 +5,20 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
+#include <string>
 
 using namespace quor::core;
+
+namespace quor::core
+{
+void PrintTo (const SnapshotEntry& e, std::ostream* os)
+{
+    *os << "{track " << e.track << (e.slot.kind == SlotKind::Voice ? " voice" : " fx ")
+        << (e.slot.kind == SlotKind::Voice ? "" : std::to_string (e.slot.fxIndex)) << " "
+        << e.paramId << "=" << e.value << "}";
+}
+} // namespace quor::core
 
 namespace
 {
@@ -162,4 +174,81 @@ TEST (SnapshotPair, ClearReturnsToTheStart)
     EXPECT_FALSE (pair.hasA() || pair.hasB());
     EXPECT_TRUE (pair.sideA().empty() && pair.sideB().empty() && pair.deltas().empty());
     EXPECT_EQ (pair.morph(), 0.0f);
+}
+
+namespace
+{
+constexpr SlotSelection kVoice{ SlotKind::Voice, 0 };
+constexpr SlotSelection fx (int i)
+{
+    return { SlotKind::Fx, i };
+}
+
+SnapshotEntry at (int track, SlotSelection slot, const char* id, float value)
+{
+    return { track, slot, id, value, false };
+}
+
+// A side captured earlier: track 0's voice and effects 0 (a gain) and 1, track 2's effect 0 and
+// track 3's voice.
+const std::vector<SnapshotEntry> kPrevious = {
+    at (0, kVoice, "p0", 0.1f), at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f),
+    at (0, fx (1), "p0", 0.5f), at (2, fx (0), "p0", 0.7f), at (3, kVoice, "p0", 0.9f),
+};
+
+struct MergeCase
+{
+    const char* name;
+    std::vector<SnapshotEntry> previous;
+    SnapshotCapture capture;
+    std::vector<SnapshotEntry> expected;
+};
+
+const MergeCase kMergeCases[] = {
+    { "every slot read again replaces the whole side",
+      kPrevious,
+      { { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.4f), at (3, kVoice, "p0", 0.6f) },
+        {} },
+      { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.4f), at (3, kVoice, "p0", 0.6f) } },
+    { "a missing effect keeps its entries, in its place in the chain",
+      kPrevious,
+      { { at (0, kVoice, "p0", 0.2f), at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.8f) },
+        { { 0, fx (0) } } },
+      { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f),
+        at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.8f) } },
+    { "a missing voice keeps its place before the track's effects and after earlier tracks",
+      kPrevious,
+      { { at (0, kVoice, "p0", 0.2f), at (3, fx (0), "q", 0.4f) }, { { 3, kVoice } } },
+      { at (0, kVoice, "p0", 0.2f), at (3, kVoice, "p0", 0.9f), at (3, fx (0), "q", 0.4f) } },
+    { "missing slots on every track keep theirs while the rest is read",
+      kPrevious,
+      { { at (0, fx (1), "p0", 0.6f) }, { { 0, kVoice }, { 0, fx (0) }, { 2, fx (0) } } },
+      { at (0, kVoice, "p0", 0.1f), at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f),
+        at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.7f) } },
+    { "effects removed from the rack and a track emptied take their entries with them",
+      kPrevious,
+      { { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.4f) }, {} },
+      { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.4f) } },
+    { "a missing slot the side never held has nothing to keep",
+      kPrevious,
+      { { at (0, kVoice, "p0", 0.2f) }, { { 5, fx (3) } } },
+      { at (0, kVoice, "p0", 0.2f) } },
+    { "the first capture of a side keeps nothing",
+      {},
+      { { at (0, kVoice, "p0", 0.2f) }, { { 0, fx (0) } } },
+      { at (0, kVoice, "p0", 0.2f) } },
+    { "only the same slot of the same track is kept",
+      kPrevious,
+      { {}, { { 1, fx (0) }, { 0, fx (2) }, { 3, fx (0) } } },
+      {} },
+};
+} // namespace
+
+TEST (SnapshotCaptureMerge, KeepsThePreviousEntriesOfTheSlotsNotReadAndNothingElse)
+{
+    for (const auto& c : kMergeCases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (mergeCapture (c.previous, c.capture), c.expected);
+    }
 }

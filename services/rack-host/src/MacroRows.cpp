@@ -6,7 +6,7 @@
 
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
-using quor::core::SnapshotEntry;
+using quor::core::SnapshotCapture;
 
 namespace quor::hosting
 {
@@ -23,35 +23,37 @@ MacroPage macroPageFromCard (const quor::library::BrowserCard& card)
 namespace
 {
 
-void captureSlot (JucePluginHost& host, quor::core::Track& track, int t, SlotSelection slot,
-                  std::vector<SnapshotEntry>& entries)
+void captureSlot (JucePluginHost& host, quor::core::Slot& rackSlot, int t, SlotSelection slot,
+                  SnapshotCapture& capture)
 {
     if (!host.hasPlugin (t, slot))
+    {
+        if (quor::core::namesPlugin (rackSlot))
+            capture.unread.push_back ({ t, slot });
         return;
-    auto* rackSlot = track.slotAt (slot);
+    }
     for (const auto& d : host.macroRow (t, slot))
     {
-        if (rackSlot != nullptr)
-            rackSlot->parameters[d.id] = d.defaultValue;
-        entries.push_back (
+        rackSlot.parameters[d.id] = d.defaultValue;
+        capture.entries.push_back (
             { t, slot, d.id, d.defaultValue, host.isDiscreteParameter (t, slot, d.id) });
     }
 }
 
 } // namespace
 
-std::vector<SnapshotEntry> captureMacroRows (JucePluginHost& host, quor::core::Rack& rack)
+SnapshotCapture captureMacroRows (JucePluginHost& host, quor::core::Rack& rack)
 {
-    std::vector<SnapshotEntry> entries;
+    SnapshotCapture capture;
     for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
     {
         auto& track = rack.track (t);
         if (track.voice.has_value())
-            captureSlot (host, track, t, { SlotKind::Voice, 0 }, entries);
+            captureSlot (host, *track.voice, t, { SlotKind::Voice, 0 }, capture);
         for (int j = 0; j < (int) track.fx.size(); ++j)
-            captureSlot (host, track, t, { SlotKind::Fx, j }, entries);
+            captureSlot (host, track.fx[(std::size_t) j], t, { SlotKind::Fx, j }, capture);
     }
-    return entries;
+    return capture;
 }
 
 } // namespace quor::hosting

@@ -53,9 +53,10 @@ inline constexpr std::size_t kMacroRowLength = 8;
 MacroPage macroPageFromCard (const quor::library::BrowserCard& card);
 
 // The rack controller's capture source: every loaded slot's macro row, track by track, the voice
-// before the effects in chain order. Slots without an instance are skipped. Each captured value
-// is also written into the slot's remembered parameters, so a capture refreshes the model.
-std::vector<quor::core::SnapshotEntry> captureMacroRows (JucePluginHost& host,
-                                                         quor::core::Rack& rack);
+// before the effects in chain order. A slot that names a plug-in the host holds no instance of
+// (not found when the set was opened) is listed as unread, so the snapshot side keeps what it
+// held for it; a slot that names none gives nothing. Each captured value is also written into
+// the slot's remembered parameters, so a capture refreshes the model.
+quor::core::SnapshotCapture captureMacroRows (JucePluginHost& host, quor::core::Rack& rack);
 
 } // namespace quor::hosting

@@ -211,10 +211,14 @@ protected:
         }
     }
 
-    void addEffect (int track, bool loaded = true)
+    // An effect that is not loaded names the gain where no plug-in is, as a set opened on a
+    // machine without it does, unless it names nothing at all.
+    void addEffect (int track, bool loaded = true, bool named = true)
     {
         quor::core::Slot slot;
         slot.kind = SlotKind::Fx;
+        if (!loaded && named)
+            slot.identityPath = "/nowhere/KavraTestGain.vst3";
         auto& chain = rack.track (track).fx;
         chain.push_back (slot);
         if (loaded)
@@ -226,13 +230,16 @@ protected:
     quor::core::Rack rack;
 };
 
-TEST_F (CaptureRows, NothingLoadedCapturesNothing)
+TEST_F (CaptureRows, NothingLoadedCapturesNothingAndNamesTheSlotsItCouldNotRead)
 {
     host.clear();
-    addVoice (2, false);
-    addEffect (2, false);
+    addVoice (2, false);         // names no plug-in: nothing to read
+    addEffect (2, false);        // its plug-in is not here: unread
+    addEffect (2, false, false); // an empty effect slot: nothing to read
     const auto before = rack;
-    EXPECT_TRUE (quor::hosting::captureMacroRows (host, rack).empty());
+    const auto capture = quor::hosting::captureMacroRows (host, rack);
+    EXPECT_TRUE (capture.entries.empty());
+    EXPECT_EQ (capture.unread, (std::vector<quor::core::SlotAddress>{ { 2, fx (0) } }));
     EXPECT_EQ (rack, before);
 }
 
@@ -242,14 +249,16 @@ TEST_F (CaptureRows, CapturesEveryLoadedRowInRackOrder)
     host.setMacroPage (0, kVoice, { { 3, "Oct" }, { kNowhere, "Gone" }, { 17, "Seventeen" } });
     synthParameter (17).setValueNotifyingHost (0.4f);
     addEffect (0);        // fx 0: gain and invert (its bypass is not on the row)
-    addEffect (0, false); // fx 1: not loaded, skipped
+    addEffect (0, false); // fx 1: its plug-in is missing: unread
     addEffect (0);        // fx 2
     addEffect (5);        // an effect-only track
     host.setParameterValue (0, fx (2), "p1", 1.0f);
     // Loaded in the host but not in the rack: not part of the rack, so not captured.
     ASSERT_TRUE (loadInto (9, kVoice, testplugins::synth()));
 
-    const auto entries = quor::hosting::captureMacroRows (host, rack);
+    const auto capture = quor::hosting::captureMacroRows (host, rack);
+    const auto& entries = capture.entries;
+    EXPECT_EQ (capture.unread, (std::vector<quor::core::SlotAddress>{ { 0, fx (1) } }));
 
     struct Expected
     {

@@ -11,13 +11,6 @@ bool isTrackIndex (int track)
     return track >= 0 && track < Rack::kTrackCount;
 }
 
-void appendSlotEntries (std::vector<SnapshotEntry>& entries, int track, const SlotSelection& slot,
-                        const Slot& s)
-{
-    for (const auto& [id, value] : s.parameters)
-        entries.push_back ({ track, slot, id, value, false });
-}
-
 bool isInChain (const Track& track, int index)
 {
     return index >= 0 && static_cast<std::size_t> (index) < track.fx.size();
@@ -103,7 +96,8 @@ void RackController::apply_ (const ToggleSoloTrack& c)
 
 void RackController::apply_ (const CaptureSnapshot& c)
 {
-    snapshots.capture (c.slot, captureSource ? captureSource() : captureFromModel_());
+    auto captured = captureSource ? captureSource() : captureFromModel_();
+    snapshots.capture (c.slot, mergeCapture (snapshots.side (c.slot), std::move (captured)));
 }
 
 void RackController::apply_ (const SetMorph& c)
@@ -150,6 +144,7 @@ void RackController::edit_ (const MoveFxSlot& e)
     if (!isInChain (t, e.from) || !isInChain (t, e.to) || e.from == e.to)
         return;
     t.moveFx (e.from, e.to);
+    snapshots.followFxMove (e.track, e.from, e.to);
     selectSlot (t, { SlotKind::Fx, e.to });
 }
 
@@ -159,6 +154,7 @@ void RackController::edit_ (const RemoveFxSlot& e)
     if (!isInChain (t, e.index))
         return;
     t.fx.erase (t.fx.begin() + e.index);
+    snapshots.followFxRemoval (e.track, e.index);
     const auto left = static_cast<std::int32_t> (t.fx.size());
     selectSlot (t, left == 0 ? SlotSelection{ SlotKind::Voice, 0 }
                              : SlotSelection{ SlotKind::Fx, std::min (left - 1, e.index) });
@@ -170,6 +166,7 @@ void RackController::edit_ (const RemoveVoice& e)
     if (!t.voice)
         return;
     t.voice.reset();
+    snapshots.followVoiceRemoval (e.track);
     selectSlot (t, { SlotKind::Voice, 0 });
 }
 
@@ -198,18 +195,33 @@ void RackController::writeParameter_ (int track, const SlotSelection& slot,
         sink->setParameterValue (track, slot, paramId, value);
 }
 
-std::vector<SnapshotEntry> RackController::captureFromModel_() const
+SnapshotCapture RackController::captureFromModel_() const
 {
-    std::vector<SnapshotEntry> entries;
+    SnapshotCapture capture;
     for (const auto& t : rack.tracks())
     {
         if (t.voice)
-            appendSlotEntries (entries, t.index, { SlotKind::Voice, 0 }, *t.voice);
+            captureSlotFromModel_ (capture, t.index, { SlotKind::Voice, 0 }, *t.voice);
         for (std::size_t j = 0; j < t.fx.size(); ++j)
-            appendSlotEntries (entries, t.index, { SlotKind::Fx, static_cast<std::int32_t> (j) },
-                               t.fx[j]);
+            captureSlotFromModel_ (capture, t.index,
+                                   { SlotKind::Fx, static_cast<std::int32_t> (j) }, t.fx[j]);
     }
-    return entries;
+    return capture;
+}
+
+// A slot the sink does not play holds the values the set was saved with, which morph writes
+// never reach: they are not what the musician hears, so they are not captured.
+void RackController::captureSlotFromModel_ (SnapshotCapture& capture, int track,
+                                            SlotSelection selection, const Slot& slot) const
+{
+    if (sink != nullptr && !sink->playsSlot (track, selection))
+    {
+        if (namesPlugin (slot))
+            capture.unread.push_back ({ track, selection });
+        return;
+    }
+    for (const auto& [id, value] : slot.parameters)
+        capture.entries.push_back ({ track, selection, id, value, false });
 }
 
 } // namespace quor::core

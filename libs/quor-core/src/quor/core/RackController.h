@@ -72,7 +72,8 @@ using RackCommand = std::variant<SelectTrack, SelectVoiceSlot, CycleFxSlot, Sele
 
 // The slot edits: what a track's slots hold and in which order. Each names its track and
 // changes the model only; the caller mirrors the change in the plug-in host (instances,
-// graph). An edit whose index lies outside the chain changes nothing.
+// graph). An edit whose index lies outside the chain changes nothing. Snapshot entries follow
+// the plug-ins that moves and removals carry between places (SnapshotPair::followFxMove...).
 
 // Voice: `content` becomes the voice, which is selected (page 0). Fx: `content` replaces the
 // effect at slot.fxIndex; the selection stays.
@@ -137,7 +138,7 @@ using SlotEdit = std::variant<PutSlot, AppendFxSlot, MoveFxSlot, RemoveFxSlot, R
 class RackController
 {
 public:
-    using CaptureSource = std::function<std::vector<SnapshotEntry>()>;
+    using CaptureSource = std::function<SnapshotCapture()>;
 
     // The sink may be null: the controller then changes the model only.
     RackController (Rack& rack, IParameterSink* sink);
@@ -145,7 +146,9 @@ public:
     void apply (const RackCommand& command);
     void apply (const SlotEdit& edit);
 
-    // What a capture records; when empty, the model's own remembered values are captured.
+    // What a capture records; when empty, the model's own remembered values are captured (a
+    // slot that names a plug-in the sink does not play counts as unread). Either way the side
+    // keeps its entries for the slots the capture could not read (mergeCapture).
     void setCaptureSource (CaptureSource source) { captureSource = std::move (source); }
 
     Rack& rack;
@@ -177,7 +180,9 @@ private:
 
     void writeParameter_ (int track, const SlotSelection& slot, const std::string& paramId,
                           float value);
-    std::vector<SnapshotEntry> captureFromModel_() const;
+    SnapshotCapture captureFromModel_() const;
+    void captureSlotFromModel_ (SnapshotCapture& capture, int track, SlotSelection selection,
+                                const Slot& slot) const;
 };
 
 } // namespace quor::core

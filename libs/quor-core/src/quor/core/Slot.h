@@ -44,4 +44,10 @@ struct Slot
     bool operator== (const Slot&) const = default;
 };
 
+// Whether the slot names a plug-in (found here or not), rather than nothing or a live input.
+inline bool namesPlugin (const Slot& slot)
+{
+    return !slot.identityPath.empty();
+}
+
 } // namespace quor::core

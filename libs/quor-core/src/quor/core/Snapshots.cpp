@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 namespace quor::core
 {
@@ -18,6 +20,19 @@ float clampUnit (float m)
 bool sameKey (const SnapshotEntry& x, const SnapshotEntry& y)
 {
     return x.track == y.track && x.slot == y.slot && x.paramId == y.paramId;
+}
+
+SlotAddress addressOf (const SnapshotEntry& e)
+{
+    return { e.track, e.slot };
+}
+
+// Track, then the voice before the effects, then chain order.
+bool comesBefore (const SnapshotEntry& x, const SnapshotEntry& y)
+{
+    const auto rank = [] (const SnapshotEntry& e)
+    { return std::tuple (e.track, e.slot.kind != SlotKind::Voice, e.slot.fxIndex); };
+    return rank (x) < rank (y);
 }
 
 float discreteTarget (SnapshotPair::Delta& d, float p)
@@ -48,6 +63,18 @@ bool needsWrite (float v, float lastSent, float p)
     return atEnd && v != lastSent;
 }
 } // namespace
+
+std::vector<SnapshotEntry> mergeCapture (const std::vector<SnapshotEntry>& previous,
+                                         SnapshotCapture capture)
+{
+    auto merged = std::move (capture.entries);
+    const auto& unread = capture.unread;
+    for (const auto& e : previous)
+        if (std::find (unread.begin(), unread.end(), addressOf (e)) != unread.end())
+            merged.push_back (e);
+    std::stable_sort (merged.begin(), merged.end(), comesBefore);
+    return merged;
+}
 
 void SnapshotPair::capture (SnapshotSlot side, std::vector<SnapshotEntry> entries)
 {
@@ -84,6 +111,67 @@ void SnapshotPair::clear()
     hasA_ = false;
     hasB_ = false;
     morph_ = 0.0f;
+}
+
+template <typename PlaceOf>
+void SnapshotPair::moveEntries_ (std::int32_t track, PlaceOf placeOf)
+{
+    for (auto* side : { &a_, &b_ })
+    {
+        std::vector<SnapshotEntry> kept;
+        kept.reserve (side->size());
+        for (auto& e : *side)
+        {
+            const auto place = e.track == track ? placeOf (e.slot) : e.slot;
+            if (!place)
+                continue;
+            e.slot = *place;
+            kept.push_back (std::move (e));
+        }
+        *side = std::move (kept);
+    }
+    rebuildDelta_();
+}
+
+void SnapshotPair::followFxMove (std::int32_t track, std::int32_t from, std::int32_t to)
+{
+    moveEntries_ (track,
+                  [from, to] (SlotSelection s) -> std::optional<SlotSelection>
+                  {
+                      if (s.kind == SlotKind::Voice)
+                          return s;
+                      if (s.fxIndex == from)
+                          return SlotSelection{ SlotKind::Fx, to };
+                      if (from < to && s.fxIndex > from && s.fxIndex <= to)
+                          return SlotSelection{ SlotKind::Fx, s.fxIndex - 1 };
+                      if (to < from && s.fxIndex >= to && s.fxIndex < from)
+                          return SlotSelection{ SlotKind::Fx, s.fxIndex + 1 };
+                      return s;
+                  });
+}
+
+void SnapshotPair::followFxRemoval (std::int32_t track, std::int32_t index)
+{
+    moveEntries_ (track,
+                  [index] (SlotSelection s) -> std::optional<SlotSelection>
+                  {
+                      if (s.kind == SlotKind::Voice || s.fxIndex < index)
+                          return s;
+                      if (s.fxIndex == index)
+                          return std::nullopt;
+                      return SlotSelection{ SlotKind::Fx, s.fxIndex - 1 };
+                  });
+}
+
+void SnapshotPair::followVoiceRemoval (std::int32_t track)
+{
+    moveEntries_ (track,
+                  [] (SlotSelection s) -> std::optional<SlotSelection>
+                  {
+                      if (s.kind == SlotKind::Voice)
+                          return std::nullopt;
+                      return s;
+                  });
 }
 
 std::vector<MorphWrite> SnapshotPair::setMorph (float m)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,35 @@ struct SnapshotEntry
 
     bool operator== (const SnapshotEntry&) const = default;
 };
+
+// Where snapshot entries belong: one slot of one track.
+struct SlotAddress
+{
+    std::int32_t track = 0;
+    SlotSelection slot{};
+
+    bool operator== (const SlotAddress&) const = default;
+};
+
+// What one capture read from the rack. A slot that names a plug-in nothing plays (not found
+// here, or not loaded) cannot be read: its values are whatever the set last held, not what a
+// musician hears, so it is listed in `unread` and gives no entries. A slot that names no
+// plug-in has nothing to read and is in neither list.
+struct SnapshotCapture
+{
+    std::vector<SnapshotEntry> entries; // every slot read, track by track, voice before effects
+    std::vector<SlotAddress> unread;
+};
+
+// The side a capture leaves behind: the captured entries, plus the entries `previous` holds for
+// the slots the capture could not read, so that a plug-in missing today keeps its stored values
+// until it plays again. Any other entry of `previous` goes: its slot was read again, names no
+// plug-in any more (emptied, replaced by a live input), or is gone from the rack (a removed
+// effect is never in `unread`, so its entries do not outlive it). The result is ordered by
+// track, then voice before effects in chain order; within one slot, entries keep the order
+// they came in.
+std::vector<SnapshotEntry> mergeCapture (const std::vector<SnapshotEntry>& previous,
+                                         SnapshotCapture capture);
 
 // One parameter write produced by a morph step.
 struct MorphWrite
@@ -73,10 +103,22 @@ public:
     // Back to the start: both sides empty and absent, position 0.
     void clear();
 
+    // Entries address a slot by its place, so both sides follow the chain edits that move
+    // plug-ins between places: what was captured from a plug-in stays with it, and a removed
+    // plug-in takes its entries along. The position is kept. The indices are the chain's own
+    // (the caller checked them).
+    void followFxMove (std::int32_t track, std::int32_t from, std::int32_t to);
+    void followFxRemoval (std::int32_t track, std::int32_t index);
+    void followVoiceRemoval (std::int32_t track);
+
     // Moves to position m (clamped to 0..1) and returns the writes that changed enough, in delta
     // order. A non-finite m keeps the current position and returns nothing.
     std::vector<MorphWrite> setMorph (float m);
 
+    const std::vector<SnapshotEntry>& side (SnapshotSlot s) const
+    {
+        return s == SnapshotSlot::A ? a_ : b_;
+    }
     const std::vector<SnapshotEntry>& sideA() const { return a_; }
     const std::vector<SnapshotEntry>& sideB() const { return b_; }
     const std::vector<Delta>& deltas() const { return deltas_; }
@@ -86,6 +128,9 @@ public:
 
 private:
     void rebuildDelta_();
+    // Gives each entry of `track` the place `placeOf` says, dropping those it gives none.
+    template <typename PlaceOf>
+    void moveEntries_ (std::int32_t track, PlaceOf placeOf);
 
     std::vector<SnapshotEntry> a_;
     std::vector<SnapshotEntry> b_;

@@ -1,0 +1,167 @@
+// Snapshot values stay with the plug-in they were captured from. A snapshot captured while one
+// of the set's plug-ins is missing here keeps what the side held for that plug-in, so once the
+// plug-in is installed again the morph moves it as it did before the capture. The plug-in goes
+// missing and comes back the way it does on a musician's machine: its bundle leaves the folder
+// the set names, then returns to it.
+
+#include "SetActionsFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <tuple>
+
+namespace
+{
+using namespace actionstest;
+using quor::core::SnapshotSlot;
+
+nlohmann::json projectOf (const juce::File& set)
+{
+    return nlohmann::json::parse (
+        set.getChildFile ("project.json").loadFileAsString().toStdString());
+}
+
+// The value of "p0" of `track`'s `slot` ("voice" or "fx") in side `side` ("a" or "b") of the
+// set's file; -1 when the side holds none.
+float storedValue (const juce::File& set, const char* side, int track, const char* slot)
+{
+    const auto document = projectOf (set);
+    for (const auto& e : document["snapshots"][side]["params"])
+        if (e["track"] == track && e["slot"] == slot && e["id"] == "p0")
+            return e["value"].get<float>();
+    return -1.0f;
+}
+
+// Track 1 plays the synth into a gain installed in ~/.vst3; track 2 plays the synth.
+// A holds the gain at 0.3 and track 2's "p0" at 0.2, B at 0.8 and 0.7.
+class MissingPluginCapture : public SetActions
+{
+protected:
+    void SetUp() override
+    {
+        SetActions::SetUp();
+        ASSERT_TRUE (testplugins::gain().copyDirectoryTo (installedGain()));
+        loadVoice (0);
+        quor::core::Slot effect;
+        effect.kind = SlotKind::Fx;
+        track (0).fx.push_back (effect);
+        ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (0, fx (0), installedGain()));
+        loadVoice (1);
+
+        setAndCapture (SnapshotSlot::A, 0.3f, 0.2f);
+        setAndCapture (SnapshotSlot::B, 0.8f, 0.7f);
+        main->saveSetTo (sets().getChildFile ("Gain"));
+        set = sets().getChildFile ("Gain.quorrack");
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    }
+
+    juce::File installedGain() { return home.getChildFile (".vst3/KavraTestGain.vst3"); }
+    juce::File removedGain() { return home.getChildFile ("removed/KavraTestGain.vst3"); }
+
+    void setAndCapture (SnapshotSlot side, float gain, float other)
+    {
+        model->controller.apply (quor::core::SetParameter{ 0, fx (0), "p0", gain });
+        setOther (other);
+        main->doCaptureSnapshot (side);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+    }
+
+    void setOther (float value)
+    {
+        model->controller.apply (quor::core::SetParameter{ 1, kVoice, "p0", value });
+        // A hosted VST3 hands a new value to its processor with the next audio block.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+    }
+
+    void reopen()
+    {
+        main->doNewSet();
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    }
+
+    // Moves the morph to `position` as the morph bar does, and waits until it is applied.
+    void morphTo (float position)
+    {
+        main->performPage().onMorph (position);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+        ASSERT_FLOAT_EQ (main->morph().lastAppliedPosition(), position);
+    }
+
+    float playing (int t, SlotSelection slot)
+    {
+        return model->host.currentSlotValues (t, slot)["p0"];
+    }
+
+    juce::File set;
+};
+
+TEST_F (MissingPluginCapture, TheMorphMovesTheReinstalledPlugInAsBeforeTheCapture)
+{
+    ASSERT_TRUE (removedGain().getParentDirectory().createDirectory());
+    ASSERT_TRUE (installedGain().moveFileTo (removedGain()));
+    reopen();
+    ASSERT_FALSE (model->host.hasPlugin (0, fx (0))) << "the gain is missing";
+    ASSERT_TRUE (model->host.hasPlugin (1, kVoice));
+
+    // The musician changes track 2 and captures A again, then saves.
+    setOther (0.5f);
+    main->doCaptureSnapshot (SnapshotSlot::A);
+    testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    EXPECT_NEAR (storedValue (set, "a", 0, "fx"), 0.3f, 1e-3f) << "A kept the gain's value";
+    EXPECT_NEAR (storedValue (set, "b", 0, "fx"), 0.8f, 1e-3f);
+    EXPECT_NEAR (storedValue (set, "a", 1, "voice"), 0.5f, 1e-3f) << "A took track 2's new value";
+
+    // The gain is installed again.
+    ASSERT_TRUE (removedGain().moveFileTo (installedGain()));
+    reopen();
+    ASSERT_TRUE (model->host.hasPlugin (0, fx (0))) << "the gain is back";
+
+    morphTo (0.0f);
+    EXPECT_NEAR (playing (0, fx (0)), 0.3f, 1e-3f);
+    EXPECT_NEAR (playing (1, kVoice), 0.5f, 1e-3f);
+    morphTo (0.5f);
+    EXPECT_NEAR (playing (0, fx (0)), 0.55f, 1e-3f);
+    morphTo (1.0f);
+    EXPECT_NEAR (playing (0, fx (0)), 0.8f, 1e-3f);
+    EXPECT_NEAR (playing (1, kVoice), 0.7f, 1e-3f);
+}
+
+// Snapshot values address an effect by its place: a removed effect takes its values along and a
+// moved one brings its own, so the morph moves each remaining effect between its own A and B.
+TEST_F (ActionsTest, SnapshotValuesFollowEffectsThatAreRemovedAndMoved)
+{
+    loadVoice (0);
+    loadEffects (0, 3);
+    const auto setEffects = [this] (float first)
+    {
+        for (int i = 0; i < 3; ++i)
+            model->controller.apply (
+                quor::core::SetParameter{ 0, fx (i), "p0", first + 0.1f * (float) i });
+        main->doCaptureSnapshot (first < 0.5f ? SnapshotSlot::A : SnapshotSlot::B);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+    };
+    setEffects (0.1f); // A: FX 1..3 at 0.1, 0.2, 0.3
+    setEffects (0.6f); // B: 0.6, 0.7, 0.8
+
+    select (0, fx (0));
+    main->doRemoveFx();
+    select (0, fx (1));
+    main->doMoveFx (-1);
+    ASSERT_EQ (chainNames (0), (std::vector<std::string>{ "FX 3", "FX 2" }));
+
+    const auto playing = [this] (int i) { return model->host.currentSlotValues (0, fx (i))["p0"]; };
+    for (const auto& [position, third, second] :
+         { std::tuple (0.0f, 0.3f, 0.2f), std::tuple (1.0f, 0.8f, 0.7f) })
+    {
+        SCOPED_TRACE (position);
+        main->performPage().onMorph (position);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+        EXPECT_NEAR (playing (0), third, 1e-3f) << "FX 3";
+        EXPECT_NEAR (playing (1), second, 1e-3f) << "FX 2";
+    }
+}
+
+} // namespace
