@@ -230,7 +230,7 @@ TEST_P (LinkedStates, AreKeptAsLinksOrTheSaveFailsNamingThem)
             reasons.add (juce::String (reason)
                              .replace ("<set>", set.getFullPathName())
                              .replace ("<target>", target.getFullPathName()));
-        expectSaveFails (set, target, reasons);
+        expectSaveFails (set, target, reasons, 2);
         EXPECT_FALSE (sets().getChildFile ("Copy.quorrack").exists());
         EXPECT_EQ (namesIn (sets()), juce::StringArray ("Linked.quorrack"));
         EXPECT_EQ (entryAt (pathOf (set) / "plugin-states"), folderBefore);

@@ -64,15 +64,16 @@ protected:
         return false;
     }
 
-    // Changes the voice's value and saves to `target` (the set itself, or another folder):
-    // the save must fail with each of `reasons` in its message, show it in the window, name
-    // no temporary folder, and leave every file of the set as it was.
+    // Changes the value of `changedTrack`'s voice and saves to `target` (the set itself, or
+    // another folder): the save must fail with each of `reasons` in its message, show it in the
+    // window, name no temporary folder, and leave every file of the set as it was. (A held
+    // slot's change is saved under a new name: a test of held files turns another voice.)
     void expectSaveFails (const juce::File& set, const juce::File& target,
-                          const juce::StringArray& reasons)
+                          const juce::StringArray& reasons, int changedTrack = 0)
     {
         const auto before = filesUnder (set);
         const auto current = main->currentSet();
-        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.9f });
+        model->controller.apply (quor::core::SetParameter{ changedTrack, kVoice, "p0", 0.9f });
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
         testplugins::LogCapture log;
         main->saveSetTo (target);
