@@ -4,6 +4,9 @@
 #include "quor/host/GraphConfig.h"
 
 #include <charconv>
+#include <dlfcn.h>
+#include <map>
+#include <sys/utsname.h>
 #include <tuple>
 #include <utility>
 
@@ -65,12 +68,69 @@ juce::String refusal (const juce::String& name, int ins, int outs)
            " out after forcing stereo; the chain is 2-channel";
 }
 
+// The file the system loads a bundle's code from, where JUCE looks for it:
+// Contents/<machine>-linux/<bundle name>.so.
+juce::File codeFileOf (const juce::File& bundle)
+{
+    struct utsname machine
+    {
+    };
+    if (::uname (&machine) != 0)
+        return {};
+    return bundle.getChildFile ("Contents")
+        .getChildFile (juce::String (machine.machine) + "-linux")
+        .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+}
+
+struct CodeStamp
+{
+    juce::int64 modified = 0;
+    juce::int64 size = 0;
+    bool operator== (const CodeStamp&) const = default;
+};
+
+CodeStamp stampOf (const juce::File& code)
+{
+    return { code.getLastModificationTime().toMilliseconds(), code.getSize() };
+}
+
+// Each code file's stamp when this process first loaded it, by path.
+std::map<juce::String, CodeStamp>& firstLoaded()
+{
+    static std::map<juce::String, CodeStamp> stamps;
+    return stamps;
+}
+
 juce::OwnedArray<juce::PluginDescription> typesIn (const juce::File& file)
 {
     juce::VST3PluginFormat vst3;
     juce::OwnedArray<juce::PluginDescription> types;
     vst3.findAllTypesForFile (types, file.getFullPathName());
+    if (const auto code = codeFileOf (file); !types.isEmpty() && code.existsAsFile())
+        firstLoaded().try_emplace (code.getFullPathName(), stampOf (code));
     return types;
+}
+
+// Why a file that lists no plug-in failed: its code file is there but the system refuses it
+// (the system's words in `reason`), or it is no VST3 at all. A code file that loads was loaded
+// by the scan already, so opening it again runs nothing new.
+LoadCause whyNoTypes (const juce::File& file, juce::String& reason)
+{
+    const auto code = codeFileOf (file);
+    if (!code.existsAsFile())
+        return LoadCause::notAVst3;
+    if (auto* handle = ::dlopen (code.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL))
+    {
+        ::dlclose (handle);
+        return LoadCause::notAVst3;
+    }
+    // The system's words start with the file's path, which the caller names already.
+    const char* error = ::dlerror();
+    const auto path = code.getFullPathName() + ": ";
+    reason = juce::String::fromUTF8 (error != nullptr ? error : "");
+    if (reason.startsWith (path))
+        reason = reason.substring (path.length());
+    return LoadCause::brokenCode;
 }
 
 // The bundle's type with the id, its first type when the id is empty, else nothing. The whole
@@ -116,6 +176,13 @@ std::vector<Vst3Type> vst3TypesIn (const juce::File& file)
     return found;
 }
 
+bool changedSinceLoaded (const juce::File& file)
+{
+    const auto code = codeFileOf (file);
+    const auto first = firstLoaded().find (code.getFullPathName());
+    return first != firstLoaded().end() && !(stampOf (code) == first->second);
+}
+
 std::optional<std::uint32_t> parseUniqueId (std::string_view text)
 {
     constexpr std::size_t kMostDigits = 8;
@@ -135,11 +202,20 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
 {
     InstantiateResult result;
     auto& failure = result.failure;
+    failure.changedOnDisk = changedSinceLoaded (file);
+    if (!file.exists())
+    {
+        failure.cause = LoadCause::notFound;
+        result.error = "no file at " + logSafe (file.getFullPathName());
+        return result;
+    }
     const auto types = typesIn (file);
     if (types.isEmpty())
     {
-        failure.cause = LoadCause::notAVst3;
-        result.error = "no VST3 types in " + logSafe (file.getFullPathName());
+        failure.cause = whyNoTypes (file, failure.reason);
+        result.error =
+            "no VST3 types in " + logSafe (file.getFullPathName()) +
+            (failure.reason.isNotEmpty() ? ": " + logSafe (failure.reason) : juce::String());
         return result;
     }
 
@@ -147,25 +223,25 @@ InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats
     if (chosen == nullptr)
     {
         failure.cause = LoadCause::noSuchPlugin;
-        failure.uniqueId = logSafe (std::string (uniqueId));
-        result.error = "no plug-in with the id " + failure.uniqueId + " in " +
+        failure.uniqueId = juce::String::fromUTF8 (uniqueId.data(), (int) uniqueId.size());
+        result.error = "no plug-in with the id " + logSafe (std::string (uniqueId)) + " in " +
                        logSafe (file.getFullPathName());
         return result;
     }
 
     const auto& type = *chosen;
-    failure.plugin = logSafe (type.name);
+    failure.plugin = type.name;
     juce::String error;
     auto instance = formats.createPluginInstance (type, sampleRate, blockSize, error);
     if (instance == nullptr)
     {
         failure.cause = LoadCause::failedToStart;
-        failure.reason = logSafe (error);
-        result.error = "VST3 load failed: " + failure.reason;
+        failure.reason = error;
+        result.error = "VST3 load failed: " + logSafe (error);
         return result;
     }
 
-    result.error = arrangeStereoBuses (*instance, type.name);
+    result.error = arrangeStereoBuses (*instance, logSafe (type.name));
     if (result.error.isNotEmpty())
     {
         failure.cause = LoadCause::refusedLayout;

@@ -11,26 +11,36 @@
 namespace kavra::rack::host
 {
 
-// Why a VST3 did not load into a slot. The host finds the cause; whoever shows it to the
-// musician words it (and may say what to do, as the library's loads do).
+// Why a VST3 did not load into a slot. The host finds the cause; FailureText.h words it for the
+// musician (and says what to do where the road the load came by tells it).
 enum class LoadCause
 {
     none,
+    notFound,      // nothing is there: no file at the path, or none located for it
     notAVst3,      // the file holds no VST3 plug-in this machine can load
+    brokenCode,    // the bundle's code file is there, but the system would not load it
     noSuchPlugin,  // the bundle holds no plug-in with the id asked for (or the id is no id)
+    idNotText,     // a set's unique id is not text, and the bundle holds several plug-ins
     failedToStart, // the bundle named the plug-in, but creating it failed
     refusedLayout, // it still needs more than two channels after being asked for stereo
     noPlace,       // the caller had no slot for it (its `reason` says why)
 };
 
+// The texts here are kept as they came (from a file, a set, a plug-in): whoever shows them makes
+// them safe (LogSafe.h).
 struct LoadFailure
 {
     LoadCause cause = LoadCause::none;
     juce::String plugin;   // the plug-in's name, once the bundle has named it
-    juce::String uniqueId; // noSuchPlugin: the id asked for, as asked
+    juce::String uniqueId; // noSuchPlugin, idNotText: the id asked for, as asked
     int inputs = 0;        // refusedLayout: the main input and output channels it still needs
     int outputs = 0;
-    juce::String reason; // failedToStart: the plug-in format's text; noPlace: the caller's words
+    int plugIns = 0; // idNotText: how many plug-ins the bundle holds
+    // failedToStart: the plug-in format's text; brokenCode: the system's; noPlace: the caller's
+    juce::String reason;
+    // The bundle's code file changed on disk since this process first loaded it: the old code
+    // stays in memory (a module in use cannot be unloaded), so only a restart loads the new.
+    bool changedOnDisk = false;
 };
 
 // The outcome of loading one VST3: an instance on success, otherwise the cause in `failure` and
@@ -65,8 +75,13 @@ struct Vst3Type
 juce::String uniqueIdText (const juce::PluginDescription& description);
 
 // Every plug-in in the bundle, in the order the bundle lists them; empty when the file holds
-// none. Loads the bundle's module to read its list. Message thread only.
+// none. Loads the bundle's module to read its list, and notes the code file's modification time
+// and size the first time it does (see changedSinceLoaded). Message thread only.
 std::vector<Vst3Type> vst3TypesIn (const juce::File& file);
+
+// True when the bundle's code file differs (modification time or size) from what it was when
+// this process first loaded it: the process still runs the old code. Message thread only.
+bool changedSinceLoaded (const juce::File& file);
 
 // The 32-bit id a text names: one to eight hexadecimal digits, in either case (uniqueIdText's
 // form; stored copies may have been upper-cased or padded with zeros), and nothing else. Any
@@ -79,7 +94,7 @@ std::optional<std::uint32_t> parseUniqueId (std::string_view text);
 // bundle has, or a text that is no id, is an error, never another plug-in. A plug-in that still
 // needs more than two main input or output channels is destroyed and refused: the rack's chains
 // are stereo. The texts of the error that come from outside (the path, the id) are made safe for
-// the log (LogSafe.h). Message thread only.
+// the log (LogSafe.h); the failure keeps them as they came. Message thread only.
 InstantiateResult instantiateStereoVst3 (juce::AudioPluginFormatManager& formats,
                                          const juce::File& file, double sampleRate, int blockSize,
                                          std::string_view uniqueId = {});
