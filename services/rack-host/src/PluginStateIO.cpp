@@ -3,6 +3,7 @@
 #include "JuceAudioEngine.h"
 #include "JucePluginHost.h"
 #include "hosting/PluginCodeSources.h"
+#include "kavra/rack/host/FailureText.h"
 #include "kavra/rack/host/Instantiate.h"
 #include "kavra/rack/host/LogSafe.h"
 #include "kavra/rack/host/SamePlugin.h"
@@ -18,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using kavra::rack::host::logSafe;
+using kavra::rack::host::slotName;
 using quor::core::Slot;
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
@@ -37,15 +39,6 @@ fs::path statesFolder (const fs::path& setFolder)
 juce::File sidecar (const fs::path& folder, const std::string& stateRef)
 {
     return juce::File (fs::absolute (folder / stateRef).string());
-}
-
-// How the window and the log name a slot, counting as the window does: "track 1, voice",
-// "track 1, effect 1".
-juce::String slotPlace (int track, SlotSelection slot)
-{
-    return "track " + juce::String (track + 1) + ", " +
-           (slot.kind == SlotKind::Voice ? juce::String ("voice")
-                                         : "effect " + juce::String (slot.fxIndex + 1));
 }
 
 // A state_ref as long as a file name may be is written under its own name: its temporary file
@@ -81,12 +74,6 @@ bool sameFolder (const fs::path& a, const fs::path& b)
     return fs::equivalent (a, b, error);
 }
 
-void logFailure (const juce::String& what, const StateWriteFailure& failure)
-{
-    juce::Logger::writeToLog ("Quor Rack: " + what + " (" + logSafe (failure.file) +
-                              "): " + juce::String (quor::core::fileErrorText (failure.cause)));
-}
-
 // Why a set's folder can no longer be reached (renamed, moved, deleted, its drive removed), or
 // no error while it is there.
 std::error_code goneCause (const fs::path& folder)
@@ -99,27 +86,7 @@ std::error_code goneCause (const fs::path& folder)
 
 void logCarryFailure (const StateWriteFailure& failure, const fs::path& previousSetFolder)
 {
-    const auto place = logSafe (previousSetFolder.string());
-    switch (failure.kind)
-    {
-        case StateWriteFailure::Kind::folderGone:
-            return logFailure ("the set's folder " + place +
-                                   " is gone: cannot carry the plugin state of a plug-in not "
-                                   "loaded here",
-                               failure);
-        case StateWriteFailure::Kind::notRead:
-            return logFailure ("failed to read the plugin state of a plug-in not loaded here in " +
-                                   place,
-                               failure);
-        case StateWriteFailure::Kind::notWritten:
-            return logFailure ("failed to copy the plugin state of a plug-in not loaded here",
-                               failure);
-        case StateWriteFailure::Kind::relativeLink:
-            return logFailure ("not carried from " + place +
-                                   ": the plugin state of a plug-in not loaded here is a symbolic "
-                                   "link whose relative target would name another file",
-                               failure);
-    }
+    juce::Logger::writeToLog (kavra::rack::host::stateWriteLogLine (failure, previousSetFolder));
 }
 
 // A loaded slot's state that was not written, logged and added to `failures`: one the system
@@ -129,18 +96,11 @@ void noteWriteFailure (int i, SlotSelection selection, const std::string& stateR
                        std::error_code cause, std::uint64_t stateBytes,
                        std::vector<StateWriteFailure>& failures)
 {
-    const auto where = slotPlace (i, selection);
-    if (stateBytes == 0)
-    {
-        failures.push_back ({ stateRef, cause ? cause : quor::core::systemError (EIO) });
-        logFailure ("failed to write plugin state for " + where, failures.back());
-        return;
-    }
+    if (stateBytes == 0 && !cause)
+        cause = quor::core::systemError (EIO);
     failures.push_back (
-        { stateRef, cause, StateWriteFailure::Kind::notWritten, stateBytes, where });
-    juce::Logger::writeToLog (
-        "Quor Rack: plugin state for " + where + " not written (" + logSafe (stateRef) +
-        "): it is " + juce::String ((juce::uint64) stateBytes) + " bytes, more than a set holds");
+        { stateRef, cause, StateWriteFailure::Kind::notWritten, stateBytes, i, selection });
+    juce::Logger::writeToLog (kavra::rack::host::stateWriteLogLine (failures.back(), {}));
 }
 
 // The kind of what stands at the name in the old set's own plugin-states folder (a real
@@ -269,10 +229,7 @@ void setAsideHeld (int i, SlotSelection selection, Slot& slot, std::vector<juce:
     const auto held = slot.stateRef;
     slot.stateRef = freshName (selection);
     slot.stateHeld = false;
-    const auto line = slotPlace (i, selection) + ": its file " + logSafe (held) +
-                      ", which could not be read, is left as it was, and the changed sound is "
-                      "saved as " +
-                      juce::String (slot.stateRef);
+    const auto line = kavra::rack::host::setAsideLine (i, selection, held, slot.stateRef);
     juce::Logger::writeToLog ("Quor Rack: state file set aside for " + line);
     if (setAside != nullptr)
         setAside->push_back (line);
@@ -358,25 +315,25 @@ namespace
 
 void logUnresolved (int i, SlotSelection selection, const Slot& slot)
 {
-    juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for " + slotPlace (i, selection) +
-                              " (" + logSafe (slot.identityPath) + ") " + kEmDash +
+    juce::Logger::writeToLog ("Quor Rack: plugin UNRESOLVED for " + slotName (i, selection) + " (" +
+                              logSafe (slot.identityPath) + ") " + kEmDash +
                               " slot + state_ref preserved");
 }
 
 // The name the set gives the slot, or the file its identity names when it gives none.
-juce::String setNameOf (const Slot& slot)
+std::string setNameOf (const Slot& slot)
 {
     if (!slot.name.empty())
-        return logSafe (slot.name);
-    return logSafe (fs::path (slot.identityPath).filename().string());
+        return slot.name;
+    return fs::path (slot.identityPath).filename().string();
 }
 
 // A unique id that is not text names no plug-in of the bundle. A bundle of one plug-in leaves
 // no choice, and that plug-in loads. Of several, the set does not say which one it meant, and
 // loading another would hand it this slot's state and let a save write over the file: the slot
-// stays unresolved (false). Either is logged.
+// stays unresolved (false, with the cause in `why`). Either is logged.
 bool loadsDespiteNonTextUniqueId (int i, SlotSelection selection, const Slot& slot,
-                                  const juce::File& file)
+                                  const juce::File& file, kavra::rack::host::LoadFailure& why)
 {
     if (!slot.identityUniqueId.empty() || slot.identityNonTextUniqueId.empty())
         return true;
@@ -386,28 +343,16 @@ bool loadsDespiteNonTextUniqueId (int i, SlotSelection selection, const Slot& sl
         juce::Logger::writeToLog ("Quor Rack: unique_id " + logSafe (slot.identityNonTextUniqueId) +
                                   " is not text and names none of the " + juce::String (plugIns) +
                                   " plug-ins in " + logSafe (file.getFullPathName()));
+        why.cause = kavra::rack::host::LoadCause::idNotText;
+        why.uniqueId = juce::String::fromUTF8 (slot.identityNonTextUniqueId.data(),
+                                               (int) slot.identityNonTextUniqueId.size());
+        why.plugIns = (int) plugIns;
         return false;
     }
     juce::Logger::writeToLog (
-        "Quor Rack: unique_id for " + slotPlace (i, selection) + " ignored, it is not text (" +
+        "Quor Rack: unique_id for " + slotName (i, selection) + " ignored, it is not text (" +
         logSafe (slot.identityNonTextUniqueId) + "): the bundle's only plug-in loads");
     return true;
-}
-
-// What a file-system entry is, in words: "a file", "a folder", "a symbolic link"...
-juce::String kindOf (mode_t mode)
-{
-    if (S_ISREG (mode))
-        return "a file";
-    if (S_ISDIR (mode))
-        return "a folder";
-    if (S_ISLNK (mode))
-        return "a symbolic link";
-    if (S_ISFIFO (mode))
-        return "a FIFO";
-    if (S_ISSOCK (mode))
-        return "a socket";
-    return "a device";
 }
 
 std::optional<mode_t> modeAt (const fs::path& path)
@@ -422,104 +367,111 @@ std::optional<mode_t> modeAt (const fs::path& path)
 
 // What stands where a plain state file was looked for: the plugin-states folder on its way, or
 // the state file itself.
-juce::String notAPlainFile (const fs::path& setFolder, const std::string& stateRef)
+void whatStandsThere (const fs::path& setFolder, UnrestoredState& state)
 {
     const auto states = statesFolder (setFolder);
+    state.why = UnrestoredState::Why::notAPlainFile;
     if (const auto mode = modeAt (states); mode && !S_ISDIR (*mode))
-        return "plugin-states in the set is " + kindOf (*mode) + ", not a folder";
-    if (const auto mode = modeAt (states / stateRef); mode && !S_ISREG (*mode))
-        return "it is " + kindOf (*mode) + ", not a plain file";
-    return "it is not a plain file";
+    {
+        state.why = UnrestoredState::Why::statesNotAFolder;
+        state.found = *mode;
+    }
+    else if (const auto file = modeAt (states / state.stateRef); file && !S_ISREG (*file))
+        state.found = *file;
 }
 
-// Why a missing state file is not there: its set's folder is gone, or the folder lacks it.
-juce::String whyMissing (const fs::path& setFolder)
-{
-    if (goneCause (setFolder))
-        return "the set's folder " + logSafe (setFolder.string()) +
-               " is gone (renamed, moved or deleted)";
-    return "it is not in the set's folder";
-}
-
-// Why a state file was not restored, in words; empty when there is nothing to tell: restored,
+// Why a state file was not restored, as data; nullopt when there is nothing to tell: restored,
 // or missing where that is no problem (`missingIsACause` false: it leaves the plug-in at its
 // fresh state, as a slot without a file does).
-juce::String reasonNotRestored (JucePluginHost::StateLoad result, const std::error_code& cause,
-                                const fs::path& setFolder, const std::string& stateRef,
-                                bool missingIsACause)
+std::optional<UnrestoredState> notRestored (JucePluginHost::StateLoad result, UnrestoredState state,
+                                            const fs::path& setFolder, std::uint64_t limit,
+                                            bool missingIsACause)
 {
     using StateLoad = JucePluginHost::StateLoad;
+    using Why = UnrestoredState::Why;
     switch (result)
     {
         case StateLoad::restored:
         case StateLoad::noPlugin:
-            return {};
+            return std::nullopt;
         case StateLoad::missing:
-            return missingIsACause ? whyMissing (setFolder) : juce::String();
+            if (!missingIsACause)
+                return std::nullopt;
+            state.why = goneCause (setFolder) ? Why::folderGone : Why::missing;
+            state.setFolder = setFolder.string();
+            return state;
         case StateLoad::notRegular:
-            return notAPlainFile (setFolder, stateRef);
+            whatStandsThere (setFolder, state);
+            return state;
         case StateLoad::tooLarge:
-            return "it is larger than " +
-                   juce::String (JucePluginHost::kMaxStateFileBytes / (1024 * 1024)) + " MB";
+            state.why = Why::tooLarge;
+            state.limit = limit;
+            return state;
         case StateLoad::unopenable:
-            return "it could not be opened (" + juce::String (quor::core::fileErrorText (cause)) +
-                   ")";
+            state.why = Why::unopenable;
+            return state;
         case StateLoad::unreadable:
-            return "it could not be read (" + juce::String (quor::core::fileErrorText (cause)) +
-                   ")";
+            state.why = Why::unreadable;
+            return state;
         case StateLoad::damaged:
-            return "it is empty or damaged";
+            state.why = Why::damaged;
+            return state;
     }
-    return {};
+    return std::nullopt;
 }
 
 // Restores the file the slot's stateRef names from the set's own plugin-states folder (only a
-// regular file there is read): empty when it was restored (or is missing, unless
+// regular file there is read): nullopt when it was restored (or is missing, unless
 // `missingIsACause`), else why not.
-juce::String restoreFile (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
-                          const fs::path& setFolder, bool missingIsACause)
+std::optional<UnrestoredState> restoreFile (JucePluginHost& host, int i, SlotSelection selection,
+                                            const Slot& slot, const fs::path& setFolder,
+                                            bool missingIsACause)
 {
+    UnrestoredState state{ i, selection, slot.stateRef };
     if (setFolder.empty())
-        return "the set has no folder to read it from";
-    std::error_code cause;
-    const auto result = host.restoreSlotState (i, selection, fs::absolute (setFolder),
-                                               fs::path ("plugin-states") / slot.stateRef, &cause);
-    return reasonNotRestored (result, cause, setFolder, slot.stateRef, missingIsACause);
+    {
+        state.why = UnrestoredState::Why::noSetFolder;
+        return state;
+    }
+    const auto result =
+        host.restoreSlotState (i, selection, fs::absolute (setFolder),
+                               fs::path ("plugin-states") / slot.stateRef, &state.cause);
+    // The host reads no state file larger than the most a set holds.
+    return notRestored (result, std::move (state), setFolder, host.maxStateBytes(),
+                        missingIsACause);
 }
 
-juce::String notRestoredLine (int i, SlotSelection selection, const std::string& stateRef,
-                              const juce::String& reason)
+juce::String notRestoredLine (const UnrestoredState& state)
 {
-    return "Quor Rack: plugin state not restored for " + slotPlace (i, selection) + " (" +
-           logSafe (stateRef) + "): " + reason;
+    return "Quor Rack: plugin state not restored for " + slotName (state.track, state.slot) + " (" +
+           logSafe (state.stateRef) + "): " + kavra::rack::host::notRestoredReason (state);
 }
 
 // Restores the slot's state file; a problem is logged and added to `problems`. A file that is
 // there but cannot be restored is held: the slot keeps naming it and saves carry it as it is.
 void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
-                   const fs::path& setFolder, std::vector<juce::String>& problems)
+                   const fs::path& setFolder, std::vector<UnrestoredState>& problems)
 {
     slot.stateHeld = false;
     if (slot.stateRef.empty())
         return;
-    const auto where = slotPlace (i, selection);
     if (!isBareFileName (slot.stateRef))
     {
-        juce::Logger::writeToLog ("Quor Rack: ignored state_ref for " + where +
+        juce::Logger::writeToLog ("Quor Rack: ignored state_ref for " + slotName (i, selection) +
                                   " (not a plain file name): " + logSafe (slot.stateRef));
-        problems.push_back (where + ": its state file name is not a plain file name");
+        problems.push_back ({ i, selection, slot.stateRef, UnrestoredState::Why::notAPlainName });
         return;
     }
-    const auto reason = restoreFile (host, i, selection, slot, setFolder, false);
-    slot.stateHeld = reason.isNotEmpty();
-    if (reason.isEmpty())
+    const auto problem = restoreFile (host, i, selection, slot, setFolder, false);
+    slot.stateHeld = problem.has_value();
+    if (!problem)
         return;
     host.holdSound (i, selection);
-    juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
+    juce::Logger::writeToLog (notRestoredLine (*problem) +
                               "; the file stays the slot's and saves keep it as it is, until the "
                               "plug-in's sound is changed or a plug-in or preset is loaded into "
                               "the slot");
-    problems.push_back (where + ": " + reason);
+    problems.push_back (*problem);
 }
 
 // Whether the instance is the plug-in the slot names (kavra/rack/host/SamePlugin.h).
@@ -544,10 +496,25 @@ std::optional<juce::File> locateSlotPlugin (const PluginCodeSources& sources, in
     const auto file = sources.locate ({ path, {}, juce::String::fromUTF8 (slot.name.c_str()) });
     if (!sources.mayLoad (path))
         juce::Logger::writeToLog (
-            "Quor Rack: plugin path for " + slotPlace (i, selection) + " (" + logSafe (path) +
+            "Quor Rack: plugin path for " + slotName (i, selection) + " (" + logSafe (path) +
             ") is outside the VST3 folders and was never chosen here" +
             (file ? "; using " + logSafe (file->getFullPathName()) : juce::String()));
     return file;
+}
+
+// Loads the slot's plug-in: true, or false with the cause in `why`.
+bool loadSlotPlugin (JucePluginHost& host, int i, SlotSelection selection, const Slot& slot,
+                     const std::optional<juce::File>& file, kavra::rack::host::LoadFailure& why)
+{
+    if (!file)
+    {
+        why.cause = kavra::rack::host::LoadCause::notFound;
+        return false;
+    }
+    std::string name;
+    std::vector<quor::core::ParameterDescriptor> descriptors;
+    return loadsDespiteNonTextUniqueId (i, selection, slot, *file, why) &&
+           host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId, &why);
 }
 
 void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
@@ -556,14 +523,14 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
     if (slot.identityPath.empty())
         return;
 
-    std::string name;
-    std::vector<quor::core::ParameterDescriptor> descriptors;
     const auto file = locateSlotPlugin (sources, i, selection, slot);
-    if (!file || !loadsDespiteNonTextUniqueId (i, selection, slot, *file) ||
-        !host.loadSlotVst3 (i, selection, *file, name, descriptors, slot.identityUniqueId))
+    kavra::rack::host::LoadFailure why;
+    if (!loadSlotPlugin (host, i, selection, slot, file, why))
     {
         logUnresolved (i, selection, slot);
-        report.unresolved.push_back (slotPlace (i, selection) + ": " + setNameOf (slot));
+        report.unresolved.push_back (
+            { i, selection, setNameOf (slot),
+              file ? file->getFullPathName().toStdString() : slot.identityPath, why });
         slot.stateHeld = isBareFileName (slot.stateRef);
         return;
     }
@@ -589,16 +556,16 @@ juce::String settleHeldState (JucePluginHost& host, int i, SlotSelection selecti
     {
         // The file was held, so the set names it: one that is not there now (its folder renamed
         // or removed since the set was opened) is no fresh start but a sound not read back.
-        const auto reason = restoreFile (host, i, selection, slot, setFolder, true);
-        if (reason.isEmpty())
+        const auto problem = restoreFile (host, i, selection, slot, setFolder, true);
+        if (!problem)
             return {};
         const auto fresh = freshName (selection);
-        juce::Logger::writeToLog (notRestoredLine (i, selection, slot.stateRef, reason) +
+        juce::Logger::writeToLog (notRestoredLine (*problem) +
                                   "; the file stays in the set's folder, and a save writes the "
                                   "new state as " +
                                   juce::String (fresh));
         slot.stateRef = fresh;
-        return reason;
+        return kavra::rack::host::notRestoredReason (*problem);
     }
     slot.stateRef = freshName (selection);
     return {};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kavra/rack/host/Instantiate.h"
 #include "quor/core/Slot.h"
+#include "quor/core/SlotSelection.h"
 
 #include <juce_core/juce_core.h>
 
@@ -34,7 +36,8 @@ class PluginCodeSources;
 namespace plugin_state_io
 {
 
-// A state file that a save could not write (or carry over from the set's previous folder).
+// A state file that a save could not write (or carry over from the set's previous folder). What
+// failed, as data: kavra/rack/host/FailureText.h words it.
 struct StateWriteFailure
 {
     enum class Kind
@@ -47,12 +50,13 @@ struct StateWriteFailure
 
     StateWriteFailure (std::string fileName, std::error_code systemCause,
                        Kind failureKind = Kind::notWritten, std::uint64_t tooLargeBytes = 0,
-                       juce::String tooLargeSlot = {})
+                       int slotTrack = -1, quor::core::SlotSelection slotSelection = {})
         : file (std::move (fileName))
         , cause (systemCause)
         , kind (failureKind)
         , stateBytes (tooLargeBytes)
-        , slot (std::move (tooLargeSlot))
+        , track (slotTrack)
+        , slot (slotSelection)
     {
     }
 
@@ -60,10 +64,11 @@ struct StateWriteFailure
     std::error_code cause; // the system's
     Kind kind = Kind::notWritten;
     // For a state larger than a set holds (JucePluginHost::maxStateBytes(); cause
-    // std::errc::file_too_large, nothing written): its size in bytes and its slot, as the window
-    // names it ("track 1, effect 2"). 0 and empty otherwise.
+    // std::errc::file_too_large, nothing written): its size in bytes and its slot (track counted
+    // from 0). 0 and -1 otherwise.
     std::uint64_t stateBytes = 0;
-    juce::String slot;
+    int track = -1;
+    quor::core::SlotSelection slot{};
 };
 
 // Writes the state file of every loaded slot into setFolder/plugin-states, giving slots a fresh
@@ -97,6 +102,50 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
                                                 const std::vector<std::string>& keptStateRefs = {},
                                                 std::vector<juce::String>* setAside = nullptr);
 
+// A slot whose plug-in was not found or could not be loaded. Its texts are as the set holds
+// them; FailureText.h makes them safe where it shows them.
+struct UnloadedSlot
+{
+    int track = 0; // counted from 0
+    quor::core::SlotSelection slot{};
+    std::string name; // the set's name for the slot, else its identity's file name
+    std::string file; // the file located for it, else the path its identity names
+    kavra::rack::host::LoadFailure why;
+};
+
+// A slot's state file that is there but was not restored.
+struct UnrestoredState
+{
+    enum class Why
+    {
+        notAPlainName,    // the set names no bare file name
+        noSetFolder,      // the set has no folder to read it from
+        statesNotAFolder, // plugin-states in the set is not a folder (`found` says what it is)
+        notAPlainFile,    // the file is a folder, link, FIFO... (`found`, when known)
+        tooLarge,         // larger than `limit`
+        unopenable,       // the system would not open it (`cause`)
+        unreadable,       // a read failed (`cause`)
+        damaged,          // empty, cut short or no state of this plug-in
+        missing,          // not in the set's folder, where the slot's held file was
+        folderGone        // the set's folder (`setFolder`) is gone
+    };
+
+    int track = 0;
+    quor::core::SlotSelection slot{};
+    std::string stateRef;
+    Why why = Why::damaged;
+    std::error_code cause;
+    unsigned found = 0;      // the st_mode of what stands there; 0 when unknown
+    std::uint64_t limit = 0; // tooLarge: the largest state file read
+    std::string setFolder;   // folderGone: the folder that was the set's
+};
+
+struct ReloadReport
+{
+    std::vector<UnloadedSlot> unresolved;
+    std::vector<UnrestoredState> unrestored;
+};
+
 // Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
 // silent graph, drops every instance, loads each slot's plug-in and state, refreshes the slot's
 // remembered values of its described parameters, publishes the new graph and sends panic.
@@ -115,18 +164,8 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
 // problem: the plug-in starts fresh, as one saved without a state. A unique id that is not text
 // names no plug-in (logged): a bundle of one plug-in loads it, one of several leaves the slot
 // unresolved, since another plug-in would be handed this slot's state. Every text from the set
-// that reaches the log or the report is made safe for it (kavra/rack/host/LogSafe.h).
-struct ReloadReport
-{
-    // "track <T>, voice: <the slot's name>" or "track <T>, effect <E>: <the slot's name>" (both
-    // counted from 1, as the window counts), for each slot whose plug-in was not found or could
-    // not be loaded. The log names slots the same way.
-    std::vector<juce::String> unresolved;
-    // "track <T>, voice: <reason>" or "track <T>, effect <E>: <reason>", for each state that was
-    // not restored.
-    std::vector<juce::String> unrestored;
-};
-
+// that reaches the log is made safe for it (kavra/rack/host/LogSafe.h); the report keeps what
+// failed as data, for kavra/rack/host/FailureText.h to word.
 ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
                           const std::filesystem::path& setFolder, const PluginCodeSources& sources);
 

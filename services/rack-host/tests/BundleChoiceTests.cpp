@@ -7,6 +7,7 @@
 #include "JucePluginHost.h"
 #include "PluginStateIO.h"
 #include "TestPlugins.h"
+#include "kavra/rack/host/FailureText.h"
 #include "kavra/rack/host/LogSafe.h"
 #include "quor/core/Rack.h"
 #include "quor/project/ProjectFile.h"
@@ -417,10 +418,14 @@ TEST_F (BundleSet, EveryKindOfUniqueIdLoadsTheSetAndIsToldSafely)
             {
                 EXPECT_EQ (fresh.slotInstance (track, kVoice)->getName(), c.loads);
             }
-            const auto place =
-                "track " + juce::String (t + 1) + ", voice: Slot " + juce::String (t);
-            const bool listed = std::find (report.unresolved.begin(), report.unresolved.end(),
-                                           place) != report.unresolved.end();
+            const auto place = "track " + juce::String (t + 1) + ", voice";
+            const bool listed = std::any_of (report.unresolved.begin(), report.unresolved.end(),
+                                             [&] (const auto& slot)
+                                             {
+                                                 return kavra::rack::host::slotName (
+                                                            slot.track, slot.slot) == place &&
+                                                        slot.name == "Slot " + std::to_string (t);
+                                             });
             EXPECT_EQ (listed, c.loads == nullptr) << place;
             unresolved += c.loads == nullptr ? 1 : 0;
 

@@ -2,6 +2,7 @@
 #include "JucePluginHost.h"
 #include "PluginStateIO.h"
 #include "TestPlugins.h"
+#include "kavra/rack/host/FailureText.h"
 #include "quor/core/FileError.h"
 #include "quor/core/Rack.h"
 #include "quor/project/ProjectFile.h"
@@ -404,7 +405,12 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
             juce::String ("Quor Rack: plugin UNRESOLVED for track 10, voice (") + gone + ") " +
             juce::String::fromUTF8 ("\xe2\x80\x94") + " slot + state_ref preserved"));
         // Listed for the window by the name the set gives, here none: the file it names.
-        EXPECT_EQ (report.unresolved, std::vector<juce::String>{ "track 10, voice: Gone.vst3" });
+        ASSERT_EQ (report.unresolved.size(), 1u);
+        const auto& unresolved = report.unresolved.front();
+        EXPECT_EQ (kavra::rack::host::slotName (unresolved.track, unresolved.slot),
+                   "track 10, voice");
+        EXPECT_EQ (unresolved.name, "Gone.vst3");
+        EXPECT_EQ (unresolved.why.cause, kavra::rack::host::LoadCause::notFound);
         EXPECT_TRUE (report.unrestored.empty());
     }
     EXPECT_EQ (*rack.track (9).voice, kept);
@@ -631,7 +637,7 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         JucePluginHost fresh;
         JuceAudioEngine engine;
         testplugins::LogCapture log;
-        std::vector<juce::String> problems;
+        std::vector<plugin_state_io::UnrestoredState> problems;
         const auto reload = [&] (JucePluginHost& into)
         {
             const quor::testing::ScopedUnprivileged nobody;
@@ -659,8 +665,10 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
             continue;
         }
         ASSERT_EQ (problems.size(), 1u);
-        EXPECT_TRUE (problems[0].startsWith ("track 4, voice: ")) << problems[0];
-        EXPECT_TRUE (problems[0].contains (c.reason)) << problems[0];
+        const auto reason = kavra::rack::host::notRestoredReason (problems[0]);
+        EXPECT_EQ (kavra::rack::host::slotName (problems[0].track, problems[0].slot),
+                   "track 4, voice");
+        EXPECT_TRUE (reason.contains (c.reason)) << reason;
         EXPECT_TRUE (log.text().contains (
             "Quor Rack: plugin state not restored for track 4, voice (voice.vststate): "))
             << log.text();
@@ -801,7 +809,8 @@ TEST_F (StateFiles, TheLargestStateSavesAndRestoresAndALargerOneFailsTheSave)
         JuceAudioEngine engine;
         const auto report =
             plugin_state_io::reloadSlots (fresh, engine, loaded.project.rack, set, sources);
-        EXPECT_TRUE (report.unrestored.empty()) << report.unrestored[0];
+        EXPECT_TRUE (report.unrestored.empty())
+            << kavra::rack::host::notRestoredReason (report.unrestored[0]);
         ASSERT_TRUE (fresh.hasPlugin (3, kFirstEffect));
         EXPECT_EQ (fresh.currentSlotValues (3, kFirstEffect), values) << "not restored whole";
         EXPECT_TRUE (plugin_state_io::writeSlotStates (fresh, loaded.project.rack, set).empty());
@@ -821,14 +830,15 @@ TEST_F (StateFiles, TheLargestStateSavesAndRestoresAndALargerOneFailsTheSave)
     const auto failures = plugin_state_io::writeSlotStates (small, big, set);
     ASSERT_EQ (failures.size(), 1u);
     EXPECT_EQ (failures[0].file, stateName);
-    EXPECT_EQ (failures[0].slot, "track 4, effect 1");
+    EXPECT_EQ (kavra::rack::host::slotName (failures[0].track, failures[0].slot),
+               "track 4, effect 1");
     EXPECT_GT (failures[0].stateBytes, kLimit);
     EXPECT_LE (failures[0].stateBytes, kLimit + 3);
     EXPECT_EQ (failures[0].cause, std::errc::file_too_large);
     EXPECT_TRUE (log.contains ("Quor Rack: plugin state for track 4, effect 1 not written (" +
                                juce::String (stateName) + "): it is " +
-                               juce::String ((juce::uint64) failures[0].stateBytes) +
-                               " bytes, more than a set holds"))
+                               kavra::rack::host::megabytes (failures[0].stateBytes) +
+                               ", more than a set holds"))
         << log.text();
     EXPECT_EQ (fs::file_size (stateFile), size);
     EXPECT_EQ (stateFiles (set), std::vector<std::string>{ stateName });

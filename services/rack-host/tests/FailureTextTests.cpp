@@ -1,0 +1,80 @@
+// The wording of failed loads and saves: each cause with the advice its road calls for, sizes in
+// the unit the limits are told in, and names from disk made safe and cut to fit a window.
+
+#include "kavra/rack/host/FailureText.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using kavra::rack::host::failedLoadText;
+using kavra::rack::host::LoadCause;
+using kavra::rack::host::LoadFailure;
+using kavra::rack::host::LoadRoad;
+
+LoadFailure failure (LoadCause cause, bool changedOnDisk = false)
+{
+    LoadFailure why;
+    why.cause = cause;
+    why.uniqueId = "abc";
+    why.changedOnDisk = changedOnDisk;
+    return why;
+}
+
+// The advice follows the road and the cause: a card whose file is gone or no longer matches
+// asks for a refresh; a file chosen for a card that lacks its plug-in asks for another file; a
+// file that changed since it was loaded asks for a restart on every road, and nothing else does.
+TEST (FailureText, TheAdviceFitsTheCause)
+{
+    const juce::File bundle ("/plugins/Synth.vst3");
+    const struct
+    {
+        const char* name;
+        juce::File file;
+        LoadFailure why;
+        LoadRoad road;
+        const char* text;
+    } cases[] = {
+        { "a card's plug-in that is nowhere",
+          {},
+          failure (LoadCause::notFound),
+          LoadRoad::card,
+          "Couldn't load Synth: its plug-in was not found. Refresh Library, or hold Alt as you "
+          "load it to locate the plug-in." },
+        { "a card whose bundle lacks its id", bundle, failure (LoadCause::noSuchPlugin),
+          LoadRoad::card,
+          "Couldn't load Synth: Synth.vst3 holds no plug-in with the id abc. The library no "
+          "longer matches the installed plug-in: Refresh Library." },
+        { "a located file that lacks the card's id", bundle, failure (LoadCause::noSuchPlugin),
+          LoadRoad::locatedCard,
+          "Couldn't load Synth: Synth.vst3 holds no plug-in with the id abc. Choose the file "
+          "that holds Synth." },
+        { "a bundle replaced since it was loaded", bundle, failure (LoadCause::noSuchPlugin, true),
+          LoadRoad::card,
+          "Couldn't load Synth: Synth.vst3 holds no plug-in with the id abc. Synth.vst3 changed "
+          "on disk since Kavra loaded it, and the old code stays in use: restart Kavra to load "
+          "the new one." },
+        { "a file picked for itself", bundle, failure (LoadCause::notAVst3), LoadRoad::file,
+          "Couldn't load Synth: Synth.vst3 is not a VST3 plug-in." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (failedLoadText ("Synth", c.file, c.why, c.road), c.text);
+    }
+}
+
+TEST (FailureText, SizesAreToldInMegabytesAndNamesAreCut)
+{
+    using kavra::rack::host::megabytes;
+    EXPECT_EQ (megabytes (std::uint64_t{ 256 } * 1024 * 1024), "256 MB");
+    EXPECT_EQ (megabytes (363506552), "346.7 MB");
+    EXPECT_EQ (megabytes (4 * 1024 * 1024 + 1), "4.1 MB") << "never reads as the limit";
+
+    const auto shown = kavra::rack::host::shownName (juce::String::repeatedString ("a", 300));
+    EXPECT_EQ (shown.length(), (int) kavra::rack::host::kShownCharacters);
+    EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6")));
+    EXPECT_EQ (kavra::rack::host::shownName ("Odd\x1b[2J\x07\nName"), "Odd\\x1b[2J\\x07\\nName");
+}
+
+} // namespace
