@@ -3,16 +3,14 @@
 // asynchronously, each replacing the previous one.
 
 #include "ChooserAnswers.h"
+#include "FilePath.h"
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
 #include "PluginStateIO.h"
 #include "SetFolderWriter.h"
-#include "kavra/rack/host/LogSafe.h"
+#include "kavra/rack/host/FailureText.h"
 #include "quor/core/AtomicFile.h"
-#include "quor/core/FileError.h"
 
-#include <algorithm>
-#include <iterator>
 #include <set>
 #include <sys/stat.h>
 
@@ -28,11 +26,6 @@ constexpr int kSaveFlags = juce::FileBrowserComponent::saveMode |
 constexpr int kLoadFlags = juce::FileBrowserComponent::openMode |
                            juce::FileBrowserComponent::canSelectFiles |
                            juce::FileBrowserComponent::canSelectDirectories;
-
-std::filesystem::path pathOf (const juce::File& file)
-{
-    return std::filesystem::path (file.getFullPathName().toStdString());
-}
 
 // The set folder that holds the path, or juce::File() when no folder on its way is a set.
 juce::File enclosingSet (const juce::File& path)
@@ -53,79 +46,6 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
     return set.isDirectory() ? folder.getChildFile (name) : set;
 }
 
-using StateFailures = std::vector<plugin_state_io::StateWriteFailure>;
-using FailureKind = plugin_state_io::StateWriteFailure::Kind;
-
-// "1 plug-in state" or "<n> plug-in states".
-juce::String countOfStates (std::size_t count)
-{
-    return juce::String (count) + (count == 1 ? " plug-in state" : " plug-in states");
-}
-
-// One state file of a failed save: its name (with the system's cause when `withCause`), or, for
-// a state larger than the `limit` of a set, its slot and size.
-juce::String failureText (const plugin_state_io::StateWriteFailure& failure, bool withCause,
-                          std::uint64_t limit)
-{
-    if (failure.stateBytes > 0)
-        return failure.slot + ": its plug-in's state is " +
-               juce::String ((juce::uint64) failure.stateBytes) + " bytes, larger than the " +
-               juce::String ((juce::uint64) (limit / (1024 * 1024))) + " MB a set can hold";
-    return "plugin-states/" + kavra::rack::host::logSafe (failure.file) +
-           (withCause ? " (" + juce::String (quor::core::fileErrorText (failure.cause)) + ")"
-                      : juce::String());
-}
-
-// The files of the failures of one kind, the first few of them by name, then how many more.
-juce::String filesOf (const StateFailures& failures, bool withCause, std::uint64_t limit)
-{
-    constexpr std::size_t kNamed = 3;
-    juce::StringArray files;
-    for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
-        files.add (failureText (failures[i], withCause, limit));
-    if (failures.size() > kNamed)
-        files.add ("and " + juce::String (failures.size() - kNamed) + " more");
-    return files.joinIntoString ("; ");
-}
-
-StateFailures ofKind (const StateFailures& failures, FailureKind kind)
-{
-    StateFailures found;
-    std::copy_if (failures.begin(), failures.end(), std::back_inserter (found),
-                  [kind] (const auto& failure) { return failure.kind == kind; });
-    return found;
-}
-
-// One sentence for each kind of failure: which folder it concerns, and its files. `limit` is
-// the largest state a set holds.
-juce::String describeFailures (const StateFailures& failures, const std::filesystem::path& previous,
-                               const juce::File& target, std::uint64_t limit)
-{
-    const auto old = juce::String (previous.string());
-    juce::StringArray sentences;
-    if (const auto gone = ofKind (failures, FailureKind::folderGone); !gone.empty())
-        sentences.add (
-            "The set's folder " + old + " is gone (renamed, moved or its drive removed), so " +
-            countOfStates (gone.size()) + " it held could not be carried" +
-            (pathOf (target) == previous ? juce::String() : " into " + target.getFullPathName()) +
-            ": " + filesOf (gone, false, limit) +
-            ". Open the set where it is now, or put its folder back, and save again.");
-    if (const auto unread = ofKind (failures, FailureKind::notRead); !unread.empty())
-        sentences.add (countOfStates (unread.size()) + " could not be read in " + old + ": " +
-                       filesOf (unread, true, limit) + ".");
-    if (const auto links = ofKind (failures, FailureKind::relativeLink); !links.empty())
-        sentences.add (countOfStates (links.size()) + " in " + old +
-                       (links.size() == 1 ? " is a symbolic link" : " are symbolic links") +
-                       " to a relative place, which would name another file from " +
-                       target.getFullPathName() + ": " + filesOf (links, false, limit) +
-                       ". Save the set over itself, or give the link a target from the root.");
-    if (const auto unwritten = ofKind (failures, FailureKind::notWritten); !unwritten.empty())
-        sentences.add (countOfStates (unwritten.size()) + " could not be written in " +
-                       target.getFullPathName() + ": " + filesOf (unwritten, true, limit) + ".");
-    sentences.add ("The set on disk was not changed.");
-    return sentences.joinIntoString (" ");
-}
-
 // Every state file the set holds, written into the new copy at `staging`, or an exception that
 // names the folders, each file and its cause: a set saved without one of them would lose it.
 // Each held file whose slot's changed sound is written under a new name is told in `setAside`.
@@ -137,8 +57,9 @@ void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
         plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
                                           quor::project::keptStateRefs (project), &setAside);
     if (!failures.empty())
-        throw std::runtime_error (
-            describeFailures (failures, previous, target, host.maxStateBytes()).toStdString());
+        throw std::runtime_error (kavra::rack::host::saveFailureText (
+                                      failures, previous, pathOf (target), host.maxStateBytes())
+                                      .toStdString());
 }
 
 // Where the files of plug-ins that are not loaded here come from: the folder the set's files
@@ -214,13 +135,7 @@ void checkNamedStates (const quor::project::ProjectFile& project, const juce::Fi
     const bool linked =
         ::lstat (states.getFullPathName().toRawUTF8(), &folder) == 0 && S_ISLNK (folder.st_mode);
     throw std::runtime_error (
-        ("The set names " + countOfStates (lacking.size()) + " that " + source.getFullPathName() +
-         " holds but the save would leave behind: " + filesOf (lacking, false, 0) + "." +
-         (linked ? " plugin-states there is a symbolic link, which a save neither copies nor "
-                   "writes through: make it a folder of the set's own."
-                 : juce::String()) +
-         " The set on disk was not changed.")
-            .toStdString());
+        kavra::rack::host::leftBehindText (lacking, pathOf (source), linked).toStdString());
 }
 
 // Every slot that names a state file holds it: a save carries the file as it is and writes no
@@ -245,82 +160,6 @@ void holdEveryStateFile (JucePluginHost& host, quor::core::Rack& rack)
     }
 }
 
-// The first few items, then "and N more": a set with hundreds of missing plug-ins gets a note
-// (and a log line) that one can read. The log names each item on a line of its own.
-juce::String listed (const std::vector<juce::String>& items)
-{
-    constexpr std::size_t kListed = 5;
-    juce::StringArray shown;
-    for (std::size_t i = 0; i < items.size() && i < kListed; ++i)
-        shown.add (items[i]);
-    if (items.size() > kListed)
-        shown.add ("and " + juce::String (items.size() - kListed) + " more");
-    return shown.joinIntoString ("; ");
-}
-
-// "track 2: effect 5 is not a readable effect; it is kept in the set as it is but not loaded",
-// for a chain's elements that are no effect the set can load (positions counted from 1).
-juce::String unreadableLine (int track, const std::vector<std::size_t>& positions)
-{
-    juce::StringArray numbers;
-    for (const auto position : positions)
-        numbers.add (juce::String (position + 1));
-    const bool one = positions.size() == 1;
-    return "track " + juce::String (track + 1) + ": effect" + (one ? " " : "s ") +
-           numbers.joinIntoString (", ") +
-           (one ? " is not a readable effect; it is kept in the set as it is"
-                : " are not readable effects; they are kept in the set as they are") +
-           " but not loaded";
-}
-
-// What the window says about a set that loaded, but not whole; empty when it loaded whole.
-juce::String loadNotes (const std::map<int, std::vector<nlohmann::json>>& keptEffects,
-                        const std::map<int, std::vector<std::size_t>>& unreadableEffects,
-                        const plugin_state_io::ReloadReport& reload)
-{
-    juce::StringArray notes;
-    for (const auto& [track, kept] : keptEffects)
-    {
-        // The kept elements within the limit are told below.
-        const auto unreadable = unreadableEffects.find (track);
-        const auto past =
-            kept.size() -
-            (unreadable != unreadableEffects.end() ? unreadable->second.size() : std::size_t{ 0 });
-        if (past == 0)
-            continue;
-        const auto line = "track " + juce::String (track + 1) + " holds more than " +
-                          juce::String (quor::core::Track::kMaxEffects) +
-                          " effects: " + juce::String (past) + " after the first " +
-                          juce::String (quor::core::Track::kMaxEffects) +
-                          " are kept in the set but not loaded";
-        juce::Logger::writeToLog ("Quor Rack: " + line);
-        notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
-    }
-    for (const auto& [track, positions] : unreadableEffects)
-    {
-        const auto line = unreadableLine (track, positions);
-        juce::Logger::writeToLog ("Quor Rack: " + line);
-        notes.add (line.substring (0, 1).toUpperCase() + line.substring (1) + ".");
-    }
-    const auto& unresolved = reload.unresolved;
-    if (!unresolved.empty())
-        notes.add ("Plug-in" + juce::String (unresolved.size() == 1 ? "" : "s") +
-                   " not found (the slot and its state are kept for a later save): " +
-                   listed (unresolved) + ".");
-    const auto& unrestored = reload.unrestored;
-    if (!unrestored.empty())
-        notes.add (unrestored.size() == 1
-                       ? "Plug-in state not restored (the plug-in starts fresh; its file stays "
-                         "in the set as it is; once you change this plug-in, a save writes its "
-                         "sound to a new file): " +
-                             listed (unrestored) + "."
-                       : "Plug-in states not restored (the plug-ins start fresh; their files stay "
-                         "in the set as they are; once you change one of these plug-ins, a save "
-                         "writes its sound to a new file): " +
-                             listed (unrestored) + ".");
-    return notes.joinIntoString ("\n");
-}
-
 // The set in the folder. The JSON library's refusal of a damaged project.json names neither the
 // file nor the set: it is told with both.
 quor::project::ProjectFile loadProject (const juce::File& folder)
@@ -336,26 +175,6 @@ quor::project::ProjectFile loadProject (const juce::File& folder)
     }
 }
 
-// The most of a failure's text that the log and the window show.
-constexpr std::size_t kReasonCharacters = 1000;
-
-// A failure's text may quote the file (a path, the JSON library's last token read): it is made
-// safe for the log and the window.
-juce::String reasonOf (const std::exception_ptr& failure)
-{
-    try
-    {
-        std::rethrow_exception (failure);
-    }
-    catch (const std::exception& e)
-    {
-        return kavra::rack::host::logSafe (std::string (e.what()), kReasonCharacters);
-    }
-    catch (...)
-    {
-        return "unknown error";
-    }
-}
 } // namespace
 
 juce::File MainComponent::setFolderFor (const juce::File& chosen)
@@ -374,22 +193,17 @@ void MainComponent::saveSetTo (const juce::File& folder)
     if (const auto outer = enclosingSet (target); outer != juce::File())
     {
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
-                           "A set can't be saved inside another set (" +
-                               kavra::rack::host::logSafe (outer.getFileName()) +
-                               "). Choose a folder outside it.");
+                           kavra::rack::host::setInsideSetText (outer.getFileName()));
         return;
     }
     // Saving replaces the whole folder: over a folder its owner made read-only, that would undo
     // their choice and leave the old copy undeletable.
     if (const auto locked = set_folder_writer::readOnlyPart (target); locked != juce::File())
     {
-        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
-                           kavra::rack::host::logSafe (locked.getFullPathName()) +
-                               (set_folder_writer::isOnReadOnlyFileSystem (locked)
-                                    ? " is on a read-only file system"
-                                    : " is read-only") +
-                               ", so the set was not saved over. Save it under another name, or "
-                               "make the folder writable.");
+        reportSetProblem_ (
+            "Couldn't save the set", "Quor Rack save failed: ",
+            kavra::rack::host::readOnlySetText (
+                locked.getFullPathName(), set_folder_writer::isOnReadOnlyFileSystem (locked)));
         return;
     }
     auto& project = model.project;
@@ -417,13 +231,12 @@ void MainComponent::saveSetTo (const juce::File& folder)
             reportSetProblem_ (
                 "The set was saved, and a state file it could not read was set aside",
                 "Quor Rack saved the set, setting aside: ",
-                "Changed since the set was opened, so saved under a new name: " +
-                    listed (setAside) + ".");
+                kavra::rack::host::setAsideNote (setAside));
     }
     catch (...)
     {
-        reportSetProblem_ ("Couldn't save the set",
-                           "Quor Rack save failed: ", reasonOf (std::current_exception()));
+        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
+                           kavra::rack::host::exceptionText (std::current_exception()));
     }
 }
 
@@ -435,8 +248,10 @@ void MainComponent::reportSetProblem_ (const juce::String& title, const juce::St
     setProblemText = title + "\n" + reason;
     problemAlert =
         std::make_unique<juce::AlertWindow> (title, reason, juce::MessageBoxIconType::WarningIcon);
+    // Inside the window, whose width then bounds the alert's (the screen's would not).
+    addChildComponent (*problemAlert);
     problemAlert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    problemAlert->enterModalState (true,
+    problemAlert->enterModalState (isShowing(),
                                    juce::ModalCallbackFunction::create (
                                        [safe = juce::Component::SafePointer<MainComponent> (this),
                                         shown = problemAlert.get()] (int)
@@ -526,15 +341,17 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
         applyLiveInputDevice_();
         refresh();
-        if (const auto notes = loadNotes (project.keptEffects, project.unreadableEffects, reload);
+        for (const auto& line : kavra::rack::host::keptEffectLines (project))
+            juce::Logger::writeToLog ("Quor Rack: " + line);
+        if (const auto notes = kavra::rack::host::setLoadNotes (project, reload);
             notes.isNotEmpty())
             reportSetProblem_ ("The set loaded, but not all of it",
                                "Quor Rack loaded the set with problems: ", notes);
     }
     catch (...)
     {
-        reportSetProblem_ ("Couldn't load the set",
-                           "Quor Rack load failed: ", reasonOf (std::current_exception()));
+        reportSetProblem_ ("Couldn't load the set", "Quor Rack load failed: ",
+                           kavra::rack::host::exceptionText (std::current_exception()));
         // The record is no longer the set that Command+S would write back: saving asks where.
         // Its files stay where they were read, and each slot holds its own: the plug-in that
         // failed may hold part of its state, those after it none, so a save carries every file

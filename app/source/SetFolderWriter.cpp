@@ -1,5 +1,6 @@
 #include "SetFolderWriter.h"
 
+#include "FilePath.h"
 #include "SetFolderCopy.h"
 #include "quor/core/FileError.h"
 
@@ -33,11 +34,6 @@ juce::String newId()
     if (cause)
         text += " (" + juce::String (quor::core::fileErrorText (cause)) + ")";
     throw std::runtime_error (text.toStdString());
-}
-
-std::filesystem::path pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
 }
 
 // A file-system failure inside the staging copy, told by the set's own name.

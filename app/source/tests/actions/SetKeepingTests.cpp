@@ -982,9 +982,8 @@ TEST_F (SetActions, AStateLargerThanASetHoldsFailsTheSaveNamingItsSlot)
         SCOPED_TRACE (target.getFileName());
         expectSaveFails (set, target,
                          { "1 plug-in state could not be written in " + target.getFullPathName() +
-                               ": track 3, effect 1: its plug-in's state is ",
-                           " bytes, larger than the 4 MB a set can hold. The set on disk was not "
-                           "changed." });
+                           ": track 3, effect 1: its plug-in's state is 4.1 MB, larger than "
+                           "the 4 MB a set can hold. The set on disk was not changed." });
         EXPECT_FALSE (sets().getChildFile ("Copy.quorrack").exists());
     }
     main->doNewSet();

@@ -91,8 +91,8 @@ TEST_F (SetMessages, EachMessageNamesItsPlaceAndCauseInAFewPlainWords)
               writeProject (set, document);
               return set;
           },
-          { "Plug-in not found (the slot and its state are kept for a later save): "
-            "track 1, effect 2: Gone." },
+          { "Couldn't load Gone (track 1, effect 2): Gone.vst3 was not found.\n"
+            "Its slot and state are kept for a later save." },
           true,
           "Quor Rack: plugin UNRESOLVED for track 1, effect 2 (/nowhere/Gone.vst3) " },
         { "528 slots whose plug-ins are gone",
@@ -113,9 +113,13 @@ TEST_F (SetMessages, EachMessageNamesItsPlaceAndCauseInAFewPlainWords)
               writeProject (set, document);
               return set;
           },
-          { "Plug-ins not found (the slot and its state are kept for a later save): "
-            "track 1, voice: Gone; track 1, effect 1: Gone; track 1, effect 2: Gone; "
-            "track 1, effect 3: Gone; track 1, effect 4: Gone; and 523 more." },
+          { "Couldn't load Gone (track 1, voice): Gone.vst3 was not found.\n"
+            "Couldn't load Gone (track 1, effect 1): Gone.vst3 was not found.\n"
+            "Couldn't load Gone (track 1, effect 2): Gone.vst3 was not found.\n"
+            "Couldn't load Gone (track 1, effect 3): Gone.vst3 was not found.\n"
+            "Couldn't load Gone (track 1, effect 4): Gone.vst3 was not found.\n"
+            "And 523 more.\n"
+            "Their slots and states are kept for a later save." },
           true,
           "Quor Rack: plugin UNRESOLVED for track 16, effect 32 (/nowhere/Gone.vst3) " },
         { "a file standing at plugin-states",
@@ -221,6 +225,11 @@ TEST_F (SetMessages, EachMessageNamesItsPlaceAndCauseInAFewPlainWords)
         for (const auto& part : c.window)
             EXPECT_TRUE (text.contains (part.replace ("<set>", shownSet))) << text;
         EXPECT_FALSE (text.containsAnyOf ("\r\x1b")) << text;
+        if (auto* alert = main->setProblemAlert())
+        {
+            EXPECT_GE (alert->getX(), 0) << "the alert fits in the window";
+            EXPECT_LE (alert->getRight(), main->getWidth()) << "the alert fits in the window";
+        }
         std::cout << "[ message  ] " << text.replace ("\n", " / ") << "\n";
 
         EXPECT_TRUE (logged (log, c.logStart)) << log.text();
@@ -231,6 +240,127 @@ TEST_F (SetMessages, EachMessageNamesItsPlaceAndCauseInAFewPlainWords)
         }
         setModeOf (set, 0755);
     }
+}
+
+} // namespace
+
+namespace
+{
+using namespace actionstest;
+using testplugins::LogCapture;
+
+// A set whose voice names a plug-in that does not load, for each cause the set road meets.
+class SetLoadCauses : public SetActions
+{
+protected:
+    juce::File vst3() const { return home.getChildFile (".vst3"); }
+
+    // The saved set with track 1's voice naming `path` (and `uniqueId`, any JSON value) as
+    // `name`; its window text once loaded.
+    juce::String loadVoiceNaming (const juce::String& name, const juce::String& path,
+                                  const nlohmann::json& uniqueId = "")
+    {
+        main->doNewSet();
+        loadVoice (0);
+        const auto set = sets().getChildFile ("Cause " + juce::String (++round) + ".quorrack");
+        main->saveSetTo (set);
+        EXPECT_EQ (main->currentSet(), set) << main->setProblem();
+        auto document = nlohmann::json::parse (
+            set.getChildFile ("project.json").loadFileAsString().toStdString());
+        auto& voice = document["tracks"][0]["voice"];
+        voice["identity"]["path"] = path.toStdString();
+        voice["identity"]["unique_id"] = uniqueId;
+        voice["name"] = name.toStdString();
+        EXPECT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+        main->loadSetFrom (set);
+        EXPECT_TRUE (main->setProblem().startsWith ("The set loaded, but not all of it\n"))
+            << main->setProblem();
+        return main->setProblem().fromFirstOccurrenceOf ("\n", false, false);
+    }
+
+    int round = 0;
+};
+
+// Each cause a set's slot fails to load for is named in the window, one line for the slot, in
+// the words the file road uses: a file that is no VST3, a bundle whose code the system refuses,
+// a plug-in that needs four channels, a unique id that is not text in a bundle of several, and a
+// bundle that is not there ("not found" only for that one).
+TEST_F (SetLoadCauses, TheAlertNamesEachCause)
+{
+    ASSERT_TRUE (vst3().createDirectory());
+    ASSERT_TRUE (testsupport::writeRaw (vst3().getChildFile ("Broken.vst3"), "not a plug-in"));
+    const auto cracked = vst3().getChildFile ("Cracked.vst3");
+    ASSERT_TRUE (testsupport::writeRaw (cracked.getChildFile ("Contents/x86_64-linux/Cracked.so"),
+                                        "not a shared object"));
+    ASSERT_TRUE (
+        testplugins::quad().createSymbolicLink (vst3().getChildFile ("KavraTestQuad.vst3"), true));
+    const auto mda = testplugins::referencePlugin ("mda-vst3.vst3");
+    if (mda.isDirectory())
+        ASSERT_TRUE (mda.createSymbolicLink (vst3().getChildFile ("mda-vst3.vst3"), true));
+
+    const struct
+    {
+        const char* name;
+        juce::String path;
+        nlohmann::json uniqueId;
+        juce::String line; // the slot's line in the window, or its start
+    } cases[] = {
+        { "Broken", vst3().getChildFile ("Broken.vst3").getFullPathName(), "",
+          "Couldn't load Broken (track 1, voice): Broken.vst3 is not a VST3 plug-in." },
+        { "Cracked", cracked.getFullPathName(), "",
+          "Couldn't load Cracked (track 1, voice): Cracked.vst3's code could not be loaded (file "
+          "too short)." },
+        { "KavraTestQuad", vst3().getChildFile ("KavraTestQuad.vst3").getFullPathName(), "",
+          "Couldn't load KavraTestQuad (track 1, voice): KavraTestQuad needs 4 channels and a "
+          "track's chain has two." },
+        { "mda", vst3().getChildFile ("mda-vst3.vst3").getFullPathName(), 7,
+          "Couldn't load mda (track 1, voice): its unique id 7 is not text, so it names none of "
+          "the " },
+        { "Gone", vst3().getChildFile ("Gone.vst3").getFullPathName(), "",
+          "Couldn't load Gone (track 1, voice): Gone.vst3 was not found." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (juce::String (c.name) == "mda" && !mda.isDirectory())
+        {
+            std::cout << "[ skipped  ] " << testplugins::referenceSkipReason (mda) << "\n";
+            continue;
+        }
+        const auto text = loadVoiceNaming (c.name, c.path, c.uniqueId);
+        std::cout << "[ message  ] " << text.replace ("\n", " / ") << "\n";
+        const auto lines = juce::StringArray::fromLines (text);
+        ASSERT_EQ (lines.size(), 2) << text;
+        EXPECT_TRUE (lines[0].startsWith (c.line)) << lines[0];
+        EXPECT_EQ (lines[1], "Its slot and state are kept for a later save.");
+        EXPECT_EQ (lines[0].contains ("not found"), juce::String (c.name) == "Gone") << lines[0];
+        EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+    }
+}
+
+// A name and a path from the set that hold ESC, BEL and a line break reach the window and the
+// log escaped, and a name longer than a window line is cut with an ellipsis; the alert fits in
+// the window.
+TEST_F (SetLoadCauses, NamesFromTheSetAreEscapedAndCut)
+{
+    const auto odd = juce::String ("Odd\x1b[2J\x07\nName");
+    LogCapture log;
+    const auto text = loadVoiceNaming (odd, vst3().getChildFile (odd + ".vst3").getFullPathName());
+    EXPECT_TRUE (text.startsWith ("Couldn't load Odd\\x1b[2J\\x07\\nName (track 1, voice): "
+                                  "Odd\\x1b[2J\\x07\\nName.vst3 was not found."))
+        << text;
+    EXPECT_FALSE (text.containsAnyOf ("\x1b\x07")) << text;
+    for (const auto& line : log.lines())
+        EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b\x07")) << line;
+
+    const auto longName = juce::String::repeatedString ("Long", 100);
+    const auto cut = loadVoiceNaming (longName, "/nowhere/" + longName + ".vst3");
+    EXPECT_TRUE (cut.startsWith ("Couldn't load " + longName.substring (0, 63) +
+                                 juce::String::fromUTF8 ("\xe2\x80\xa6 (track 1, voice)")))
+        << cut;
+    ASSERT_NE (main->setProblemAlert(), nullptr);
+    EXPECT_LE (main->setProblemAlert()->getRight(), main->getWidth());
+    EXPECT_GE (main->setProblemAlert()->getX(), 0);
 }
 
 } // namespace

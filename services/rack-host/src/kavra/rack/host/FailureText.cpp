@@ -148,11 +148,12 @@ juce::String unrestoredNote (const std::vector<UnrestoredState>& unrestored)
         items.add (slotName (state.track, state.slot) + ": " + notRestoredReason (state));
     const auto list = listed (items, 5) + ".";
     if (unrestored.size() == 1)
-        return "Plug-in state not restored (the plug-in starts fresh; its file stays the slot's; "
-               "changes to this plug-in are not saved until you load a sound into it): " +
+        return "Plug-in state not restored (the plug-in starts fresh; its file stays in the set "
+               "as it is; once you change this plug-in, a save writes its sound to a new file): " +
                list;
-    return "Plug-in states not restored (the plug-ins start fresh; their files stay the slots'; "
-           "changes to these plug-ins are not saved until you load a sound into them): " +
+    return "Plug-in states not restored (the plug-ins start fresh; their files stay in the set as "
+           "they are; once you change one of these plug-ins, a save writes its sound to a new "
+           "file): " +
            list;
 }
 
@@ -280,6 +281,17 @@ juce::String saveFailureText (const StateFailures& failures, const std::filesyst
     return sentences.joinIntoString (" ");
 }
 
+juce::String leftBehindText (const StateFailures& lacking, const std::filesystem::path& source,
+                             bool linked)
+{
+    return "The set names " + countOfStates (lacking.size()) + " that " + safe (source.string()) +
+           " holds but the save would leave behind: " + filesOf (lacking, false, 0) + "." +
+           (linked ? " plugin-states there is a symbolic link, which a save neither copies nor "
+                     "writes through: make it a folder of the set's own."
+                   : juce::String()) +
+           " The set on disk was not changed.";
+}
+
 juce::String stateWriteLogLine (const StateWriteFailure& failure,
                                 const std::filesystem::path& previous)
 {
@@ -383,6 +395,15 @@ juce::String setAsideLine (int track, quor::core::SlotSelection slot, const std:
     return slotName (track, slot) + ": its file " + safe (held) +
            ", which could not be read, is left as it was, and the changed sound is saved as " +
            safe (fresh);
+}
+
+juce::String setAsideNote (const std::vector<juce::String>& setAsideLines)
+{
+    juce::StringArray lines;
+    for (const auto& line : setAsideLines)
+        lines.add (line);
+    return "Changed since the set was opened, so saved under a new name: " + listed (lines, 5) +
+           ".";
 }
 
 juce::String setInsideSetText (const juce::String& outer)

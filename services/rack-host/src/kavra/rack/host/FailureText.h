@@ -63,6 +63,11 @@ juce::String saveFailureText (const std::vector<plugin_state_io::StateWriteFailu
                               const std::filesystem::path& previous,
                               const std::filesystem::path& target, std::uint64_t limit);
 
+// A save refused at its end because the new copy lacks state files the set names and `source`
+// holds (`linked`: plugin-states there is a symbolic link). Ends as saveFailureText does.
+juce::String leftBehindText (const std::vector<plugin_state_io::StateWriteFailure>& lacking,
+                             const std::filesystem::path& source, bool linked);
+
 // One line of the log for a state file that could not be written (its slot when known).
 juce::String stateWriteLogLine (const plugin_state_io::StateWriteFailure& failure,
                                 const std::filesystem::path& previous);
@@ -86,6 +91,10 @@ juce::String setLoadNotes (const quor::project::ProjectFile& set,
 // <fresh>".
 juce::String setAsideLine (int track, quor::core::SlotSelection slot, const std::string& held,
                            const std::string& fresh);
+
+// What a save that set held files aside tells: "Changed since the set was opened, so saved under
+// a new name: " and the first few setAsideLines.
+juce::String setAsideNote (const std::vector<juce::String>& setAsideLines);
 
 // Why a save was refused before anything changed: the target lies inside the set `outer` (its
 // folder's name), or in `locked`, a folder that is read-only (or on a read-only file system).
