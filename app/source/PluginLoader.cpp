@@ -1,16 +1,22 @@
 #include "PluginLoader.h"
 
 #include "ChooserAnswers.h"
+#include "FilePath.h"
 #include "MacroRows.h"
 #include "PluginStateIO.h"
 #include "kavra/rack/host/Instantiate.h"
+#include "kavra/rack/host/LogSafe.h"
 #include "kavra/rack/host/SamePlugin.h"
 #include "quor/asset/AssetSlug.h"
 
 namespace
 {
+using kavra::rack::host::failedLoadText;
 using kavra::rack::host::LoadCause;
 using kavra::rack::host::LoadFailure;
+using kavra::rack::host::LoadRoad;
+using kavra::rack::host::shownName;
+using kavra::rack::host::slotName;
 using quor::core::SlotKind;
 using quor::core::SlotSelection;
 
@@ -46,12 +52,6 @@ bool containsIgnoringCase (const juce::String& a, const juce::String& b)
     return a.containsIgnoreCase (b) || b.containsIgnoreCase (a);
 }
 
-std::filesystem::path pathOf (const juce::File& file)
-{
-    return file == juce::File() ? std::filesystem::path()
-                                : std::filesystem::path (file.getFullPathName().toStdString());
-}
-
 // The id of the plug-in an instance was loaded as: which one of its bundle.
 juce::String loadedUniqueId (const juce::AudioPluginInstance& instance)
 {
@@ -79,12 +79,6 @@ juce::File PluginLoader::defaultVst3Dir()
     return locations.getNumPaths() > 0 ? locations[0] : juce::File();
 }
 
-juce::String PluginLoader::targetLabel (quor::core::SlotSelection target)
-{
-    return target.kind == SlotKind::Voice ? juce::String ("Voice")
-                                          : "FX " + juce::String (target.fxIndex + 1);
-}
-
 //==============================================================================
 void PluginLoader::setPluginStatus_ (const juce::String& status)
 {
@@ -103,46 +97,6 @@ juce::String PluginLoader::fullChainStatus_ (int t) const
     return "Track " + juce::String (t + 1) + " already holds " +
            juce::String (quor::core::Track::kMaxEffects) +
            " effects, the most a track can hold. Remove one to add another.";
-}
-
-juce::String PluginLoader::failedLoadStatus_ (const juce::String& named, const juce::File& file,
-                                              const LoadFailure& why, FileFrom from)
-{
-    // The file is "it" when the status already names it.
-    const auto what = named.isNotEmpty() ? named : file.getFileName();
-    const auto theFile = file.getFileName() == what ? juce::String ("it") : file.getFileName();
-    juce::String cause;
-    switch (why.cause)
-    {
-        case LoadCause::notAVst3:
-            cause = theFile + " is not a VST3 plug-in";
-            break;
-        case LoadCause::noSuchPlugin:
-            cause = theFile + " holds no plug-in with the id " + why.uniqueId;
-            break;
-        case LoadCause::failedToStart:
-            cause = why.plugin + " would not start" +
-                    (why.reason.isNotEmpty() ? " (" + why.reason + ")" : juce::String());
-            break;
-        case LoadCause::refusedLayout:
-            cause = why.plugin + " needs " + juce::String (juce::jmax (why.inputs, why.outputs)) +
-                    " channels and a track's chain has two";
-            break;
-        case LoadCause::noPlace:
-            cause = why.reason;
-            break;
-        case LoadCause::none:
-            cause = "it did not load";
-            break;
-    }
-    const bool cardIsOutdated =
-        (from == FileFrom::libraryCard &&
-         (why.cause == LoadCause::notAVst3 || why.cause == LoadCause::noSuchPlugin)) ||
-        (from == FileFrom::locatedCard && why.cause == LoadCause::noSuchPlugin);
-    return "Couldn't load " + what + ": " + cause + "." +
-           (cardIsOutdated
-                ? " The library no longer matches the installed plug-in: Refresh Library."
-                : "");
 }
 
 std::optional<PluginLoader::LoadTarget> PluginLoader::chooseLoadTarget_ (bool effect)
@@ -180,8 +134,7 @@ std::optional<SlotSelection> PluginLoader::slotFor_ (int t, LoadTarget target,
     if (target.slot.kind != SlotKind::Voice && track.slotAt (target.slot) == nullptr)
     {
         why.cause = LoadCause::noPlace;
-        why.reason =
-            targetLabel (target.slot) + " is not in the chain of track " + juce::String (t + 1);
+        why.reason = slotName (t, target.slot) + " is not in the chain";
         return std::nullopt;
     }
     return target.slot;
@@ -213,8 +166,7 @@ juce::String PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelec
         seams.applyEdit (quor::core::PutSlot{ t, loaded, std::move (slot) });
     if (notReadBack.isEmpty())
         return {};
-    return text (name) + " loaded, but the set's sound was not read back: " + notReadBack +
-           ". Its file stays in the set's folder as it is.";
+    return kavra::rack::host::notReadBackText (text (name), notReadBack);
 }
 
 std::optional<SlotSelection> PluginLoader::instantiate_ (int t, LoadTarget target,
@@ -276,7 +228,7 @@ void PluginLoader::doLoadPluginFile (const juce::String& browserKind)
 void PluginLoader::loadChosenFile (const juce::String& browserKind, const juce::File& file,
                                    const juce::String& uniqueId)
 {
-    guarded_ ("plug-in load",
+    guarded_ (file.getFileName(), false,
               [this, browserKind, file, uniqueId]
               {
                   const int t = rack_().selectedTrack();
@@ -293,7 +245,7 @@ void PluginLoader::loadChosenFile (const juce::String& browserKind, const juce::
                   if (!loaded)
                   {
                       setPluginStatus_ (
-                          failedLoadStatus_ (file.getFileName(), file, why, FileFrom::musician));
+                          failedLoadText (file.getFileName(), file, why, LoadRoad::file));
                       return;
                   }
                   rememberChosenFile_ (t, *loaded, file);
@@ -365,7 +317,8 @@ std::optional<SlotSelection> PluginLoader::loadFile_ (int t, LoadTarget target,
         instantiate_ (t, target, file, uniqueId, Sound::ofTheSlot, why, &notReadBack);
     if (!loaded)
     {
-        juce::Logger::writeToLog ("Quor Rack: VST3 load failed for " + file.getFullPathName());
+        juce::Logger::writeToLog ("Quor Rack: VST3 load failed for " +
+                                  kavra::rack::host::logSafe (file.getFullPathName()));
         return std::nullopt;
     }
     if (notReadBack.isNotEmpty())
@@ -398,22 +351,27 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
         }
         const auto id = pluginIdFor_ (card.uniqueId, key, *file);
         seams.refresh();
-        setPluginStatus_ ("Loading " + name + utf8 ("\xe2\x80\xa6"));
+        setPluginStatus_ ("Loading " + shownName (name) + utf8 ("\xe2\x80\xa6"));
         juce::MessageManager::callAsync (
             [weak = juce::WeakReference<PluginLoader> (this), t, target = *target, f = *file, id,
              name]
             {
                 if (auto* self = weak.get())
-                    guarded_ ("plug-in load",
-                              [self, t, target, f, id, name]
-                              {
-                                  LoadFailure why;
-                                  if (self->loadFile_ (t, target, f, id, why))
-                                      self->seams.setMode (quor::ui::Mode::Perform);
-                                  else
-                                      self->setPluginStatus_ (
-                                          failedLoadStatus_ (name, f, why, FileFrom::libraryCard));
-                              });
+                    self->guarded_ (name, false,
+                                    [self, t, target, f, id, name]
+                                    {
+                                        LoadFailure why;
+                                        // Cleared first: a load that did not read the slot's
+                                        // sound back says so.
+                                        self->setPluginStatus_ ({});
+                                        if (!self->loadFile_ (t, target, f, id, why))
+                                        {
+                                            self->setPluginStatus_ (
+                                                failedLoadText (name, f, why, LoadRoad::card));
+                                            return;
+                                        }
+                                        self->seams.setMode (quor::ui::Mode::Perform);
+                                    });
             });
         return;
     }
@@ -423,8 +381,9 @@ void PluginLoader::doLoadPluginCard (const quor::library::PluginCard& card,
         locatePluginForCard_ (card, key, effect);
         return;
     }
-    setPluginStatus_ (name + utf8 (" isn't available yet. Refresh Library, or hold \xe2\x8c\xa5 "
-                                   "while tapping to locate it."));
+    LoadFailure missing;
+    missing.cause = LoadCause::notFound;
+    setPluginStatus_ (failedLoadText (name, {}, missing, LoadRoad::card));
 }
 
 void PluginLoader::locatePluginForCard_ (const quor::library::PluginCard& card,
@@ -446,7 +405,7 @@ void PluginLoader::locatePluginForCard_ (const quor::library::PluginCard& card,
 void PluginLoader::loadLocatedCard_ (const juce::String& name, const juce::String& key, bool effect,
                                      const juce::File& file, const juce::String& uniqueId)
 {
-    guarded_ ("plug-in load",
+    guarded_ (name, false,
               [this, name, key, effect, file, uniqueId]
               {
                   pathCache.put (key, file, uniqueId);
@@ -459,10 +418,13 @@ void PluginLoader::loadLocatedCard_ (const juce::String& name, const juce::Strin
                   }
                   seams.refresh();
                   LoadFailure why;
-                  if (loadFile_ (t, *target, file, uniqueId, why))
-                      seams.setMode (quor::ui::Mode::Perform);
-                  else
-                      setPluginStatus_ (failedLoadStatus_ (name, file, why, FileFrom::locatedCard));
+                  setPluginStatus_ ({});
+                  if (!loadFile_ (t, *target, file, uniqueId, why))
+                  {
+                      setPluginStatus_ (failedLoadText (name, file, why, LoadRoad::locatedCard));
+                      return;
+                  }
+                  seams.setMode (quor::ui::Mode::Perform);
               });
 }
 
@@ -531,9 +493,9 @@ void PluginLoader::loadPreset_ (const quor::library::BrowserCard& card, const ju
         isSamePlugin_ (card, t, target.slot))
     {
         const auto err = applyPresetState (card, stateFile, t, target.slot);
-        setPresetStatus_ (err.isEmpty()
-                              ? "Loaded " + text (card.title) + " into " + targetLabel (target.slot)
-                              : err);
+        setPresetStatus_ (err.isEmpty() ? "Loaded " + shownName (text (card.title)) + " into " +
+                                              slotName (t, target.slot)
+                                        : err);
         return;
     }
     if (locate)
@@ -546,16 +508,16 @@ void PluginLoader::loadPreset_ (const quor::library::BrowserCard& card, const ju
         loadEngineThenApply_ (card, stateFile, t, target, *file);
         return;
     }
-    setPresetStatus_ (
-        "Couldn't resolve " + product +
-        utf8 (" \xe2\x80\x94 Refresh Library  (\xe2\x8c\xa5-click LOAD to locate it)"));
+    LoadFailure missing;
+    missing.cause = LoadCause::notFound;
+    setPresetStatus_ (failedLoadText (product, {}, missing, LoadRoad::card));
 }
 
 void PluginLoader::locatePluginForPreset_ (const quor::library::BrowserCard& card,
                                            const juce::File& stateFile, int t, LoadTarget target,
                                            const juce::String& key)
 {
-    setPresetStatus_ ("Locating " + text (card.product) + utf8 ("\xe2\x80\xa6"));
+    setPresetStatus_ ("Locating " + shownName (text (card.product)) + utf8 ("\xe2\x80\xa6"));
     chooseVst3_ (
         locateTitle (card.vendor, card.product),
         [card, stateFile, t, target, key] (PluginLoader& self, const juce::File& file)
@@ -570,13 +532,13 @@ void PluginLoader::locatePluginForPreset_ (const quor::library::BrowserCard& car
                 [card, stateFile, t, target, key, file] (PluginLoader& picker,
                                                          const juce::String& id)
                 {
-                    guarded_ ("preset load",
-                              [&picker, card, stateFile, t, target, key, file, id]
-                              {
-                                  picker.pathCache.put (key, file, id);
-                                  picker.loadEngineThenApply_ (card, stateFile, t, target, file,
-                                                               FileFrom::locatedCard);
-                              });
+                    picker.guarded_ (text (card.product), true,
+                                     [&picker, card, stateFile, t, target, key, file, id]
+                                     {
+                                         picker.pathCache.put (key, file, id);
+                                         picker.loadEngineThenApply_ (card, stateFile, t, target,
+                                                                      file, LoadRoad::locatedCard);
+                                     });
                 },
                 [] (PluginLoader& picker) { picker.setPresetStatus_ ("Load cancelled."); });
         });
@@ -592,7 +554,7 @@ void PluginLoader::loadEngineThenApply (const quor::library::BrowserCard& card,
 
 void PluginLoader::loadEngineThenApply_ (const quor::library::BrowserCard& card,
                                          const juce::File& stateFile, int t, LoadTarget into,
-                                         const juce::File& pluginFile, FileFrom from)
+                                         const juce::File& pluginFile, LoadRoad from)
 {
     const auto id =
         pluginIdFor_ (card.pluginUniqueId, pluginKey (card.vendor, card.product), pluginFile);
@@ -600,7 +562,7 @@ void PluginLoader::loadEngineThenApply_ (const quor::library::BrowserCard& card,
     const auto loaded = instantiate_ (t, into, pluginFile, id, Sound::ofAPreset, why);
     if (!loaded)
     {
-        setPresetStatus_ (failedLoadStatus_ (text (card.product), pluginFile, why, from));
+        setPresetStatus_ (failedLoadText (text (card.product), pluginFile, why, from));
         return;
     }
     const auto target = *loaded;
@@ -612,9 +574,10 @@ void PluginLoader::loadEngineThenApply_ (const quor::library::BrowserCard& card,
         seams.refresh();
     }
     model.engine.panic();
-    setPresetStatus_ (err.isEmpty() ? "Loaded " + text (card.product) + utf8 (" \xe2\x86\x92 ") +
-                                          text (card.title) + mismatchNote (card, t, target)
-                                    : err);
+    setPresetStatus_ (err.isEmpty()
+                          ? "Loaded " + shownName (text (card.product)) + utf8 (" \xe2\x86\x92 ") +
+                                shownName (text (card.title)) + mismatchNote (card, t, target)
+                          : err);
 }
 
 juce::String PluginLoader::applyPresetState (const quor::library::BrowserCard& card,
@@ -651,26 +614,32 @@ juce::String PluginLoader::mismatchNote (const quor::library::BrowserCard& card,
                                          quor::core::SlotSelection target) const
 {
     const auto* slot = rack_().track (t).slotAt (target);
-    const auto slotName = slot != nullptr ? text (slot->name) : juce::String();
+    const auto loaded = slot != nullptr ? text (slot->name) : juce::String();
     const auto product = text (card.product);
-    if (slotName.isEmpty() || product.isEmpty() || containsIgnoringCase (slotName, product))
+    if (loaded.isEmpty() || product.isEmpty() || containsIgnoringCase (loaded, product))
         return {};
-    return utf8 ("  \xe2\x80\x94 (preset is for ") + product + ", plugin is " + slotName + ")";
+    return utf8 ("  \xe2\x80\x94 (preset is for ") + shownName (product) + ", plugin is " +
+           shownName (loaded) + ")";
 }
 
-void PluginLoader::guarded_ (const char* what, const std::function<void()>& action)
+void PluginLoader::guarded_ (const juce::String& name, bool preset,
+                             const std::function<void()>& action)
 {
+    std::exception_ptr failure;
     try
     {
         action();
-    }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog ("Quor Rack: " + juce::String (what) +
-                                  " failed: " + juce::String::fromUTF8 (e.what()));
+        return;
     }
     catch (...)
     {
-        juce::Logger::writeToLog ("Quor Rack: " + juce::String (what) + " failed");
+        failure = std::current_exception();
     }
+    juce::Logger::writeToLog ("Quor Rack: loading " + kavra::rack::host::logSafe (name) +
+                              " failed: " + kavra::rack::host::exceptionText (failure));
+    const auto status = kavra::rack::host::interruptedLoadText (name, failure);
+    if (preset)
+        setPresetStatus_ (status);
+    else
+        setPluginStatus_ (status);
 }

@@ -32,11 +32,12 @@
 //   menu of their names.
 // - Each outcome of a browser's load ends on that browser's status line (showPluginStatus or
 //   showPresetStatus) and in pluginBrowserStatus() / presetBrowserStatus(). A load that fails
-//   says why on every road, in the same words (failedLoadStatus_): the host finds the cause, the
-//   loader words it; where the library's card no longer matches the installed file it suggests
-//   refreshing the library.
+//   says why on every road, in the same words (kavra/rack/host/FailureText.h): the host finds
+//   the cause, the loader tells where the file came from, and the wording says what to do. A
+//   load that succeeds leaves no earlier status behind.
 // - A chooser's answer or a posted load that arrives after the loader is gone does nothing; an
-//   exception thrown by a posted load is logged, never let out of the message loop.
+//   exception thrown by a posted load is logged and shown on its browser's status line, never
+//   let out of the message loop.
 //
 // Message thread only. The model and the seams' targets outlive the loader.
 //
@@ -50,6 +51,7 @@
 #include "AppModel.h"
 #include "hosting/PluginCodeSources.h"
 #include "hosting/PluginPathCache.h"
+#include "kavra/rack/host/FailureText.h"
 #include "quor/core/RackController.h"
 #include "quor/library/BrowseIndex.h"
 #include "quor/library/PluginIndex.h"
@@ -60,11 +62,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-namespace kavra::rack::host
-{
-struct LoadFailure;
-}
 
 class PluginLoader final
 {
@@ -128,8 +125,6 @@ public:
     // naming both.
     juce::String mismatchNote (const quor::library::BrowserCard& card, int track,
                                quor::core::SlotSelection target) const;
-    // "Voice", or "FX " and the effect's number counted from 1.
-    static juce::String targetLabel (quor::core::SlotSelection target);
     // The first VST3 folder that exists, else the first one named; where the chooser starts.
     static juce::File defaultVst3Dir();
 
@@ -162,18 +157,6 @@ private:
     // browser shows every kind; nullopt on a full chain, as above.
     std::optional<LoadTarget> fileLoadTarget_ (const juce::String& browserKind);
     juce::String fullChainStatus_ (int track) const;
-    // Where the file of a failed load came from, which decides what its status suggests.
-    enum class FileFrom
-    {
-        musician,    // picked in the file chooser for itself
-        libraryCard, // the card's own path, the registry, or the path cache for its key
-        locatedCard, // picked in the chooser for a card, which names its plug-in's id
-    };
-    // The one wording of a failed load: "Couldn't load <what>: <cause>." and, when the card's
-    // plug-in is no longer what the installed file holds, a suggestion to refresh the library.
-    static juce::String failedLoadStatus_ (const juce::String& what, const juce::File& file,
-                                           const kavra::rack::host::LoadFailure& why,
-                                           FileFrom from);
     // The slot the target's instance goes under now (a new effect's is the index it will be
     // appended at), or nullopt with the reason when there is none.
     std::optional<quor::core::SlotSelection> slotFor_ (int track, LoadTarget target,
@@ -205,9 +188,10 @@ private:
                                                         kavra::rack::host::LoadFailure& why);
     void loadPreset_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
                       juce::ModifierKeys modifiers, int track, LoadTarget target);
-    void loadEngineThenApply_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
-                               int track, LoadTarget target, const juce::File& pluginFile,
-                               FileFrom from = FileFrom::libraryCard);
+    void
+        loadEngineThenApply_ (const quor::library::BrowserCard& card, const juce::File& stateFile,
+                              int track, LoadTarget target, const juce::File& pluginFile,
+                              kavra::rack::host::LoadRoad from = kavra::rack::host::LoadRoad::card);
     // Asks for a .vst3 file, starting in the default plug-in folder; the chooser replaces any
     // earlier one. onChosen runs only while this loader exists, with the chosen file or, when
     // the choice is cancelled, juce::File().
@@ -242,8 +226,9 @@ private:
     std::optional<juce::File> cardPlugin_ (const std::string& path, const std::string& vendor,
                                            const std::string& product) const;
     void rememberChosenFile_ (int track, quor::core::SlotSelection target, const juce::File& file);
-    // Runs a posted action; an exception is logged instead of escaping the message loop.
-    static void guarded_ (const char* what, const std::function<void()>& action);
+    // Runs a posted load of `name`; an exception is logged and shown on the plug-in browser's
+    // (or with `preset`, the preset browser's) status line instead of escaping the message loop.
+    void guarded_ (const juce::String& name, bool preset, const std::function<void()>& action);
 
     AppModel& model;
     Seams seams;

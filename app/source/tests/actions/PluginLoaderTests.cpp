@@ -2,6 +2,7 @@
 // plug-ins on the real model, their status lines, and the rack edits they ask for.
 
 #include "ActionsFixture.h"
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/project/ProjectFile.h"
 
 #include <nlohmann/json.hpp>
@@ -52,8 +53,8 @@ TEST_F (LoadActions, PresetRoadReportsEachOutcome)
     unknown.product = "Nowhere Synth";
     unknown.pluginPath.clear();
     loader->doLoadPreset (unknown, state, none);
-    EXPECT_EQ (status(), utf8 ("Couldn't resolve Nowhere Synth \xe2\x80\x94 Refresh Library  "
-                               "(\xe2\x8c\xa5-click LOAD to locate it)"));
+    EXPECT_EQ (status(), "Couldn't load Nowhere Synth: its plug-in was not found. Refresh "
+                         "Library, or hold Alt as you load it to locate the plug-in.");
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 
     loader->doLoadPreset (synthCard ("Bright"), home.getChildFile ("missing.vststate"), none);
@@ -63,7 +64,7 @@ TEST_F (LoadActions, PresetRoadReportsEachOutcome)
     const auto instance = model->host.slotInstance (0, kVoice);
 
     loader->doLoadPreset (synthCard ("Bright"), state, none);
-    EXPECT_EQ (status(), "Loaded Bright into Voice");
+    EXPECT_EQ (status(), "Loaded Bright into track 1, voice");
     EXPECT_EQ (model->host.slotInstance (0, kVoice), instance) << "the instance is kept";
     EXPECT_EQ (track (0).voice->presetName, "Bright");
     EXPECT_NEAR (track (0).voice->parameters["p0"], 0.25f, 1e-4f);
@@ -150,6 +151,7 @@ TEST_F (LoadActions, PluginCardOfAnEffectAppendsASlotAndThenReplacesIt)
     EXPECT_EQ (track (0).fx[0].name, "KavraTestGain");
     EXPECT_EQ (track (0).fx[0].targetType, quor::core::TargetType::VstFx);
     EXPECT_EQ (modes, std::vector<quor::ui::Mode>{ quor::ui::Mode::Perform });
+    EXPECT_EQ (loader->pluginBrowserStatus(), "") << "a load that succeeds leaves no \"Loading\"";
 
     const auto first = model->host.slotInstance (0, fx (0));
     loader->doLoadPluginCard (card, {});
@@ -240,14 +242,15 @@ TEST_F (LoadActions, CardPathThatIsNoVst3BundleIsNotLoaded)
     card.path = notABundle.getFullPathName().toStdString();
     loader->doLoadPluginCard (card, {});
     EXPECT_EQ (loader->pluginBrowserStatus(),
-               utf8 ("Evil isn't available yet. Refresh Library, or hold \xe2\x8c\xa5 while "
-                     "tapping to locate it."));
+               "Couldn't load Evil: its plug-in was not found. Refresh Library, or hold Alt as you "
+               "load it to locate the plug-in.");
 
     auto preset = synthCard ("P");
     preset.pluginPath = notABundle.getFullPathName().toStdString();
     preset.product = "Evil";
     loader->doLoadPreset (preset, {}, {});
-    EXPECT_TRUE (status().startsWith ("Couldn't resolve Evil")) << status();
+    EXPECT_TRUE (status().startsWith ("Couldn't load Evil: its plug-in was not found."))
+        << status();
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 }
 
@@ -258,7 +261,7 @@ TEST_F (LoadActions, LoadIntoAnEffectThatDoesNotExistInstantiatesNothing)
     EXPECT_TRUE (track (0).fx.empty());
 
     loader->loadEngineThenApply (synthCard ("P"), {}, 0, fx (0), testplugins::gain());
-    EXPECT_EQ (status(), "Couldn't load KavraTestSynth: FX 1 is not in the chain of track 1.");
+    EXPECT_EQ (status(), "Couldn't load KavraTestSynth: track 1, effect 1 is not in the chain.");
     EXPECT_FALSE (model->host.hasPlugin (0, fx (0)));
 }
 
@@ -386,11 +389,11 @@ TEST_F (LoadActions, AHeldSlotGetsItsFileBackOrAFreshNameFromEachLoad)
     }
 }
 
-TEST_F (LoadActions, TargetLabels)
+TEST_F (LoadActions, SlotNames)
 {
-    EXPECT_EQ (PluginLoader::targetLabel (kVoice), "Voice");
-    EXPECT_EQ (PluginLoader::targetLabel (fx (0)), "FX 1");
-    EXPECT_EQ (PluginLoader::targetLabel (fx (11)), "FX 12");
+    EXPECT_EQ (kavra::rack::host::slotName (0, kVoice), "track 1, voice");
+    EXPECT_EQ (kavra::rack::host::slotName (2, fx (0)), "track 3, effect 1");
+    EXPECT_EQ (kavra::rack::host::slotName (15, fx (11)), "track 16, effect 12");
 }
 
 } // namespace
@@ -430,15 +433,17 @@ TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 }
 
-// Answers the open file chooser (JUCE's own dialog) with `file`, as its Open button would.
-bool answerChooser (const juce::File& file)
+// Answers the open file chooser (JUCE's own dialog) that locates `product` (the file's own
+// name when empty) with `file`, as its Open button would.
+bool answerChooser (const juce::File& file, const juce::String& product = {})
 {
     juce::FileChooserDialogBox* box = nullptr;
     if (!testsupport::pumpMessagesUntil (
             [&]
             {
                 box = dynamic_cast<juce::FileChooserDialogBox*> (chooserDialog (
-                    "Locate plugin for Kavra " + file.getFileNameWithoutExtension()));
+                    "Locate plugin for Kavra " +
+                    (product.isNotEmpty() ? product : file.getFileNameWithoutExtension())));
                 return box != nullptr;
             },
             10000))
@@ -626,7 +631,7 @@ const FailedLoad kFailedLoads[] = {
       "Couldn't load Broken: Broken.vst3 is not a VST3 plug-in." },
     { "LocatedCardIdNotInBundle", Road::locatedCard, Cause::idNotInBundle,
       "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
-      "The library no longer matches the installed plug-in: Refresh Library." },
+      "Choose the file that holds KavraTestGain." },
     { "LocatedCardRefusedLayout", Road::locatedCard, Cause::refusedLayout,
       "Couldn't load KavraTestQuad: KavraTestQuad needs 4 channels and a track's chain has "
       "two." },
@@ -634,7 +639,7 @@ const FailedLoad kFailedLoads[] = {
       "Couldn't load Broken: Broken.vst3 is not a VST3 plug-in." },
     { "LocatedPresetIdNotInBundle", Road::locatedPreset, Cause::idNotInBundle,
       "Couldn't load KavraTestGain: KavraTestGain.vst3 holds no plug-in with the id 12345678. "
-      "The library no longer matches the installed plug-in: Refresh Library." },
+      "Choose the file that holds KavraTestGain." },
     { "LocatedPresetRefusedLayout", Road::locatedPreset, Cause::refusedLayout,
       "Couldn't load KavraTestQuad: KavraTestQuad needs 4 channels and a track's chain has "
       "two." },
@@ -642,6 +647,122 @@ const FailedLoad kFailedLoads[] = {
 
 INSTANTIATE_TEST_SUITE_P (RoadsAndCauses, FailedLoads, ::testing::ValuesIn (kFailedLoads),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// Loads whose status must follow what happened: bundles in the test HOME's ~/.vst3.
+class LoadOutcomes : public LoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        ASSERT_TRUE (vst3().createDirectory());
+        select (0, kVoice);
+    }
+
+    juce::File vst3() const { return home.getChildFile (".vst3"); }
+
+    static quor::library::PluginCard cardFor (const juce::File& file, const juce::String& id = {})
+    {
+        quor::library::PluginCard card;
+        card.vendor = "Kavra";
+        card.product = file.getFileNameWithoutExtension().toStdString();
+        card.type = "instrument";
+        card.path = file.getFullPathName().toStdString();
+        card.uniqueId = id.toStdString();
+        return card;
+    }
+
+    // Taps the card and waits for its posted load to end on a status other than "Loading…".
+    juce::String tap (const quor::library::PluginCard& card, juce::ModifierKeys modifiers = {})
+    {
+        loader->doLoadPluginCard (card, modifiers);
+        pumpMessagesUntil ([this] { return !shownPluginStatus.startsWith ("Loading"); });
+        return shownPluginStatus;
+    }
+};
+
+// A bundle replaced on disk while Kavra runs keeps its old code in this process, so a refreshed
+// card that names the new plug-in keeps failing: the status says a restart is needed, not a
+// refresh.
+TEST_F (LoadOutcomes, ABundleReplacedOnDiskAsksForARestart)
+{
+    const auto bundle = vst3().getChildFile ("KavraTestSynth.vst3");
+    ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
+    EXPECT_EQ (tap (cardFor (bundle)), "");
+    ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+
+    // Replaced as an installer does: a new file put in the old one's place.
+    const auto code = bundle.getChildFile ("Contents/x86_64-linux/KavraTestSynth.so");
+    const auto replacement = code.getSiblingFile ("new.so");
+    ASSERT_TRUE (testplugins::gain()
+                     .getChildFile ("Contents/x86_64-linux/KavraTestGain.so")
+                     .copyFileTo (replacement));
+    ASSERT_TRUE (replacement.moveFileTo (code));
+    const auto gainId = kavra::rack::host::vst3TypesIn (testplugins::gain()).front().uniqueId;
+
+    const auto status = tap (cardFor (bundle, gainId));
+    EXPECT_TRUE (status.startsWith ("Couldn't load KavraTestSynth: KavraTestSynth.vst3 holds no "
+                                    "plug-in with the id " +
+                                    gainId + "."))
+        << status;
+    EXPECT_TRUE (status.endsWith ("KavraTestSynth.vst3 changed on disk since Kavra loaded it, "
+                                  "and the old code stays in use: restart Kavra to load the new "
+                                  "one."))
+        << status;
+    EXPECT_FALSE (status.contains ("Refresh Library")) << status;
+}
+
+// A located load that succeeds clears the failure before it; a load interrupted by an exception
+// says so on its status line, with its text made safe, and a name from disk holding ESC, BEL and
+// a line break reaches the status line and the log escaped.
+TEST_F (LoadOutcomes, StatusFollowsEachOutcome)
+{
+    ASSERT_TRUE (
+        testplugins::gain().createSymbolicLink (vst3().getChildFile ("KavraTestGain.vst3"), true));
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    if (!juce::FileChooser::isPlatformDialogAvailable())
+    {
+        SCOPED_TRACE ("located card");
+        const auto card = cardFor (vst3().getChildFile ("KavraTestGain.vst3"));
+        ASSERT_TRUE (testsupport::writeRaw (vst3().getChildFile ("Broken.vst3"), "not a plug-in"));
+        loader->doLoadPluginCard (card, alt);
+        ASSERT_TRUE (answerChooser (vst3().getChildFile ("Broken.vst3"), "KavraTestGain"));
+        pumpMessagesUntil ([this] { return shownPluginStatus.startsWith ("Couldn't"); });
+        EXPECT_TRUE (shownPluginStatus.startsWith ("Couldn't load KavraTestGain: "))
+            << shownPluginStatus;
+        loader->doLoadPluginCard (card, alt);
+        ASSERT_TRUE (answerChooser (vst3().getChildFile ("KavraTestGain.vst3")));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }));
+        EXPECT_EQ (shownPluginStatus, "") << "the earlier failure is gone";
+    }
+    {
+        SCOPED_TRACE ("an exception in a posted load");
+        auto throwing = seams();
+        throwing.applyEdit = [] (const quor::core::SlotEdit&)
+        { throw std::runtime_error ("no room\x1b[2J left"); };
+        loader = std::make_unique<PluginLoader> (*model, std::move (throwing));
+        testplugins::LogCapture log;
+        const auto status = tap (cardFor (vst3().getChildFile ("KavraTestGain.vst3")));
+        EXPECT_EQ (status, "Couldn't load KavraTestGain: no room\\x1b[2J left.");
+        EXPECT_TRUE (log.contains ("Quor Rack: loading KavraTestGain failed: no room\\x1b[2J left"))
+            << log.text();
+    }
+    {
+        SCOPED_TRACE ("a name with control characters");
+        loader = std::make_unique<PluginLoader> (*model, seams());
+        const auto odd = vst3().getChildFile ("Odd\x1b[2J\x07\nName.vst3");
+        ASSERT_TRUE (testsupport::writeRaw (odd, "not a plug-in"));
+        testplugins::LogCapture log;
+        loader->loadChosenFile ({}, odd, {});
+        EXPECT_EQ (shownPluginStatus,
+                   "Couldn't load Odd\\x1b[2J\\x07\\nName.vst3: it is not a VST3 plug-in.");
+        EXPECT_TRUE (log.contains ("Quor Rack: VST3 load failed for " +
+                                   kavra::rack::host::logSafe (odd.getFullPathName())))
+            << log.text();
+        for (const auto& line : log.lines())
+            EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b\x07")) << line;
+    }
+}
 
 } // namespace
 

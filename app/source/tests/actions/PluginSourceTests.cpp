@@ -204,11 +204,11 @@ TEST_F (MarkerTest, ACardRunsPluginCodeOnlyFromTheVst3FoldersOrTheRegistry)
 
     main->pluginLoader().doLoadPluginCard (plugin, {});
     EXPECT_EQ (main->pluginLoader().pluginBrowserStatus(),
-               juce::String::fromUTF8 ("KavraTestMarker isn't available yet. Refresh Library, or "
-                                       "hold \xe2\x8c\xa5 while tapping to locate it."));
+               "Couldn't load KavraTestMarker: its plug-in was not found. Refresh Library, or hold "
+               "Alt as you load it to locate the plug-in.");
     main->pluginLoader().doLoadPreset (preset, {}, {});
-    EXPECT_TRUE (
-        main->pluginLoader().presetBrowserStatus().startsWith ("Couldn't resolve KavraTestMarker"))
+    EXPECT_TRUE (main->pluginLoader().presetBrowserStatus().startsWith (
+        "Couldn't load KavraTestMarker: its plug-in was not found."))
         << main->pluginLoader().presetBrowserStatus();
     testsupport::pumpPendingMessages();
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));

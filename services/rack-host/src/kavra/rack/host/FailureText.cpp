@@ -252,6 +252,12 @@ juce::String interruptedLoadText (const juce::String& what, const std::exception
     return "Couldn't load " + shownName (what) + ": " + exceptionText (failure) + ".";
 }
 
+juce::String notReadBackText (const juce::String& name, const juce::String& reason)
+{
+    return shownName (name) + " loaded, but the set's sound was not read back: " + reason +
+           ". Its file stays in the set's folder as it is.";
+}
+
 juce::String saveFailureText (const StateFailures& failures, const std::filesystem::path& previous,
                               const std::filesystem::path& target, std::uint64_t limit)
 {

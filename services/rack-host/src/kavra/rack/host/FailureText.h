@@ -52,6 +52,10 @@ juce::String failedLoadText (const juce::String& what, const juce::File& file,
 // "Couldn't load <what>: <the exception's text>." for a load that threw.
 juce::String interruptedLoadText (const juce::String& what, const std::exception_ptr& failure);
 
+// A plug-in loaded into a slot whose held file it could not read back (`reason`, as
+// notRestoredReason words it): "<name> loaded, but the set's sound was not read back: ...".
+juce::String notReadBackText (const juce::String& name, const juce::String& reason);
+
 // The cause alone ("Broken.vst3 is not a VST3 plug-in"); the file is "it" when `what` names it.
 juce::String loadCauseText (const juce::String& what, const juce::File& file,
                             const LoadFailure& why);
