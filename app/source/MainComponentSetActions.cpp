@@ -248,10 +248,11 @@ void MainComponent::reportSetProblem_ (const juce::String& title, const juce::St
     setProblemText = title + "\n" + reason;
     problemAlert =
         std::make_unique<juce::AlertWindow> (title, reason, juce::MessageBoxIconType::WarningIcon);
-    // Inside the window, whose width then bounds the alert's (the screen's would not).
-    addChildComponent (*problemAlert);
+    // Inside the window on screen, whose width then bounds the alert's (the screen's would not).
+    if (isShowing())
+        addChildComponent (*problemAlert);
     problemAlert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    problemAlert->enterModalState (isShowing(),
+    problemAlert->enterModalState (true,
                                    juce::ModalCallbackFunction::create (
                                        [safe = juce::Component::SafePointer<MainComponent> (this),
                                         shown = problemAlert.get()] (int)

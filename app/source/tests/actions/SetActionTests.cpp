@@ -408,13 +408,18 @@ TEST_F (SetActions, ASetWithPlugInsItCannotFindLoadsAndListsThem)
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
     EXPECT_FALSE (model->host.hasPlugin (1, kVoice));
     EXPECT_TRUE (model->host.hasPlugin (2, kVoice));
-    EXPECT_EQ (main->setProblem(),
-               "The set loaded, but not all of it\n"
-               "Plug-ins not found (the slot and its state are kept for a later save): "
-               "track 1, voice: Lead; track 2, voice: Pad\\x1b[2J.\n"
-               "Plug-in state not restored (the plug-in starts fresh; its file stays in the set "
-               "as it is; once you change this plug-in, a save writes its sound to a new file): "
-               "track 3, voice: it is empty or damaged.");
+    EXPECT_EQ (
+        main->setProblem(),
+        "The set loaded, but not all of it\n"
+        "Couldn't load Lead (track 1, voice): Gone.vst3 was not found.\n"
+        "Couldn't load Pad\\x1b[2J (track 2, voice): KavraTestSynth.vst3 holds no plug-in "
+        "with the id " +
+            juce::String (id) +
+            "\\nQuor Rack: forged line.\n"
+            "Their slots and states are kept for a later save.\n"
+            "Plug-in state not restored (the plug-in starts fresh; its file stays in the set "
+            "as it is; once you change this plug-in, a save writes its sound to a new file): "
+            "track 3, voice: it is empty or damaged.");
     for (const auto& line : log.lines())
         EXPECT_FALSE (line.containsAnyOf ("\n\r\x1b")) << line;
     EXPECT_TRUE (

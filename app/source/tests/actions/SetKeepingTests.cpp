@@ -285,7 +285,7 @@ TEST_F (UnreadableKeptEffects, AnEditedChainStillLoadsAndKeepsTheElementAsRead)
         LogCapture log;
         main->loadSetFrom (set);
         ASSERT_EQ (main->currentSet(), set) << main->setProblem();
-        const juce::String note = "rack 2: effect 32 is not a readable effect; it is kept in the "
+        const juce::String note = "rack 2, effect 32 is not a readable effect; it is kept in the "
                                   "set as it is but not loaded";
         EXPECT_TRUE (log.contains ("Quor Rack: t" + note)) << log.text();
         EXPECT_TRUE (main->setProblem().contains ("T" + note + ".")) << main->setProblem();

@@ -203,6 +203,9 @@ TEST_F (SetMessages, EachMessageNamesItsPlaceAndCauseInAFewPlainWords)
           true,
           "Quor Rack save failed: " },
     };
+    // On screen, as the window is, so that each alert opens inside it.
+    main->addToDesktop (0);
+    main->setVisible (true);
     int round = 0;
     for (const auto& c : cases)
     {
@@ -225,11 +228,10 @@ TEST_F (SetMessages, EachMessageNamesItsPlaceAndCauseInAFewPlainWords)
         for (const auto& part : c.window)
             EXPECT_TRUE (text.contains (part.replace ("<set>", shownSet))) << text;
         EXPECT_FALSE (text.containsAnyOf ("\r\x1b")) << text;
-        if (auto* alert = main->setProblemAlert())
-        {
-            EXPECT_GE (alert->getX(), 0) << "the alert fits in the window";
-            EXPECT_LE (alert->getRight(), main->getWidth()) << "the alert fits in the window";
-        }
+        ASSERT_NE (main->setProblemAlert(), nullptr);
+        EXPECT_EQ (main->setProblemAlert()->getParentComponent(), main.get());
+        EXPECT_GE (main->setProblemAlert()->getX(), 0) << "the alert fits in the window";
+        EXPECT_LE (main->setProblemAlert()->getRight(), main->getWidth());
         std::cout << "[ message  ] " << text.replace ("\n", " / ") << "\n";
 
         EXPECT_TRUE (logged (log, c.logStart)) << log.text();
@@ -343,6 +345,9 @@ TEST_F (SetLoadCauses, TheAlertNamesEachCause)
 // the window.
 TEST_F (SetLoadCauses, NamesFromTheSetAreEscapedAndCut)
 {
+    // On screen, as the window is, so that the alert opens inside it.
+    main->addToDesktop (0);
+    main->setVisible (true);
     const auto odd = juce::String ("Odd\x1b[2J\x07\nName");
     LogCapture log;
     const auto text = loadVoiceNaming (odd, vst3().getChildFile (odd + ".vst3").getFullPathName());

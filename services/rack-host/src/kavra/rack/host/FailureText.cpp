@@ -157,21 +157,6 @@ juce::String unrestoredNote (const std::vector<UnrestoredState>& unrestored)
            list;
 }
 
-// "track 2: effect 5 is not a readable effect; ..." for a chain's elements that are no effect
-// the set can load (positions counted from 1).
-juce::String unreadableLine (int track, const std::vector<std::size_t>& positions)
-{
-    juce::StringArray numbers;
-    for (const auto position : positions)
-        numbers.add (juce::String (position + 1));
-    const bool one = positions.size() == 1;
-    return "track " + juce::String (track + 1) + ": effect" + (one ? " " : "s ") +
-           numbers.joinIntoString (", ") +
-           (one ? " is not a readable effect; it is kept in the set as it is"
-                : " are not readable effects; they are kept in the set as they are") +
-           " but not loaded";
-}
-
 } // namespace
 
 juce::String slotName (int track, quor::core::SlotSelection slot)
@@ -377,8 +362,11 @@ juce::StringArray keptEffectLines (const quor::project::ProjectFile& set)
                        " effects: " + juce::String (kept.size() - unread) + " after the first " +
                        limit + " are kept in the set but not loaded");
     }
+    // Chain elements that are no effect the set can load, one line each.
     for (const auto& [track, positions] : set.unreadableEffects)
-        lines.add (unreadableLine (track, positions));
+        for (const auto position : positions)
+            lines.add (slotName (track, { quor::core::SlotKind::Fx, (int) position }) +
+                       " is not a readable effect; it is kept in the set as it is but not loaded");
     return lines;
 }
 

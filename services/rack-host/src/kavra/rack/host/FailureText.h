@@ -80,8 +80,8 @@ juce::String stateWriteLogLine (const plugin_state_io::StateWriteFailure& failur
 juce::String notRestoredReason (const plugin_state_io::UnrestoredState& state);
 
 // The effects a loaded set keeps without loading them, a line for each track ("track 3 holds
-// more than 32 effects: ..."; "track 2: effect 5 is not a readable effect; ..."), as the log
-// writes them.
+// more than 32 effects: ..."), then a line for each chain element that is no readable effect
+// ("track 2, effect 5 is not a readable effect; ..."), as the log writes them.
 juce::StringArray keptEffectLines (const quor::project::ProjectFile& set);
 
 // What a set that loaded, but not whole, tells: its keptEffectLines, one line for each slot
