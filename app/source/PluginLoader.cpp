@@ -44,7 +44,8 @@ juce::String cardBundlePath (const std::string& path)
 
 juce::String locateTitle (const std::string& vendor, const std::string& product)
 {
-    return "Locate plugin for " + text (vendor) + " " + text (product);
+    return "Locate plugin for " + kavra::rack::host::shownName (text (vendor)) + " " +
+           kavra::rack::host::shownName (text (product));
 }
 
 bool containsIgnoringCase (const juce::String& a, const juce::String& b)
@@ -271,9 +272,9 @@ void PluginLoader::pickPluginOfBundle_ (
     }
 
     juce::PopupMenu menu;
-    menu.addSectionHeader (file.getFileName());
+    menu.addSectionHeader (shownName (file.getFileName()));
     for (size_t i = 0; i < types.size(); ++i)
-        menu.addItem (static_cast<int> (i) + 1, types[i].name);
+        menu.addItem (static_cast<int> (i) + 1, shownName (types[i].name));
     menu.showMenuAsync (juce::PopupMenu::Options(),
                         [weak = juce::WeakReference<PluginLoader> (this), types,
                          onPicked = std::move (onPicked),
