@@ -6,13 +6,9 @@
 #include "FilePath.h"
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
-#include "PluginStateIO.h"
 #include "SetFolderWriter.h"
+#include "SetStateFiles.h"
 #include "kavra/rack/host/FailureText.h"
-#include "quor/core/AtomicFile.h"
-
-#include <set>
-#include <sys/stat.h>
 
 namespace
 {
@@ -44,120 +40,6 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
 {
     const auto set = folder.getChildFile (name + kSetExtension);
     return set.isDirectory() ? folder.getChildFile (name) : set;
-}
-
-// Every state file the set holds, written into the new copy at `staging`, or an exception that
-// names the folders, each file and its cause: a set saved without one of them would lose it.
-// Each held file whose slot's changed sound is written under a new name is told in `setAside`.
-void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
-                  const juce::File& staging, const std::filesystem::path& previous,
-                  const juce::File& target, std::vector<juce::String>& setAside)
-{
-    const auto failures =
-        plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
-                                          quor::project::keptStateRefs (project), &setAside);
-    if (!failures.empty())
-        throw std::runtime_error (kavra::rack::host::saveFailureText (
-                                      failures, previous, pathOf (target), host.maxStateBytes())
-                                      .toStdString());
-}
-
-// Where the files of plug-ins that are not loaded here come from: the folder the set's files
-// are in, unless the save goes over that same folder, whose copy already holds them.
-std::filesystem::path previousFolder (const juce::File& source, const juce::File& target)
-{
-    std::error_code error;
-    if (source == juce::File() ||
-        std::filesystem::equivalent (pathOf (source), pathOf (target), error))
-        return {};
-    return pathOf (source);
-}
-
-// What stands at plugin-states/<name> in the set folder, by lstat: its kind (S_IFREG...), or 0
-// when nothing does. A plugin-states folder that is a link is passed through; nothing is opened.
-mode_t stateKindIn (const std::filesystem::path& set, const std::string& name)
-{
-    struct stat info
-    {
-    };
-    if (::lstat ((set / "plugin-states" / name).c_str(), &info) != 0)
-        return 0;
-    return info.st_mode & S_IFMT;
-}
-
-// A state file a set keeps: a plain file, or a symbolic link kept as it is.
-bool isStateFile (mode_t kind)
-{
-    return kind == S_IFREG || kind == S_IFLNK;
-}
-
-// Every state file the set names: its slots', then its kept effects'. A name that is no bare
-// file name, or longer than a file name may be, names no file that can exist; it is written
-// back as read and demands nothing.
-std::set<std::string> namedStateFiles (const quor::project::ProjectFile& project)
-{
-    std::vector<std::string> names = quor::project::keptStateRefs (project);
-    for (const auto& track : project.project.rack.tracks())
-    {
-        if (track.voice)
-            names.push_back (track.voice->stateRef);
-        for (const auto& slot : track.fx)
-            names.push_back (slot.stateRef);
-    }
-    std::set<std::string> files;
-    for (auto& name : names)
-        if (plugin_state_io::isBareFileName (name) && name.size() <= quor::core::kLongestFileName)
-            files.insert (std::move (name));
-    return files;
-}
-
-// The last step of every save, before the new copy at `staging` takes the old set's place: each
-// state file the set names that `source` (the folder the set's files are in) holds as a plain
-// file or a link must be in the new copy as one too, else the save fails naming them, so a save
-// can never drop a file the set still names. A name `source` never held is nothing to demand: a
-// set that named a missing file saves as before. By lstat only: no file is read again.
-void checkNamedStates (const quor::project::ProjectFile& project, const juce::File& staging,
-                       const juce::File& source)
-{
-    if (source == juce::File())
-        return;
-    std::vector<plugin_state_io::StateWriteFailure> lacking;
-    for (const auto& name : namedStateFiles (project))
-        if (!isStateFile (stateKindIn (pathOf (staging), name)) &&
-            isStateFile (stateKindIn (pathOf (source), name)))
-            lacking.push_back ({ name, {} });
-    if (lacking.empty())
-        return;
-    struct stat folder
-    {
-    };
-    const auto states = source.getChildFile ("plugin-states");
-    const bool linked =
-        ::lstat (states.getFullPathName().toRawUTF8(), &folder) == 0 && S_ISLNK (folder.st_mode);
-    throw std::runtime_error (
-        kavra::rack::host::leftBehindText (lacking, pathOf (source), linked).toStdString());
-}
-
-// Every slot that names a state file holds it: a save carries the file as it is and writes no
-// state of the slot's plug-in, until the musician changes its sound (which a save then writes
-// under a new name) or loads a plug-in or preset into the slot.
-void holdEveryStateFile (JucePluginHost& host, quor::core::Rack& rack)
-{
-    const auto hold =
-        [&host] (int track, quor::core::SlotSelection selection, quor::core::Slot& slot)
-    {
-        if (slot.stateHeld || !plugin_state_io::isBareFileName (slot.stateRef))
-            return;
-        slot.stateHeld = true;
-        host.holdSound (track, selection);
-    };
-    for (auto& track : rack.tracks())
-    {
-        if (track.voice)
-            hold (track.index, { quor::core::SlotKind::Voice, 0 }, *track.voice);
-        for (std::size_t j = 0; j < track.fx.size(); ++j)
-            hold (track.index, { quor::core::SlotKind::Fx, static_cast<int> (j) }, track.fx[j]);
-    }
 }
 
 // The set in the folder. The JSON library's refusal of a damaged project.json names neither the
@@ -212,18 +94,19 @@ void MainComponent::saveSetTo (const juce::File& folder)
     {
         const auto& pair = model.controller.snapshots;
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
-        const auto previous = previousFolder (setFilesFolder, target);
+        const auto previous = set_state_files::previousFolder (setFilesFolder, target);
         std::vector<juce::String> setAside;
         // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
-        set_folder_writer::writeAtomically (target,
-                                            [&] (const juce::File& staging)
-                                            {
-                                                writeStates (model.host, project, staging, previous,
-                                                             target, setAside);
-                                                quor::project::save (project, pathOf (staging));
-                                                checkNamedStates (project, staging, setFilesFolder);
-                                            });
+        set_folder_writer::writeAtomically (
+            target,
+            [&] (const juce::File& staging)
+            {
+                set_state_files::writeStates (model.host, project, staging, previous, target,
+                                              setAside);
+                quor::project::save (project, pathOf (staging));
+                set_state_files::checkNamedStates (project, staging, setFilesFolder);
+            });
         currentSetFile = target;
         setFilesFolder = target;
         refresh();
@@ -361,7 +244,7 @@ void MainComponent::loadSetFrom (const juce::File& folder)
         {
             currentSetFile = juce::File();
             setFilesFolder = folder;
-            holdEveryStateFile (model.host, model.project.project.rack);
+            set_state_files::holdEveryStateFile (model.host, model.project.project.rack);
         }
     }
 }

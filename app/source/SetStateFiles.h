@@ -1,0 +1,43 @@
+#pragma once
+
+// The plug-in state files of a set as the set actions save and load it: written into the new
+// copy of a save, checked at its end so that no save drops a file the set names, and held after
+// a load that failed part-way. What fails is told through kavra/rack/host/FailureText.h.
+// Message thread only.
+
+#include "JucePluginHost.h"
+#include "quor/project/ProjectFile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace set_state_files
+{
+
+// Every state file the set holds, written into the new copy at `staging`, or an exception that
+// names the folders, each file and its cause: a set saved without one of them would lose it.
+// Each held file whose slot's changed sound is written under a new name is told in `setAside`.
+void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
+                  const juce::File& staging, const std::filesystem::path& previous,
+                  const juce::File& target, std::vector<juce::String>& setAside);
+
+// Where the files of plug-ins that are not loaded here come from: the folder the set's files
+// are in, unless the save goes over that same folder, whose copy already holds them.
+std::filesystem::path previousFolder (const juce::File& source, const juce::File& target);
+
+// The last step of every save, before the new copy at `staging` takes the old set's place: each
+// state file the set names that `source` (the folder the set's files are in) holds as a plain
+// file or a link must be in the new copy as one too, else the save fails naming them, so a save
+// can never drop a file the set still names. A name `source` never held is nothing to demand: a
+// set that named a missing file saves as before. By lstat only: no file is read again.
+void checkNamedStates (const quor::project::ProjectFile& project, const juce::File& staging,
+                       const juce::File& source);
+
+// Every slot that names a state file holds it: a save carries the file as it is and writes no
+// state of the slot's plug-in, until the musician changes its sound (which a save then writes
+// under a new name) or loads a plug-in or preset into the slot.
+void holdEveryStateFile (JucePluginHost& host, quor::core::Rack& rack);
+
+} // namespace set_state_files
