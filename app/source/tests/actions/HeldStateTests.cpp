@@ -21,40 +21,6 @@ using testplugins::LogCapture;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-fs::path pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-json projectOf (const juce::File& set)
-{
-    return json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
-}
-
-// What shows a file was left alone: its kind, permission bits and owner, a link's text, and a
-// regular file's bytes; "gone" when nothing is there.
-std::string entryOf (const fs::path& file)
-{
-    struct stat info
-    {
-    };
-    if (::lstat (file.c_str(), &info) != 0)
-        return "gone";
-    auto print = std::to_string (info.st_mode) + " " + std::to_string (info.st_uid);
-    if (S_ISLNK (info.st_mode))
-        return print + " -> " + fs::read_symlink (file).string();
-    std::ifstream in (file, std::ios::binary);
-    return print + " " + std::string (std::istreambuf_iterator<char> (in), {});
-}
-
-bool chownAll (const fs::path& folder, uid_t user, gid_t group)
-{
-    bool ok = ::lchown (folder.c_str(), user, group) == 0;
-    for (const auto& entry : fs::recursive_directory_iterator (folder))
-        ok = ::lchown (entry.path().c_str(), user, group) == 0 && ok;
-    return ok;
-}
-
 // Runs as the user nobody while it lives, when the tests run as root (who may read any file):
 // only then is a file without read permission unreadable.
 struct AsOwnerOfTheSet
@@ -159,8 +125,8 @@ TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
         ASSERT_TRUE (chownAll (pathOf (shared), quor::testing::nobodyUserId(),
                                quor::testing::nobodyGroupId()));
     }
-    const auto before = entryOf (file);
-    const auto goodBefore = entryOf (good);
+    const auto before = fingerprint (file);
+    const auto goodBefore = fingerprint (good);
 
     {
         const AsOwnerOfTheSet owner;
@@ -250,8 +216,8 @@ TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
         EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], playing, 1e-4f)
             << "the reopened set does not play the changed sound";
     }
-    EXPECT_EQ (entryOf (file), before) << "the file that could not be read changed";
-    EXPECT_EQ (entryOf (good), goodBefore) << "what the link points to changed";
+    EXPECT_EQ (fingerprint (file), before) << "the file that could not be read changed";
+    EXPECT_EQ (fingerprint (good), goodBefore) << "what the link points to changed";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -338,7 +304,7 @@ TEST_P (OwnPlugInNotReadBack, SaysWhyAndNoSaveWritesOverTheFile)
         }
     }
     const auto file = pathOf (place) / "plugin-states" / ref;
-    const auto before = entryOf (file);
+    const auto before = fingerprint (file);
     ASSERT_NE (before, "gone");
 
     main->pluginLoader().loadChosenFile ("instrument", testplugins::synth(), {});
@@ -352,13 +318,13 @@ TEST_P (OwnPlugInNotReadBack, SaysWhyAndNoSaveWritesOverTheFile)
     LogCapture saving;
     main->doSave();
     EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
-    EXPECT_EQ (entryOf (file), before) << "Save wrote over the musician's file";
+    EXPECT_EQ (fingerprint (file), before) << "Save wrote over the musician's file";
     if (gone == Gone::folderRenamed)
     {
         main->saveSetTo (place);
         EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
         ASSERT_EQ (main->currentSet(), place) << main->setProblem();
-        EXPECT_EQ (entryOf (file), before) << "Save As wrote over the musician's file";
+        EXPECT_EQ (fingerprint (file), before) << "Save As wrote over the musician's file";
         EXPECT_EQ (projectOf (place)["tracks"][0]["voice"]["state_ref"], track (0).voice->stateRef);
     }
 }

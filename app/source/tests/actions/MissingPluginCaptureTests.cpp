@@ -15,12 +15,6 @@ namespace
 using namespace actionstest;
 using quor::core::SnapshotSlot;
 
-nlohmann::json projectOf (const juce::File& set)
-{
-    return nlohmann::json::parse (
-        set.getChildFile ("project.json").loadFileAsString().toStdString());
-}
-
 // The value of "p0" of `track`'s `slot` ("voice" or "fx") in side `side` ("a" or "b") of the
 // set's file; -1 when the side holds none.
 float storedValue (const juce::File& set, const char* side, int track, const char* slot)

@@ -15,12 +15,6 @@ using namespace actionstest;
 using quor::core::SnapshotSlot;
 namespace act = quor::controller::action_type;
 
-nlohmann::json projectOf (const juce::File& set)
-{
-    return nlohmann::json::parse (
-        set.getChildFile ("project.json").loadFileAsString().toStdString());
-}
-
 // The value of "p0" of track 1's `slot` ("voice" or "fx") in a snapshot side of the file.
 float firstValue (const nlohmann::json& side, const char* slot)
 {

@@ -19,22 +19,6 @@ using testplugins::LogCapture;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-fs::path pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-json projectOf (const juce::File& set)
-{
-    return json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
-}
-
-std::string bytesOf (const fs::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), {} };
-}
-
 // What stands at a path, never followed: "link -> <target text>", "file <bytes>", "folder",
 // "other" or "gone".
 std::string entryAt (const fs::path& path)

@@ -4,13 +4,69 @@
 // a set folder holds, so a test can tell a set left exactly as it was.
 
 #include "ActionsFixture.h"
+#include "FilePath.h"
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace actionstest
 {
+
+inline nlohmann::json projectOf (const juce::File& set)
+{
+    return nlohmann::json::parse (
+        set.getChildFile ("project.json").loadFileAsString().toStdString());
+}
+
+inline std::string bytesOf (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+// What shows a file was left alone: its kind, permission bits and owner, a link's text, and a
+// regular file's bytes (read in blocks and hashed: one may be 256 MB); "gone" when nothing is
+// there.
+inline std::string fingerprint (const std::filesystem::path& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (file.c_str(), &info) != 0)
+        return "gone";
+    auto print = std::to_string (info.st_mode) + " " + std::to_string (info.st_uid);
+    if (S_ISLNK (info.st_mode))
+        print += " -> " + std::filesystem::read_symlink (file).string();
+    if (!S_ISREG (info.st_mode))
+        return print;
+    std::ifstream in (file, std::ios::binary);
+    std::vector<char> block (1 << 20);
+    std::uint64_t hash = 14695981039346656037ull, size = 0;
+    while (in.read (block.data(), (std::streamsize) block.size()) || in.gcount() > 0)
+    {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            hash = (hash ^ (unsigned char) block[(std::size_t) i]) * 1099511628211ull;
+        size += (std::uint64_t) in.gcount();
+    }
+    return print + " " + std::to_string (size) + " " + std::to_string (hash);
+}
+
+// Hands the folder and everything in it to the user and group, links themselves included.
+inline bool chownAll (const std::filesystem::path& folder, uid_t user, gid_t group)
+{
+    bool ok = ::lchown (folder.c_str(), user, group) == 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
+        ok = ::lchown (entry.path().c_str(), user, group) == 0 && ok;
+    return ok;
+}
 
 // Every entry under a folder with its kind and permission bits, and the bytes of each regular
 // file (never opening a link, FIFO or device), for "left exactly as it was".

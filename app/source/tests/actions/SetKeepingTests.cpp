@@ -24,16 +24,6 @@ using nlohmann::json;
 
 constexpr auto kChain = static_cast<int> (quor::core::Track::kMaxEffects);
 
-fs::path pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-json projectOf (const juce::File& set)
-{
-    return json::parse (set.getChildFile ("project.json").loadFileAsString().toStdString());
-}
-
 json chainOf (const juce::File& set, int track)
 {
     const auto document = projectOf (set);
@@ -41,12 +31,6 @@ json chainOf (const juce::File& set, int track)
         if (element.at ("index") == track)
             return element.at ("fx");
     return json::array();
-}
-
-std::string bytesOf (const fs::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), {} };
 }
 
 // The gain plug-in's state at a gain, and the values the host then describes for it.
@@ -473,40 +457,6 @@ INSTANTIATE_TEST_SUITE_P (
 
 // ---------------------------------------------------------------------------------------------
 // State files Kavra could not restore
-
-// What shows a file was left alone: its kind and permission bits, a link's text, and a regular
-// file's bytes (read in blocks and hashed: one is 256 MB).
-std::string fingerprint (const fs::path& file)
-{
-    struct stat info
-    {
-    };
-    if (::lstat (file.c_str(), &info) != 0)
-        return "gone";
-    auto print = std::to_string (info.st_mode) + " " + std::to_string (info.st_uid);
-    if (S_ISLNK (info.st_mode))
-        print += " -> " + fs::read_symlink (file).string();
-    if (!S_ISREG (info.st_mode))
-        return print;
-    std::ifstream in (file, std::ios::binary);
-    std::vector<char> block (1 << 20);
-    std::uint64_t hash = 14695981039346656037ull, size = 0;
-    while (in.read (block.data(), (std::streamsize) block.size()) || in.gcount() > 0)
-    {
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            hash = (hash ^ (unsigned char) block[(std::size_t) i]) * 1099511628211ull;
-        size += (std::uint64_t) in.gcount();
-    }
-    return print + " " + std::to_string (size) + " " + std::to_string (hash);
-}
-
-bool chownAll (const fs::path& folder, uid_t user, gid_t group)
-{
-    bool ok = ::lchown (folder.c_str(), user, group) == 0;
-    for (const auto& entry : fs::recursive_directory_iterator (folder))
-        ok = ::lchown (entry.path().c_str(), user, group) == 0 && ok;
-    return ok;
-}
 
 // The bytes of a regular file, read in blocks and hashed (one is 256 MB), for "carried as it
 // was" where the copy is a file of its own; "gone" when there is no regular file.
