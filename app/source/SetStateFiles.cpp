@@ -3,7 +3,6 @@
 #include "FilePath.h"
 #include "PluginStateIO.h"
 #include "kavra/rack/host/FailureText.h"
-#include "quor/core/AtomicFile.h"
 
 #include <set>
 #include <sys/stat.h>
@@ -46,7 +45,7 @@ std::set<std::string> namedStateFiles (const quor::project::ProjectFile& project
     }
     std::set<std::string> files;
     for (auto& name : names)
-        if (plugin_state_io::isBareFileName (name) && name.size() <= quor::core::kLongestFileName)
+        if (plugin_state_io::namesAPossibleFile (name))
             files.insert (std::move (name));
     return files;
 }

@@ -41,13 +41,6 @@ juce::File sidecar (const fs::path& folder, const std::string& stateRef)
     return juce::File (fs::absolute (folder / stateRef).string());
 }
 
-// A state_ref as long as a file name may be is written under its own name: its temporary file
-// beside it fits too (AtomicFile.h). Names Kavra makes hold 45 bytes at most.
-bool isWritableName (const std::string& stateRef)
-{
-    return isBareFileName (stateRef) && stateRef.size() <= quor::core::kLongestFileName;
-}
-
 std::string freshName (SlotSelection slot)
 {
     const auto prefix = slot.kind == SlotKind::Voice ? "voice-" : "fx-";
@@ -244,6 +237,11 @@ bool isBareFileName (const std::string& name)
     return name.find_first_of (std::string ("/\\\0", 3)) == std::string::npos;
 }
 
+bool namesAPossibleFile (const std::string& stateRef)
+{
+    return isBareFileName (stateRef) && stateRef.size() <= quor::core::kLongestFileName;
+}
+
 std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core::Rack& rack,
                                                 const fs::path& setFolder,
                                                 const fs::path& previousSetFolder,
@@ -261,7 +259,7 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
     std::set<std::string> used;
     const auto keep = [&] (const std::string& stateRef)
     {
-        if (!isWritableName (stateRef) || !used.insert (stateRef).second || !carry)
+        if (!namesAPossibleFile (stateRef) || !used.insert (stateRef).second || !carry)
             return;
         // What the new copy holds under the name came from the folder saved over, not from
         // this set: only what is carried stands there.
@@ -296,7 +294,7 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
                  {
                      if (carried (i, selection, slot))
                          return;
-                     if (!isWritableName (slot.stateRef) || used.count (slot.stateRef) > 0 ||
+                     if (!namesAPossibleFile (slot.stateRef) || used.count (slot.stateRef) > 0 ||
                          !isFreeForAFile (states, slot.stateRef))
                          slot.stateRef = freshName (selection);
                      used.insert (slot.stateRef);

@@ -172,6 +172,12 @@ ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::c
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);
 
+// True for a bare file name no longer than a file name may be (255 bytes): one a state file can
+// have, and that is written under its own name (its temporary file beside it fits too,
+// AtomicFile.h). Names Kavra makes hold 45 bytes at most; a longer one, hand-edited, names no
+// file that can exist.
+bool namesAPossibleFile (const std::string& stateRef);
+
 // A plug-in or preset the musician chose has just been loaded into the slot at (track,
 // selection): its instance is in the host, `slot` is still what the slot held before. A slot
 // whose file is held lets go of it here. When `keepSound` is true (a plug-in, not a preset) and
