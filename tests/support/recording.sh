@@ -1,12 +1,40 @@
 # Sourced by the test scripts that record Kavra's outputs from a JACK dummy server, on a machine
 # that may be busy with other work, while Kavra plays its test note. A recording that holds no
 # sound is Kavra's fault unless something outside Kavra spoilt it; only then is it made again.
-# What can spoil one from outside, and how each shows:
-#   - the server missed cycles: without realtime scheduling a loaded machine starves the audio;
-#     a cycle that a client did not finish in time is left silent, and a server woken late runs
-#     the cycles it missed back to back, so the sound no longer lines up with the wall clock
-#     that times the test note. The server's log says so (missed_ms). More than $starved_ms ms
-#     of missed sound spoils a recording; less cannot silence a 2 s note.
+#
+# Whose lateness the server's log shows (jackd2, dummy driver). A cycle that goes well logs
+# nothing; one that does not logs, in this order:
+#   "JackEngine::XRun: client = <name> was not finished, state = <state>"
+#       on the first cycle of a stall, once for each client that had not finished the cycle
+#       before (Triggered: woken, not yet run; Running: still in its process callback). Kavra's
+#       client is $kavra_jack_client, the recorder's "jackrec". The recorder runs after Kavra: a
+#       Kavra late of its own is named with the recorder beside it ("JUCEJack ... Running",
+#       "jackrec ... Triggered").
+#   "JackAudioDriver::ProcessGraphAsyncMaster: Process error"
+#       the cycle began before the one before it had finished (a stall): once for each cycle
+#       of the stall, the later ones without names.
+#   "JackTimedDriver::Process XRun = <n> usec"
+#       the driver itself had fallen behind its clock when its cycle ended, n usec after the
+#       cycle began. (A driver that slept too long says a few usec however long it slept: that
+#       the log cannot show.)
+# missed_ms counts every cycle once and gives it to one party: a stall's cycle as a period or the
+# driver's n usec in it, whichever is longer, another cycle as the driver's n usec:
+#   Kavra's:          a stall that named Kavra's client, whoever else it named
+#   the recorder's:   a stall that named only other clients (in a recording, the recorder)
+#   the server's:     a stall that named no client (the driver came to it late), and the driver's
+#                     lateness in a cycle that was no stall
+# A stall's later cycles are its first one's. Kavra's lateness is never evidence from outside
+# Kavra: it spoils no recording, and a silent one with Kavra late fails, naming Kavra.
+#
+# What can spoil a recording from outside Kavra, and how each shows:
+#   - late cycles: the server's and the recorder's, more than $starved_ms ms of them together.
+#     Less cannot silence a 2 s note. A server without realtime scheduling ("JACK server
+#     starting in non-realtime mode" in its log) leaves every client's thread to the scheduler:
+#     at 64 frames such a recorder, late in many cycles, wrote zeros for a whole note while
+#     Kavra's outputs carried it at -8 dBFS. There a silent recording with the recorder late in
+#     any cycle, or the server for more than $starved_ms ms, cannot be judged: no retake can
+#     tell, so that is said at once. (start_jack_dummy runs the server with realtime scheduling
+#     where the machine allows it.)
 #   - the recorder connected late: jack_rec captures from the moment it has connected its ports,
 #     so a recorder slow to start (a loaded machine can take seconds to start a process and open
 #     a client) records from after the note. The press therefore waits until the server lists
@@ -22,18 +50,20 @@
 #   record_outputs <wav> <seconds> <jack log> <Kavra's log> <command...>
 #       records Kavra's two outputs into <wav> for <seconds>; the command (which plays the test
 #       note: the rail's Test entry, with a Panic after it, say) runs once the recorder has
-#       connected, from half a second into the recording. A recording spoilt from outside (the
-#       server lost more than $starved_ms ms of it, the recorder connected late or lost frames,
-#       or it is silent and the note never reached Kavra) is made again, up to $record_attempts
-#       times, $record_pause s apart; each retake is said on stderr, with why. Returns 1, with
-#       $recording_failure naming the recording and why, when the recording that stands is
-#       silent: at once when nothing outside Kavra explains it, else after the last retake. A
-#       recording that holds sound but every time starved stands, said on stderr: the caller's
-#       measures judge it.
-#   missed_ms <jack log> <period ms>
-#       how many milliseconds of sound the server's log reports missed so far: a period for each
-#       cycle that a client did not finish in time, and the time by which the server woke late.
-#       (A non-realtime server misses a few cycles now and then on any machine.)
+#       connected, from half a second into the recording. A recording spoilt from outside is
+#       made again, up to $record_attempts times, $record_pause s apart; each retake is said on
+#       stderr, with why. A recording that holds sound but was spoilt every time stands, said on
+#       stderr: the caller's measures judge it. Sets $recording_failure, naming the recording
+#       and why, and returns
+#         1 when the recording that stands is silent: at once when nothing outside Kavra
+#           explains it, else (the press lost, the recorder late to connect) after the last
+#           retake;
+#         2 when it cannot be judged: silent on a server without realtime scheduling with late
+#           cycles outside Kavra (at once), or silent with more than $starved_ms ms of them in
+#           every recording.
+#   missed_ms <jack log> <period ms> [<first line>]
+#       the milliseconds of sound the server's log reports missed, from its first line or the
+#       one given: "<the server's> <the recorder's> <Kavra's>", as above.
 #   period_ms                   the running server's period in milliseconds
 #   wav_is_silent <wav>         true when every sample of the recording is zero, or there is none
 #   recorder_connected          jack_rec's inputs are connected to Kavra's outputs now
@@ -53,11 +83,55 @@ recording_failure=""
 
 missed_ms()
 {
-    [ -f "$1" ] || { echo 0; return; }
-    awk -v period="$2" '
-        /was not finished/ { missed += period }
-        /JackTimedDriver::Process XRun = [0-9]+ usec/ { missed += $(NF - 1) / 1000 }
-        END { printf "%d\n", missed }' "$1"
+    [ -f "$1" ] || { echo 0 0 0; return; }
+    awk -v period="$2" -v first="${3:-1}" -v kavra="$kavra_jack_client" '
+        function end_cycle(ms)
+        {
+            if (!stall && !behind) return
+            ms = behind / 1000 > period ? behind / 1000 : period
+            if (!stall) {
+                server += behind / 1000
+            } else {
+                if (named_kavra || named_other) {
+                    late_kavra = named_kavra
+                    late_other = named_other
+                } else if (!stalled_before) {
+                    late_kavra = late_other = 0
+                }
+                if (late_kavra) kavra += ms
+                else if (late_other) other += ms
+                else server += ms
+            }
+            stalled_before = stall
+            stall = behind = named_kavra = named_other = 0
+        }
+        NR < first { next }
+        /JackEngine::XRun: client = .* was not finished/ {
+            if (stall || behind) end_cycle()
+            name = $0
+            sub(/.*client = /, "", name)
+            sub(/ was not finished.*/, "", name)
+            if (name == kavra) named_kavra = 1
+            else named_other = 1
+        }
+        /ProcessGraphAsyncMaster: Process error/ {
+            if (stall || behind) end_cycle()
+            stall = 1
+        }
+        /JackTimedDriver::Process XRun = [0-9]+ usec/ {
+            if (behind) end_cycle()
+            behind = $(NF - 1)
+        }
+        END {
+            end_cycle()
+            printf "%d %d %d\n", server, other, kavra
+        }' "$1"
+}
+
+# Whether the server's log says it runs with realtime scheduling (or says nothing of it).
+server_realtime()
+{
+    ! grep -q "starting in non-realtime mode" "$1" 2>/dev/null
 }
 
 period_ms()
@@ -87,7 +161,7 @@ recorder_connected()
     export JACK_NO_START_SERVER=1
     # --foreground: see kavra_on_jack (waiting.sh).
     timeout --foreground 10 jack_lsp -c jackrec:input2 2>/dev/null |
-        grep -x "[[:space:]]*JUCEJack:out_2" >/dev/null
+        grep -x "[[:space:]]*$kavra_jack_client:out_2" >/dev/null
 )
 
 test_notes()
@@ -97,45 +171,78 @@ test_notes()
 
 record_outputs()
 {
-    local wav=$1 seconds=$2 jack_log=$3 kavra_log=$4 attempt period
+    local wav=$1 seconds=$2 jack_log=$3 kavra_log=$4 attempt period name
     shift 4
+    name=$(basename "$wav")
     recording_failure=""
     period=$(period_ms)
     for attempt in $(seq 1 "$record_attempts"); do
         record_once "$wav" "$seconds" "$jack_log" "$kavra_log" "$period" "$@"
+        if starved_silence "$jack_log"; then
+            recording_failure="$name cannot be judged: it holds no sound though Kavra played the \
+test note, and the server runs without realtime scheduling, $(late_cycles); a recorder starved so \
+writes zeros while Kavra's outputs carry the note (recording $attempt)"
+            return 2
+        fi
         if [ -z "$spoilt" ]; then
             [ "$silent" = yes ] || return 0
-            recording_failure="$(basename "$wav") holds no sound, though Kavra played the test note \
-(its log says so), the recorder had connected before it and the server missed only $missed ms: \
-Kavra lost the note (recording $attempt)"
+            recording_failure="$name holds no sound, though Kavra played the test note (its log \
+says so), the recorder had connected before it and the server and the recorder were late for only \
+$((late_server + late_recorder)) ms of it: Kavra lost the note"
+            [ "$late_kavra" -gt 0 ] && recording_failure="$recording_failure, and Kavra's own JACK \
+client was late for $late_kavra ms of it"
+            recording_failure="$recording_failure (recording $attempt)"
             return 1
         fi
         [ "$attempt" = "$record_attempts" ] && break
-        echo "$(basename "$wav"): $spoilt; recording again" >&2
+        echo "$name: $spoilt; recording again" >&2
         sleep "$record_pause"
     done
     if [ "$silent" = yes ]; then
-        recording_failure="$(basename "$wav"): $spoilt, in each of $record_attempts recordings"
-        return 1
+        recording_failure="$name: $spoilt, in each of $record_attempts recordings"
+        [ "$late_outside" = yes ] || return 1
+        recording_failure="$name cannot be judged: $spoilt, in each of $record_attempts recordings"
+        return 2
     fi
-    echo "$(basename "$wav"): $spoilt, in each of $record_attempts recordings; the last one stands" >&2
+    echo "$name: $spoilt, in each of $record_attempts recordings; the last one stands" >&2
+}
+
+# What the server's log says was late outside Kavra in the last recording, for a reader.
+late_cycles()
+{
+    local said=""
+    [ "$late_server" -gt 0 ] && said="the server missed $late_server ms of it"
+    [ "$late_recorder" -gt 0 ] &&
+        said="${said:+$said and }the recorder was late for $late_recorder ms of it"
+    echo "${said:-nothing outside Kavra was late}"
+}
+
+# starved_silence <jack log>: the last recording is silent, though Kavra played the note, on a
+# server without realtime scheduling that left the recorder late or missed cycles itself.
+starved_silence()
+{
+    [ "$silent/$note_played" = yes/yes ] && ! server_realtime "$1" &&
+        { [ "$late_recorder" -gt 0 ] || [ "$late_server" -gt "$starved_ms" ]; }
 }
 
 # record_once <wav> <seconds> <jack log> <Kavra's log> <period ms> <command...>: one recording.
 # Sets $spoilt to what outside Kavra spoilt it ("" when nothing did), $silent to "yes" when it
-# holds no sound and $missed to the milliseconds of sound the server missed meanwhile.
+# holds no sound, $note_played to "yes" when Kavra played the test note meanwhile, $late_outside
+# to "yes" when late cycles outside Kavra spoilt it, and $late_server, $late_recorder and
+# $late_kavra to the milliseconds of it that each was late for (missed_ms).
 record_once()
 {
-    local wav=$1 seconds=$2 jack_log=$3 kavra_log=$4 period=$5 before notes recorder
+    local wav=$1 seconds=$2 jack_log=$3 kavra_log=$4 period=$5 first notes recorder
     shift 5
-    spoilt="" silent=yes missed=0
-    before=$(missed_ms "$jack_log" "$period")
+    spoilt="" silent=yes note_played=no late_outside=no late_server=0 late_recorder=0 late_kavra=0
+    first=$(($(wc -l <"$jack_log" 2>/dev/null || echo 0) + 1))
     notes=$(test_notes "$kavra_log")
     rm -f "$wav"
     # Bounded: a recorder whose ports never connect would wait for ever. (--foreground: a
     # recorder in a process group of its own left Kavra silent at 44100 Hz and 64 frames.)
     timeout --foreground $((seconds + 30)) \
-        jack_rec -f "$wav" -d "$seconds" JUCEJack:out_1 JUCEJack:out_2 >"$wav.out" 2>&1 &
+        jack_rec -f "$wav" -d "$seconds" "$kavra_jack_client:out_1" "$kavra_jack_client:out_2" \
+        >"$wav.out" 2>&1 &
     recorder=$!
     if ! wait_for --while "$recorder" --limit "$recorder_connect_seconds" \
         "the recorder to connect to Kavra's outputs" recorder_connected; then
@@ -149,13 +256,15 @@ record_once()
     sleep 0.5
     "$@"
     wait "$recorder"
-    missed=$(($(missed_ms "$jack_log" "$period") - before))
+    read -r late_server late_recorder late_kavra < <(missed_ms "$jack_log" "$period" "$first")
     wav_is_silent "$wav" || silent=no
+    [ "$(test_notes "$kavra_log")" = "$notes" ] || note_played=yes
     if grep -q "overrun" "$wav.out"; then
         spoilt="the recorder lost frames"
-    elif [ "$missed" -gt "$starved_ms" ]; then
-        spoilt="the server missed $missed ms of it"
-    elif [ $silent = yes ] && [ "$(test_notes "$kavra_log")" = "$notes" ]; then
+    elif [ $((late_server + late_recorder)) -gt "$starved_ms" ]; then
+        late_outside=yes
+        spoilt=$(late_cycles)
+    elif [ "$silent/$note_played" = yes/no ]; then
         spoilt="it holds no sound, and the test note never reached Kavra"
     fi
 }

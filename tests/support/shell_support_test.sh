@@ -76,19 +76,29 @@ else
     echo "no Xvfb or xdpyinfo: on-own-display.sh not checked"
 fi
 
-# --- missed_ms: one case per line: the server's log | its period in ms | the sound it missed, ms
+# --- missed_ms: one case per line: the server's log | its period in ms | the sound it missed,
+# in ms: the server's, the recorder's, Kavra's
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+rec_late="JackEngine::XRun: client = jackrec was not finished, state = Running\n"
+kavra_late="JackEngine::XRun: client = JUCEJack was not finished, state = Triggered\n"
+stalled="JackAudioDriver::ProcessGraphAsyncMaster: Process error\n"
 while IFS='|' read -r name lines period ms; do
     printf "%b" "$lines" >"$scratch/jack.log"
     check "missed ms: $name" "$(missed_ms "$scratch/jack.log" "$period")" "$ms"
-done <<'LINES'
-a quiet server|jackdmp 1.9.21\nJACK server starting in non-realtime mode\n|2.7|0
-woken a few microseconds late|JackTimedDriver::Process XRun = 6 usec\nJackTimedDriver::Process XRun = 19 usec\n|2.7|0
-woken late|JackTimedDriver::Process XRun = 10001 usec\nJackTimedDriver::Process XRun = 250000 usec\n|2.7|260
-clients that did not finish|JackEngine::XRun: client = JUCEJack was not finished, state = Triggered\nJackAudioDriver::ProcessGraphAsyncMaster: Process error\nJackEngine::XRun: client = jackrec was not finished, state = Running\n|21.3|42
+done <<LINES
+a quiet server|jackdmp 1.9.21\nJACK server starting in non-realtime mode\n|2.7|0 0 0
+woken a few microseconds late|JackTimedDriver::Process XRun = 6 usec\nJackTimedDriver::Process XRun = 19 usec\n|2.7|0 0 0
+the driver behind its clock|JackTimedDriver::Process XRun = 10001 usec\nJackTimedDriver::Process XRun = 250000 usec\n|2.7|260 0 0
+late lines that are the recorder's or Kavra's only|${kavra_late}${stalled}${rec_late}${stalled}|21.3|0 21 21
+one cycle with both clients named and the driver late: once, Kavra's|${rec_late}${kavra_late}${stalled}JackTimedDriver::Process XRun = 1500 usec\n|21.3|0 0 21
+one cycle listed as a stall and as the driver's lateness: once|${stalled}JackTimedDriver::Process XRun = 30000 usec\n|21.3|30 0 0
+a stall's later cycles are its first one's|${rec_late}${stalled}${stalled}${stalled}|2.7|0 8 0
+a stall no client was named for is the server's|JackTimedDriver::Process XRun = 12 usec\n${stalled}${stalled}${kavra_late}${stalled}|10|20 0 10
 LINES
-check "missed ms: no log" "$(missed_ms "$scratch/none.log" 2.7)" 0
+check "missed ms: no log" "$(missed_ms "$scratch/none.log" 2.7)" "0 0 0"
+printf "%b" "${stalled}${rec_late}${stalled}" >"$scratch/jack.log"
+check "missed ms: from the second line" "$(missed_ms "$scratch/jack.log" 10 2)" "0 10 0"
 
 # --- period_ms, from a real dummy server of the test's own
 if command -v jackd >/dev/null; then
@@ -104,12 +114,17 @@ fi
 
 # --- record_outputs, with stand-ins for jack_rec and jack_lsp that play the takes the test gives,
 # one for each recording, and a command in place of the rail's Test entry that writes what Kavra
-# and the server would have logged. A take names what the recording holds and what happened:
+# and the server would have logged; the server runs at 48000 Hz with a period of 1024 (21.3 ms).
+# A take names what the recording holds, then what happened:
 #   tone, silence     what the recorder writes; the press reached Kavra (its log says so)
 #   -lost             the press never reached Kavra: no line in its log
-#   -stalled          the server's log says it woke 260 ms late meanwhile
-#   -hiccup           the server's log says it woke 100 ms late meanwhile: too little to silence
-#                     a 2 s note
+#   -stalled          the server's log says its driver fell 260 ms behind meanwhile
+#   -hiccup           the server's log says its driver fell 100 ms behind meanwhile: too little
+#                     to silence a 2 s note
+#   -kavralate        the server's log says Kavra's client was late for 20 cycles (426 ms)
+#   -reclate          the server's log says the recorder was late for 20 cycles (426 ms)
+#   -reconce          the server's log says the recorder was late for one cycle (21 ms)
+#   -nonrt            the server runs without realtime scheduling
 #   unconnected       the recorder could not connect its ports, and no press was made
 mkdir "$scratch/bin"
 cat >"$scratch/bin/jack_rec" <<'REC'
@@ -128,7 +143,9 @@ cat >"$scratch/bin/jack_lsp" <<'LSP'
 [ -f "$TAKES.connected" ] && printf "jackrec:input2\n   JUCEJack:out_2\n"
 exit 0
 LSP
-chmod +x "$scratch/bin/jack_rec" "$scratch/bin/jack_lsp"
+printf '#!/bin/sh\necho 1024\n' >"$scratch/bin/jack_bufsize"
+printf '#!/bin/sh\necho 48000\n' >"$scratch/bin/jack_samplerate"
+chmod +x "$scratch/bin/"*
 export TAKES="$scratch/takes"
 python3 - "$TAKES" <<'PY'
 import struct, sys, wave
@@ -141,16 +158,28 @@ for take, level in (("tone", 1000), ("silence", 0)):
 PY
 record_pause=0
 presses=0
+# stall_of <cycles> <whose>: the server's log of a stall that many cycles long, naming a client.
+stall_of()
+{
+    printf "%b" "$2"
+    for ((cycle = 0; cycle < $1; cycle++)); do printf "%b" "$stalled"; done
+}
 press_test()
 {
     local take
     take=$(sed -n "$(cat "$TAKES.made")p" "$TAKES")
     presses=$((presses + 1))
-    [ "$take" = "${take%-lost}" ] && echo "$test_note_line" >>"$scratch/kavra.log"
-    [ "$take" = "${take%-stalled}" ] ||
-        echo "JackTimedDriver::Process XRun = 260000 usec" >>"$scratch/jack.log"
-    [ "$take" = "${take%-hiccup}" ] ||
-        echo "JackTimedDriver::Process XRun = 100000 usec" >>"$scratch/jack.log"
+    in_take() { [[ $take == *-$1* ]]; }
+    in_take lost || echo "$test_note_line" >>"$scratch/kavra.log"
+    {
+        in_take nonrt && echo "JACK server starting in non-realtime mode"
+        in_take stalled && echo "JackTimedDriver::Process XRun = 260000 usec"
+        in_take hiccup && echo "JackTimedDriver::Process XRun = 100000 usec"
+        in_take kavralate && stall_of 20 "$kavra_late"
+        in_take reclate && stall_of 20 "$rec_late"
+        in_take reconce && stall_of 1 "$rec_late"
+    } >>"$scratch/jack.log"
+    return 0
 }
 # One case per line: the takes | recordings made | presses made | exit status | the recording
 # that stands | the last line said on stderr, or $recording_failure when it failed
@@ -171,15 +200,22 @@ while IFS='|' read -r name takes made pressed status last said; do
     check "record_outputs: $name: what it says" "$got" "$said"
 done <<'LINES'
 sound at once|tone|1|1|0|tone|
-silent by Kavra: fails at once|silence tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 0 ms: Kavra lost the note (recording 1)
-silent by Kavra after a lost press|silence-lost silence|2|2|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 0 ms: Kavra lost the note (recording 2)
+silent by Kavra: fails at once|silence tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note (recording 1)
+silent by Kavra after a lost press|silence-lost silence|2|2|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note (recording 2)
 the press never reached Kavra|silence-lost tone|2|2|0|tone|note.wav: it holds no sound, and the test note never reached Kavra; recording again
-silent by Kavra though the server hiccuped|silence-hiccup tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server missed only 100 ms: Kavra lost the note (recording 1)
+silent by Kavra though the server hiccuped|silence-hiccup tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 100 ms of it: Kavra lost the note (recording 1)
 silent by a stalled server|silence-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
 the recorder never connected|unconnected tone|2|1|0|tone|note.wav: the recorder ended before it connected (cannot connect input port jackrec:input1 to JUCEJack:out_1); recording again
 260 ms missed, then sound|tone-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
 starved every time|tone-stalled tone-stalled tone-stalled tone-stalled|4|4|0|tone|note.wav: the server missed 260 ms of it, in each of 4 recordings; the last one stands
 the press lost every time|silence-lost silence-lost silence-lost silence-lost|4|4|1|silence|note.wav: it holds no sound, and the test note never reached Kavra, in each of 4 recordings
+silent with Kavra late: fails at once, naming Kavra|silence-kavralate tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note, and Kavra's own JACK client was late for 426 ms of it (recording 1)
+sound with Kavra late|tone-kavralate|1|1|0|tone|
+silent with the recorder late|silence-reclate tone|2|2|0|tone|note.wav: the recorder was late for 426 ms of it; recording again
+silent with the recorder late every time: cannot be judged|silence-reclate silence-reclate silence-reclate silence-reclate|4|4|2|silence|note.wav cannot be judged: the recorder was late for 426 ms of it, in each of 4 recordings
+without realtime, silent with the recorder late once: cannot be judged at once|silence-reconce-nonrt tone|1|1|2|silence|note.wav cannot be judged: it holds no sound though Kavra played the test note, and the server runs without realtime scheduling, the recorder was late for 21 ms of it; a recorder starved so writes zeros while Kavra's outputs carry the note (recording 1)
+without realtime, silent with only Kavra late: fails, naming Kavra|silence-kavralate-nonrt tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note, and Kavra's own JACK client was late for 426 ms of it (recording 1)
+without realtime, sound with the recorder late once|tone-reconce-nonrt|1|1|0|tone|
 LINES
 
 [ $failures = 0 ] || exit 1

@@ -21,6 +21,7 @@
 #   process_ended <pid>         the process is gone
 #   jack_answers                a client can list the server's playback ports now
 #   kavra_on_jack               Kavra's JACK client shows its output ports on the server now
+#   $kavra_jack_client          the name of Kavra's JACK client
 
 kavra_wait_seconds=60
 wait_failure=""
@@ -89,9 +90,10 @@ jack_answers()
 # JUCE names its JACK client "JUCEJack". A Kavra that JACK refused runs silent, or on another
 # device: its window shows all the same. (--foreground: a jack_lsp in a process group of its own
 # while Kavra started left Kavra silent at 44100 Hz and 64 frames.)
+kavra_jack_client=JUCEJack
 kavra_on_jack()
 {
-    timeout --foreground 10 jack_lsp 2>/dev/null | grep -x "JUCEJack:out_1" >/dev/null
+    timeout --foreground 10 jack_lsp 2>/dev/null | grep -x "$kavra_jack_client:out_1" >/dev/null
 }
 
 start_jack_dummy()
