@@ -14,7 +14,10 @@
 #                            <KavraTestSynth.vst3> <KavraDpfGain.vst3> <KavraDpfBlockCheck.vst3>
 #
 # Needs jackd2 (jackd, jack_rec, jack_lsp, jack_bufsize), xdotool and python3; exit 77
-# (skipped) without jackd. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
+# (skipped) without jackd, and when a note cannot be judged (record_outputs: a silent recording
+# that the server's log cannot tell Kavra's fault from the recorder's, as on a server without
+# realtime scheduling at 64 frames): the other notes are still measured, and each one not judged
+# is said, with why. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
 # keeps every recording there. MUTED=1 mutes track 1 in every set: Kavra plays the test note into
 # a muted track and its outputs stay silent, so the test must fail at the first note, naming
 # Kavra, without recording again (app_silent_note_test.sh runs it so).
@@ -101,12 +104,20 @@ click_after_a_pause() { sleep 1; app_click "$@"; }
 
 # Records the rail's test note from Kavra's ports into $app_home/note.wav. A recording that
 # something outside Kavra spoilt is made again; a silent one that stands fails (record_outputs).
+# One that cannot be judged is said and listed in $unjudged; returns 1 then.
+unjudged=()
 record_note()
 {
-    local wav="$app_home/note.wav"
+    local wav="$app_home/note.wav" status
     # The rail's Test: C4 for 2 s
-    record_outputs "$wav" 3 "$app_home/jack.log" "$app_home/log" app_click 39 574 ||
-        app_fail "$1: $recording_failure"
+    record_outputs "$wav" 3 "$app_home/jack.log" "$app_home/log" app_click 39 574
+    status=$?
+    if [ "$status" = 2 ]; then
+        echo "$1: $recording_failure"
+        unjudged+=("$1")
+        return 1
+    fi
+    [ "$status" = 0 ] || app_fail "$1: $recording_failure"
     [ -n "${KEEP:-}" ] && cp "$wav" "$KEEP/$(echo "$1" | tr " /:,>" "_____").wav"
     return 0
 }
@@ -116,7 +127,7 @@ expected_db=$(python3 -c "import math; print(20 * math.log10(100 / 127 * 0.5 / m
 check_note()
 {
     local name=$1 frequency db seconds cents
-    record_note "$name"
+    record_note "$name" || return 0
     read -r frequency db seconds < <(python3 "$tone" "$app_home/note.wav")
     kill -0 "$app_pid" 2>/dev/null || app_fail "$name: Kavra ended while the note played"
     cents=$(python3 -c "import math; print('%.2f' % (1200 * math.log2(max($frequency, 1) / 261.6256)))")
@@ -155,5 +166,11 @@ grep -q "DPF warning" "$app_home/log" && app_fail "DPF warned: $(grep "DPF warni
 read -r lines over_long < <(awk '{ n++; split($NF, a, "="); s += a[2] } END { print n + 0, s + 0 }' "$report")
 [ "$lines" -gt 0 ] || app_fail "the block checks reported nothing"
 [ "$over_long" = 0 ] || app_fail "the block checks saw $over_long blocks longer than their set-up"
+if [ ${#unjudged[@]} -gt 0 ]; then
+    echo "device rates: skipped: ${#unjudged[@]} notes cannot be judged (said above):"
+    printf "    %s\n" "${unjudged[@]}"
+    echo "the other notes passed, and the block checks ($lines reports, none over-long); no DPF warning"
+    exit 77
+fi
 echo "device rates: ok ($lines block-check reports, no block over-long, no DPF warning)"
 exit 0

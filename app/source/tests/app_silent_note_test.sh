@@ -8,7 +8,7 @@
 #
 #   app_silent_note_test.sh <the device-rate test's arguments...>
 #
-# Exit 77 (skipped) when the device-rate test skips (no jackd).
+# Exit 77 (skipped) when the device-rate test skips (no jackd, or the note cannot be judged).
 set -u
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
