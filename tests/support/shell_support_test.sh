@@ -3,10 +3,11 @@
 # (recording.sh): a wait ends as soon as its condition holds, and one that cannot end says what it
 # awaited; an action a busy machine lost is made again until its result shows; a command run on
 # a display of its own gets a fresh display, reachable and not the one it was given, its exit
-# status comes back, and the display goes with it; a recording is made again only when something
-# outside Kavra spoilt it (the JACK server lost sound to missed cycles, the recorder did not
-# connect, the press never reached Kavra), and a silent one that nothing outside explains fails
-# at once, saying so.
+# status comes back, and the display goes with it; the server's log counts each late cycle once,
+# as the server's, the recorder's or Kavra's; a recording is made again only when something
+# outside Kavra spoilt it (the server and the recorder were late, the recorder did not connect,
+# the press never reached Kavra), a silent one that nothing outside explains fails at once,
+# naming Kavra and its own lateness, and one that the log cannot judge says so.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/waiting.sh"
