@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <tuple>
 
 namespace quor::core
 {
@@ -25,14 +24,6 @@ bool sameKey (const SnapshotEntry& x, const SnapshotEntry& y)
 SlotAddress addressOf (const SnapshotEntry& e)
 {
     return { e.track, e.slot };
-}
-
-// Track, then the voice before the effects, then chain order.
-bool comesBefore (const SnapshotEntry& x, const SnapshotEntry& y)
-{
-    const auto rank = [] (const SnapshotEntry& e)
-    { return std::tuple (e.track, e.slot.kind != SlotKind::Voice, e.slot.fxIndex); };
-    return rank (x) < rank (y);
 }
 
 float discreteTarget (SnapshotPair::Delta& d, float p)
@@ -72,7 +63,6 @@ std::vector<SnapshotEntry> mergeCapture (const std::vector<SnapshotEntry>& previ
     for (const auto& e : previous)
         if (std::find (unread.begin(), unread.end(), addressOf (e)) != unread.end())
             merged.push_back (e);
-    std::stable_sort (merged.begin(), merged.end(), comesBefore);
     return merged;
 }
 
