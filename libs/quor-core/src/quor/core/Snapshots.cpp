@@ -21,6 +21,12 @@ bool sameKey (const SnapshotEntry& x, const SnapshotEntry& y)
     return x.track == y.track && x.slot == y.slot && x.paramId == y.paramId;
 }
 
+// A voice entry addresses the voice whatever fxIndex a set gave it, as Track::slotAt reads it.
+bool addressesSameSlot (SlotSelection x, SlotSelection y)
+{
+    return x.kind == y.kind && (x.kind == SlotKind::Voice || x.fxIndex == y.fxIndex);
+}
+
 SlotAddress addressOf (const SnapshotEntry& e)
 {
     return { e.track, e.slot };
@@ -153,12 +159,12 @@ void SnapshotPair::followFxRemoval (std::int32_t track, std::int32_t index)
                   });
 }
 
-void SnapshotPair::followVoiceRemoval (std::int32_t track)
+void SnapshotPair::forgetSlot (std::int32_t track, SlotSelection slot)
 {
     moveEntries_ (track,
-                  [] (SlotSelection s) -> std::optional<SlotSelection>
+                  [slot] (SlotSelection s) -> std::optional<SlotSelection>
                   {
-                      if (s.kind == SlotKind::Voice)
+                      if (addressesSameSlot (s, slot))
                           return std::nullopt;
                       return s;
                   });

@@ -109,7 +109,11 @@ public:
     // (the caller checked them).
     void followFxMove (std::int32_t track, std::int32_t from, std::int32_t to);
     void followFxRemoval (std::int32_t track, std::int32_t index);
-    void followVoiceRemoval (std::int32_t track);
+    // The slot's plug-in is gone from its place (removed, or another plug-in or a live input
+    // took the place): both sides drop its entries, which would otherwise move whatever plays
+    // there now by another plug-in's parameter positions. Other slots keep theirs where they
+    // are.
+    void forgetSlot (std::int32_t track, SlotSelection slot);
 
     // Moves to position m (clamped to 0..1) and returns the writes that changed enough, in delta
     // order. A non-finite m keeps the current position and returns nothing.
