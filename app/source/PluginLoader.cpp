@@ -462,7 +462,7 @@ bool PluginLoader::isSamePlugin_ (const quor::library::BrowserCard& card, int t,
     // The card's bundle is the file its plug-in would load from.
     const auto file = cardPlugin_ (card.pluginPath, card.vendor, card.product);
     return kavra::rack::host::isSamePlugin (
-        { slot->identityUniqueId, slot->identityPath, slot->name },
+        kavra::rack::host::namingOf (*slot),
         { card.pluginUniqueId, file ? file->getFullPathName().toStdString() : card.pluginPath,
           card.product });
 }

@@ -633,3 +633,133 @@ TEST_F (RackControllerTest, SlotEditsOfATrackOutsideTheRackThrowBeforeAnyChange)
         EXPECT_THROW (controller.apply (edit), std::out_of_range) << edit.index();
     EXPECT_EQ (rack, before);
 }
+
+namespace
+{
+Slot plugIn (SlotKind kind, const std::string& name)
+{
+    auto s = slotWith (kind, { { "p0", 0.5f } });
+    s.name = name;
+    s.identityFormat = "vst3";
+    s.identityPath = "/plugins/" + name + ".vst3";
+    return s;
+}
+
+Slot liveInput()
+{
+    Slot s;
+    s.name = "Studio";
+    s.targetType = TargetType::AudioInput;
+    s.inputChannelBase = 0;
+    return s;
+}
+
+// The slots both sides hold "p0" of, A at 0.2 and B at 0.8: track 3's synth, delay and gain and
+// a third effect track 3 does not have, track 4's delay, and track 5's voice, which it does not
+// have either (a set left these, the voice's with the fxIndex a hand-edited file gave it).
+constexpr std::pair<int, SlotSelection> kHeldAddresses[] = {
+    { 3, { SlotKind::Voice, 0 } }, { 3, { SlotKind::Fx, 0 } }, { 3, { SlotKind::Fx, 1 } },
+    { 3, { SlotKind::Fx, 2 } },    { 4, { SlotKind::Fx, 0 } }, { 5, { SlotKind::Voice, 2 } },
+};
+
+struct PlugInRack
+{
+    PlugInRack()
+    {
+        rack.track (3).voice = plugIn (SlotKind::Voice, "Synth");
+        rack.track (3).fx = { plugIn (SlotKind::Fx, "Delay"), plugIn (SlotKind::Fx, "Gain") };
+        rack.track (4).fx = { plugIn (SlotKind::Fx, "Delay") };
+        for (const auto& [t, slot] : kHeldAddresses)
+        {
+            a.push_back ({ t, slot, "p0", 0.2f, false });
+            b.push_back ({ t, slot, "p0", 0.8f, false });
+        }
+        controller.snapshots.restore (a, true, b, true, 0.5f);
+    }
+
+    Rack rack;
+    RecordingSink sink;
+    RackController controller{ rack, &sink };
+    std::vector<SnapshotEntry> a, b;
+};
+
+// Stands for the application's one same-plug-in answer: here the bundle decides.
+bool sameBundle (const Slot& held, const Slot& put)
+{
+    return !held.identityPath.empty() && held.identityPath == put.identityPath;
+}
+
+struct TakeCase
+{
+    const char* name;
+    SlotEdit edit;
+    std::vector<std::pair<int, SlotSelection>> forgotten;
+    bool withCheck = true;
+};
+
+const TakeCase kTakeCases[] = {
+    { "another effect over an effect",
+      PutSlot{ 3, fxAt (0), plugIn (SlotKind::Fx, "Chorus") },
+      { { 3, fxAt (0) } } },
+    { "the same effect loaded again", PutSlot{ 3, fxAt (0), plugIn (SlotKind::Fx, "Delay") }, {} },
+    { "another instrument over the voice",
+      PutSlot{ 3, kVoice, plugIn (SlotKind::Voice, "Organ") },
+      { { 3, kVoice } } },
+    { "the same instrument loaded again",
+      PutSlot{ 3, kVoice, plugIn (SlotKind::Voice, "Synth") },
+      {} },
+    { "a live input over the voice", PutSlot{ 3, kVoice, liveInput() }, { { 3, kVoice } } },
+    { "an instrument where no voice was",
+      PutSlot{ 5, kVoice, plugIn (SlotKind::Voice, "Synth") },
+      { { 5, { SlotKind::Voice, 2 } } } },
+    { "an effect appended after the chain",
+      AppendFxSlot{ 3, plugIn (SlotKind::Fx, "Delay") },
+      { { 3, fxAt (2) } } },
+    { "a put past the chain changes nothing",
+      PutSlot{ 3, fxAt (2), plugIn (SlotKind::Fx, "Chorus") },
+      {} },
+    { "the voice removed", RemoveVoice{ 3 }, { { 3, kVoice } } },
+    { "without a check, the same effect counts as another",
+      PutSlot{ 3, fxAt (0), plugIn (SlotKind::Fx, "Delay") },
+      { { 3, fxAt (0) } },
+      false },
+};
+} // namespace
+
+// The entries of a slot that another plug-in took (or a live input, or nothing) go from both
+// sides, so the morph no longer moves the new plug-in by the old one's parameter positions; the
+// same plug-in loaded again keeps them, and so does every other slot.
+TEST (RackControllerSlotEdits, APlugInTakingASlotDropsItsEntriesUnlessItIsTheSamePlugIn)
+{
+    for (const auto& c : kTakeCases)
+    {
+        SCOPED_TRACE (c.name);
+        PlugInRack r;
+        auto& controller = r.controller;
+        if (c.withCheck)
+            controller.setSamePluginCheck (sameBundle);
+        controller.apply (c.edit);
+
+        const auto forgotten = [&c] (const SnapshotEntry& e)
+        {
+            return std::find (c.forgotten.begin(), c.forgotten.end(),
+                              std::pair<int, SlotSelection> (e.track, e.slot)) != c.forgotten.end();
+        };
+        auto keptA = r.a, keptB = r.b;
+        std::erase_if (keptA, forgotten);
+        std::erase_if (keptB, forgotten);
+        EXPECT_EQ (controller.snapshots.sideA(), keptA);
+        EXPECT_EQ (controller.snapshots.sideB(), keptB);
+        EXPECT_EQ (controller.snapshots.morph(), 0.5f);
+
+        r.sink.calls.clear();
+        controller.apply (SetMorph{ 1.0f });
+        EXPECT_EQ (r.sink.calls.size(), keptB.size());
+        for (const auto& [t, slot, id, value] : r.sink.calls)
+        {
+            EXPECT_FALSE (forgotten ({ t, slot, id, value, false }))
+                << "the morph wrote track " << t << "'s " << id;
+            EXPECT_EQ (value, 0.8f);
+        }
+    }
+}

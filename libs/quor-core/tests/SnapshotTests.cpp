@@ -210,21 +210,21 @@ const MergeCase kMergeCases[] = {
       { { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.4f), at (3, kVoice, "p0", 0.6f) },
         {} },
       { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.4f), at (3, kVoice, "p0", 0.6f) } },
-    { "a missing effect keeps its entries, in its place in the chain",
+    { "a missing effect keeps its entries, after what was read",
       kPrevious,
       { { at (0, kVoice, "p0", 0.2f), at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.8f) },
         { { 0, fx (0) } } },
-      { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f),
-        at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.8f) } },
-    { "a missing voice keeps its place before the track's effects and after earlier tracks",
+      { at (0, kVoice, "p0", 0.2f), at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.8f),
+        at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f) } },
+    { "a missing voice keeps its entries, after the effects of its own track",
       kPrevious,
       { { at (0, kVoice, "p0", 0.2f), at (3, fx (0), "q", 0.4f) }, { { 3, kVoice } } },
-      { at (0, kVoice, "p0", 0.2f), at (3, kVoice, "p0", 0.9f), at (3, fx (0), "q", 0.4f) } },
+      { at (0, kVoice, "p0", 0.2f), at (3, fx (0), "q", 0.4f), at (3, kVoice, "p0", 0.9f) } },
     { "missing slots on every track keep theirs while the rest is read",
       kPrevious,
       { { at (0, fx (1), "p0", 0.6f) }, { { 0, kVoice }, { 0, fx (0) }, { 2, fx (0) } } },
-      { at (0, kVoice, "p0", 0.1f), at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f),
-        at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.7f) } },
+      { at (0, fx (1), "p0", 0.6f), at (0, kVoice, "p0", 0.1f), at (0, fx (0), "p0", 0.3f),
+        at (0, fx (0), "p1", 0.0f), at (2, fx (0), "p0", 0.7f) } },
     { "effects removed from the rack and a track emptied take their entries with them",
       kPrevious,
       { { at (0, kVoice, "p0", 0.2f), at (0, fx (0), "p0", 0.4f) }, {} },
@@ -242,6 +242,44 @@ const MergeCase kMergeCases[] = {
       { {}, { { 1, fx (0) }, { 0, fx (2) }, { 3, fx (0) } } },
       {} },
 };
+
+// Orders in which a capture source may read the slots it can read (track 0's voice and second
+// effect, track 2's effect), and the slots it may find unread, each with what the side kept for
+// them from kPrevious, in kPrevious's order whatever order the unread slots are listed in.
+struct CaptureOrder
+{
+    const char* name;
+    std::vector<SnapshotEntry> read;
+};
+
+const CaptureOrder kCaptureOrders[] = {
+    { "voice first, tracks in order",
+      { at (0, kVoice, "p0", 0.2f), at (0, fx (1), "p0", 0.6f), at (2, fx (0), "p0", 0.8f) } },
+    { "effects before the voice",
+      { at (0, fx (1), "p0", 0.6f), at (0, kVoice, "p0", 0.2f), at (2, fx (0), "p0", 0.8f) } },
+    { "a later track first",
+      { at (2, fx (0), "p0", 0.8f), at (0, fx (1), "p0", 0.6f), at (0, kVoice, "p0", 0.2f) } },
+    { "one slot's parameters around another slot's",
+      { at (0, fx (1), "p1", 0.1f), at (0, kVoice, "p0", 0.2f), at (0, fx (1), "p0", 0.6f),
+        at (2, fx (0), "p0", 0.8f) } },
+};
+
+struct UnreadSlots
+{
+    const char* name;
+    std::vector<SlotAddress> unread;
+    std::vector<SnapshotEntry> kept;
+};
+
+const UnreadSlots kUnreadSlots[] = {
+    { "nothing unread", {}, {} },
+    { "an effect unread",
+      { { 0, fx (0) } },
+      { at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f) } },
+    { "a later voice unread before an effect",
+      { { 3, kVoice }, { 0, fx (0) } },
+      { at (0, fx (0), "p0", 0.3f), at (0, fx (0), "p1", 0.0f), at (3, kVoice, "p0", 0.9f) } },
+};
 } // namespace
 
 TEST (SnapshotCaptureMerge, KeepsThePreviousEntriesOfTheSlotsNotReadAndNothingElse)
@@ -251,4 +289,18 @@ TEST (SnapshotCaptureMerge, KeepsThePreviousEntriesOfTheSlotsNotReadAndNothingEl
         SCOPED_TRACE (c.name);
         EXPECT_EQ (mergeCapture (c.previous, c.capture), c.expected);
     }
+}
+
+// A side is the capture exactly as it came, whatever order the source read the slots in; the
+// entries kept for unread slots follow it. The set format stores the side in this order.
+TEST (SnapshotCaptureMerge, KeepsTheCaptureOrderAndPutsKeptEntriesAfterIt)
+{
+    for (const auto& order : kCaptureOrders)
+        for (const auto& unread : kUnreadSlots)
+        {
+            SCOPED_TRACE (std::string (order.name) + ", " + unread.name);
+            auto expected = order.read;
+            expected.insert (expected.end(), unread.kept.begin(), unread.kept.end());
+            EXPECT_EQ (mergeCapture (kPrevious, { order.read, unread.unread }), expected);
+        }
 }

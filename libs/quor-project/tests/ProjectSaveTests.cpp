@@ -1,3 +1,4 @@
+#include "quor/core/RackController.h"
 #include "quor/project/ProjectFile.h"
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/FileFaults.h"
@@ -125,6 +126,34 @@ void rewriteSet (const fs::path& from, const fs::path& to)
     save (load (read.path()), written.path());
     fs::copy_file (written.path() / "project.json", to);
 }
+
+// The busy set with both sides captured again by a source that reads the effects before the
+// voice: B with every slot read, then A with the voice unread, so A keeps the voice's entry
+// from the side it had, after what was read.
+ProjectFile capturedSet()
+{
+    auto file = busySet();
+    core::RackController controller{ file.project.rack, nullptr };
+    controller.snapshots.restore (file.snapshots.a, true, file.snapshots.b, true,
+                                  file.snapshots.morph);
+    const core::SlotSelection voice{ core::SlotKind::Voice, 0 }, fx0{ core::SlotKind::Fx, 0 },
+        fx1{ core::SlotKind::Fx, 1 };
+    core::SnapshotCapture read;
+    controller.setCaptureSource ([&read] { return read; });
+
+    read = { { { 2, fx1, "p0", 0.4f, true },
+               { 2, fx0, "p0", 0.5f, false },
+               { 2, voice, "p1", 0.25f, false },
+               { 2, voice, "p0", 0.6f, false } },
+             {} };
+    controller.apply (core::CaptureSnapshot{ core::SnapshotSlot::B });
+    read = { { { 2, fx1, "p0", 0.9f, true }, { 2, fx0, "p0", 0.3f, false } }, { { 2, voice } } };
+    controller.apply (core::CaptureSnapshot{ core::SnapshotSlot::A });
+
+    const auto& pair = controller.snapshots;
+    file.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
+    return file;
+}
 } // namespace
 
 TEST (ProjectSave, NewRackMatchesTheGoldenFileAndLaysOutTheFolder)
@@ -151,6 +180,19 @@ TEST (ProjectSave, BusySetMatchesTheGoldenFileAndReadsBackEqual)
     EXPECT_EQ (loaded.project, file.project);
     EXPECT_EQ (loaded.snapshots, file.snapshots);
     EXPECT_EQ (loaded.unknownKeys, file.unknownKeys);
+}
+
+// A side is stored in the order it was captured: the effects the source read before the voice
+// stay before it, and what a side kept for an unread slot follows the capture.
+TEST (ProjectSave, SnapshotSidesAreWrittenInCaptureOrder)
+{
+    TemporaryFolder tmp;
+    const auto folder = tmp.path() / "Captured.quorrack";
+    const auto file = capturedSet();
+    save (file, folder);
+    expectMatchesGolden (readFileBytes (folder / "project.json"),
+                         golden ("captured-set.project.json"));
+    EXPECT_EQ (load (folder).snapshots, file.snapshots);
 }
 
 // A slot names which plug-in of its bundle by "unique_id" in its identity, written only when

@@ -69,3 +69,37 @@ TEST (SamePlugin, IdsDecideWhereBothHaveOneElseTheNameAndTheBundleMust)
         EXPECT_EQ (isSamePlugin (c.b, c.a), c.same);
     }
 }
+
+// A slot and what is put into it: the slot's unique id, bundle and name are its naming, so a
+// plug-in loaded again from elsewhere is the same one, and a live input is no plug-in at all.
+TEST (SamePlugin, SlotsAreNamedByTheirIdentity)
+{
+    const auto slot = [] (std::string uniqueId, std::string path, std::string name)
+    {
+        quor::core::Slot s;
+        s.identityUniqueId = std::move (uniqueId);
+        s.identityPath = std::move (path);
+        s.name = std::move (name);
+        return s;
+    };
+    const struct
+    {
+        const char* name;
+        quor::core::Slot held, put;
+        bool same;
+    } cases[] = {
+        { "the same id, renamed slot", slot ("1a2b3c", "/p/Delay.vst3", "FX 1"),
+          slot ("1a2b3c", "/q/Delay.vst3", "Delay"), true },
+        { "another id", slot ("1a2b3c", "/p/Delay.vst3", "Delay"),
+          slot ("4d5e6f", "/p/Chorus.vst3", "Chorus"), false },
+        { "a set's slot without an id, the same bundle and name",
+          slot ("", "/old/Delay.vst3", "Delay"), slot ("1a2b3c", "/new/Delay.vst3", "Delay"),
+          true },
+        { "two live inputs", slot ("", "", "Studio"), slot ("", "", "Studio"), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (isSamePlugin (c.held, c.put), c.same);
+    }
+}

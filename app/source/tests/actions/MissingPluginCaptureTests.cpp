@@ -158,4 +158,188 @@ TEST_F (ActionsTest, SnapshotValuesFollowEffectsThatAreRemovedAndMoved)
     }
 }
 
+// Another plug-in loaded into a slot that A and B name takes none of the old plug-in's values:
+// the morph leaves it as it loaded, while the rest of the rack still morphs. The same plug-in
+// loaded again keeps them and is morphed as the old one was. Every road by which a plug-in (or
+// a live input) takes a slot, as the musician takes it.
+class PlugInTakesASlot : public ActionsTest
+{
+protected:
+    // Track 1 plays the synth into the gain; A holds the gain at 0.2 and the synth at 0.3, B at
+    // 0.8 and 0.7.
+    void buildAndCapture()
+    {
+        main->doNewSet();
+        loadVoice (0);
+        quor::core::Slot effect;
+        effect.kind = SlotKind::Fx;
+        track (0).fx = { effect };
+        ASSERT_TRUE (main->pluginLoader().loadSlotFromFile (0, fx (0), testplugins::gain()));
+        setAndCapture (SnapshotSlot::A, 0.2f, 0.3f);
+        setAndCapture (SnapshotSlot::B, 0.8f, 0.7f);
+    }
+
+    void setAndCapture (SnapshotSlot side, float gain, float synth)
+    {
+        model->controller.apply (quor::core::SetParameter{ 0, fx (0), "p0", gain });
+        model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", synth });
+        // A hosted VST3 hands a new value to its processor with the next audio block.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        main->doCaptureSnapshot (side);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+    }
+
+    // A state file of `plugin` as an effect, for a preset card of it.
+    juce::File effectState (const juce::File& plugin, const juce::String& name)
+    {
+        const auto file = home.getChildFile (name + ".vststate");
+        quor::core::Slot effect;
+        effect.kind = SlotKind::Fx;
+        track (15).fx = { effect };
+        EXPECT_TRUE (main->pluginLoader().loadSlotFromFile (15, fx (0), plugin));
+        EXPECT_TRUE (model->host.saveSlotState (15, fx (0), file));
+        return file;
+    }
+
+    void morphTo (float position)
+    {
+        main->performPage().onMorph (position);
+        testsupport::pumpMessagesUntil ([this] { return !main->morph().isRunning(); });
+        ASSERT_FLOAT_EQ (main->morph().lastAppliedPosition(), position);
+    }
+
+    std::map<std::string, float> playing (SlotSelection slot)
+    {
+        return model->host.currentSlotValues (0, slot);
+    }
+
+    bool sidesName (SlotSelection slot) const
+    {
+        const auto& pair = model->controller.snapshots;
+        for (const auto* side : { &pair.sideA(), &pair.sideB() })
+            for (const auto& e : *side)
+                if (e.track == 0 && e.slot == slot)
+                    return true;
+        return false;
+    }
+};
+
+quor::library::PluginCard effectCard (const std::string& product, const juce::File& plugin)
+{
+    quor::library::PluginCard card;
+    card.vendor = "Kavra";
+    card.product = product;
+    card.type = "fx";
+    card.path = plugin.getFullPathName().toStdString();
+    return card;
+}
+
+quor::library::BrowserCard effectPreset (const std::string& product, const juce::File& plugin,
+                                         const std::string& title)
+{
+    quor::library::BrowserCard card;
+    card.title = title;
+    card.vendor = "Kavra";
+    card.product = product;
+    card.kind = "fx";
+    card.loadMechanism = "quor_state";
+    card.loadRef = "plugin-states/" + title + ".vststate";
+    card.pluginPath = plugin.getFullPathName().toStdString();
+    return card;
+}
+
+TEST_F (PlugInTakesASlot, AnotherPlugInIsNotMorphedAndTheSamePlugInIsMorphedAsBefore)
+{
+    const auto otherState = effectState (testplugins::dpfGain(), "Wide");
+    const auto gainState = effectState (testplugins::gain(), "Quiet");
+    auto& loader = main->pluginLoader();
+
+    struct Road
+    {
+        const char* name;
+        std::function<void()> take;
+        SlotSelection slot; // the slot the road fills
+        bool keeps;         // the same plug-in as before: its entries stay
+    };
+    const Road roads[] = {
+        { "another effect from a file",
+          [&] { ASSERT_TRUE (loader.loadSlotFromFile (0, fx (0), testplugins::dpfGain())); },
+          fx (0), false },
+        { "another effect from its plug-in card",
+          [&]
+          {
+              select (0, fx (0));
+              const auto before = model->host.slotInstance (0, fx (0));
+              loader.doLoadPluginCard (effectCard ("KavraDpfGain", testplugins::dpfGain()), {});
+              ASSERT_TRUE (testsupport::pumpMessagesUntil (
+                  [&] { return model->host.slotInstance (0, fx (0)) != before; }));
+          },
+          fx (0), false },
+        { "a preset that brings another effect",
+          [&]
+          {
+              select (0, fx (0));
+              loader.doLoadPreset (effectPreset ("KavraDpfGain", testplugins::dpfGain(), "Wide"),
+                                   otherState, {});
+              ASSERT_EQ (track (0).fx[0].presetName, "Wide") << loader.presetBrowserStatus();
+          },
+          fx (0), false },
+        { "another instrument from a file",
+          [&] { ASSERT_TRUE (loader.loadSlotFromFile (0, kVoice, testplugins::dpfSynth())); },
+          kVoice, false },
+        { "a live input from the source picker",
+          [&] { main->doAssignLiveInput (0, "In 1/2", "Studio"); }, kVoice, false },
+        { "the same effect from a file",
+          [&] { ASSERT_TRUE (loader.loadSlotFromFile (0, fx (0), testplugins::gain())); }, fx (0),
+          true },
+        { "the same effect from its plug-in card",
+          [&]
+          {
+              select (0, fx (0));
+              const auto before = model->host.slotInstance (0, fx (0));
+              loader.doLoadPluginCard (effectCard ("KavraTestGain", testplugins::gain()), {});
+              ASSERT_TRUE (testsupport::pumpMessagesUntil (
+                  [&] { return model->host.slotInstance (0, fx (0)) != before; }));
+          },
+          fx (0), true },
+        { "a preset of the same effect",
+          [&]
+          {
+              select (0, fx (0));
+              loader.doLoadPreset (effectPreset ("KavraTestGain", testplugins::gain(), "Quiet"),
+                                   gainState, {});
+              ASSERT_EQ (track (0).fx[0].presetName, "Quiet") << loader.presetBrowserStatus();
+          },
+          fx (0), true },
+    };
+
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE (road.name);
+        buildAndCapture();
+        road.take();
+        const auto other = road.slot == kVoice ? fx (0) : kVoice;
+        const auto loaded = playing (road.slot); // empty for a live input
+        EXPECT_EQ (sidesName (road.slot), road.keeps);
+
+        for (const auto& [position, gain, synth] :
+             { std::tuple (0.0f, 0.2f, 0.3f), std::tuple (1.0f, 0.8f, 0.7f) })
+        {
+            SCOPED_TRACE (position);
+            morphTo (position);
+            EXPECT_NEAR (playing (other)["p0"], other == kVoice ? synth : gain, 1e-3f)
+                << "the rest of the rack still morphs";
+            if (road.keeps)
+            {
+                EXPECT_NEAR (playing (road.slot)["p0"], gain, 1e-3f);
+                continue;
+            }
+            const auto now = playing (road.slot);
+            ASSERT_EQ (now.size(), loaded.size());
+            for (const auto& [id, value] : loaded)
+                EXPECT_NEAR (now.at (id), value, 1e-6f) << id << " was moved by the morph";
+        }
+    }
+}
+
 } // namespace

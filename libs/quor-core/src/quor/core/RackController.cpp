@@ -114,6 +114,9 @@ void RackController::apply_ (const SetMorph& c)
 void RackController::edit_ (const PutSlot& e)
 {
     auto& t = rack.track (e.track);
+    if (e.slot.kind == SlotKind::Voice || isInChain (t, e.slot.fxIndex))
+        forgetUnlessSamePlugin_ (e.track, e.slot, t.slotAt (e.slot), e.content);
+
     if (e.slot.kind == SlotKind::Voice)
     {
         t.voice = e.content;
@@ -135,7 +138,9 @@ void RackController::edit_ (const AppendFxSlot& e)
         return;
     t.fx.push_back (e.content);
     t.fx.back().kind = SlotKind::Fx;
-    selectSlot (t, { SlotKind::Fx, static_cast<std::int32_t> (t.fx.size()) - 1 });
+    const SlotSelection appended{ SlotKind::Fx, static_cast<std::int32_t> (t.fx.size()) - 1 };
+    forgetUnlessSamePlugin_ (e.track, appended, nullptr, e.content);
+    selectSlot (t, appended);
 }
 
 void RackController::edit_ (const MoveFxSlot& e)
@@ -166,7 +171,7 @@ void RackController::edit_ (const RemoveVoice& e)
     if (!t.voice)
         return;
     t.voice.reset();
-    snapshots.followVoiceRemoval (e.track);
+    snapshots.forgetSlot (e.track, { SlotKind::Voice, 0 });
     selectSlot (t, { SlotKind::Voice, 0 });
 }
 
@@ -181,6 +186,15 @@ void RackController::edit_ (const NameSlotPreset& e)
 {
     if (auto* slot = rack.track (e.track).slotAt (e.slot))
         slot->presetName = e.presetName;
+}
+
+// The entries captured from a plug-in would move another one by its parameter positions.
+void RackController::forgetUnlessSamePlugin_ (int track, SlotSelection selection, const Slot* held,
+                                              const Slot& put)
+{
+    if (held != nullptr && samePlugin && samePlugin (*held, put))
+        return;
+    snapshots.forgetSlot (track, selection);
 }
 
 void RackController::writeParameter_ (int track, const SlotSelection& slot,

@@ -73,10 +73,14 @@ using RackCommand = std::variant<SelectTrack, SelectVoiceSlot, CycleFxSlot, Sele
 // The slot edits: what a track's slots hold and in which order. Each names its track and
 // changes the model only; the caller mirrors the change in the plug-in host (instances,
 // graph). An edit whose index lies outside the chain changes nothing. Snapshot entries follow
-// the plug-ins that moves and removals carry between places (SnapshotPair::followFxMove...).
+// the plug-ins that moves and removals carry between places (SnapshotPair::followFxMove...),
+// and a place that another plug-in takes loses the entries of the one it held
+// (SnapshotPair::forgetSlot).
 
 // Voice: `content` becomes the voice, which is selected (page 0). Fx: `content` replaces the
-// effect at slot.fxIndex; the selection stays.
+// effect at slot.fxIndex; the selection stays. The slot's snapshot entries stay only when
+// `content` names the plug-in the slot held (RackController::setSamePluginCheck): the same
+// plug-in loaded again, or the slot's other fields changed.
 struct PutSlot
 {
     std::int32_t track = 0;
@@ -84,7 +88,8 @@ struct PutSlot
     Slot content;
 };
 // `content` goes to the end of the chain and is selected (page 0); nothing happens when the
-// chain is full (Track::kMaxEffects).
+// chain is full (Track::kMaxEffects). A new place held no plug-in: snapshot entries that name
+// it (a set can hold such) go.
 struct AppendFxSlot
 {
     std::int32_t track = 0;
@@ -139,6 +144,8 @@ class RackController
 {
 public:
     using CaptureSource = std::function<SnapshotCapture()>;
+    // Whether `put` names the same plug-in as `held`, the slot it replaces.
+    using SamePluginCheck = std::function<bool (const Slot& held, const Slot& put)>;
 
     // The sink may be null: the controller then changes the model only.
     RackController (Rack& rack, IParameterSink* sink);
@@ -151,10 +158,16 @@ public:
     // keeps its entries for the slots the capture could not read (mergeCapture).
     void setCaptureSource (CaptureSource source) { captureSource = std::move (source); }
 
+    // How a PutSlot tells the plug-in loaded again from another one: the application installs
+    // the one same-plug-in answer (kavra::rack::host::isSamePlugin). Without a check nothing is
+    // known to be the same plug-in, so every put drops the slot's snapshot entries.
+    void setSamePluginCheck (SamePluginCheck check) { samePlugin = std::move (check); }
+
     Rack& rack;
     IParameterSink* sink = nullptr;
     SnapshotPair snapshots;
     CaptureSource captureSource;
+    SamePluginCheck samePlugin;
 
 private:
     void apply_ (const SelectTrack&);
@@ -178,6 +191,10 @@ private:
     void edit_ (const StoreSlotValues&);
     void edit_ (const NameSlotPreset&);
 
+    // Drops the place's snapshot entries unless `put` is the plug-in `held` (null: the place
+    // held none).
+    void forgetUnlessSamePlugin_ (int track, SlotSelection selection, const Slot* held,
+                                  const Slot& put);
     void writeParameter_ (int track, const SlotSelection& slot, const std::string& paramId,
                           float value);
     SnapshotCapture captureFromModel_() const;

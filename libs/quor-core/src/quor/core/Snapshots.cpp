@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <tuple>
 
 namespace quor::core
 {
@@ -22,17 +21,15 @@ bool sameKey (const SnapshotEntry& x, const SnapshotEntry& y)
     return x.track == y.track && x.slot == y.slot && x.paramId == y.paramId;
 }
 
+// A voice entry addresses the voice whatever fxIndex a set gave it, as Track::slotAt reads it.
+bool addressesSameSlot (SlotSelection x, SlotSelection y)
+{
+    return x.kind == y.kind && (x.kind == SlotKind::Voice || x.fxIndex == y.fxIndex);
+}
+
 SlotAddress addressOf (const SnapshotEntry& e)
 {
     return { e.track, e.slot };
-}
-
-// Track, then the voice before the effects, then chain order.
-bool comesBefore (const SnapshotEntry& x, const SnapshotEntry& y)
-{
-    const auto rank = [] (const SnapshotEntry& e)
-    { return std::tuple (e.track, e.slot.kind != SlotKind::Voice, e.slot.fxIndex); };
-    return rank (x) < rank (y);
 }
 
 float discreteTarget (SnapshotPair::Delta& d, float p)
@@ -72,7 +69,6 @@ std::vector<SnapshotEntry> mergeCapture (const std::vector<SnapshotEntry>& previ
     for (const auto& e : previous)
         if (std::find (unread.begin(), unread.end(), addressOf (e)) != unread.end())
             merged.push_back (e);
-    std::stable_sort (merged.begin(), merged.end(), comesBefore);
     return merged;
 }
 
@@ -163,12 +159,12 @@ void SnapshotPair::followFxRemoval (std::int32_t track, std::int32_t index)
                   });
 }
 
-void SnapshotPair::followVoiceRemoval (std::int32_t track)
+void SnapshotPair::forgetSlot (std::int32_t track, SlotSelection slot)
 {
     moveEntries_ (track,
-                  [] (SlotSelection s) -> std::optional<SlotSelection>
+                  [slot] (SlotSelection s) -> std::optional<SlotSelection>
                   {
-                      if (s.kind == SlotKind::Voice)
+                      if (addressesSameSlot (s, slot))
                           return std::nullopt;
                       return s;
                   });

@@ -44,7 +44,7 @@ struct SlotAddress
 // plug-in has nothing to read and is in neither list.
 struct SnapshotCapture
 {
-    std::vector<SnapshotEntry> entries; // every slot read, track by track, voice before effects
+    std::vector<SnapshotEntry> entries; // every slot read, in the order the source read them
     std::vector<SlotAddress> unread;
 };
 
@@ -52,9 +52,9 @@ struct SnapshotCapture
 // the slots the capture could not read, so that a plug-in missing today keeps its stored values
 // until it plays again. Any other entry of `previous` goes: its slot was read again, names no
 // plug-in any more (emptied, replaced by a live input), or is gone from the rack (a removed
-// effect is never in `unread`, so its entries do not outlive it). The result is ordered by
-// track, then voice before effects in chain order; within one slot, entries keep the order
-// they came in.
+// effect is never in `unread`, so its entries do not outlive it). The side stays in capture
+// order: the captured entries exactly as they came, then the kept ones in the order `previous`
+// held them.
 std::vector<SnapshotEntry> mergeCapture (const std::vector<SnapshotEntry>& previous,
                                          SnapshotCapture capture);
 
@@ -109,7 +109,11 @@ public:
     // (the caller checked them).
     void followFxMove (std::int32_t track, std::int32_t from, std::int32_t to);
     void followFxRemoval (std::int32_t track, std::int32_t index);
-    void followVoiceRemoval (std::int32_t track);
+    // The slot's plug-in is gone from its place (removed, or another plug-in or a live input
+    // took the place): both sides drop its entries, which would otherwise move whatever plays
+    // there now by another plug-in's parameter positions. Other slots keep theirs where they
+    // are.
+    void forgetSlot (std::int32_t track, SlotSelection slot);
 
     // Moves to position m (clamped to 0..1) and returns the writes that changed enough, in delta
     // order. A non-finite m keeps the current position and returns nothing.

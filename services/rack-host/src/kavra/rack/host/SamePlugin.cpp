@@ -51,4 +51,14 @@ bool isSamePlugin (const PluginNaming& a, const PluginNaming& b)
            namesMatch (text (a.name), text (b.name));
 }
 
+PluginNaming namingOf (const quor::core::Slot& slot)
+{
+    return { slot.identityUniqueId, slot.identityPath, slot.name };
+}
+
+bool isSamePlugin (const quor::core::Slot& held, const quor::core::Slot& put)
+{
+    return isSamePlugin (namingOf (held), namingOf (put));
+}
+
 } // namespace kavra::rack::host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quor/core/Slot.h"
+
 #include <string>
 
 namespace kavra::rack::host
@@ -26,5 +28,12 @@ struct PluginNaming
 // leave out what the plug-in's own adds; another plug-in of the same bundle has another name).
 // A plug-in whose bundle was moved or installed elsewhere is still the same plug-in. Any thread.
 bool isSamePlugin (const PluginNaming& a, const PluginNaming& b);
+
+// How a slot of the rack names its plug-in.
+PluginNaming namingOf (const quor::core::Slot& slot);
+
+// The same answer for the plug-ins two slots name: whether what is put into a slot is the
+// plug-in the slot held (the rack controller's same-plug-in check).
+bool isSamePlugin (const quor::core::Slot& held, const quor::core::Slot& put);
 
 } // namespace kavra::rack::host
