@@ -37,9 +37,10 @@ void writeWithGesture (juce::AudioProcessorParameter& parameter, float value);
 //
 // The watch shares the instance and listens to it from construction to destruction; both happen
 // on the message thread, where the instance's other owners (the host and the graph) also let go.
-// The listener callbacks may come from any thread, the audio thread included: they only read
-// what the constructor set and set one atomic flag (no allocation, no lock of ours). Everything
-// else is message thread only.
+// The listener callbacks may come from any thread, the audio thread included (a JUCE-built
+// plug-in on Linux reports setDirty from a message thread of its own, and some plug-ins report
+// edits from their audio thread): they only read what the constructor set and set one atomic
+// flag (no allocation, no lock of ours). Everything else is message thread only.
 class HeldSound final : private juce::AudioProcessorListener
 {
 public:
@@ -56,8 +57,6 @@ public:
 
     // Whether there is evidence of a changed sound (see above).
     bool changed() const;
-
-    const juce::AudioPluginInstance& instance() const noexcept { return *plugin; }
 
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
