@@ -129,6 +129,7 @@ void MainComponent::doEditPlugin()
     std::weak_ptr<juce::AudioPluginInstance> shown = instance;
     editorWindow = std::make_unique<PluginEditorWindow> (instance, title,
                                                          [this, shown] { editorClosed_ (shown); });
+    model.host.editorShown (*instance);
 }
 
 void MainComponent::editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance>& shown)
@@ -175,6 +176,9 @@ std::optional<std::pair<int, quor::core::SlotSelection>>
 
 void MainComponent::closeEditorWindow_()
 {
+    // A held slot's plug-in judges the work done in its editor before the editor goes.
+    if (editorWindow != nullptr)
+        model.host.editorHidden (*editorWindow->getInstance());
     editorWindow.reset();
 }
 

@@ -7,9 +7,13 @@
 //
 // The record is its state: getStateInformation returns it as one line of text ending in ";",
 // "blocks=.. most=.. overruns=.. held=.. unmatched=.. noteEvents=.. soundOff=.. notesOff=..
-// soundOffChannels=.. notesOffChannels=..;" (the last two bit masks, bit c - 1 = channel c),
-// and starts a new record: every field but "held" counts from the last read. Setting the
-// state does nothing.
+// soundOffChannels=.. notesOffChannels=.. sysEx=..;" (the two channel fields bit masks, bit
+// c - 1 = channel c), and starts a new record: every field but "held" counts from the last
+// read. Setting the state does nothing.
+//
+// A SysEx message stands for a sound sent to it from outside its parameters (as a patch dump
+// to a hardware synth's editor would be): it counts them ("sysEx") and, in the block that took
+// one, tells the host that its state changed beyond its parameters, as a VST3 does by setDirty.
 //
 // The MIDI-controller parameters of JUCE's VST3 wrapper are kept, so that controller messages
 // from the host reach it.
@@ -38,6 +42,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         int queued = 0;
+        bool tookSysEx = false;
         for (const auto meta : midi)
         {
             const auto message = meta.getMessage();
@@ -47,6 +52,13 @@ public:
                 noteAllOff (soundOff, soundOffChannels, message.getChannel());
             else if (message.isAllNotesOff())
                 noteAllOff (notesOff, notesOffChannels, message.getChannel());
+            else if (message.isSysEx())
+                tookSysEx = true;
+        }
+        if (tookSysEx)
+        {
+            sysEx.fetch_add (1);
+            updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
         }
         if (queued > kQueueSize)
             overruns.fetch_add (1);
@@ -71,7 +83,8 @@ public:
             " soundOff=" + juce::String (soundOff.load()) +
             " notesOff=" + juce::String (notesOff.load()) +
             " soundOffChannels=" + juce::String (soundOffChannels.load()) +
-            " notesOffChannels=" + juce::String (notesOffChannels.load()) + ";";
+            " notesOffChannels=" + juce::String (notesOffChannels.load()) +
+            " sysEx=" + juce::String (sysEx.load()) + ";";
         dest.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
         restart();
     }
@@ -88,6 +101,7 @@ private:
         notesOff = 0;
         soundOffChannels = 0;
         notesOffChannels = 0;
+        sysEx = 0;
     }
 
     struct NoteEvent
@@ -141,6 +155,7 @@ private:
     std::array<std::array<int, 128>, 16> held{};
     std::atomic<int> blocks{ 0 }, most{ 0 }, overruns{ 0 }, unmatched{ 0 };
     std::atomic<int> soundOff{ 0 }, notesOff{ 0 }, soundOffChannels{ 0 }, notesOffChannels{ 0 };
+    std::atomic<int> sysEx{ 0 };
     std::atomic<long> noteEvents{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestNoteQueue)

@@ -7,8 +7,6 @@
 #include "quor/host/InstanceLifetime.h"
 
 #include <cmath>
-#include <functional>
-#include <string_view>
 
 using quor::core::ParameterDescriptor;
 using quor::core::SlotKind;
@@ -94,21 +92,6 @@ bool isWholeState (const juce::AudioPluginInstance& instance,
            nullptr;
 }
 
-std::size_t stateHashOf (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return std::hash<std::string_view>{}(
-        std::string_view (static_cast<const char*> (state.getData()), state.getSize()));
-}
-
-std::vector<float> valuesOf (const juce::AudioPluginInstance& instance)
-{
-    std::vector<float> values;
-    for (const auto* parameter : instance.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
 } // namespace
 
 JucePluginHost::JucePluginHost()
@@ -219,12 +202,10 @@ void JucePluginHost::setParameterValue (int track, const SlotSelection& slot,
         return;
     const auto clamped = juce::jlimit (0.0f, 1.0f, value);
     // findParameter found the slot.
-    if (auto& held = slots.find (keyFor (track, slot))->second.held;
-        held && parameter->getValue() != clamped)
-        held->written = true;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (clamped);
-    parameter->endChangeGesture();
+    if (const auto& held = slots.find (keyFor (track, slot))->second.held)
+        held->write (*parameter, clamped);
+    else
+        kavra::rack::host::writeWithGesture (*parameter, clamped);
 }
 
 std::map<std::string, float> JucePluginHost::currentSlotValues (int track, SlotSelection slot) const
@@ -301,25 +282,39 @@ bool JucePluginHost::loadSlotState (int track, SlotSelection slot, const juce::F
 
 void JucePluginHost::holdSound (int track, SlotSelection slot)
 {
-    const auto it = slots.find (keyFor (track, slot));
-    if (it == slots.end())
-        return;
-    auto& instance = *it->second.instance;
-    Loaded::HeldSound held;
-    held.stateHash = stateHashOf (instance);
-    held.stateSteady = stateHashOf (instance) == held.stateHash;
-    held.values = valuesOf (instance);
-    it->second.held = std::move (held);
+    if (const auto it = slots.find (keyFor (track, slot)); it != slots.end())
+    {
+        // The old watch stops listening before the new one starts.
+        it->second.held.reset();
+        it->second.held = std::make_unique<kavra::rack::host::HeldSound> (it->second.instance);
+    }
 }
 
 bool JucePluginHost::soundChangedSinceHeld (int track, SlotSelection slot) const
 {
     const auto* l = loaded (track, slot);
-    if (l == nullptr || !l->held)
-        return false;
-    const auto& held = *l->held;
-    return held.written || valuesOf (*l->instance) != held.values ||
-           (held.stateSteady && stateHashOf (*l->instance) != held.stateHash);
+    return l != nullptr && l->held != nullptr && l->held->changed();
+}
+
+kavra::rack::host::HeldSound*
+    JucePluginHost::heldWatchOf (const juce::AudioPluginInstance& instance)
+{
+    for (auto& [key, l] : slots)
+        if (l.instance.get() == &instance)
+            return l.held.get();
+    return nullptr;
+}
+
+void JucePluginHost::editorShown (const juce::AudioPluginInstance& instance)
+{
+    if (auto* held = heldWatchOf (instance))
+        held->editorShown();
+}
+
+void JucePluginHost::editorHidden (const juce::AudioPluginInstance& instance)
+{
+    if (auto* held = heldWatchOf (instance))
+        held->editorHidden();
 }
 
 void JucePluginHost::clear()

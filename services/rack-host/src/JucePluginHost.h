@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MacroRows.h"
+#include "kavra/rack/host/HeldSound.h"
 #include "quor/core/DummyPluginHost.h"
 #include "quor/core/IParameterSink.h"
 #include "quor/core/ParameterDescriptor.h"
@@ -47,15 +48,8 @@ public:
         // out.
         std::vector<quor::core::ParameterDescriptor> descriptors;
         quor::hosting::MacroPage macroPage; // the applied preset's controls; empty after a load
-        // While the slot's state file is held (holdSound): what the plug-in played then.
-        struct HeldSound
-        {
-            std::size_t stateHash = 0;
-            bool stateSteady = false;  // two reads of the state gave the same bytes
-            std::vector<float> values; // every parameter's, in the plug-in's order
-            bool written = false;      // Kavra moved a parameter since
-        };
-        std::optional<HeldSound> held;
+        // While the slot's state file is held (holdSound): the watch for a changed sound.
+        std::unique_ptr<kavra::rack::host::HeldSound> held;
     };
 
     static constexpr double kLoadSampleRate = 44100.0;
@@ -140,16 +134,21 @@ public:
 
     // A slot whose state file was not read back into its plug-in keeps that file unwritten
     // (PluginStateIO.h) only while the musician leaves the plug-in's sound alone. holdSound
-    // remembers what the plug-in plays now: a hash of its state and every parameter's value.
-    // soundChangedSinceHeld then tells whether it plays another sound: its state no longer
-    // hashes the same (a knob, the morph, a controller, its own editor, whatever road changed
-    // it), a parameter's value moved, or Kavra wrote a parameter another value
-    // (setParameterValue), which counts even where a plug-in keeps a parameter out of its
-    // state. A plug-in whose state is not the same bytes twice in a row is judged by its
-    // parameters alone. False when the slot holds nothing or holdSound was not called since its
-    // plug-in was loaded; a new load into the slot forgets what was held.
+    // starts watching the plug-in for evidence of the musician's act (kavra/rack/host/
+    // HeldSound.h): a parameter moved (Kavra's knobs, controllers, the morph, presets, or the
+    // plug-in's own editor; not the read-only ones a meter moves), a gesture begun in its editor,
+    // its report that its non-parameter state changed, another program, or, where the plug-in
+    // reports nothing, its state bytes changed while its editor was shown (editorShown). Bytes
+    // that move on their own while it plays (meters, counters, time stamps) are no evidence.
+    // soundChangedSinceHeld tells whether there is any. False when the slot holds nothing or
+    // holdSound was not called since its plug-in was loaded; a new load into the slot forgets
+    // what was held. Holding a slot again starts a new watch.
     void holdSound (int track, quor::core::SlotSelection slot);
     bool soundChangedSinceHeld (int track, quor::core::SlotSelection slot) const;
+    // The interface shows or hides the editor of a loaded instance (found by the instance, as
+    // effects may move while it is shown). Only a held slot's watch takes note.
+    void editorShown (const juce::AudioPluginInstance& instance);
+    void editorHidden (const juce::AudioPluginInstance& instance);
 
     // The largest state file that is read, and so the largest state blob that is written: far
     // above any real plug-in's state, which the interface hands over in one piece.
@@ -192,6 +191,7 @@ private:
     static std::vector<quor::core::ParameterDescriptor> firstParametersRow (const Loaded& l);
     juce::AudioProcessorParameter* findParameter (int track, quor::core::SlotSelection slot,
                                                   const std::string& paramId) const;
+    kavra::rack::host::HeldSound* heldWatchOf (const juce::AudioPluginInstance& instance);
 
     std::uint64_t stateLimit;
     juce::AudioPluginFormatManager formatManager;

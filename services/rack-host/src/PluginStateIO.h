@@ -27,10 +27,14 @@ class PluginCodeSources;
 // Kavra did not read (the slot's plug-in was not found, or the state could not be restored) is
 // held: the slot keeps naming it, saves keep it byte for byte and never write over it, until a
 // plug-in or preset is loaded into the slot (Slot::stateHeld, settleHeldState) or the musician
-// changes the sound of the plug-in that plays in it. A change is whatever makes the plug-in play
-// otherwise than when its file was not read: a knob, the morph, a controller, the plug-in's own
-// editor (JucePluginHost::soundChangedSinceHeld). The next save then writes that sound under a
-// fresh name and leaves the held file in the set's folder as it is (writeSlotStates). stateRef is
+// changes the sound of the plug-in that plays in it. A change is judged by evidence of the
+// musician's act, never by state bytes that move on their own as the plug-in plays (meters,
+// counters, time stamps): a parameter moved by a knob, the morph, a controller, a preset or the
+// plug-in's own editor, the plug-in's report that its non-parameter state changed, another
+// program, or editor work that changed its state where it reports nothing
+// (JucePluginHost::soundChangedSinceHeld). Until then the held file stays the slot's. The next
+// save after a change writes that sound under a fresh name and leaves the held file in the
+// set's folder as it is (writeSlotStates). stateRef is
 // only ever used as a bare file name inside plugin-states: one that names a path is never
 // followed. Message thread only.
 namespace plugin_state_io

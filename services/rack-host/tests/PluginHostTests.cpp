@@ -2,6 +2,7 @@
 #include "TestPlugins.h"
 #include "kavra/rack/host/ListedParameters.h"
 #include "kavra/testing/ReferencePlugins.h"
+#include "quor/testing/MessagePump.h"
 
 #include <cctype>
 #include <functional>
@@ -286,54 +287,164 @@ TEST_F (PluginHost, ValuesFromOutsideAreClampedOrDropped)
     }
 }
 
-// What counts as a change of a held plug-in's sound, whatever road it takes: a write from Kavra
-// that moves a value, and one from the plug-in's side (its editor); a write of the value it
-// already has, or nothing at all, is none. A new load into the slot forgets what was held.
-TEST_F (PluginHost, AHeldSoundChangesOnlyWhenThePluginPlaysAnotherSound)
+// What counts as a change of a held plug-in's sound: evidence of the musician's act, not bytes
+// that move on their own. Kavra's write that moves a value, the plug-in's own editor (a gesture
+// and a value from the plug-in's side), its report that its non-parameter state changed, and
+// another program count; a write of the value it already has, nothing at all, and a plug-in
+// whose state counts the blocks it ran left playing do not. A change the plug-in reports in no
+// way counts only when its editor was shown meanwhile. A new load forgets what was held.
+struct HeldSoundCase
 {
-    const struct
-    {
-        const char* name;
-        std::function<void (JucePluginHost&, juce::AudioPluginInstance&)> act;
-        bool changed;
-    } cases[] = {
-        { "nothing", [] (JucePluginHost&, juce::AudioPluginInstance&) {}, false },
-        { "a write of the value it has",
-          [] (JucePluginHost& h, juce::AudioPluginInstance& i)
-          { h.setParameterValue (0, kVoice, "p0", i.getParameters()[0]->getValue()); },
-          false },
-        { "a knob",
-          [] (JucePluginHost& h, juce::AudioPluginInstance&)
-          { h.setParameterValue (0, kVoice, "p0", 0.9f); },
-          true },
-        { "a parameter past the rack's eight",
-          [] (JucePluginHost& h, juce::AudioPluginInstance&)
-          { h.setParameterValue (0, kVoice, "p19", 0.9f); },
-          true },
-        { "its own editor",
-          [] (JucePluginHost&, juce::AudioPluginInstance& i)
-          {
-              auto* parameter = i.getParameters()[2];
-              parameter->beginChangeGesture();
-              parameter->setValueNotifyingHost (0.9f);
-              parameter->endChangeGesture();
-          },
-          true },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        ASSERT_TRUE (load (0, kVoice, testplugins::synth()));
-        EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice)) << "nothing is held";
-        host.holdSound (0, kVoice);
-        EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice));
-        c.act (host, *host.slotInstance (0, kVoice));
-        EXPECT_EQ (host.soundChangedSinceHeld (0, kVoice), c.changed);
-    }
-    ASSERT_TRUE (load (0, kVoice, testplugins::synth()));
+    const char* name;
+    std::function<juce::File()> plugin;
+    std::function<void (JucePluginHost&, juce::AudioPluginInstance&)> act;
+    bool changed;
+    bool reference = false;
+};
+
+void PrintTo (const HeldSoundCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HeldSounds
+    : public PluginHost
+    , public ::testing::WithParamInterface<HeldSoundCase>
+{
+};
+
+namespace
+{
+
+// A sysEx message, which the note-queue plug-in takes as a sound sent to it and reports as a
+// change of its state beyond its parameters.
+juce::MidiBuffer sysExMessage()
+{
+    const juce::uint8 data[] = { 0x7d, 0x01, 0x02 };
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::createSysExMessage (data, (int) sizeof (data)), 0);
+    return midi;
+}
+
+// A value set on the plug-in's side that it tells no one of, as an editor of a plug-in that
+// reports nothing does; the processor takes it with the next block.
+void changeSilently (juce::AudioPluginInstance& instance)
+{
+    instance.getParameters()[2]->setValue (0.9f);
+    testplugins::playOnAudioThread (instance, 2);
+}
+
+juce::File programChange()
+{
+    return testplugins::referencePlugin ("program-change.vst3");
+}
+
+const HeldSoundCase kHeldSoundCases[] = {
+    { "nothing", testplugins::synth, [] (JucePluginHost&, juce::AudioPluginInstance&) {}, false },
+    { "a write of the value it has", testplugins::synth,
+      [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+      { h.setParameterValue (0, kVoice, "p0", i.getParameters()[0]->getValue()); },
+      false },
+    { "a knob", testplugins::synth,
+      [] (JucePluginHost& h, juce::AudioPluginInstance&)
+      { h.setParameterValue (0, kVoice, "p0", 0.9f); },
+      true },
+    { "a parameter past the rack's eight", testplugins::synth,
+      [] (JucePluginHost& h, juce::AudioPluginInstance&)
+      { h.setParameterValue (0, kVoice, "p19", 0.9f); },
+      true },
+    { "its own editor", testplugins::synth,
+      [] (JucePluginHost&, juce::AudioPluginInstance& i)
+      { testplugins::setParameter (i, 2, 0.9f); },
+      true },
+    { "a gesture in its editor that ends where it began", testplugins::synth,
+      [] (JucePluginHost&, juce::AudioPluginInstance& i)
+      {
+          i.getParameters()[2]->beginChangeGesture();
+          i.getParameters()[2]->endChangeGesture();
+      },
+      true },
+    { "an unreported change, its editor never shown", testplugins::synth,
+      [] (JucePluginHost&, juce::AudioPluginInstance& i) { changeSilently (i); }, false },
+    { "an unreported change while its editor is shown", testplugins::synth,
+      [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+      {
+          h.editorShown (i);
+          changeSilently (i);
+      },
+      true },
+    { "an unreported change in its editor, then hidden", testplugins::synth,
+      [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+      {
+          h.editorShown (i);
+          changeSilently (i);
+          h.editorHidden (i);
+      },
+      true },
+    { "its editor shown and hidden with nothing changed", testplugins::synth,
+      [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+      {
+          h.editorShown (i);
+          testplugins::playOnAudioThread (i, 2);
+          h.editorHidden (i);
+          testplugins::playOnAudioThread (i, 2);
+      },
+      false },
+    { "a state that counts its blocks, played and untouched", testplugins::noteQueue,
+      [] (JucePluginHost&, juce::AudioPluginInstance& i)
+      {
+          testplugins::playOnAudioThread (i, 40);
+          quor::testing::pumpMessagesFor (100);
+          testplugins::playOnAudioThread (i, 40);
+      },
+      false },
+    { "a state that counts its blocks, played, then a knob", testplugins::noteQueue,
+      [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+      {
+          testplugins::playOnAudioThread (i, 40);
+          h.setParameterValue (0, kVoice, "p0", 1.0f - i.getParameters()[0]->getValue());
+          testplugins::playOnAudioThread (i, 40);
+      },
+      true },
+    { "a state that counts its blocks, played, then a change it reports", testplugins::noteQueue,
+      [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+      {
+          testplugins::playOnAudioThread (i, 40);
+          testplugins::playOnAudioThread (i, 1, sysExMessage());
+          // The plug-in reports from its audio thread; the report reaches the host as VST3's
+          // setDirty on the message thread.
+          EXPECT_TRUE (quor::testing::pumpMessagesUntil (
+              [&h] { return h.soundChangedSinceHeld (0, kVoice); }, 5000));
+          EXPECT_EQ (testplugins::noteQueueRecord (i).sysEx, 1) << "the plug-in took no sysEx";
+      },
+      true },
+    { "another program", programChange,
+      [] (JucePluginHost&, juce::AudioPluginInstance& i)
+      { i.setCurrentProgram (i.getCurrentProgram() == 1 ? 0 : 1); },
+      true, true },
+};
+
+} // namespace
+
+TEST_P (HeldSounds, ChangeOnlyByTheMusiciansAct)
+{
+    const auto& c = GetParam();
+    if (const auto reason = kavra::testing::reference::skipReason(); c.reference && !reason.empty())
+        GTEST_SKIP() << reason;
+    ASSERT_TRUE (load (0, kVoice, c.plugin()));
+    EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice)) << "nothing is held";
+    host.holdSound (0, kVoice);
+    EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice));
+    c.act (host, *host.slotInstance (0, kVoice));
+    quor::testing::pumpMessagesFor (50);
+    EXPECT_EQ (host.soundChangedSinceHeld (0, kVoice), c.changed);
+
+    ASSERT_TRUE (load (0, kVoice, c.plugin()));
     EXPECT_FALSE (host.soundChangedSinceHeld (0, kVoice)) << "a new load held nothing";
     EXPECT_FALSE (host.soundChangedSinceHeld (0, fx (0))) << "an empty slot";
 }
+
+INSTANTIATE_TEST_SUITE_P (PluginHost, HeldSounds, ::testing::ValuesIn (kHeldSoundCases));
 
 TEST_F (PluginHost, EmptySlotsDescribeThePlaceholdersOfTheirKind)
 {

@@ -8,6 +8,7 @@
 #include "quor/project/ProjectFile.h"
 #include "quor/testing/FileBytes.h"
 #include "quor/testing/FileFaults.h"
+#include "quor/testing/MessagePump.h"
 
 #include <fstream>
 #include <functional>
@@ -706,6 +707,93 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         EXPECT_TRUE (problems.empty());
         EXPECT_FLOAT_EQ (again.currentSlotValues (3, kVoice).at ("p2"), 0.25f);
         EXPECT_FALSE (loaded.track (3).voice->stateHeld);
+    }
+}
+
+// What a save does with a held slot whose plug-in's state moves as it plays: the note-queue
+// plug-in, whose state counts the blocks it ran, as track 2's voice with its file cut short.
+// Opened, played and left alone, its file is carried by every save, however its state moved.
+// Then the musician turns a knob, or the plug-in reports that its state changed beyond its
+// parameters (a sysEx message sent to it): the next save sets the file aside as it was and
+// writes the new sound under a new name.
+TEST_F (StateFiles, AHeldPlugInWhoseStateMovesAsItPlaysKeepsItsFileUntilTheMusicianActs)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (JucePluginHost&, juce::AudioPluginInstance&)> act;
+    } cases[] = {
+        { "a knob", [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+          { h.setParameterValue (1, kVoice, "p0", 1.0f - i.getParameters()[0]->getValue()); } },
+        { "a change it reports",
+          [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+          {
+              juce::MidiBuffer sysEx;
+              const juce::uint8 data[] = { 0x7d, 0x01 };
+              sysEx.addEvent (juce::MidiMessage::createSysExMessage (data, 2), 0);
+              testplugins::playOnAudioThread (i, 1, sysEx);
+              EXPECT_TRUE (quor::testing::pumpMessagesUntil (
+                  [&h] { return h.soundChangedSinceHeld (1, kVoice); }, 5000));
+          } },
+    };
+    auto paths = testplugins::chosenTestPluginPaths();
+    paths["kavra-tests__kavratestnotequeue"] = testplugins::noteQueue().getFullPathName();
+    const PluginCodeSources sources (paths, juce::File(), juce::FileSearchPath());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto set = root / (std::string (c.name) + ".quorrack");
+        quor::core::Rack saved;
+        saved.track (1).voice = pluginSlot (SlotKind::Voice, testplugins::noteQueue());
+        ASSERT_TRUE (host.loadSlotVst3 (1, kVoice, testplugins::noteQueue(), name, descriptors));
+        testplugins::playOnAudioThread (*host.slotInstance (1, kVoice), 10);
+        ASSERT_TRUE (plugin_state_io::writeSlotStates (host, saved, set).empty());
+        const auto ref = saved.track (1).voice->stateRef;
+        const auto file = set / "plugin-states" / ref;
+        fs::resize_file (file, fs::file_size (file) / 2);
+        const auto before = untouched (file);
+
+        JucePluginHost opened;
+        JuceAudioEngine engine;
+        auto rack = saved;
+        const auto report = plugin_state_io::reloadSlots (opened, engine, rack, set, sources);
+        ASSERT_EQ (report.unrestored.size(), 1u);
+        ASSERT_TRUE (rack.track (1).voice->stateHeld);
+        auto& plugIn = *opened.slotInstance (1, kVoice);
+
+        // Played and untouched: its state counts other blocks at every save, and the file stays.
+        std::vector<juce::String> setAside;
+        for (int round = 0; round < 3; ++round)
+        {
+            testplugins::playOnAudioThread (plugIn, 40);
+            quor::testing::pumpMessagesFor (50);
+            ASSERT_TRUE (
+                plugin_state_io::writeSlotStates (opened, rack, set, {}, {}, &setAside).empty());
+            EXPECT_EQ (untouched (file), before) << "round " << round;
+            EXPECT_EQ (stateFiles (set), std::vector<std::string>{ ref }) << "round " << round;
+            EXPECT_EQ (rack.track (1).voice->stateRef, ref);
+            EXPECT_TRUE (rack.track (1).voice->stateHeld);
+            EXPECT_TRUE (setAside.empty()) << setAside[0];
+        }
+
+        // The musician's act: the file is set aside as it was, the new sound saved.
+        c.act (opened, plugIn);
+        testplugins::playOnAudioThread (plugIn, 40);
+        ASSERT_TRUE (
+            plugin_state_io::writeSlotStates (opened, rack, set, {}, {}, &setAside).empty());
+        const auto newRef = rack.track (1).voice->stateRef;
+        EXPECT_NE (newRef, ref);
+        EXPECT_FALSE (rack.track (1).voice->stateHeld);
+        EXPECT_EQ (untouched (file), before);
+        auto expected = std::vector<std::string>{ ref, newRef };
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (stateFiles (set), expected);
+        ASSERT_EQ (setAside.size(), 1u);
+        EXPECT_EQ (setAside[0], "track 2, voice: its file " + juce::String (ref) +
+                                    ", which could not be read, is left as it was, and the "
+                                    "changed sound is saved as " +
+                                    juce::String (newRef));
     }
 }
 

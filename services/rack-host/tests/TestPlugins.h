@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace testplugins
@@ -167,6 +168,31 @@ inline float peak (const juce::AudioBuffer<float>& buffer, int channel)
     return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
 }
 
+// Plays `blocks` silent blocks of `blockSize` samples through a prepared instance on a thread
+// of its own, as the audio thread does, with `first` as the first block's MIDI; returns when
+// they have run. The caller's thread runs no block meanwhile.
+inline void playOnAudioThread (juce::AudioPluginInstance& instance, int blocks,
+                               const juce::MidiBuffer& first = {}, int blockSize = 512)
+{
+    std::thread audio (
+        [&]
+        {
+            const auto channels = juce::jmax (instance.getTotalNumInputChannels(),
+                                              instance.getTotalNumOutputChannels());
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                midi.clear();
+                if (b == 0)
+                    midi.addEvents (first, 0, -1, 0);
+                instance.processBlock (buffer, midi);
+            }
+        });
+    audio.join();
+}
+
 // What the note-queue plug-in recorded since it was loaded or last read (reading starts a new
 // record; "held" is the notes it holds now). JUCE's VST3 host wraps the plug-in's state, which
 // is the record as text, in its own XML.
@@ -175,6 +201,7 @@ struct NoteQueueRecord
     int blocks = 0, most = 0, overruns = 0, held = 0, unmatched = 0;
     long noteEvents = 0;
     int soundOff = 0, notesOff = 0, soundOffChannels = 0, notesOffChannels = 0;
+    int sysEx = 0;
 };
 
 inline NoteQueueRecord noteQueueRecord (juce::AudioPluginInstance& instance)
@@ -205,6 +232,7 @@ inline NoteQueueRecord noteQueueRecord (juce::AudioPluginInstance& instance)
     r.notesOff = (int) field ("notesOff");
     r.soundOffChannels = (int) field ("soundOffChannels");
     r.notesOffChannels = (int) field ("notesOffChannels");
+    r.sysEx = (int) field ("sysEx");
     return r;
 }
 

@@ -231,6 +231,102 @@ INSTANTIATE_TEST_SUITE_P (
         ChangeCase{ Change::preset, Fault::unreadable }, ChangeCase{ Change::preset, Fault::link }),
     changeName);
 
+// The note-queue plug-in, whose state counts the blocks it ran, as track 1's voice with its file
+// damaged: the set opened, audio running for three seconds, nothing touched, and Save As into a
+// new folder. The file goes along as it was, the slot keeps it, and the save says nothing of a
+// file set aside, however its plug-in's state moved. Turning a knob then lets the file go.
+TEST_F (SetActions, APlayingPlugInWhoseStateMovesKeepsItsHeldFileUntilTouched)
+{
+    // Chosen by the musician, so that the set loads it again.
+    select (0, kVoice);
+    main->pluginLoader().loadChosenFile ("instrument", testplugins::noteQueue(), {});
+    ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+    const auto set = sets().getChildFile ("Counting.quorrack");
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto ref = track (0).voice->stateRef;
+    const auto file = pathOf (set) / "plugin-states" / ref;
+    fs::resize_file (file, fs::file_size (file) / 2);
+    const auto before = fingerprint (file);
+
+    main->doNewSet();
+    main->loadSetFrom (set);
+    ASSERT_EQ (main->currentSet(), set);
+    ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+    ASSERT_TRUE (track (0).voice->stateHeld) << main->setProblem();
+    select (0, kVoice);
+    testsupport::pumpMessagesUntil ([] { return false; }, 3000);
+
+    const auto copy = sets().getChildFile ("Counting copy.quorrack");
+    LogCapture saving;
+    main->saveSetTo (copy);
+    ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+    EXPECT_FALSE (saving.contains ("set aside")) << saving.text();
+    EXPECT_FALSE (main->setProblem().contains ("set aside")) << main->setProblem();
+    EXPECT_TRUE (track (0).voice->stateHeld);
+    EXPECT_EQ (track (0).voice->stateRef, ref);
+    EXPECT_EQ (namesIn (copy.getChildFile ("plugin-states")), juce::StringArray (ref));
+    EXPECT_EQ (fingerprint (pathOf (copy) / "plugin-states" / ref), before)
+        << "the held file was not carried as it was";
+    EXPECT_GT (testplugins::noteQueueRecord (*model->host.slotInstance (0, kVoice)).blocks, 0)
+        << "no audio ran: the plug-in's state did not move";
+
+    model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 1.0f });
+    main->saveSetTo (copy);
+    ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+    EXPECT_TRUE (main->setProblem().startsWith ("The set was saved, and a state file it could "
+                                                "not read was set aside"))
+        << main->setProblem();
+    EXPECT_NE (track (0).voice->stateRef, ref);
+    EXPECT_FALSE (track (0).voice->stateHeld);
+    EXPECT_EQ (fingerprint (pathOf (copy) / "plugin-states" / ref), before);
+    EXPECT_EQ (fingerprint (file), before);
+}
+
+// A held synth whose state changes in its editor without a word to the host (a value set on the
+// plug-in's side that it reports to no listener, as a plug-in that reports nothing does): the
+// editor window was shown, so the change counts when the window closes, and the save sets the
+// file aside. The window shown and closed with nothing changed leaves the file held.
+TEST_F (SetActions, WorkInTheEditorOfAPlugInThatReportsNothingLetsTheHeldFileGo)
+{
+    for (const bool changeInEditor : { false, true })
+    {
+        SCOPED_TRACE (changeInEditor ? "changed in the editor" : "nothing changed");
+        main->doNewSet();
+        loadVoice (0);
+        const auto set =
+            sets().getChildFile (changeInEditor ? "Changed.quorrack" : "Kept.quorrack");
+        main->saveSetTo (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        const auto ref = track (0).voice->stateRef;
+        const auto file = pathOf (set) / "plugin-states" / ref;
+        fs::resize_file (file, fs::file_size (file) / 2);
+        const auto before = fingerprint (file);
+        main->doNewSet();
+        main->loadSetFrom (set);
+        ASSERT_TRUE (track (0).voice->stateHeld) << main->setProblem();
+
+        select (0, kVoice);
+        main->doEditPlugin();
+        auto* window = main->openEditorWindow();
+        ASSERT_NE (window, nullptr);
+        if (changeInEditor)
+            window->getInstance()->getParameters()[2]->setValue (0.9f);
+        // The processor takes the value with the next audio blocks.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
+        window->closeButtonPressed();
+        ASSERT_TRUE (testsupport::pumpMessagesUntil (
+            [this] { return main->openEditorWindow() == nullptr; }));
+
+        main->saveSetTo (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        EXPECT_EQ (fingerprint (file), before);
+        EXPECT_EQ (track (0).voice->stateHeld, !changeInEditor);
+        EXPECT_EQ (track (0).voice->stateRef != ref, changeInEditor);
+        EXPECT_EQ (namesIn (set.getChildFile ("plugin-states")).size(), changeInEditor ? 2 : 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The slot's own plug-in, loaded when its file cannot be read back
 

@@ -29,48 +29,58 @@ IEditController* controllerOf (const juce::AudioPluginInstance& instance)
 
 constexpr Steinberg::int32 kNotListed = ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange;
 
-std::optional<std::vector<bool>> readFlags (IEditController& controller, int count)
-{
-    // JUCE makes one hosted parameter per controller index, in the controller's order; a
-    // different count means that mapping does not hold.
-    if (controller.getParameterCount() != count)
-        return std::nullopt;
-    std::vector<bool> listed ((size_t) count);
-    for (int i = 0; i < count; ++i)
-    {
-        ParameterInfo info{};
-        if (controller.getParameterInfo (i, info) != Steinberg::kResultOk)
-            return std::nullopt;
-        listed[(size_t) i] = (info.flags & kNotListed) == 0;
-    }
-    return listed;
-}
-
-std::optional<std::vector<bool>> listedByFlags (const juce::AudioPluginInstance& instance)
+// Each parameter's flags, entry i for instance.getParameters()[i]; nullopt where the plug-in's
+// flags cannot be read.
+std::optional<std::vector<Steinberg::int32>> flagsOf (const juce::AudioPluginInstance& instance)
 {
     auto* controller = controllerOf (instance);
     if (controller == nullptr)
         return std::nullopt;
-    auto listed = readFlags (*controller, instance.getParameters().size());
+    // JUCE makes one hosted parameter per controller index, in the controller's order; a
+    // different count means that mapping does not hold.
+    const auto count = instance.getParameters().size();
+    std::optional<std::vector<Steinberg::int32>> flags;
+    if (controller->getParameterCount() == count)
+    {
+        flags.emplace ((size_t) count);
+        for (int i = 0; i < count && flags; ++i)
+        {
+            ParameterInfo info{};
+            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk)
+                (*flags)[(size_t) i] = info.flags;
+            else
+                flags.reset();
+        }
+    }
     controller->release();
-    return listed;
+    return flags;
 }
 
-std::vector<bool> listedByWhatJuceKept (const juce::AudioPluginInstance& instance)
+// Entry i answers for instance.getParameters()[i]: `byFlags` of its flags where they can be
+// read, else `byWhatJuceKept` of the hosted parameter.
+template <typename ByFlags, typename ByWhatJuceKept>
+std::vector<bool> judged (const juce::AudioPluginInstance& instance, ByFlags byFlags,
+                          ByWhatJuceKept byWhatJuceKept)
 {
-    const auto* bypass = instance.getBypassParameter();
-    std::vector<bool> listed;
+    std::vector<bool> result;
+    if (const auto flags = flagsOf (instance))
+    {
+        for (const auto f : *flags)
+            result.push_back (byFlags (f));
+        return result;
+    }
     for (const auto* parameter : instance.getParameters())
-        listed.push_back (parameter != bypass && parameter->isAutomatable());
-    return listed;
+        result.push_back (byWhatJuceKept (*parameter));
+    return result;
 }
 
-// Entry i answers for instance.getParameters()[i].
 std::vector<bool> listedParameters (const juce::AudioPluginInstance& instance)
 {
-    if (auto listed = listedByFlags (instance))
-        return std::move (*listed);
-    return listedByWhatJuceKept (instance);
+    const auto* bypass = instance.getBypassParameter();
+    return judged (
+        instance, [] (Steinberg::int32 flags) { return (flags & kNotListed) == 0; },
+        [bypass] (const juce::AudioProcessorParameter& parameter)
+        { return &parameter != bypass && parameter.isAutomatable(); });
 }
 
 } // namespace
@@ -83,6 +93,13 @@ std::vector<int> rowPositions (const juce::AudioPluginInstance& instance, int co
         if (listed[(size_t) i])
             positions.push_back (i);
     return positions;
+}
+
+std::vector<bool> readOnlyParameters (const juce::AudioPluginInstance& instance)
+{
+    return judged (
+        instance, [] (Steinberg::int32 flags) { return (flags & ParameterInfo::kIsReadOnly) != 0; },
+        [] (const juce::AudioProcessorParameter& parameter) { return !parameter.isAutomatable(); });
 }
 
 } // namespace kavra::rack::host

@@ -26,4 +26,10 @@ namespace kavra::rack::host
 // controls, in order. Message thread only.
 std::vector<int> rowPositions (const juce::AudioPluginInstance& instance, int count);
 
+// Entry i tells whether instance.getParameters()[i] may be one that only the plug-in moves, as
+// a meter: flagged read-only (kIsReadOnly) where the flags can be read, else any parameter that
+// cannot be automated (read-only meters cannot, and neither can program changes). Message thread
+// only.
+std::vector<bool> readOnlyParameters (const juce::AudioPluginInstance& instance);
+
 } // namespace kavra::rack::host
