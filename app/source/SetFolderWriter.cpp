@@ -149,6 +149,51 @@ void putInPlace (const juce::File& staging, const juce::File& target)
     replaceInTwoMoves (staging, target);
 }
 
+// Writes the new set beside the folder at `target`, which is no link, and puts it in place.
+void writeInPlace (const juce::File& target,
+                   const std::function<void (const juce::File& staging)>& write)
+{
+    std::error_code error;
+    if (std::filesystem::create_directories (pathOf (target.getParentDirectory()), error); error)
+        fail ("cannot create the folder of", target, error);
+    recoverFolder (target.getParentDirectory());
+
+    const auto staging = target.getSiblingFile (target.getFileName() + kSaving + newId());
+    if (const auto failure = prepareCopy (target, staging))
+    {
+        staging.deleteRecursively();
+        if (failure->relative.empty())
+            fail ("cannot prepare a new copy of", target, failure->cause);
+        fail ("cannot copy " + juce::String (failure->relative.string()) + " of", target,
+              failure->cause,
+              isRefusedToUs (failure->cause) ? kavra::rack::host::unreadableInSetAdvice()
+                                             : juce::String());
+    }
+
+    try
+    {
+        try
+        {
+            write (staging);
+        }
+        catch (const std::filesystem::filesystem_error& e)
+        {
+            failInside (e, staging, target);
+        }
+        catch (const std::runtime_error& e)
+        {
+            rethrowNamingTheSet (e, staging, target);
+        }
+        putInPlace (staging, target);
+    }
+    catch (...)
+    {
+        staging.deleteRecursively();
+        throw;
+    }
+    staging.deleteRecursively(); // the old set after an exchange; nothing after two moves
+}
+
 // The next path in a chain of links: a relative target counts from the link's own folder. The
 // empty path, which leads nowhere, when the link cannot be read.
 fs::path nextInChain (const fs::path& link)
@@ -245,52 +290,13 @@ void recoverFolder (const juce::File& folder)
         }
 }
 
-void writeAtomically (const juce::File& setFolder,
+void writeAtomically (const juce::File& target,
                       const std::function<void (const juce::File& staging)>& write)
 {
-    const auto place = placeOf (setFolder);
+    const auto place = placeOf (target);
     if (place.refusal.isNotEmpty())
         throw std::runtime_error (place.refusal.toStdString());
-    const auto& target = place.folder;
-    std::error_code error;
-    if (std::filesystem::create_directories (pathOf (target.getParentDirectory()), error); error)
-        fail ("cannot create the folder of", target, error);
-    recoverFolder (target.getParentDirectory());
-
-    const auto staging = target.getSiblingFile (target.getFileName() + kSaving + newId());
-    if (const auto failure = prepareCopy (target, staging))
-    {
-        staging.deleteRecursively();
-        if (failure->relative.empty())
-            fail ("cannot prepare a new copy of", target, failure->cause);
-        fail ("cannot copy " + juce::String (failure->relative.string()) + " of", target,
-              failure->cause,
-              isRefusedToUs (failure->cause) ? kavra::rack::host::unreadableInSetAdvice()
-                                             : juce::String());
-    }
-
-    try
-    {
-        try
-        {
-            write (staging);
-        }
-        catch (const std::filesystem::filesystem_error& e)
-        {
-            failInside (e, staging, target);
-        }
-        catch (const std::runtime_error& e)
-        {
-            rethrowNamingTheSet (e, staging, target);
-        }
-        putInPlace (staging, target);
-    }
-    catch (...)
-    {
-        staging.deleteRecursively();
-        throw;
-    }
-    staging.deleteRecursively(); // the old set after an exchange; nothing after two moves
+    writeInPlace (place.folder, write);
 }
 
 } // namespace set_folder_writer
