@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "PluginEditorWindow.h"
 #include "PluginLoader.h"
+#include "PluginStateIO.h"
 #include "hosting/LibraryRefresher.h"
 #include "hosting/MidiRoutingConfig.h"
 #include "hosting/SupportFolders.h"
@@ -252,6 +253,8 @@ private:
     // part way (no current set, so saving asks where), the folder it was read from. A save into
     // another folder carries the files of what is not loaded here from it.
     juce::File setFilesFolder;
+    // Held files set aside by saves that failed afterwards: the next save that succeeds says so.
+    std::vector<plugin_state_io::SetAsideFile> setAsideUntold;
     int midiLockTrack = -1;
     std::unique_ptr<PluginEditorWindow> editorWindow;
     PluginLoader loader{ model, loaderSeams_() };

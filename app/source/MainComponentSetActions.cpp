@@ -33,6 +33,29 @@ juce::File enclosingSet (const juce::File& path)
     return {};
 }
 
+// Why a save to `target` is refused before anything changes, or an empty text. A set reached
+// through a link is saved where the link leads, so that place is checked too.
+juce::String refusalOf (const juce::File& target, const set_folder_writer::Place& place)
+{
+    if (place.refusal.isNotEmpty())
+        return place.refusal;
+    // A set inside another would be copied along by every save of the outer one and never be
+    // listed.
+    for (const auto& folder : { target, place.folder })
+        if (const auto outer = enclosingSet (folder); outer != juce::File())
+            return kavra::rack::host::setInsideSetText (outer.getFileName());
+    // Saving replaces the whole folder: over a folder its owner made read-only, that would undo
+    // their choice and leave the old copy undeletable.
+    const auto locked = set_folder_writer::readOnlyPart (place.folder);
+    if (locked == juce::File())
+        return {};
+    const bool linked = place.isLinked (target);
+    return kavra::rack::host::readOnlySetText (
+        locked.getFullPathName(), set_folder_writer::isOnReadOnlyFileSystem (locked),
+        linked ? target.getFullPathName() : juce::String(),
+        linked ? place.folder.getFullPathName() : juce::String());
+}
+
 // Where "Save set as" opens: in the folder, with the set's folder name. A dialog given an
 // existing folder opens inside it, so an existing set is offered by its name alone (which
 // means the same folder once the extension is appended).
@@ -69,40 +92,31 @@ juce::File MainComponent::setFolderFor (const juce::File& chosen)
 
 void MainComponent::saveSetTo (const juce::File& folder)
 {
+    // The set keeps the name and the path the musician gave it, also when that is a link to a
+    // folder kept elsewhere: the save writes into that folder and leaves the link as it is.
     const auto target = setFolderFor (folder);
-    // A set inside another would be copied along by every save of the outer one and never be
-    // listed: refused before anything changes.
-    if (const auto outer = enclosingSet (target); outer != juce::File())
+    const auto place = set_folder_writer::placeOf (target);
+    if (const auto refusal = refusalOf (target, place); refusal.isNotEmpty())
     {
-        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
-                           kavra::rack::host::setInsideSetText (outer.getFileName()));
-        return;
-    }
-    // Saving replaces the whole folder: over a folder its owner made read-only, that would undo
-    // their choice and leave the old copy undeletable.
-    if (const auto locked = set_folder_writer::readOnlyPart (target); locked != juce::File())
-    {
-        reportSetProblem_ (
-            "Couldn't save the set", "Quor Rack save failed: ",
-            kavra::rack::host::readOnlySetText (
-                locked.getFullPathName(), set_folder_writer::isOnReadOnlyFileSystem (locked)));
+        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ", refusal);
         return;
     }
     auto& project = model.project;
     project.project.name = target.getFileNameWithoutExtension().toStdString();
+    auto setAside = set_state_files::stillSetAside (project.project.rack, setAsideUntold);
+    setAsideUntold.clear();
     try
     {
         const auto& pair = model.controller.snapshots;
         project.snapshots = { pair.hasA(), pair.hasB(), pair.sideA(), pair.sideB(), pair.morph() };
-        const auto previous = set_state_files::previousFolder (setFilesFolder, target);
-        std::vector<juce::String> setAside;
+        const auto previous = set_state_files::previousFolder (setFilesFolder, place.folder);
         // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
         set_folder_writer::writeAtomically (
-            target,
+            place.folder,
             [&] (const juce::File& staging)
             {
-                set_state_files::writeStates (model.host, project, staging, previous, target,
+                set_state_files::writeStates (model.host, project, staging, previous, place.folder,
                                               setAside);
                 quor::project::save (project, pathOf (staging));
                 set_state_files::checkNamedStates (project, staging, setFilesFolder);
@@ -118,6 +132,7 @@ void MainComponent::saveSetTo (const juce::File& folder)
     }
     catch (...)
     {
+        setAsideUntold = std::move (setAside);
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
                            kavra::rack::host::exceptionText (std::current_exception()));
     }

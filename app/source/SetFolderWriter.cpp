@@ -2,6 +2,7 @@
 
 #include "FilePath.h"
 #include "SetFolderCopy.h"
+#include "kavra/rack/host/FailureText.h"
 #include "quor/core/FileError.h"
 
 #include <cerrno>
@@ -17,8 +18,14 @@ namespace set_folder_writer
 {
 namespace
 {
+namespace fs = std::filesystem;
+using kavra::rack::host::LinkEnd;
+
 const juce::String kSaving (".saving-");
 const juce::String kReplaced (".replaced-");
+const juce::String kSetExtension (".quorrack");
+// The most links a chain may have, as the system follows no more in one path.
+constexpr int kMostLinks = 40;
 
 juce::String newId()
 {
@@ -28,12 +35,22 @@ juce::String newId()
 // Every message names the set folder and, where one is known, the file inside it and the
 // system's cause; never the temporary copy, which the musician never sees.
 [[noreturn]] void fail (const juce::String& what, const juce::File& file,
-                        const std::error_code& cause = {})
+                        const std::error_code& cause = {}, const juce::String& advice = {})
 {
     auto text = what + " " + file.getFullPathName();
     if (cause)
         text += " (" + juce::String (quor::core::fileErrorText (cause)) + ")";
+    if (advice.isNotEmpty())
+        text += ". " + advice;
     throw std::runtime_error (text.toStdString());
+}
+
+// A file of the old set that the copy may neither read nor link (another user's, say, of a set
+// restored as root) stops every save over the set, whatever the musician changed; a save into
+// another folder copies no such file.
+bool isRefusedToUs (const std::error_code& cause)
+{
+    return cause == std::errc::permission_denied || cause == std::errc::operation_not_permitted;
 }
 
 // A file-system failure inside the staging copy, told by the set's own name.
@@ -131,11 +148,109 @@ void putInPlace (const juce::File& staging, const juce::File& target)
         fail ("cannot exchange the new set with", target, quor::core::systemError (errno));
     replaceInTwoMoves (staging, target);
 }
+
+// Writes the new set beside the folder at `target`, which is no link, and puts it in place.
+void writeInPlace (const juce::File& target,
+                   const std::function<void (const juce::File& staging)>& write)
+{
+    std::error_code error;
+    if (std::filesystem::create_directories (pathOf (target.getParentDirectory()), error); error)
+        fail ("cannot create the folder of", target, error);
+    recoverFolder (target.getParentDirectory());
+
+    const auto staging = target.getSiblingFile (target.getFileName() + kSaving + newId());
+    if (const auto failure = prepareCopy (target, staging))
+    {
+        staging.deleteRecursively();
+        if (failure->relative.empty())
+            fail ("cannot prepare a new copy of", target, failure->cause);
+        fail ("cannot copy " + juce::String (failure->relative.string()) + " of", target,
+              failure->cause,
+              isRefusedToUs (failure->cause) ? kavra::rack::host::unreadableInSetAdvice()
+                                             : juce::String());
+    }
+
+    try
+    {
+        try
+        {
+            write (staging);
+        }
+        catch (const std::filesystem::filesystem_error& e)
+        {
+            failInside (e, staging, target);
+        }
+        catch (const std::runtime_error& e)
+        {
+            rethrowNamingTheSet (e, staging, target);
+        }
+        putInPlace (staging, target);
+    }
+    catch (...)
+    {
+        staging.deleteRecursively();
+        throw;
+    }
+    staging.deleteRecursively(); // the old set after an exchange; nothing after two moves
+}
+
+// The next path in a chain of links: a relative target counts from the link's own folder. The
+// empty path, which leads nowhere, when the link cannot be read.
+fs::path nextInChain (const fs::path& link)
+{
+    std::error_code error;
+    const auto next = fs::read_symlink (link, error);
+    if (error)
+        return {};
+    return next.is_absolute() ? next : link.parent_path() / next;
+}
+
+Place refusedLink (const juce::File& link, const fs::path& end, LinkEnd what)
+{
+    std::error_code error;
+    auto shown = fs::weakly_canonical (end, error);
+    if (error)
+        shown = end.lexically_normal();
+    return { {},
+             kavra::rack::host::linkedSetText (link.getFullPathName(),
+                                               juce::String (shown.string()), what) };
+}
 } // namespace
 
-juce::File readOnlyPart (const juce::File& target)
+Place placeOf (const juce::File& target)
 {
-    for (const auto& folder : { target, target.getChildFile ("plugin-states") })
+    auto at = pathOf (target);
+    int links = 0;
+    for (std::error_code error; fs::is_symlink (fs::symlink_status (at, error)); ++links)
+    {
+        if (links == kMostLinks)
+            return refusedLink (target, {}, LinkEnd::loop);
+        at = nextInChain (at);
+    }
+    if (links == 0)
+        return { target, {} };
+    std::error_code error;
+    const auto status = fs::status (at, error);
+    if (!fs::exists (status))
+        return refusedLink (target, at, LinkEnd::missing);
+    if (!fs::is_directory (status))
+        return refusedLink (target, at, LinkEnd::notAFolder);
+    const auto real = fs::canonical (at, error);
+    if (error)
+        return refusedLink (target, at, LinkEnd::missing);
+    // Stale copies beside the folder are told apart by a set folder's name (recoverFolder).
+    const juce::File folder (real.string());
+    if (!folder.getFileName().endsWithIgnoreCase (kSetExtension))
+        return refusedLink (target, at, LinkEnd::notASetFolder);
+    return { folder, {} };
+}
+
+juce::File readOnlyPart (const juce::File& place)
+{
+    juce::Array<juce::File> folders{ place, place.getChildFile ("plugin-states") };
+    if (place.isDirectory())
+        folders.add (place.getParentDirectory());
+    for (const auto& folder : folders)
     {
         struct stat info
         {
@@ -178,43 +293,10 @@ void recoverFolder (const juce::File& folder)
 void writeAtomically (const juce::File& target,
                       const std::function<void (const juce::File& staging)>& write)
 {
-    std::error_code error;
-    if (std::filesystem::create_directories (pathOf (target.getParentDirectory()), error); error)
-        fail ("cannot create the folder of", target, error);
-    recoverFolder (target.getParentDirectory());
-
-    const auto staging = target.getSiblingFile (target.getFileName() + kSaving + newId());
-    if (const auto failure = prepareCopy (target, staging))
-    {
-        staging.deleteRecursively();
-        fail (failure->relative.empty()
-                  ? juce::String ("cannot prepare a new copy of")
-                  : "cannot copy " + juce::String (failure->relative.string()) + " of",
-              target, failure->cause);
-    }
-
-    try
-    {
-        try
-        {
-            write (staging);
-        }
-        catch (const std::filesystem::filesystem_error& e)
-        {
-            failInside (e, staging, target);
-        }
-        catch (const std::runtime_error& e)
-        {
-            rethrowNamingTheSet (e, staging, target);
-        }
-        putInPlace (staging, target);
-    }
-    catch (...)
-    {
-        staging.deleteRecursively();
-        throw;
-    }
-    staging.deleteRecursively(); // the old set after an exchange; nothing after two moves
+    const auto place = placeOf (target);
+    if (place.refusal.isNotEmpty())
+        throw std::runtime_error (place.refusal.toStdString());
+    writeInPlace (place.folder, write);
 }
 
 } // namespace set_folder_writer

@@ -27,19 +27,43 @@
 // names the set folder at `target`, the file inside it where one is known and the system's
 // cause ("cannot write plugin-states/x in <folder> (no space left on the drive)"), never the
 // temporary folder. In every failure the folder at `target` is left as it was.
+//
+// A target that is a symbolic link (or a chain of them) to a set folder kept elsewhere stays as
+// the musician made it: the save replaces the folder at the end of the links, beside that folder
+// (see placeOf), and each message names that folder.
 namespace set_folder_writer
 {
 
-// The first of target and its plugin-states folder that exists and is read-only, or
-// juce::File() when neither is. Read-only means the owner's write bit is clear or the process
-// may not write there; the bit is checked on its own because a process running as root may
-// write anywhere, and a folder made read-only must not be saved over by anyone.
-juce::File readOnlyPart (const juce::File& target);
+// The folder a save to `target` replaces, and why it cannot when it cannot.
+struct Place
+{
+    // target itself when it is no link (a new set, or one in its own folder; links on the way to
+    // it are fine), else the real folder at the end of its links; juce::File() when refused.
+    juce::File folder;
+    // Empty, or the musician's words for a link whose end is no folder: missing (a drive not
+    // connected, the folder moved), a loop, or a file. Nothing is written then, and the link
+    // stays as it is.
+    juce::String refusal;
+
+    bool isLinked (const juce::File& target) const { return folder != target; }
+};
+
+// Follows target's links, never writing; a target that is no link is its own place.
+Place placeOf (const juce::File& target);
+
+// The first of the folder a save replaces (`place`, see placeOf), its plugin-states folder and,
+// when the place exists, the folder it lies in (where the new set is written beside it) that
+// exists and is read-only, or juce::File() when none is. Read-only means the owner's write bit
+// is clear or the process may not write there; the bit is checked on its own because a process
+// running as root may write anywhere, and a folder made read-only must not be saved over by
+// anyone.
+juce::File readOnlyPart (const juce::File& place);
 
 // Whether the file or folder lies on a file system mounted read-only.
 bool isOnReadOnlyFileSystem (const juce::File& file);
 
-// Recovers target's folder first (see recoverFolder), then writes and puts the new set in place.
+// Recovers the folder the place lies in first (see recoverFolder), then writes and puts the new
+// set in place. Throws the refusal of a place that is refused.
 void writeAtomically (const juce::File& target,
                       const std::function<void (const juce::File& staging)>& write);
 

@@ -12,24 +12,6 @@ namespace set_state_files
 namespace
 {
 
-// What stands at plugin-states/<name> in the set folder, by lstat: its kind (S_IFREG...), or 0
-// when nothing does. A plugin-states folder that is a link is passed through; nothing is opened.
-mode_t stateKindIn (const std::filesystem::path& set, const std::string& name)
-{
-    struct stat info
-    {
-    };
-    if (::lstat ((set / "plugin-states" / name).c_str(), &info) != 0)
-        return 0;
-    return info.st_mode & S_IFMT;
-}
-
-// A state file a set keeps: a plain file, or a symbolic link kept as it is.
-bool isStateFile (mode_t kind)
-{
-    return kind == S_IFREG || kind == S_IFLNK;
-}
-
 // Every state file the set names: its slots', then its kept effects'. A name that is no bare
 // file name, or longer than a file name may be, names no file that can exist; it is written
 // back as read and demands nothing.
@@ -54,7 +36,7 @@ std::set<std::string> namedStateFiles (const quor::project::ProjectFile& project
 
 void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
                   const juce::File& staging, const std::filesystem::path& previous,
-                  const juce::File& target, std::vector<juce::String>& setAside)
+                  const juce::File& target, std::vector<plugin_state_io::SetAsideFile>& setAside)
 {
     const auto failures =
         plugin_state_io::writeSlotStates (host, project.project.rack, pathOf (staging), previous,
@@ -65,11 +47,31 @@ void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
                                       .toStdString());
 }
 
+std::vector<plugin_state_io::SetAsideFile>
+    stillSetAside (const quor::core::Rack& rack,
+                   const std::vector<plugin_state_io::SetAsideFile>& untold)
+{
+    std::vector<plugin_state_io::SetAsideFile> still;
+    for (const auto& track : rack.tracks())
+    {
+        const auto find = [&] (quor::core::SlotSelection selection, const quor::core::Slot& slot)
+        {
+            for (const auto& file : untold)
+                if (file.fresh == slot.stateRef)
+                    still.push_back ({ track.index, selection, file.held, file.fresh });
+        };
+        if (track.voice)
+            find ({ quor::core::SlotKind::Voice, 0 }, *track.voice);
+        for (std::size_t j = 0; j < track.fx.size(); ++j)
+            find ({ quor::core::SlotKind::Fx, static_cast<int> (j) }, track.fx[j]);
+    }
+    return still;
+}
+
 std::filesystem::path previousFolder (const juce::File& source, const juce::File& target)
 {
-    std::error_code error;
     if (source == juce::File() ||
-        std::filesystem::equivalent (pathOf (source), pathOf (target), error))
+        plugin_state_io::isSameSetFolder (pathOf (source), pathOf (target)))
         return {};
     return pathOf (source);
 }
@@ -79,19 +81,21 @@ void checkNamedStates (const quor::project::ProjectFile& project, const juce::Fi
 {
     if (source == juce::File())
         return;
+    // The source's files are looked for through a plugin-states that is a link: a save that
+    // neither copies nor writes through it must not drop what the set holds there.
     std::vector<plugin_state_io::StateWriteFailure> lacking;
+    bool linked = false;
     for (const auto& name : namedStateFiles (project))
-        if (!isStateFile (stateKindIn (pathOf (staging), name)) &&
-            isStateFile (stateKindIn (pathOf (source), name)))
+    {
+        const auto held = plugin_state_io::whatStandsAt (pathOf (source), name);
+        if (!plugin_state_io::whatStandsAt (pathOf (staging), name).isKept() && held.isKept())
+        {
             lacking.push_back ({ name, {} });
+            linked = held.folder == S_IFLNK;
+        }
+    }
     if (lacking.empty())
         return;
-    struct stat folder
-    {
-    };
-    const auto states = source.getChildFile ("plugin-states");
-    const bool linked =
-        ::lstat (states.getFullPathName().toRawUTF8(), &folder) == 0 && S_ISLNK (folder.st_mode);
     throw std::runtime_error (
         kavra::rack::host::leftBehindText (lacking, pathOf (source), linked).toStdString());
 }

@@ -6,6 +6,7 @@
 // Message thread only.
 
 #include "JucePluginHost.h"
+#include "PluginStateIO.h"
 #include "quor/project/ProjectFile.h"
 
 #include <juce_core/juce_core.h>
@@ -21,7 +22,14 @@ namespace set_state_files
 // Each held file whose slot's changed sound is written under a new name is told in `setAside`.
 void writeStates (JucePluginHost& host, quor::project::ProjectFile& project,
                   const juce::File& staging, const std::filesystem::path& previous,
-                  const juce::File& target, std::vector<juce::String>& setAside);
+                  const juce::File& target, std::vector<plugin_state_io::SetAsideFile>& setAside);
+
+// Files set aside by saves that failed afterwards, as the rack stands now: each whose changed
+// sound a slot still names, at that slot's place now. The next save that succeeds tells them
+// (its own with them); a set opened or started since names none of them.
+std::vector<plugin_state_io::SetAsideFile>
+    stillSetAside (const quor::core::Rack& rack,
+                   const std::vector<plugin_state_io::SetAsideFile>& untold);
 
 // Where the files of plug-ins that are not loaded here come from: the folder the set's files
 // are in, unless the save goes over that same folder, whose copy already holds them.

@@ -61,12 +61,6 @@ void forEachSlot (quor::core::Rack& rack, Fn&& fn)
     }
 }
 
-bool sameFolder (const fs::path& a, const fs::path& b)
-{
-    std::error_code error;
-    return fs::equivalent (a, b, error);
-}
-
 // Why a set's folder can no longer be reached (renamed, moved, deleted, its drive removed), or
 // no error while it is there.
 std::error_code goneCause (const fs::path& folder)
@@ -96,21 +90,13 @@ void noteWriteFailure (int i, SlotSelection selection, const std::string& stateR
     juce::Logger::writeToLog (kavra::rack::host::stateWriteLogLine (failures.back(), {}));
 }
 
-// The kind of what stands at the name in the old set's own plugin-states folder (a real
-// folder, no link on the way), from lstat: nothing is opened or followed. 0 when nothing does.
-mode_t ownStateKind (const fs::path& previousSetFolder, const std::string& stateRef)
+// The kind of what stands at a path, by lstat; 0 when nothing does or it cannot be seen.
+unsigned kindAt (const fs::path& path)
 {
-    struct stat folder
+    struct stat status
     {
     };
-    struct stat file
-    {
-    };
-    const auto states = statesFolder (previousSetFolder);
-    if (::lstat (states.c_str(), &folder) != 0 || !S_ISDIR (folder.st_mode) ||
-        ::lstat ((states / stateRef).c_str(), &file) != 0)
-        return 0;
-    return file.st_mode & S_IFMT;
+    return ::lstat (path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0u;
 }
 
 // A file the process may not read goes into the new set as a hard link, which needs no read
@@ -119,7 +105,7 @@ mode_t ownStateKind (const fs::path& previousSetFolder, const std::string& state
 bool linkUnreadable (const std::string& stateRef, const fs::path& setFolder,
                      const fs::path& previousSetFolder, std::error_code& cause)
 {
-    if (ownStateKind (previousSetFolder, stateRef) != S_IFREG)
+    if (whatStandsAt (previousSetFolder, stateRef).ownFile() != S_IFREG)
         return false;
     const auto from = statesFolder (previousSetFolder) / stateRef;
     const auto to = statesFolder (setFolder) / stateRef;
@@ -137,7 +123,7 @@ bool linkUnreadable (const std::string& stateRef, const fs::path& setFolder,
 void carryLink (const std::string& stateRef, const fs::path& setFolder,
                 const fs::path& previousSetFolder, std::vector<StateWriteFailure>& failures)
 {
-    if (ownStateKind (previousSetFolder, stateRef) != S_IFLNK)
+    if (whatStandsAt (previousSetFolder, stateRef).ownFile() != S_IFLNK)
         return;
     std::error_code error;
     const auto target = fs::read_symlink (statesFolder (previousSetFolder) / stateRef, error);
@@ -202,33 +188,51 @@ void carryFile (const std::string& stateRef, const fs::path& setFolder,
     logCarryFailure (failures.back(), previousSetFolder);
 }
 
-// Whether a state file may be written under this name in the folder: nothing is there, or a
-// regular file. A folder, link or FIFO there stays as it is, and the state goes elsewhere.
-bool isFreeForAFile (const fs::path& folder, const std::string& stateRef)
+// Whether a state file may be written under this name in the set folder: nothing is there, or
+// a regular file. A folder, link or FIFO there stays as it is, and the state goes elsewhere.
+bool isFreeForAFile (const fs::path& setFolder, const std::string& stateRef)
 {
-    struct stat status
-    {
-    };
-    if (::lstat ((folder / stateRef).c_str(), &status) != 0)
-        return errno == ENOENT;
-    return S_ISREG (status.st_mode);
+    const auto kind = whatStandsAt (setFolder, stateRef).file;
+    return kind == 0 || kind == S_IFREG;
 }
 
 // A held slot whose plug-in the musician has changed lets go of its file: the file stays in the
 // folder it is in, as it is, and the slot's sound is written under a fresh name. Logged, and
 // told in `setAside` when given.
-void setAsideHeld (int i, SlotSelection selection, Slot& slot, std::vector<juce::String>* setAside)
+void setAsideHeld (int i, SlotSelection selection, Slot& slot, std::vector<SetAsideFile>* setAside)
 {
-    const auto held = slot.stateRef;
-    slot.stateRef = freshName (selection);
+    const SetAsideFile file{ i, selection, slot.stateRef, freshName (selection) };
+    slot.stateRef = file.fresh;
     slot.stateHeld = false;
-    const auto line = kavra::rack::host::setAsideLine (i, selection, held, slot.stateRef);
-    juce::Logger::writeToLog ("Quor Rack: state file set aside for " + line);
+    juce::Logger::writeToLog ("Quor Rack: state file set aside for " +
+                              kavra::rack::host::setAsideLine (file));
     if (setAside != nullptr)
-        setAside->push_back (line);
+        setAside->push_back (file);
 }
 
 } // namespace
+
+unsigned StateEntry::ownFile() const noexcept
+{
+    return folder == S_IFDIR ? file : 0u;
+}
+
+bool StateEntry::isKept() const noexcept
+{
+    return file == S_IFREG || file == S_IFLNK;
+}
+
+StateEntry whatStandsAt (const fs::path& setFolder, const std::string& stateRef)
+{
+    const auto states = statesFolder (setFolder);
+    return { kindAt (states), kindAt (states / stateRef) };
+}
+
+bool isSameSetFolder (const fs::path& previousSetFolder, const fs::path& setFolder)
+{
+    std::error_code error;
+    return fs::equivalent (previousSetFolder, setFolder, error);
+}
 
 bool isBareFileName (const std::string& name)
 {
@@ -246,11 +250,12 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
                                                 const fs::path& setFolder,
                                                 const fs::path& previousSetFolder,
                                                 const std::vector<std::string>& keptStateRefs,
-                                                std::vector<juce::String>* setAside)
+                                                std::vector<SetAsideFile>* setAside)
 {
     const auto states = statesFolder (setFolder);
     fs::create_directories (states);
-    const bool carry = !previousSetFolder.empty() && !sameFolder (previousSetFolder, setFolder);
+    const bool carry =
+        !previousSetFolder.empty() && !isSameSetFolder (previousSetFolder, setFolder);
     std::vector<StateWriteFailure> failures;
 
     // Names held by what is not loaded stay theirs: a loaded slot must not overwrite a file
@@ -295,7 +300,7 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
                      if (carried (i, selection, slot))
                          return;
                      if (!namesAPossibleFile (slot.stateRef) || used.count (slot.stateRef) > 0 ||
-                         !isFreeForAFile (states, slot.stateRef))
+                         !isFreeForAFile (setFolder, slot.stateRef))
                          slot.stateRef = freshName (selection);
                      used.insert (slot.stateRef);
                      std::error_code error;
@@ -353,29 +358,19 @@ bool loadsDespiteNonTextUniqueId (int i, SlotSelection selection, const Slot& sl
     return true;
 }
 
-std::optional<mode_t> modeAt (const fs::path& path)
-{
-    struct stat status
-    {
-    };
-    if (::lstat (path.c_str(), &status) != 0)
-        return std::nullopt;
-    return status.st_mode;
-}
-
 // What stands where a plain state file was looked for: the plugin-states folder on its way, or
 // the state file itself.
 void whatStandsThere (const fs::path& setFolder, UnrestoredState& state)
 {
-    const auto states = statesFolder (setFolder);
+    const auto entry = whatStandsAt (setFolder, state.stateRef);
     state.why = UnrestoredState::Why::notAPlainFile;
-    if (const auto mode = modeAt (states); mode && !S_ISDIR (*mode))
+    if (entry.folder != 0 && entry.folder != S_IFDIR)
     {
         state.why = UnrestoredState::Why::statesNotAFolder;
-        state.found = *mode;
+        state.found = entry.folder;
     }
-    else if (const auto file = modeAt (states / state.stateRef); file && !S_ISREG (*file))
-        state.found = *file;
+    else if (entry.file != 0 && entry.file != S_IFREG)
+        state.found = entry.file;
 }
 
 // Why a state file was not restored, as data; nullopt when there is nothing to tell: restored,

@@ -40,6 +40,16 @@ class PluginCodeSources;
 namespace plugin_state_io
 {
 
+// A held file a save let go of because its slot's sound was changed: it stays in the folder as
+// it was, and the slot's changed sound is saved as `fresh`. FailureText.h words it.
+struct SetAsideFile
+{
+    int track = 0; // counted from 0
+    quor::core::SlotSelection slot{};
+    std::string held;
+    std::string fresh;
+};
+
 // A state file that a save could not write (or carry over from the set's previous folder). What
 // failed, as data: kavra/rack/host/FailureText.h words it.
 struct StateWriteFailure
@@ -85,13 +95,12 @@ struct StateWriteFailure
 // loaded slot takes such a name. A held slot whose plug-in's sound was changed lets go of its
 // file: it takes a fresh name and is no longer held, its sound is written, and the held file is
 // neither written over nor carried (it stays in the folder it is in; no slot of this save takes
-// its name). Each such slot is logged and added to `setAside` (when given) as "track <T>,
-// voice: its file <held file>, which could not be read, is left as it was, and the changed sound
-// is saved as <new file>"; the rack keeps the change even when the save then fails (the file is
-// still there). When
-// previousSetFolder is given and is not setFolder, those files are copied over from it (one
-// the process may not read as a hard link), so a set saved into a new folder keeps them; leave it
-// empty when setFolder already holds them (a copy of that set). A symbolic link at such a name
+// its name). Each such slot is logged and added to `setAside` (when given); the rack keeps the
+// change even when the save then fails (the file is still there), so a caller tells it with the
+// save that succeeds. When previousSetFolder is given and is not setFolder (isSameSetFolder),
+// those files are copied over from it (one the process may not read as a hard link), so a set
+// saved into a new folder keeps them; leave it empty when setFolder already holds them (a copy
+// of that set). A symbolic link at such a name
 // in the previous folder's own plugin-states is carried as a link to the same target when that
 // target is given from the root; one with a relative target is not carried (relativeLink). A
 // name longer than a file name may be names nothing to carry. Returns each state file that could
@@ -104,7 +113,7 @@ std::vector<StateWriteFailure> writeSlotStates (JucePluginHost& host, quor::core
                                                 const std::filesystem::path& setFolder,
                                                 const std::filesystem::path& previousSetFolder = {},
                                                 const std::vector<std::string>& keptStateRefs = {},
-                                                std::vector<juce::String>* setAside = nullptr);
+                                                std::vector<SetAsideFile>* setAside = nullptr);
 
 // A slot whose plug-in was not found or could not be loaded. Its texts are as the set holds
 // them; FailureText.h makes them safe where it shows them.
@@ -172,6 +181,28 @@ struct ReloadReport
 // failed as data, for kavra/rack/host/FailureText.h to word.
 ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
                           const std::filesystem::path& setFolder, const PluginCodeSources& sources);
+
+// What stands at plugin-states and at plugin-states/<stateRef> in a set folder, each by lstat:
+// its kind (S_IFDIR, S_IFREG, S_IFLNK...), or 0 when nothing stands there or it cannot be seen.
+// Nothing is opened, and the state file's entry is never followed; a plugin-states that is a link
+// is passed through to find `file`. A caller that takes only the set's own files (never through
+// a linked plugin-states) reads ownFile().
+struct StateEntry
+{
+    unsigned folder = 0;
+    unsigned file = 0;
+
+    unsigned ownFile() const noexcept;
+    // A state file the set keeps: a plain file, or a symbolic link kept as it is.
+    bool isKept() const noexcept;
+};
+StateEntry whatStandsAt (const std::filesystem::path& setFolder, const std::string& stateRef);
+
+// Whether a save into `setFolder` goes over the set whose files are in `previousSetFolder`: the
+// same folder, however either path reaches it (a link on the way, another spelling). Such a save
+// carries nothing, since the copy of the folder it writes already holds the set's files.
+bool isSameSetFolder (const std::filesystem::path& previousSetFolder,
+                      const std::filesystem::path& setFolder);
 
 // True for a non-empty name with no directory part that is neither "." nor "..".
 bool isBareFileName (const std::string& name);

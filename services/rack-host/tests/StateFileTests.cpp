@@ -677,7 +677,7 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
             << "a fresh plug-in's values are not the set's";
 
         // Saved unchanged: the held file is as it was, and no other file appears.
-        std::vector<juce::String> setAside;
+        std::vector<plugin_state_io::SetAsideFile> setAside;
         ASSERT_TRUE (
             plugin_state_io::writeSlotStates (fresh, loaded, set, {}, {}, &setAside).empty());
         EXPECT_EQ (untouched (file), before);
@@ -699,9 +699,10 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         std::sort (expected.begin(), expected.end());
         EXPECT_EQ (stateFiles (set), expected);
         ASSERT_EQ (setAside.size(), 1u);
-        EXPECT_EQ (setAside[0], "track 4, voice: its file voice.vststate, which could not be read, "
-                                "is left as it was, and the changed sound is saved as " +
-                                    juce::String (newRef));
+        EXPECT_EQ (kavra::rack::host::setAsideLine (setAside[0]),
+                   "track 4, voice: its file voice.vststate, which could not be read, is left as "
+                   "it was, and the changed sound is saved as " +
+                       juce::String (newRef));
         JucePluginHost again;
         ASSERT_TRUE (reload (again));
         EXPECT_TRUE (problems.empty());

@@ -430,4 +430,119 @@ INSTANTIATE_TEST_SUITE_P (SetActions, OwnPlugInNotReadBack,
                                              Gone::fileDamaged),
                           goneName);
 
+// ---------------------------------------------------------------------------------------------
+// Saves that fail after, or because of, a held file
+
+void turnVoice (quor::core::RackController& controller, int track, float p0)
+{
+    controller.apply (quor::core::SetParameter{ track, kVoice, "p0", p0 });
+    testsupport::pumpMessagesUntil ([] { return false; }, 300);
+}
+
+// Track 1's synth with a damaged state file (held) and track 2's plug-in not installed here.
+// The musician turns track 1's knob while the set's folder is away (its drive unplugged): Save
+// lets go of the held file and then fails, since track 2's file cannot be carried. Once the
+// folder is back, the save that succeeds tells the set-aside file and the name the changed sound
+// took; the save after it has nothing more to tell, and the set plays the change.
+TEST_F (SetActions, AFileSetAsideByAFailedSaveIsToldByTheSaveThatSucceeds)
+{
+    loadVoice (0);
+    loadVoice (1);
+    turnVoice (model->controller, 0, 0.3f);
+    const auto set = sets().getChildFile ("Aside.quorrack");
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto held = track (0).voice->stateRef;
+    const auto file = pathOf (set) / "plugin-states" / held;
+    fs::resize_file (file, fs::file_size (file) / 2);
+    auto document = projectOf (set);
+    document["tracks"][1]["voice"]["identity"]["path"] = "/gone/KavraTestSynth.vst3";
+    ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
+    main->doNewSet();
+    main->loadSetFrom (set);
+    ASSERT_TRUE (track (0).voice->stateHeld);
+    ASSERT_FALSE (model->host.hasPlugin (1, kVoice));
+    const auto before = fingerprint (file);
+
+    const auto away = home.getChildFile ("unplugged");
+    ASSERT_TRUE (set.moveFileTo (away));
+    turnVoice (model->controller, 0, 0.9f);
+    main->doSave();
+    EXPECT_TRUE (main->setProblem().startsWith ("Couldn't save the set")) << main->setProblem();
+    const auto fresh = track (0).voice->stateRef;
+    ASSERT_NE (fresh, held) << "the failed save did not let go of the held file";
+
+    ASSERT_TRUE (away.moveFileTo (set));
+    LogCapture saving;
+    main->doSave();
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    EXPECT_TRUE (main->setProblem().startsWith (
+        "The set was saved, and a state file it could not read was set aside"))
+        << main->setProblem();
+    EXPECT_TRUE (main->setProblem().contains ("track 1, voice: its file " + held +
+                                              ", which could not be read, is left as it was, "
+                                              "and the changed sound is saved as " +
+                                              fresh))
+        << main->setProblem();
+    EXPECT_TRUE (logged (saving, "Quor Rack saved the set, setting aside: ")) << saving.text();
+
+    LogCapture again;
+    main->doSave();
+    EXPECT_FALSE (again.text().contains ("setting aside")) << again.text();
+    EXPECT_EQ (fingerprint (file), before) << "the file that could not be read changed";
+    main->doNewSet();
+    main->loadSetFrom (set);
+    ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+    EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.9f, 1e-4f);
+}
+
+// A set restored as root into the musician's own folder: the voice's state file is root's, mode
+// 600, so the musician (the user nobody here) may neither read it nor link it. The slot is held,
+// and the musician turns its knob. Save over the set fails "permission denied", since a save
+// over the set keeps every file of its folder, and says that Save As keeps the work; Save As into
+// another folder does, and that set plays the change. The root's file is as it was.
+TEST_F (SetActions, ASaveOverStoppedByAnotherUsersFileSaysSaveAsKeepsTheWork)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: cannot restore a file as another user";
+    std::ifstream protection ("/proc/sys/fs/protected_hardlinks");
+    int protectedLinks = 0;
+    if (!(protection >> protectedLinks) || protectedLinks != 1)
+        GTEST_SKIP() << "the system links files of other users: the save over succeeds";
+    const auto shared = home.getChildFile ("shared");
+    const auto set = shared.getChildFile ("Restored.quorrack");
+    loadVoice (0);
+    turnVoice (model->controller, 0, 0.3f);
+    main->saveSetTo (set);
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    const auto ref = track (0).voice->stateRef;
+    const auto file = pathOf (set) / "plugin-states" / ref;
+    ASSERT_TRUE (
+        chownAll (pathOf (shared), quor::testing::nobodyUserId(), quor::testing::nobodyGroupId()));
+    ASSERT_EQ (::lchown (file.c_str(), 0, 0), 0);
+    fs::permissions (file, fs::perms::owner_read | fs::perms::owner_write);
+    const auto before = fingerprint (file);
+
+    {
+        const AsOwnerOfTheSet owner;
+        main->doNewSet();
+        main->loadSetFrom (set);
+        ASSERT_TRUE (track (0).voice->stateHeld) << main->setProblem();
+        expectSaveFails (set, set,
+                         { "cannot copy plugin-states/" + juce::String (ref) + " of " +
+                               set.getFullPathName() + " (permission denied)",
+                           "Save As into another folder keeps your work" });
+
+        const auto copy = shared.getChildFile ("Copy.quorrack");
+        main->saveSetTo (copy);
+        ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+        main->doNewSet();
+        main->loadSetFrom (copy);
+        ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
+        EXPECT_FALSE (track (0).voice->stateHeld);
+        EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], 0.9f, 1e-4f);
+    }
+    EXPECT_EQ (fingerprint (file), before) << "the root's file changed";
+}
+
 } // namespace

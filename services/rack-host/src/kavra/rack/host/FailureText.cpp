@@ -383,19 +383,18 @@ juce::String setLoadNotes (const quor::project::ProjectFile& set,
     return notes.joinIntoString ("\n");
 }
 
-juce::String setAsideLine (int track, quor::core::SlotSelection slot, const std::string& held,
-                           const std::string& fresh)
+juce::String setAsideLine (const plugin_state_io::SetAsideFile& file)
 {
-    return slotName (track, slot) + ": its file " + safe (held) +
+    return slotName (file.track, file.slot) + ": its file " + safe (file.held) +
            ", which could not be read, is left as it was, and the changed sound is saved as " +
-           safe (fresh);
+           safe (file.fresh);
 }
 
-juce::String setAsideNote (const std::vector<juce::String>& setAsideLines)
+juce::String setAsideNote (const std::vector<plugin_state_io::SetAsideFile>& files)
 {
     juce::StringArray lines;
-    for (const auto& line : setAsideLines)
-        lines.add (line);
+    for (const auto& file : files)
+        lines.add (setAsideLine (file));
     return "Changed since the set was opened, so saved under a new name: " + listed (lines, 5) +
            ".";
 }
@@ -406,12 +405,50 @@ juce::String setInsideSetText (const juce::String& outer)
            "). Choose a folder outside it.";
 }
 
-juce::String readOnlySetText (const juce::String& locked, bool readOnlyFileSystem)
+juce::String readOnlySetText (const juce::String& locked, bool readOnlyFileSystem,
+                              const juce::String& link, const juce::String& place)
 {
+    const auto through = link.isEmpty()
+                             ? juce::String()
+                             : " (" + logSafe (link) + " is a link to " + logSafe (place) +
+                                   ", and a save writes the new set beside that folder)";
     return logSafe (locked) +
            (readOnlyFileSystem ? " is on a read-only file system" : " is read-only") +
-           ", so the set was not saved over. Save it under another name, or make the folder "
-           "writable.";
+           ", so the set was not saved over" + through +
+           ". Save it under another name, or make the folder writable.";
+}
+
+juce::String linkedSetText (const juce::String& link, const juce::String& end, LinkEnd what)
+{
+    const auto kept = ", so the set was not saved: nothing was written and the link is as it was.";
+    switch (what)
+    {
+        case LinkEnd::missing:
+            return logSafe (link) + " is a link to " + logSafe (end) +
+                   ", which is not there (its drive not connected, or the folder moved or "
+                   "renamed)" +
+                   kept +
+                   " Connect the drive or put the folder back and save again, or save the set "
+                   "under another name.";
+        case LinkEnd::notAFolder:
+            return logSafe (link) + " is a link to " + logSafe (end) + ", which is not a folder" +
+                   kept + " Save the set under another name.";
+        case LinkEnd::notASetFolder:
+            return logSafe (link) + " is a link to " + logSafe (end) +
+                   ", whose name does not end in .quorrack as a set folder's does" + kept +
+                   " Rename that folder and its link, or save the set under another name.";
+        case LinkEnd::loop:
+            break;
+    }
+    return logSafe (link) + " is a link that leads round in a loop of links" + kept +
+           " Point it at the set's folder, or save the set under another name.";
+}
+
+juce::String unreadableInSetAdvice()
+{
+    return "A save over the set keeps every file of its folder, and you may not read this one "
+           "(another user's file, say). Save As into another folder keeps your work; the set "
+           "here stays as it was.";
 }
 
 juce::String exceptionText (const std::exception_ptr& failure)

@@ -93,17 +93,36 @@ juce::String setLoadNotes (const quor::project::ProjectFile& set,
 // A held file a save left where it was because its slot's sound changed: "track 1, voice: its
 // file <held>, which could not be read, is left as it was, and the changed sound is saved as
 // <fresh>".
-juce::String setAsideLine (int track, quor::core::SlotSelection slot, const std::string& held,
-                           const std::string& fresh);
+juce::String setAsideLine (const plugin_state_io::SetAsideFile& file);
 
 // What a save that set held files aside tells: "Changed since the set was opened, so saved under
 // a new name: " and the first few setAsideLines.
-juce::String setAsideNote (const std::vector<juce::String>& setAsideLines);
+juce::String setAsideNote (const std::vector<plugin_state_io::SetAsideFile>& files);
 
 // Why a save was refused before anything changed: the target lies inside the set `outer` (its
 // folder's name), or in `locked`, a folder that is read-only (or on a read-only file system).
+// A set reached through a link (`link`, whose links end at `place`) says so: a save writes the
+// new set beside `place`, so `locked` may be the folder that lies in.
 juce::String setInsideSetText (const juce::String& outer);
-juce::String readOnlySetText (const juce::String& locked, bool readOnlyFileSystem);
+juce::String readOnlySetText (const juce::String& locked, bool readOnlyFileSystem,
+                              const juce::String& link = {}, const juce::String& place = {});
+
+// Where the symbolic link `link`, the set as the musician knows it, leads when a save cannot go
+// there: to `end`, which is not there (a drive not connected, the folder moved or renamed), is no
+// folder, or is a folder whose name is no set's; or round in a loop (`end` unused). The save was
+// refused whole, nothing written and the link left as it is.
+enum class LinkEnd
+{
+    missing,
+    notAFolder,
+    notASetFolder,
+    loop
+};
+juce::String linkedSetText (const juce::String& link, const juce::String& end, LinkEnd what);
+
+// What to do when a save over a set stops at a file of it that may not be read or linked: "Save As
+// into another folder keeps your work...".
+juce::String unreadableInSetAdvice();
 
 // A failure's text, made safe: an exception's what(), or "unknown error".
 juce::String exceptionText (const std::exception_ptr& failure);
