@@ -764,7 +764,7 @@ TEST_F (StateFiles, AHeldPlugInWhoseStateMovesAsItPlaysKeepsItsFileUntilTheMusic
         auto& plugIn = *opened.slotInstance (1, kVoice);
 
         // Played and untouched: its state counts other blocks at every save, and the file stays.
-        std::vector<juce::String> setAside;
+        std::vector<plugin_state_io::SetAsideFile> setAside;
         for (int round = 0; round < 3; ++round)
         {
             testplugins::playOnAudioThread (plugIn, 40);
@@ -775,7 +775,7 @@ TEST_F (StateFiles, AHeldPlugInWhoseStateMovesAsItPlaysKeepsItsFileUntilTheMusic
             EXPECT_EQ (stateFiles (set), std::vector<std::string>{ ref }) << "round " << round;
             EXPECT_EQ (rack.track (1).voice->stateRef, ref);
             EXPECT_TRUE (rack.track (1).voice->stateHeld);
-            EXPECT_TRUE (setAside.empty()) << setAside[0];
+            EXPECT_TRUE (setAside.empty()) << kavra::rack::host::setAsideLine (setAside[0]);
         }
 
         // The musician's act: the file is set aside as it was, the new sound saved.
@@ -791,10 +791,11 @@ TEST_F (StateFiles, AHeldPlugInWhoseStateMovesAsItPlaysKeepsItsFileUntilTheMusic
         std::sort (expected.begin(), expected.end());
         EXPECT_EQ (stateFiles (set), expected);
         ASSERT_EQ (setAside.size(), 1u);
-        EXPECT_EQ (setAside[0], "track 2, voice: its file " + juce::String (ref) +
-                                    ", which could not be read, is left as it was, and the "
-                                    "changed sound is saved as " +
-                                    juce::String (newRef));
+        EXPECT_EQ (kavra::rack::host::setAsideLine (setAside[0]),
+                   "track 2, voice: its file " + juce::String (ref) +
+                       ", which could not be read, is left as it was, and the "
+                       "changed sound is saved as " +
+                       juce::String (newRef));
     }
 }
 
