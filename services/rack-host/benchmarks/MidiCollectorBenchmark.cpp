@@ -1,3 +1,4 @@
+#include "../tests/TrackStreams.h"
 #include "quor/host/MasterProcessor.h"
 #include "quor/host/MidiCollector.h"
 
@@ -13,6 +14,11 @@
 // collector is empty. An iteration's time is the worst of those blocks (on a busy machine it
 // also catches the thread being preempted); the median block and the blocks a burst takes are
 // counters.
+//
+// And the sequencer-role collector (a share per track) under sixteen tracks of a DAW's
+// automation with notes among it, 32,000 messages a second, at 1,024 and 4,096 frames: an
+// iteration's time is the worst block of three seconds of it; the messages left queued after a
+// block (the backlog, at most) and the note-offs that did not come out are counters.
 
 using quor::host::MasterProcessor;
 using quor::host::MidiCollector;
@@ -76,6 +82,72 @@ BENCHMARK (worstBlockAfterBurst)
     ->ArgNames ({ "messages", "late" })
     ->Args ({ 20000, 0 })
     ->Args ({ 20000, 1 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+
+// Times one block of `collector` into `block`, in seconds.
+double timedBlock (MidiCollector& collector, juce::MidiBuffer& block, int frames, double nowMs)
+{
+    block.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    collector.removeNextBlockOfMessages (block, frames, nowMs);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
+    benchmark::DoNotOptimize (block.data.getRawDataPointer());
+    return seconds.count();
+}
+
+void worstBlockOfSixteenTrackStreams (benchmark::State& state)
+{
+    const auto frames = (int) state.range (0);
+    const auto blockMs = 1000.0 * frames / kRate;
+    constexpr double perSecond = 32000.0;
+    constexpr int total = 96000; // three seconds
+    MidiCollector collector (MasterProcessor::kMidiBytesPerSource,
+                             MasterProcessor::kMidiMessagesPerSource,
+                             MidiCollector::ShareBy::channel);
+    collector.reset (kRate);
+    juce::MidiBuffer block;
+    block.ensureSize ((size_t) MasterProcessor::kMidiBytesPerSource);
+    double start = 1.0e7;
+    long mostLeft = 0, noteOffsLost = 0;
+
+    for (auto _ : state)
+    {
+        collector.removeNextBlockOfMessages (block, frames, start);
+        double worst = 0.0;
+        long added = 0, taken = 0, noteOffsSent = 0, noteOffsOut = 0;
+        auto now = start + blockMs;
+        for (; added < total || taken < added; now += blockMs)
+        {
+            for (; added < total && trackstreams::msOf ((int) added, perSecond, start) < now;
+                 ++added)
+            {
+                const auto at = trackstreams::msOf ((int) added, perSecond, start);
+                auto message = trackstreams::message ((int) added);
+                noteOffsSent += message.isNoteOff() ? 1 : 0;
+                message.setTimeStamp (0.001 * at);
+                collector.addMessageToQueue (message, at);
+            }
+            worst = std::max (worst, timedBlock (collector, block, frames, now));
+            for (const auto meta : block)
+                noteOffsOut += meta.getMessage().isNoteOff() ? 1 : 0;
+            taken += block.getNumEvents();
+            mostLeft = std::max (mostLeft, added - taken);
+            if (block.isEmpty() && added == total)
+                break; // a backlog the one-second rule let go of: it never comes
+        }
+        noteOffsLost += noteOffsSent - noteOffsOut;
+        state.SetIterationTime (worst);
+        start = now + 1000.0; // the next iteration starts on an empty collector
+    }
+    state.counters["most_left_after_a_block"] = (double) mostLeft;
+    state.counters["note_offs_lost"] = (double) noteOffsLost;
+}
+
+BENCHMARK (worstBlockOfSixteenTrackStreams)
+    ->ArgNames ({ "frames" })
+    ->Arg (1024)
+    ->Arg (4096)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 
