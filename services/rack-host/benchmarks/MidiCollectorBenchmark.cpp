@@ -13,12 +13,15 @@
 // a block that comes on time or half a second late, and the blocks after it until the
 // collector is empty. An iteration's time is the worst of those blocks (on a busy machine it
 // also catches the thread being preempted); the median block and the blocks a burst takes are
-// counters.
+// counters. The burst goes round the sixteen channels through a collector with one share, as
+// the keyboard side's, or all on one channel through a collector with a share per channel, as
+// the sequencer side's: each block walks past that channel's waiting messages.
 //
 // And the sequencer-role collector (a share per track) under sixteen tracks of a DAW's
 // automation with notes among it, 32,000 messages a second, at 1,024 and 4,096 frames: an
-// iteration's time is the worst block of three seconds of it; the messages left queued after a
-// block (the backlog, at most) and the note-offs that did not come out are counters.
+// iteration's time is the worst block of three seconds of it; the median block, the messages
+// left queued after a block (the backlog, at most) and the note-offs that did not come out are
+// counters.
 
 using quor::host::MasterProcessor;
 using quor::host::MidiCollector;
@@ -30,60 +33,26 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 constexpr double kBlockMs = 1000.0 * kBlock / kRate;
 
-void worstBlockAfterBurst (benchmark::State& state)
+// The times of one iteration's blocks, in seconds.
+class BlockTimes
 {
-    const auto count = (int) state.range (0);
-    const auto lateMs = state.range (1) == 0 ? kBlockMs : 500.0;
-    MidiCollector collector (MasterProcessor::kMidiBytesPerSource,
-                             MasterProcessor::kMidiMessagesPerSource);
-    collector.reset (kRate);
-    juce::MidiBuffer block;
-    block.ensureSize ((size_t) MasterProcessor::kMidiBytesPerSource);
-    const double start = 1.0e7;
-    std::vector<double> took; // each block's time in one burst, in seconds
-    took.reserve (1000);
-    double medians = 0.0;
-    long blocks = 0;
+public:
+    BlockTimes() { times.reserve (1000); }
 
-    for (auto _ : state)
+    void clear() { times.clear(); }
+    void add (double seconds) { times.push_back (seconds); }
+    long count() const { return (long) times.size(); }
+    double worst() const { return *std::max_element (times.begin(), times.end()); }
+    double median()
     {
-        collector.removeNextBlockOfMessages (block, kBlock, start);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto at = start + lateMs * (i + 1) / count;
-            auto message = juce::MidiMessage::controllerEvent (1 + i % 16, 74, i % 128);
-            message.setTimeStamp (0.001 * at);
-            collector.addMessageToQueue (message, at);
-        }
-        took.clear();
-        auto now = start + lateMs;
-        do
-        {
-            block.clear();
-            const auto begin = std::chrono::steady_clock::now();
-            collector.removeNextBlockOfMessages (block, kBlock, now);
-            const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
-            benchmark::DoNotOptimize (block.data.getRawDataPointer());
-            took.push_back (seconds.count());
-            now += kBlockMs;
-        } while (!block.isEmpty());
-        state.SetIterationTime (*std::max_element (took.begin(), took.end()));
-        std::nth_element (took.begin(), took.begin() + (std::ptrdiff_t) took.size() / 2,
-                          took.end());
-        medians += took[took.size() / 2];
-        blocks += (long) took.size();
+        const auto middle = times.begin() + (std::ptrdiff_t) times.size() / 2;
+        std::nth_element (times.begin(), middle, times.end());
+        return *middle;
     }
-    const auto iterations = (double) state.iterations();
-    state.counters["median_block_us"] = medians / iterations * 1.0e6;
-    state.counters["blocks_per_burst"] = (double) blocks / iterations;
-}
 
-BENCHMARK (worstBlockAfterBurst)
-    ->ArgNames ({ "messages", "late" })
-    ->Args ({ 20000, 0 })
-    ->Args ({ 20000, 1 })
-    ->UseManualTime()
-    ->Unit (benchmark::kMicrosecond);
+private:
+    std::vector<double> times;
+};
 
 // Times one block of `collector` into `block`, in seconds.
 double timedBlock (MidiCollector& collector, juce::MidiBuffer& block, int frames, double nowMs)
@@ -95,6 +64,58 @@ double timedBlock (MidiCollector& collector, juce::MidiBuffer& block, int frames
     benchmark::DoNotOptimize (block.data.getRawDataPointer());
     return seconds.count();
 }
+
+void worstBlockAfterBurst (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    const auto lateMs = state.range (1) == 0 ? kBlockMs : 500.0;
+    const auto oneTrack = state.range (2) != 0;
+    MidiCollector collector (
+        MasterProcessor::kMidiBytesPerSource, MasterProcessor::kMidiMessagesPerSource,
+        oneTrack ? MidiCollector::ShareBy::channel : MidiCollector::ShareBy::source);
+    collector.reset (kRate);
+    juce::MidiBuffer block;
+    block.ensureSize ((size_t) MasterProcessor::kMidiBytesPerSource);
+    const double start = 1.0e7;
+    BlockTimes took;
+    double medians = 0.0;
+    long blocks = 0;
+
+    for (auto _ : state)
+    {
+        collector.removeNextBlockOfMessages (block, kBlock, start);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto at = start + lateMs * (i + 1) / count;
+            auto message =
+                juce::MidiMessage::controllerEvent (oneTrack ? 1 : 1 + i % 16, 74, i % 128);
+            message.setTimeStamp (0.001 * at);
+            collector.addMessageToQueue (message, at);
+        }
+        took.clear();
+        auto now = start + lateMs;
+        do
+        {
+            took.add (timedBlock (collector, block, kBlock, now));
+            now += kBlockMs;
+        } while (!block.isEmpty());
+        state.SetIterationTime (took.worst());
+        medians += took.median();
+        blocks += took.count();
+    }
+    const auto iterations = (double) state.iterations();
+    state.counters["median_block_us"] = medians / iterations * 1.0e6;
+    state.counters["blocks_per_burst"] = (double) blocks / iterations;
+}
+
+BENCHMARK (worstBlockAfterBurst)
+    ->ArgNames ({ "messages", "late", "one_track" })
+    ->Args ({ 20000, 0, 0 })
+    ->Args ({ 20000, 1, 0 })
+    ->Args ({ 20000, 0, 1 })
+    ->Args ({ 20000, 1, 1 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 
 void worstBlockOfSixteenTrackStreams (benchmark::State& state)
 {
@@ -110,11 +131,13 @@ void worstBlockOfSixteenTrackStreams (benchmark::State& state)
     block.ensureSize ((size_t) MasterProcessor::kMidiBytesPerSource);
     double start = 1.0e7;
     long mostLeft = 0, noteOffsLost = 0;
+    BlockTimes took;
+    double medians = 0.0;
 
     for (auto _ : state)
     {
         collector.removeNextBlockOfMessages (block, frames, start);
-        double worst = 0.0;
+        took.clear();
         long added = 0, taken = 0, noteOffsSent = 0, noteOffsOut = 0;
         auto now = start + blockMs;
         for (; added < total || taken < added; now += blockMs)
@@ -128,7 +151,7 @@ void worstBlockOfSixteenTrackStreams (benchmark::State& state)
                 message.setTimeStamp (0.001 * at);
                 collector.addMessageToQueue (message, at);
             }
-            worst = std::max (worst, timedBlock (collector, block, frames, now));
+            took.add (timedBlock (collector, block, frames, now));
             for (const auto meta : block)
                 noteOffsOut += meta.getMessage().isNoteOff() ? 1 : 0;
             taken += block.getNumEvents();
@@ -137,9 +160,11 @@ void worstBlockOfSixteenTrackStreams (benchmark::State& state)
                 break; // a backlog the one-second rule let go of: it never comes
         }
         noteOffsLost += noteOffsSent - noteOffsOut;
-        state.SetIterationTime (worst);
+        state.SetIterationTime (took.worst());
+        medians += took.median();
         start = now + 1000.0; // the next iteration starts on an empty collector
     }
+    state.counters["median_block_us"] = medians / (double) state.iterations() * 1.0e6;
     state.counters["most_left_after_a_block"] = (double) mostLeft;
     state.counters["note_offs_lost"] = (double) noteOffsLost;
 }

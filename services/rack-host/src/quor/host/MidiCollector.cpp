@@ -21,6 +21,7 @@ constexpr std::size_t kRecordHeaderBytes = kTakenOffset + 1;
 
 // The messages without a MIDI channel have a share of their own, after the sixteen channels'.
 constexpr int kSystemShare = 16;
+static_assert (kSystemShare < MidiCollector::kMaxShares);
 
 // The one-second rule, and how far from the counter a stamp may be before it is taken as now.
 constexpr double kKeptSeconds = 1.0;
@@ -112,15 +113,13 @@ int releaseIndexOf (const juce::uint8* data, int numBytes) noexcept
 class BlockShares
 {
 public:
-    BlockShares (int bytes, int messages, int numShares) noexcept
+    BlockShares (int bytes, int messages) noexcept
         : room (bytes)
-        , allUsed ((std::uint32_t) ((1u << numShares) - 1u))
     {
         left.fill (messages);
     }
 
     bool used (int share) const noexcept { return ((usedShares >> share) & 1u) != 0; }
-    bool allSharesUsed() const noexcept { return usedShares == allUsed; }
 
     // Counts a message of `numBytes` against `share`; false when the block has no room left
     // for it.
@@ -135,10 +134,9 @@ public:
     }
 
 private:
-    std::array<int, kSystemShare + 1> left;
+    std::array<int, MidiCollector::kMaxShares> left;
     int room;
     std::uint32_t usedShares = 0;
-    const std::uint32_t allUsed;
 };
 
 // The position of `midi`'s last event, or the lowest position when it holds none.
@@ -164,10 +162,7 @@ void MidiCollector::reset (double newSampleRate)
     const juce::ScopedLock sl (lock);
     jassert (newSampleRate > 0.0);
     sampleRate = newSampleRate;
-    queue.clear();
-    head = 0;
-    ruleEnd = 0;
-    keptReleases.reset();
+    clearQueue();
     lastCallbackMs = juce::Time::getMillisecondCounterHiRes();
 }
 
@@ -303,11 +298,17 @@ void MidiCollector::skipTaken() noexcept
         head = nextAfter (head);
     ruleEnd = std::max (ruleEnd, head);
     if (head == queue.size())
-    {
-        queue.clear();
-        head = 0;
-        ruleEnd = 0;
-    }
+        clearQueue();
+}
+
+void MidiCollector::clearQueue() noexcept
+{
+    queue.clear();
+    head = 0;
+    ruleEnd = 0;
+    keptReleases.reset();
+    queuedMessages = 0;
+    queuedPerShare.fill (0);
 }
 
 int MidiCollector::shareOf (const juce::uint8* data) const noexcept
@@ -338,6 +339,8 @@ void MidiCollector::insertRecord (std::size_t at, double stamp, const juce::uint
     const auto where = queue.begin() + (std::ptrdiff_t) at;
     const auto inserted = queue.insert (where, header, header + kRecordHeaderBytes);
     queue.insert (inserted + (std::ptrdiff_t) kRecordHeaderBytes, data, data + numBytes);
+    ++queuedPerShare[(size_t) shareOf (data)];
+    ++queuedMessages;
 }
 
 double MidiCollector::stampAt (std::size_t offset) const noexcept
@@ -367,6 +370,8 @@ bool MidiCollector::takenAt (std::size_t offset) const noexcept
 void MidiCollector::markTaken (std::size_t offset) noexcept
 {
     queue[offset + kTakenOffset] = 1;
+    --queuedPerShare[(size_t) shareOf (dataAt (offset))];
+    --queuedMessages;
 }
 
 std::size_t MidiCollector::nextAfter (std::size_t offset) const noexcept
@@ -387,11 +392,11 @@ void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSa
     const auto lastBlock = 0.001 * lastCallbackMs;
     lastCallbackMs = nowMs;
 
-    BlockShares shares (bytesPerBlock, messagesPerBlock,
-                        shareBy == ShareBy::source ? 1 : kSystemShare + 1);
+    BlockShares shares (bytesPerBlock, messagesPerBlock);
     auto destLast = lastPositionIn (dest);
-    for (auto offset = head; offset < queue.size() && !shares.allSharesUsed();
-         offset = nextAfter (offset))
+    // The messages this block may still take: the walk ends after the last of them.
+    auto open = queuedMessages;
+    for (auto offset = head; offset < queue.size() && open > 0; offset = nextAfter (offset))
     {
         if (takenAt (offset))
             continue;
@@ -414,6 +419,9 @@ void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSa
         if (offset < ruleEnd)
             forgetKeptRelease (data, numBytes);
         markTaken (offset);
+        --open;
+        if (shares.used (share))
+            open -= queuedPerShare[(size_t) share]; // they wait for the next block
     }
     skipTaken();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <vector>
@@ -37,8 +38,9 @@ namespace quor::host
 //   let go still goes out, and the master processor's SoundingNotes keeps it from the voice.
 // - Nothing the audio thread calls allocates. The queue is reserved here (kReservedQueueBytes);
 //   only a producer grows it, allocating and freeing without the lock held. A block walks the
-//   queue from its oldest message until every share is used or the room is, past the messages
-//   of shares already used: at most the one second (and the kept releases) the rule leaves.
+//   queue from its oldest message to the last one of a share it has not used up (or until its
+//   room is), past the waiting messages of shares already used: at most the one second (and
+//   the kept releases) that the rule leaves.
 //
 // Stamps are seconds on the millisecond counter, juce::Time::getMillisecondCounterHiRes(): the
 // keyboard and the rail stamp with it. JUCE 7.0.5's ALSA input on Linux stamps with the 32-bit
@@ -65,6 +67,9 @@ public:
         source,
         channel
     };
+
+    // The most shares a collector counts: sixteen channels and the messages without one.
+    static constexpr int kMaxShares = 17;
 
     // Allocates the queue. Message thread.
     explicit MidiCollector (int bytesPerBlock = kDefaultBytesPerBlock,
@@ -106,6 +111,7 @@ private:
     bool keepRelease (const juce::uint8* data, int numBytes) noexcept;
     void forgetKeptRelease (const juce::uint8* data, int numBytes) noexcept;
     void skipTaken() noexcept;
+    void clearQueue() noexcept;
     int shareOf (const juce::uint8* data) const noexcept;
     std::size_t firstRecordAfter (double stamp) const noexcept;
     void insertRecord (std::size_t at, double stamp, const juce::uint8* data,
@@ -130,6 +136,9 @@ private:
     // Where the one-second rule stopped: what is not taken before it is a kept release.
     std::size_t ruleEnd = 0;
     Releases keptReleases;
+    // The messages not taken, in all and of each share.
+    int queuedMessages = 0;
+    std::array<int, kMaxShares> queuedPerShare{};
     double newestStamp = 0.0;
     double sampleRate = 44100.0;
     double lastCallbackMs = juce::Time::getMillisecondCounterHiRes();
