@@ -1,8 +1,9 @@
 // A dense burst through one MIDI collector, as the master processor holds it: each block takes
-// no more than the room its buffer keeps for the source and the source's share of a voice's
-// events, everything comes out in order within the following blocks, and nothing allocates on
-// the audio thread. Counted by the hooks of this
-// executable (RealtimeHooks.cpp).
+// no more than the room its buffer keeps for the source and, for each voice, the source's share
+// of the voice's events, everything comes out in order within the following blocks, and nothing
+// allocates on the audio thread. Counted by the hooks of this executable (RealtimeHooks.cpp).
+// The burst's channels take turns, so a block's bytes run out before any channel's share: the
+// order holds across the channels too.
 
 #include "RealtimeHooks.h"
 #include "quor/host/MasterProcessor.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using quor::host::MasterProcessor;
@@ -26,15 +29,31 @@ constexpr double kBlockMs = 1000.0 * kBlock / kRate;
 constexpr int kReserve = MasterProcessor::kMidiBytesPerSource;
 constexpr int kMessages = MasterProcessor::kMidiMessagesPerSource;
 
+using ShareBy = MidiCollector::ShareBy;
+
 struct Burst
 {
     int messages;
     double lateMs; // how long the block after the burst comes after the one before it
+    ShareBy shareBy;
 };
 
 std::ostream& operator<< (std::ostream& out, const Burst& b)
 {
-    return out << b.messages << " messages, block after " << b.lateMs << " ms";
+    return out << b.messages << " messages, block after " << b.lateMs << " ms, shares by "
+               << (b.shareBy == ShareBy::source ? "source" : "channel");
+}
+
+// The most messages of one share in `block`: all of them for a collector that shares by
+// source, the busiest channel's for one that shares by channel.
+int mostOfOneShare (const juce::MidiBuffer& block, ShareBy shareBy)
+{
+    if (shareBy == ShareBy::source)
+        return block.getNumEvents();
+    std::array<int, 17> perChannel{};
+    for (const auto meta : block)
+        ++perChannel[(size_t) meta.getMessage().getChannel()];
+    return *std::max_element (perChannel.begin(), perChannel.end());
 }
 
 // Message i of a burst, distinct for every i below 245,760: controllers on all sixteen
@@ -60,8 +79,8 @@ class CollectorBursts : public testing::TestWithParam<Burst>
 TEST_P (CollectorBursts, EveryBlockFitsItsBufferAndEveryMessageComesOutInOrder)
 {
     ASSERT_TRUE (realtime::hooksReady());
-    const auto [count, lateMs] = GetParam();
-    MidiCollector collector (kReserve, kMessages);
+    const auto [count, lateMs, shareBy] = GetParam();
+    MidiCollector collector (kReserve, kMessages, shareBy);
     collector.reset (kRate);
     juce::MidiBuffer block;
     block.ensureSize ((size_t) kReserve); // as the master processor keeps it
@@ -91,7 +110,7 @@ TEST_P (CollectorBursts, EveryBlockFitsItsBufferAndEveryMessageComesOutInOrder)
         watching = false;
         SCOPED_TRACE (testing::Message() << "block " << b);
         EXPECT_LE (block.data.size(), kReserve);
-        EXPECT_LE (block.getNumEvents(), kMessages);
+        EXPECT_LE (mostOfOneShare (block, shareBy), kMessages);
         EXPECT_EQ (block.data.begin(), storage) << "the block's buffer grew";
         for (const auto meta : block)
         {
@@ -116,13 +135,21 @@ TEST_P (CollectorBursts, EveryBlockFitsItsBufferAndEveryMessageComesOutInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P (Collector, CollectorBursts,
-                          testing::Values (Burst{ 100, kBlockMs }, Burst{ 100, 500.0 },
-                                           Burst{ 6000, kBlockMs }, Burst{ 6000, 500.0 },
-                                           Burst{ 20000, kBlockMs }, Burst{ 20000, 500.0 }),
+                          testing::ValuesIn (
+                              []
+                              {
+                                  std::vector<Burst> bursts;
+                                  for (const auto shareBy : { ShareBy::source, ShareBy::channel })
+                                      for (const auto count : { 100, 6000, 20000 })
+                                          for (const auto late : { kBlockMs, 500.0 })
+                                              bursts.push_back ({ count, late, shareBy });
+                                  return bursts;
+                              }()),
                           [] (const auto& info)
                           {
                               return std::to_string (info.param.messages) +
-                                     (info.param.lateMs > kBlockMs ? "HalfASecondLate" : "OnTime");
+                                     (info.param.lateMs > kBlockMs ? "HalfASecondLate" : "OnTime") +
+                                     (info.param.shareBy == ShareBy::source ? "" : "PerChannel");
                           });
 
 } // namespace

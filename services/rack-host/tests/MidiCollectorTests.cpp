@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <vector>
 
 using quor::host::MidiCollector;
@@ -78,29 +79,42 @@ INSTANTIATE_TEST_SUITE_P (Collector, LateBlocks,
                                            Late{ "ThirtyThreeBlocksLate1024", 1024, 33.0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+juce::MidiMessage stampedAt (juce::MidiMessage message, double ms)
+{
+    message.setTimeStamp (0.001 * ms);
+    return message;
+}
+
+// The messages of the blocks taken `blockMs` apart from `firstBlockMs` on, with the messages of
+// `timeline` (each at its stamp, in milliseconds, in order) added as their time comes, until
+// a block after the last message comes empty.
+std::vector<juce::MidiMessage> blocksAlong (MidiCollector& collector,
+                                            const std::vector<juce::MidiMessage>& timeline,
+                                            int blockSize, double firstBlockMs, double blockMs)
+{
+    std::vector<juce::MidiMessage> got;
+    juce::MidiBuffer block;
+    size_t next = 0;
+    for (auto [now, b] = std::pair{ firstBlockMs, 0 }; b < 100000; now += blockMs, ++b)
+    {
+        for (; next < timeline.size() && 1000.0 * timeline[next].getTimeStamp() <= now; ++next)
+            collector.addMessageToQueue (timeline[next], 1000.0 * timeline[next].getTimeStamp());
+        block.clear();
+        collector.removeNextBlockOfMessages (block, blockSize, now);
+        for (const auto meta : block)
+            got.push_back (meta.getMessage());
+        if (next == timeline.size() && block.isEmpty())
+            break;
+    }
+    return got;
+}
+
 // The messages of `collector`'s next blocks, taken `blockMs` apart from `nowMs` on, until one
 // comes empty.
 std::vector<juce::MidiMessage> drain (MidiCollector& collector, int blockSize, double nowMs,
                                       double blockMs)
 {
-    std::vector<juce::MidiMessage> got;
-    juce::MidiBuffer block;
-    for (int b = 0; b < 1000; ++b, nowMs += blockMs)
-    {
-        block.clear();
-        collector.removeNextBlockOfMessages (block, blockSize, nowMs);
-        if (block.isEmpty())
-            break;
-        for (const auto meta : block)
-            got.push_back (meta.getMessage());
-    }
-    return got;
-}
-
-juce::MidiMessage stampedAt (juce::MidiMessage message, double ms)
-{
-    message.setTimeStamp (0.001 * ms);
-    return message;
+    return blocksAlong (collector, {}, blockSize, nowMs, blockMs);
 }
 
 std::vector<juce::String> descriptionsOf (const std::vector<juce::MidiMessage>& messages)
@@ -111,38 +125,169 @@ std::vector<juce::String> descriptionsOf (const std::vector<juce::MidiMessage>& 
     return out;
 }
 
-// While the audio device is stopped, the collector keeps one second of MIDI. A note played
-// just before the last block and released just after it is let go as a whole once a message
-// comes over a second after the release: the note-on went with its note-off. (The note-on
-// stamped before the last block used to stay, its note-off gone, and the note hung.)
-TEST (MidiCollectorOneSecondRule, DropsANoteOnWithItsNoteOff)
+struct Stall
+{
+    double stallSeconds; // how long no block comes after the one that took key A
+    double gapSeconds;   // from A's release to key B
+};
+
+std::ostream& operator<< (std::ostream& out, const Stall& s)
+{
+    return out << "no block for " << s.stallSeconds << " s, B " << s.gapSeconds << " s later";
+}
+
+class StalledBlocks : public testing::TestWithParam<Stall>
+{
+};
+
+// Key A is played and a block takes it; then no block comes for a while (a stalled device, a
+// machine swapping) as A is let go and key B is played and let go. The blocks after the stall
+// hand over A's note-off before B: every note-on that went out gets its note-off. (B's arrival
+// over a second after A's release dropped that note-off, and A sounded until a panic.)
+TEST_P (StalledBlocks, EveryNoteOnThatWentOutGetsItsNoteOff)
+{
+    const auto [stallSeconds, gapSeconds] = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr double blockMs = 1000.0 * blockSize / rate;
+    MidiCollector collector;
+    collector.reset (rate);
+    const double start = 1.0e7;
+
+    const auto aOn = stampedAt (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), start + 1.0);
+    const auto aOff = stampedAt (juce::MidiMessage::noteOff (1, 60), start + 100.0);
+    const auto bAt = start + 100.0 + 1000.0 * gapSeconds;
+    const auto bOn = stampedAt (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), bAt);
+    const auto bOff = stampedAt (juce::MidiMessage::noteOff (1, 64), bAt + 100.0);
+
+    auto got = blocksAlong (collector, { aOn }, blockSize, start, blockMs);
+    ASSERT_EQ (descriptionsOf (got), descriptionsOf ({ aOn })) << "the blocks before the stall";
+    // The blocks above end at the third, which found the queue empty.
+    const auto after = blocksAlong (collector, { aOff, bOn, bOff }, blockSize,
+                                    start + 2 * blockMs + 1000.0 * stallSeconds, blockMs);
+    got.insert (got.end(), after.begin(), after.end());
+    EXPECT_EQ (descriptionsOf (got), descriptionsOf ({ aOn, aOff, bOn, bOff }));
+}
+
+INSTANTIATE_TEST_SUITE_P (OneSecondRule, StalledBlocks,
+                          testing::ValuesIn (
+                              []
+                              {
+                                  std::vector<Stall> stalls;
+                                  for (const auto stall : { 0.5, 1.5, 2.5 })
+                                      for (const auto gap : { 0.5, 1.0, 2.0 })
+                                          stalls.push_back ({ stall, gap });
+                                  return stalls;
+                              }()),
+                          [] (const auto& info)
+                          {
+                              return "Stall" +
+                                     std::to_string ((int) (1000 * info.param.stallSeconds)) +
+                                     "msGap" +
+                                     std::to_string ((int) (1000 * info.param.gapSeconds)) + "ms";
+                          });
+
+// While the audio device is stopped, the collector keeps one second of MIDI, and every release
+// older than that: a message stamped 300 ms after the last block, then one 1.4 s after it. A
+// release stays queued whether its note-on went out or not (the voice's table of sounding notes
+// keeps a note-off for a silent note from it); whatever else is older is let go.
+TEST (MidiCollectorOneSecondRule, KeepsEveryReleaseAndLetsTheRestGo)
 {
     constexpr double rate = 48000.0;
     struct Case
     {
         const char* name;
-        double noteOnMs; // from the last block
+        juce::MidiMessage message;
+        bool kept;
     };
-    for (const auto& c : { Case{ "note-on just before the last block", -0.5 },
-                           Case{ "note-on after the last block", 0.5 } })
+    const Case cases[] = {
+        { "note-off", juce::MidiMessage::noteOff (3, 60), true },
+        { "note-on at velocity 0", juce::MidiMessage::noteOn (3, 60, (juce::uint8) 0), true },
+        { "sustain pedal up", juce::MidiMessage::controllerEvent (3, 64, 0), true },
+        { "sustain pedal at 63", juce::MidiMessage::controllerEvent (3, 64, 63), true },
+        { "All Sound Off", juce::MidiMessage::allSoundOff (3), true },
+        { "All Notes Off", juce::MidiMessage::allNotesOff (3), true },
+        { "sustain pedal down", juce::MidiMessage::controllerEvent (3, 64, 64), false },
+        { "note-on", juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), false },
+        { "modulation", juce::MidiMessage::controllerEvent (3, 1, 0), false },
+        { "pitch wheel", juce::MidiMessage::pitchWheel (3, 0), false },
+        { "program change", juce::MidiMessage::programChange (3, 5), false },
+    };
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         MidiCollector collector;
         collector.reset (rate);
-        juce::MidiBuffer block;
         const double last = 1.0e7;
-        collector.removeNextBlockOfMessages (block, 256, last);
+        const auto old = stampedAt (c.message, last + 300.0);
+        const auto later =
+            stampedAt (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), last + 1400.0);
+        const auto blockMs = 256 / rate * 1000.0;
+        drain (collector, 256, last, blockMs);
+        for (const auto& m : { old, later })
+            collector.addMessageToQueue (m, 1000.0 * m.getTimeStamp());
 
-        const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
-        const auto noteOff = juce::MidiMessage::noteOff (1, 60);
-        const auto later = juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90);
-        collector.addMessageToQueue (stampedAt (noteOn, last + c.noteOnMs), last + 1.0);
-        collector.addMessageToQueue (stampedAt (noteOff, last + 300.0), last + 300.0);
-        collector.addMessageToQueue (stampedAt (later, last + 1400.0), last + 1400.0);
-
-        const auto got = drain (collector, 256, last + 1500.0, 256 / rate * 1000.0);
-        EXPECT_EQ (descriptionsOf (got), descriptionsOf ({ later }));
+        const auto got = drain (collector, 256, last + 1500.0, blockMs);
+        EXPECT_EQ (descriptionsOf (got),
+                   descriptionsOf (c.kept ? std::vector{ old, later } : std::vector{ later }));
     }
+}
+
+// Half a minute of notes, pedal and All Notes Off on two channels while the audio device is
+// stopped: the collector keeps the last second and one of each release before it, no more.
+// Nothing is left sounding once the device runs again.
+TEST (MidiCollectorOneSecondRule, AStoppedDeviceGathersOneOfEachReleaseBeforeTheLastSecond)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    MidiCollector collector;
+    collector.reset (rate);
+    const double last = 1.0e7;
+    const auto blockMs = 1000.0 * blockSize / rate;
+    drain (collector, blockSize, last, blockMs);
+
+    // Each 10 ms, on channel 1 then 2: a note-on, its note-off, and each second the pedal down,
+    // then up, then All Notes Off.
+    constexpr int steps = 3000;
+    int lastSecond = 0; // messages stamped in the last second
+    for (int i = 0; i < steps; ++i)
+    {
+        const auto at = last + 10.0 * (i + 1);
+        const auto channel = 1 + i % 2;
+        std::vector<juce::MidiMessage> step{ juce::MidiMessage::noteOn (channel, i % 128,
+                                                                        (juce::uint8) 100),
+                                             juce::MidiMessage::noteOff (channel, i % 128) };
+        if (i % 100 == 0)
+            step.push_back (juce::MidiMessage::controllerEvent (channel, 64, 127));
+        if (i % 100 == 50)
+            step.push_back (juce::MidiMessage::controllerEvent (channel, 64, 0));
+        if (i % 100 == 99)
+            step.push_back (juce::MidiMessage::allNotesOff (channel));
+        for (const auto& m : step)
+            collector.addMessageToQueue (stampedAt (m, at), at);
+        if (at >= last + 10.0 * steps - 1000.0)
+            lastSecond += (int) step.size();
+    }
+
+    const auto got = drain (collector, blockSize, last + 10.0 * steps + 1.0, blockMs);
+    // One note-off per note and channel, one pedal-up and one All Notes Off per channel.
+    EXPECT_LE ((int) got.size(), lastSecond + 2 * (128 + 2));
+    EXPECT_GE ((int) got.size(), lastSecond);
+    std::set<std::pair<int, int>> sounding;
+    std::set<int> pedalsDown;
+    for (const auto& m : got)
+    {
+        if (m.isNoteOn())
+            sounding.insert ({ m.getChannel(), m.getNoteNumber() });
+        else if (m.isNoteOff())
+            sounding.erase ({ m.getChannel(), m.getNoteNumber() });
+        else if (m.isSustainPedalOn())
+            pedalsDown.insert (m.getChannel());
+        else if (m.isSustainPedalOff())
+            pedalsDown.erase (m.getChannel());
+    }
+    EXPECT_TRUE (sounding.empty());
+    EXPECT_TRUE (pedalsDown.empty());
 }
 
 // JUCE 7.0.5's ALSA input stamps with the 32-bit millisecond counter, which wraps after 49.7

@@ -30,10 +30,11 @@ namespace quor::host
 //   its own MIDI, play-head position and block count.
 // - processBlock allocates nothing, takes no lock of its own and never throws in steady state:
 //   every buffer is sized in the constructor and prepareToPlay (at least 4096 samples) and no
-//   part is longer. Each collector hands a block at most kMidiBytesPerSource and
-//   kMidiMessagesPerSource and keeps the rest for the next blocks, so the sources never outgrow
-//   a buffer's reserve nor what a VST3 voice is handed; the two collectors lock inside, for the
-//   length of a copy.
+//   part is longer. Each collector hands a block at most kMidiBytesPerSource, and each voice at
+//   most kMidiMessagesPerSource (the keyboard collector feeds one track; the sequencer collector
+//   counts each channel, that is each track, for itself), and keeps the rest for the next
+//   blocks, so the sources never outgrow a buffer's reserve nor what a VST3 voice is handed;
+//   the two collectors lock inside, for the length of a copy.
 // - Every processor gets a buffer with every input channel it was told about: a plug-in with a
 //   side-chain input runs in a wider buffer and reads silence there.
 // - A voice gets its track's MIDI in the order it came, whatever the sources (VoiceMidi).
@@ -66,7 +67,8 @@ public:
     static constexpr int kTrackMidiBytes = kSequencerMidiBytes + kMidiBytesPerSource;
     // JUCE 7.0.5's VST3 host hands a plug-in at most 2048 events a block, the most Steinberg's
     // host checker allows, and silently drops the rest, note-offs among them. The two
-    // collectors share what the in-process sequencer leaves of that, so no voice meets more.
+    // collectors share what the in-process sequencer leaves of that, so no voice meets more:
+    // each hands a voice at most this many messages a block.
     static constexpr int kVst3EventsPerBlock = 2048;
     static constexpr int kMidiMessagesPerSource =
         (kVst3EventsPerBlock - InProcessSequencerSource::kMaxMessagesPerBlock) / 2;
@@ -171,7 +173,8 @@ private:
     juce::MidiBuffer emptyMidi;
     VoiceMidi voiceMidi;
 
-    MidiCollector sequencerIn{ kMidiBytesPerSource, kMidiMessagesPerSource };
+    MidiCollector sequencerIn{ kMidiBytesPerSource, kMidiMessagesPerSource,
+                               MidiCollector::ShareBy::channel };
     MidiCollector keyboardIn{ kMidiBytesPerSource, kMidiMessagesPerSource };
     std::atomic<InProcessSequencerSource*> sequencerSource{ nullptr };
     juce::MidiBuffer sequencerMidi;

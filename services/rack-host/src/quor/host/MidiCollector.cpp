@@ -3,6 +3,7 @@
 #include "quor/host/MidiBufferBytes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,14 @@ namespace quor::host
 namespace
 {
 
-constexpr std::size_t kRecordHeaderBytes = sizeof (double) + sizeof (juce::uint16);
+// A queued message: its stamp, its size, whether it is taken, then its bytes.
+constexpr std::size_t kSizeOffset = sizeof (double);
+constexpr std::size_t kTakenOffset = kSizeOffset + sizeof (juce::uint16);
+constexpr std::size_t kRecordHeaderBytes = kTakenOffset + 1;
+
+// The messages without a MIDI channel have a share of their own, after the sixteen channels'.
+constexpr int kSystemShare = 16;
+static_assert (kSystemShare < MidiCollector::kMaxShares);
 
 // The one-second rule, and how far from the counter a stamp may be before it is taken as now.
 constexpr double kKeptSeconds = 1.0;
@@ -73,6 +81,64 @@ std::int64_t samplesAfter (double stamp, double fromSeconds, double sampleRate) 
     return (std::int64_t) juce::jlimit (-1.0e12, 1.0e12, (stamp - fromSeconds) * sampleRate);
 }
 
+// Where a message the one-second rule never lets go lies in a set of kept releases, or -1 for
+// any other message: a note-off (or a note-on at velocity 0), a sustain pedal going up, All
+// Sound Off, All Notes Off. Losing one of them can leave a note sounding until a panic.
+int releaseIndexOf (const juce::uint8* data, int numBytes) noexcept
+{
+    constexpr int notes = 128, pedalUps = 16 * notes, allSoundOffs = pedalUps + 16,
+                  allNotesOffs = allSoundOffs + 16;
+    if (numBytes < 3)
+        return -1;
+    const auto channel = data[0] & 0x0f;
+    const auto type = data[0] & 0xf0;
+    if (type == 0x80 || (type == 0x90 && data[2] == 0))
+        return channel * notes + (data[1] & 0x7f);
+    if (type != 0xb0)
+        return -1;
+    switch (data[1])
+    {
+        case 64:
+            return data[2] < 64 ? pedalUps + channel : -1;
+        case 120:
+            return allSoundOffs + channel;
+        case 123:
+            return allNotesOffs + channel;
+        default:
+            return -1;
+    }
+}
+
+// What one block may still take: bytes in all, and messages for each share.
+class BlockShares
+{
+public:
+    BlockShares (int bytes, int messages) noexcept
+        : room (bytes)
+    {
+        left.fill (messages);
+    }
+
+    bool used (int share) const noexcept { return ((usedShares >> share) & 1u) != 0; }
+
+    // Counts a message of `numBytes` against `share`; false when the block has no room left
+    // for it.
+    bool take (int share, int numBytes) noexcept
+    {
+        if (kEventHeaderBytes + numBytes > room)
+            return false;
+        room -= kEventHeaderBytes + numBytes;
+        if (--left[(size_t) share] == 0)
+            usedShares |= 1u << share;
+        return true;
+    }
+
+private:
+    std::array<int, MidiCollector::kMaxShares> left;
+    int room;
+    std::uint32_t usedShares = 0;
+};
+
 // The position of `midi`'s last event, or the lowest position when it holds none.
 int lastPositionIn (const juce::MidiBuffer& midi) noexcept
 {
@@ -81,9 +147,11 @@ int lastPositionIn (const juce::MidiBuffer& midi) noexcept
 
 } // namespace
 
-MidiCollector::MidiCollector (int bytesPerBlockToUse, int messagesPerBlockToUse)
+MidiCollector::MidiCollector (int bytesPerBlockToUse, int messagesPerBlockToUse,
+                              ShareBy shareByToUse)
     : bytesPerBlock (bytesPerBlockToUse)
     , messagesPerBlock (messagesPerBlockToUse)
+    , shareBy (shareByToUse)
 {
     jassert (bytesPerBlock > kEventHeaderBytes && messagesPerBlock > 0);
     queue.reserve (kReservedQueueBytes);
@@ -94,8 +162,7 @@ void MidiCollector::reset (double newSampleRate)
     const juce::ScopedLock sl (lock);
     jassert (newSampleRate > 0.0);
     sampleRate = newSampleRate;
-    queue.clear();
-    head = 0;
+    clearQueue();
     lastCallbackMs = juce::Time::getMillisecondCounterHiRes();
 }
 
@@ -131,20 +198,26 @@ void MidiCollector::addMessageToQueue (const juce::MidiMessage& message, double 
 bool MidiCollector::tryQueue (double stamp, const juce::uint8* data, int numBytes) noexcept
 {
     const auto recordBytes = kRecordHeaderBytes + (std::size_t) numBytes;
-    if (queue.size() + recordBytes > queue.capacity() && head > 0)
-    {
-        // What the audio thread took makes room: a move, no allocation.
-        queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) head);
-        head = 0;
-    }
+    if (queue.size() + recordBytes > queue.capacity())
+        squeeze(); // what is taken makes room: moves, no allocation
     if (queue.size() + recordBytes > queue.capacity())
         return false;
 
     const auto empty = head == queue.size();
     const auto at = empty || stamp >= newestStamp ? queue.size() : firstRecordAfter (stamp);
+    if (at < ruleEnd)
+    {
+        // Older than messages the one-second rule has passed over: it applies at once.
+        if (keepRelease (data, numBytes))
+        {
+            insertRecord (at, stamp, data, numBytes);
+            ruleEnd += recordBytes;
+        }
+        return true;
+    }
     insertRecord (at, stamp, data, numBytes);
     newestStamp = empty ? stamp : std::max (newestStamp, stamp);
-    dropBefore (newestStamp - kKeptSeconds);
+    passOldMessages (newestStamp - kKeptSeconds);
     return true;
 }
 
@@ -163,20 +236,87 @@ void MidiCollector::growTo (std::size_t bytes)
     const juce::ScopedLock sl (lock);
     if (queue.capacity() >= bytes)
         return; // another producer grew it meanwhile
-    larger.assign (queue.begin() + (std::ptrdiff_t) head, queue.end());
-    head = 0;
+    squeeze();
+    larger.assign (queue.begin(), queue.end());
     queue.swap (larger);
 }
 
-void MidiCollector::dropBefore (double stamp) noexcept
+void MidiCollector::squeeze() noexcept
 {
-    while (head < queue.size() && stampAt (head) < stamp)
-        head = nextAfter (head);
-    if (head == queue.size())
+    // Each run of messages not taken moves up to the last one moved, in order.
+    std::size_t write = 0, newRuleEnd = 0;
+    auto read = head;
+    while (read < queue.size())
     {
-        queue.clear();
-        head = 0;
+        if (takenAt (read))
+        {
+            read = nextAfter (read);
+            continue;
+        }
+        auto runEnd = read;
+        while (runEnd < queue.size() && !takenAt (runEnd))
+            runEnd = nextAfter (runEnd);
+        if (read < ruleEnd)
+            newRuleEnd = write + (std::min (ruleEnd, runEnd) - read);
+        std::memmove (queue.data() + write, queue.data() + read, runEnd - read);
+        write += runEnd - read;
+        read = runEnd;
     }
+    queue.resize (write); // smaller: no allocation
+    head = 0;
+    ruleEnd = newRuleEnd;
+}
+
+void MidiCollector::passOldMessages (double before) noexcept
+{
+    // Each message is passed over once: the rule goes on from where it stopped.
+    for (; ruleEnd < queue.size() && stampAt (ruleEnd) < before; ruleEnd = nextAfter (ruleEnd))
+        if (!takenAt (ruleEnd) && !keepRelease (dataAt (ruleEnd), sizeAt (ruleEnd)))
+            markTaken (ruleEnd);
+    skipTaken();
+}
+
+bool MidiCollector::keepRelease (const juce::uint8* data, int numBytes) noexcept
+{
+    const auto index = releaseIndexOf (data, numBytes);
+    if (index < 0 || keptReleases[(size_t) index])
+        return false;
+    keptReleases[(size_t) index] = true;
+    return true;
+}
+
+void MidiCollector::forgetKeptRelease (const juce::uint8* data, int numBytes) noexcept
+{
+    const auto index = releaseIndexOf (data, numBytes);
+    if (index >= 0)
+        keptReleases[(size_t) index] = false;
+}
+
+void MidiCollector::skipTaken() noexcept
+{
+    while (head < queue.size() && takenAt (head))
+        head = nextAfter (head);
+    ruleEnd = std::max (ruleEnd, head);
+    if (head == queue.size())
+        clearQueue();
+}
+
+void MidiCollector::clearQueue() noexcept
+{
+    queue.clear();
+    head = 0;
+    ruleEnd = 0;
+    keptReleases.reset();
+    queuedMessages = 0;
+    queuedPerShare.fill (0);
+}
+
+int MidiCollector::shareOf (const juce::uint8* data) const noexcept
+{
+    if (shareBy == ShareBy::source)
+        return 0;
+    const auto status = data[0];
+    return status >= 0x80 && status < 0xf0 ? status & 0x0f : kSystemShare;
 }
 
 std::size_t MidiCollector::firstRecordAfter (double stamp) const noexcept
@@ -193,11 +333,14 @@ void MidiCollector::insertRecord (std::size_t at, double stamp, const juce::uint
     juce::uint8 header[kRecordHeaderBytes];
     std::memcpy (header, &stamp, sizeof (double));
     const auto size = (juce::uint16) numBytes;
-    std::memcpy (header + sizeof (double), &size, sizeof (size));
+    std::memcpy (header + kSizeOffset, &size, sizeof (size));
+    header[kTakenOffset] = 0;
     // Within the capacity: std::vector moves the tail and allocates nothing.
     const auto where = queue.begin() + (std::ptrdiff_t) at;
     const auto inserted = queue.insert (where, header, header + kRecordHeaderBytes);
     queue.insert (inserted + (std::ptrdiff_t) kRecordHeaderBytes, data, data + numBytes);
+    ++queuedPerShare[(size_t) shareOf (data)];
+    ++queuedMessages;
 }
 
 double MidiCollector::stampAt (std::size_t offset) const noexcept
@@ -210,8 +353,25 @@ double MidiCollector::stampAt (std::size_t offset) const noexcept
 int MidiCollector::sizeAt (std::size_t offset) const noexcept
 {
     juce::uint16 size;
-    std::memcpy (&size, queue.data() + offset + sizeof (double), sizeof (size));
+    std::memcpy (&size, queue.data() + offset + kSizeOffset, sizeof (size));
     return size;
+}
+
+const juce::uint8* MidiCollector::dataAt (std::size_t offset) const noexcept
+{
+    return queue.data() + offset + kRecordHeaderBytes;
+}
+
+bool MidiCollector::takenAt (std::size_t offset) const noexcept
+{
+    return queue[offset + kTakenOffset] != 0;
+}
+
+void MidiCollector::markTaken (std::size_t offset) noexcept
+{
+    queue[offset + kTakenOffset] = 1;
+    --queuedPerShare[(size_t) shareOf (dataAt (offset))];
+    --queuedMessages;
 }
 
 std::size_t MidiCollector::nextAfter (std::size_t offset) const noexcept
@@ -231,22 +391,24 @@ void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSa
     const Placement placement (numSamples, nowMs - lastCallbackMs, sampleRate);
     const auto lastBlock = 0.001 * lastCallbackMs;
     lastCallbackMs = nowMs;
-    if (head == queue.size())
-        return;
 
-    auto room = bytesPerBlock;
-    auto messages = messagesPerBlock;
+    BlockShares shares (bytesPerBlock, messagesPerBlock);
     auto destLast = lastPositionIn (dest);
-    for (; head < queue.size(); head = nextAfter (head))
+    // The messages this block may still take: the walk ends after the last of them.
+    auto open = queuedMessages;
+    for (auto offset = head; offset < queue.size() && open > 0; offset = nextAfter (offset))
     {
-        const auto numBytes = sizeAt (head);
-        if (kEventHeaderBytes + numBytes > room || messages == 0)
-            return; // the rest waits for the next block
-        room -= kEventHeaderBytes + numBytes;
-        --messages;
-        const auto* data = queue.data() + head + kRecordHeaderBytes;
+        if (takenAt (offset))
+            continue;
+        const auto* data = dataAt (offset);
+        const auto numBytes = sizeAt (offset);
+        const auto share = shareOf (data);
+        if (shares.used (share))
+            continue; // waits, behind its share's earlier messages, for the next block
+        if (!shares.take (share, numBytes))
+            break; // the block's room is used: the rest waits for the next block
         const auto position =
-            placement.place (samplesAfter (stampAt (head), lastBlock, sampleRate));
+            placement.place (samplesAfter (stampAt (offset), lastBlock, sampleRate));
         if (position >= destLast)
         {
             appendLast (dest, data, numBytes, position);
@@ -254,9 +416,14 @@ void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSa
         }
         else
             dest.addEvent (data, numBytes, position);
+        if (offset < ruleEnd)
+            forgetKeptRelease (data, numBytes);
+        markTaken (offset);
+        --open;
+        if (shares.used (share))
+            open -= queuedPerShare[(size_t) share]; // they wait for the next block
     }
-    queue.clear();
-    head = 0;
+    skipTaken();
 }
 
 } // namespace quor::host
