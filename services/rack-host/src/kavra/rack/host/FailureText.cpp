@@ -168,10 +168,8 @@ juce::String slotName (int track, quor::core::SlotSelection slot)
 
 juce::String shownName (const juce::String& text)
 {
-    const auto all = logSafe (text);
-    if ((std::size_t) all.length() <= kShownCharacters)
-        return all;
-    return all.substring (0, (int) kShownCharacters - 1) + juce::String::fromUTF8 ("\xe2\x80\xa6");
+    return juce::String::fromUTF8 (
+        quor::core::shownText (text.toStdString(), kShownCharacters).c_str());
 }
 
 juce::String megabytes (std::uint64_t bytes)
