@@ -64,6 +64,36 @@ TEST (FailureText, TheAdviceFitsTheCause)
     }
 }
 
+// A bundle whose code the system refuses is named as the musician knows it: by the file's name
+// when the load has no other ("it", whose code is "its"), else by its name and its file's.
+TEST (FailureText, BrokenCodeIsItsCode)
+{
+    auto why = failure (LoadCause::brokenCode);
+    why.reason = "file too short";
+    const juce::File garbage ("/plugins/Garbage.vst3");
+    const struct
+    {
+        const char* name;
+        juce::String what;
+        juce::File file;
+        const char* text;
+    } cases[] = {
+        { "known by its file", "", garbage,
+          "Couldn't load Garbage.vst3: its code could not be loaded (file too short)." },
+        { "known by a name", "Garbage", garbage,
+          "Couldn't load Garbage: Garbage.vst3's code could not be loaded (file too short)." },
+        { "no file",
+          "Garbage",
+          {},
+          "Couldn't load Garbage: its plug-in's code could not be loaded (file too short)." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (failedLoadText (c.what, c.file, why, LoadRoad::file), c.text);
+    }
+}
+
 TEST (FailureText, SizesAreToldInMegabytesAndNamesAreCut)
 {
     using kavra::rack::host::megabytes;

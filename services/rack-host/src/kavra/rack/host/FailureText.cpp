@@ -199,7 +199,8 @@ juce::String loadCauseText (const juce::String& what, const juce::File& file,
         case C::notAVst3:
             return theFile + " is not a VST3 plug-in";
         case C::brokenCode:
-            return theFile + "'s code could not be loaded (" + logSafe (why.reason) + ")";
+            return (theFile == "it" ? juce::String ("its") : theFile + "'s") +
+                   " code could not be loaded (" + logSafe (why.reason) + ")";
         case C::noSuchPlugin:
             return theFile + " holds no plug-in with the id " + shownName (why.uniqueId);
         case C::idNotText:
