@@ -337,6 +337,17 @@ TEST_F (SetLoadCauses, TheAlertNamesEachCause)
         EXPECT_EQ (lines[1], "Its slot and state are kept for a later save.");
         EXPECT_EQ (lines[0].contains ("not found"), juce::String (c.name) == "Gone") << lines[0];
         EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+
+        // The slot's own line on both pages gives the alert's cause, not "plug-in not found".
+        const auto cause = lines[0]
+                               .fromFirstOccurrenceOf ("): ", false, false)
+                               .upToLastOccurrenceOf (".", false, false);
+        const auto slotLine = juce::String (c.name) + ": " + cause +
+                              juce::String::fromUTF8 (" \xe2\x80\x94 the slot keeps its sound");
+        EXPECT_TRUE (main->performPage().getNoSourceLabel().getText().startsWith (slotLine))
+            << main->performPage().getNoSourceLabel().getText();
+        EXPECT_TRUE (main->editPage().getNoteLabel().getText().startsWith (slotLine))
+            << main->editPage().getNoteLabel().getText();
     }
 }
 

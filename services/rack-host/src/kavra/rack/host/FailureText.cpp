@@ -115,15 +115,19 @@ juce::String kindOf (unsigned mode)
     return "a device";
 }
 
+// The file the set road tried for the slot, or juce::File() when it names none.
+juce::File fileOf (const plugin_state_io::UnloadedSlot& slot)
+{
+    return slot.file.empty() || slot.file.find ('\0') != std::string::npos
+               ? juce::File()
+               : juce::File (juce::String::fromUTF8 (slot.file.c_str()));
+}
+
 juce::String unresolvedLine (const plugin_state_io::UnloadedSlot& slot)
 {
-    const auto file = slot.file.empty() || slot.file.find ('\0') != std::string::npos
-                          ? juce::File()
-                          : juce::File (juce::String::fromUTF8 (slot.file.c_str()));
+    const auto file = fileOf (slot);
     return "Couldn't load " + shownName (juce::String::fromUTF8 (slot.name.c_str())) + " (" +
-           slotName (slot.track, slot.slot) +
-           "): " + loadCauseText (juce::String::fromUTF8 (slot.name.c_str()), file, slot.why) +
-           "." +
+           slotName (slot.track, slot.slot) + "): " + unresolvedCause (slot) + "." +
            (slot.why.changedOnDisk ? " " + adviceFor ({}, file, slot.why, LoadRoad::set)
                                    : juce::String());
 }
@@ -220,6 +224,11 @@ juce::String loadCauseText (const juce::String& what, const juce::File& file,
             break;
     }
     return "it did not load";
+}
+
+juce::String unresolvedCause (const plugin_state_io::UnloadedSlot& slot)
+{
+    return loadCauseText (juce::String::fromUTF8 (slot.name.c_str()), fileOf (slot), slot.why);
 }
 
 juce::String failedLoadText (const juce::String& named, const juce::File& file,
