@@ -1,5 +1,7 @@
 #include "ui/PerformRules.h"
 
+#include "kavra/rack/host/LogSafe.h"
+
 namespace quor::ui
 {
 
@@ -34,10 +36,9 @@ juce::String noKnobsNote (const core::Slot* slot)
     const auto cause = slot->unloadedCause.empty()
                            ? juce::String ("plug-in not found")
                            : juce::String::fromUTF8 (slot->unloadedCause.c_str());
-    const auto missing =
-        slot->name.empty()
-            ? cause.substring (0, 1).toUpperCase() + cause.substring (1)
-            : juce::String::fromUTF8 (slot->name.c_str(), (int) slot->name.size()) + ": " + cause;
+    const auto missing = slot->name.empty()
+                             ? cause.substring (0, 1).toUpperCase() + cause.substring (1)
+                             : kavra::rack::host::logSafe (slot->name) + ": " + cause;
     return missing + dash + "the slot keeps its sound until you load a plug-in into it";
 }
 
