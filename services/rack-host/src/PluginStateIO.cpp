@@ -529,8 +529,11 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
         report.unresolved.push_back (
             { i, selection, setNameOf (slot),
               file ? file->getFullPathName().toStdString() : slot.identityPath, why });
+        // Worded for the slot's line, which names the slot by its own name, or by nothing.
         slot.unloadedCause =
-            kavra::rack::host::unresolvedCause (report.unresolved.back()).toStdString();
+            kavra::rack::host::unresolvedCause (report.unresolved.back(),
+                                                juce::String::fromUTF8 (slot.name.c_str()))
+                .toStdString();
         slot.stateHeld = isBareFileName (slot.stateRef);
         return;
     }

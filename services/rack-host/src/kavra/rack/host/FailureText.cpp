@@ -127,7 +127,8 @@ juce::String unresolvedLine (const plugin_state_io::UnloadedSlot& slot)
 {
     const auto file = fileOf (slot);
     return "Couldn't load " + shownName (juce::String::fromUTF8 (slot.name.c_str())) + " (" +
-           slotName (slot.track, slot.slot) + "): " + unresolvedCause (slot) + "." +
+           slotName (slot.track, slot.slot) +
+           "): " + unresolvedCause (slot, juce::String::fromUTF8 (slot.name.c_str())) + "." +
            (slot.why.changedOnDisk ? " " + adviceFor ({}, file, slot.why, LoadRoad::set)
                                    : juce::String());
 }
@@ -226,9 +227,9 @@ juce::String loadCauseText (const juce::String& what, const juce::File& file,
     return "it did not load";
 }
 
-juce::String unresolvedCause (const plugin_state_io::UnloadedSlot& slot)
+juce::String unresolvedCause (const plugin_state_io::UnloadedSlot& slot, const juce::String& what)
 {
-    return loadCauseText (juce::String::fromUTF8 (slot.name.c_str()), fileOf (slot), slot.why);
+    return loadCauseText (what, fileOf (slot), slot.why);
 }
 
 juce::String failedLoadText (const juce::String& named, const juce::File& file,
