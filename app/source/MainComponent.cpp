@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+#include "kavra/rack/host/LogSafe.h"
+
 #include "quor/ui/Theme.h"
 #include "ui/PerformRules.h"
 
@@ -192,7 +194,7 @@ juce::String MainComponent::headerText (const quor::core::Track& track)
     const auto* slot = track.selectedSlotPtr();
     juce::String header;
     if (slot != nullptr && !slot->name.empty())
-        header = juce::String::fromUTF8 (slot->name.c_str());
+        header = kavra::rack::host::logSafe (slot->name);
     else if (track.selection.kind == quor::core::SlotKind::Fx)
         header = "FX " + juce::String (track.selection.fxIndex + 1) + " " + kEmDash + " empty";
     else

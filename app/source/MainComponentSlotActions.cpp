@@ -6,6 +6,7 @@
 
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
+#include "kavra/rack/host/LogSafe.h"
 
 namespace
 {
@@ -113,7 +114,7 @@ void MainComponent::doEditPlugin()
         return;
     const auto* slot = track.selectedSlotPtr();
     const auto title =
-        slot != nullptr ? juce::String::fromUTF8 (slot->name.c_str()) : juce::String ("Plugin");
+        slot != nullptr ? kavra::rack::host::logSafe (slot->name) : juce::String ("Plugin");
 
     if (editorWindow != nullptr)
     {

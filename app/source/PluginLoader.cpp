@@ -151,6 +151,7 @@ juce::String PluginLoader::writeLoadedSlot_ (int t, LoadTarget target, SlotSelec
         model.host, t, loaded, slot, pathOf (seams.currentSetFolder()), sound == Sound::ofTheSlot);
     slot.name = name;
     slot.presetName.clear();
+    slot.unloadedCause.clear();
     const bool effect = loaded.kind == SlotKind::Fx;
     slot.targetType =
         effect ? quor::core::TargetType::VstFx : quor::core::TargetType::VstInstrument;

@@ -305,6 +305,9 @@ TEST (MainComponentRules, HeaderNamesTheSelectedSlotAndTheTrack)
     auto& gone = rack.track (4); // selection beyond a chain that shrank
     gone.selection = { SlotKind::Fx, 3 };
 
+    auto& odd = rack.track (6); // a name from a set, shown escaped as the log shows it
+    odd.voice = slotOf (TargetType::VstInstrument, "Odd\x1b[2J\x07\nName");
+
     const struct
     {
         int track;
@@ -314,6 +317,7 @@ TEST (MainComponentRules, HeaderNamesTheSelectedSlotAndTheTrack)
         { 0, "Voice \xe2\x80\x94 empty     \xc2\xb7     track 01" },
         { 15, "Keys     \xc2\xb7     track 16" },
         { 4, "FX 4 \xe2\x80\x94 empty     \xc2\xb7     track 05" },
+        { 6, "Odd\\x1b[2J\\x07\\nName     \xc2\xb7     track 07" },
     };
     for (const auto& c : cases)
     {

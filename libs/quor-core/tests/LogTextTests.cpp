@@ -7,6 +7,7 @@
 namespace
 {
 using quor::core::logSafeText;
+using quor::core::shownText;
 
 struct Case
 {
@@ -79,4 +80,36 @@ TEST (LogText, ALongTextIsCutAndSaysItsSize)
     EXPECT_LT (cut.size(), 600u);
     expectPrintableUtf8 (cut);
     EXPECT_EQ (logSafeText (""), "");
+}
+
+// Cut to a place's room, the escapes count as the characters they show, and the cut falls
+// before an escape, never through it; the ellipsis takes the last character's place.
+TEST (LogText, ShownTextIsCutBeforeAnEscape)
+{
+    const std::string ellipsis = "\xe2\x80\xa6";
+    const Case cases[] = {
+        { "fits", "ab\x1b", "ab\\x1b" },
+        { "plain cut", "abcdefgh", "abcde" + ellipsis },
+        { "escape across the cut",
+          "abc\x1b"
+          "def",
+          "abc" + ellipsis },
+        { "escape fits, then cut",
+          "a\x1b"
+          "bcd",
+          "a\\x1b" + ellipsis },
+        { "invalid byte across the cut", "abcd\xff", "abcd" + ellipsis },
+        { "multi-byte characters count once",
+          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" + ellipsis },
+        { "empty", "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto shown = shownText (c.text, 6);
+        EXPECT_EQ (shown, c.safe);
+        expectPrintableUtf8 (shown);
+    }
+    EXPECT_EQ (shownText ("abc", 0), "");
 }

@@ -524,9 +524,15 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
         report.unresolved.push_back (
             { i, selection, setNameOf (slot),
               file ? file->getFullPathName().toStdString() : slot.identityPath, why });
+        // Worded for the slot's line, which names the slot by its own name, or by nothing.
+        slot.unloadedCause =
+            kavra::rack::host::unresolvedCause (report.unresolved.back(),
+                                                juce::String::fromUTF8 (slot.name.c_str()))
+                .toStdString();
         slot.stateHeld = isBareFileName (slot.stateRef);
         return;
     }
+    slot.unloadedCause.clear();
 
     restoreState (host, i, selection, slot, setFolder, report.unrestored);
     // A fresh plug-in's values are not the set's: a slot whose file is held keeps those it read.

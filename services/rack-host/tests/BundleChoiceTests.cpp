@@ -522,7 +522,12 @@ TEST_F (BundleSet, ANonTextIdInABundleOfSeveralLeavesTheSlotAndItsFileAlone)
     }
     auto held = asRead;
     for (int t = 0; t < kVoices; ++t)
+    {
         held.track (t).voice->stateHeld = true;
+        held.track (t).voice->unloadedCause = loaded.project.rack.track (t).voice->unloadedCause;
+        EXPECT_TRUE (juce::String (held.track (t).voice->unloadedCause).contains ("is not text"))
+            << held.track (t).voice->unloadedCause;
+    }
     EXPECT_EQ (loaded.project.rack, held)
         << "an unresolved slot is left as it was read, its file held";
 

@@ -64,6 +64,36 @@ TEST (FailureText, TheAdviceFitsTheCause)
     }
 }
 
+// A bundle whose code the system refuses is named as the musician knows it: by the file's name
+// when the load has no other ("it", whose code is "its"), else by its name and its file's.
+TEST (FailureText, BrokenCodeIsItsCode)
+{
+    auto why = failure (LoadCause::brokenCode);
+    why.reason = "file too short";
+    const juce::File garbage ("/plugins/Garbage.vst3");
+    const struct
+    {
+        const char* name;
+        juce::String what;
+        juce::File file;
+        const char* text;
+    } cases[] = {
+        { "known by its file", "", garbage,
+          "Couldn't load Garbage.vst3: its code could not be loaded (file too short)." },
+        { "known by a name", "Garbage", garbage,
+          "Couldn't load Garbage: Garbage.vst3's code could not be loaded (file too short)." },
+        { "no file",
+          "Garbage",
+          {},
+          "Couldn't load Garbage: its plug-in's code could not be loaded (file too short)." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (failedLoadText (c.what, c.file, why, LoadRoad::file), c.text);
+    }
+}
+
 TEST (FailureText, SizesAreToldInMegabytesAndNamesAreCut)
 {
     using kavra::rack::host::megabytes;
@@ -75,6 +105,42 @@ TEST (FailureText, SizesAreToldInMegabytesAndNamesAreCut)
     EXPECT_EQ (shown.length(), (int) kavra::rack::host::kShownCharacters);
     EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6")));
     EXPECT_EQ (kavra::rack::host::shownName ("Odd\x1b[2J\x07\nName"), "Odd\\x1b[2J\\x07\\nName");
+}
+
+// A name cut to fit a window is cut before an escape, never through it: "\x1…" would show a
+// character the name does not hold. The cut text, ellipsis included, is never longer than the
+// limit, and a name that fits is not cut.
+TEST (FailureText, ANameIsCutBeforeAnEscapeNeverThroughIt)
+{
+    const auto limit = (int) kavra::rack::host::kShownCharacters;
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const auto a = [] (int n) { return juce::String::repeatedString ("a", n); };
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        juce::String shown;
+    } cases[] = {
+        { "fits exactly", a (limit), a (limit) },
+        { "escape ends exactly at the limit", a (limit - 4) + "\x1b", a (limit - 4) + "\\x1b" },
+        { "plain cut", a (limit + 1), a (limit - 1) + ellipsis },
+        { "an escape across the cut", a (limit - 3) + "\x1b" + "tail", a (limit - 3) + ellipsis },
+        { "an escape right before the cut", a (limit - 5) + "\x1b" + "tail",
+          a (limit - 5) + "\\x1b" + ellipsis },
+        { "a line break across the cut", a (limit - 2) + "\n" + "tail", a (limit - 2) + ellipsis },
+        { "a line break that fits before the cut", a (limit - 3) + "\n" + "tail",
+          a (limit - 3) + "\\n" + ellipsis },
+        { "a C1 control across the cut",
+          a (limit - 2) + juce::String::fromUTF8 ("\xc2\x85") + "tail", a (limit - 2) + ellipsis },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto shown = kavra::rack::host::shownName (c.text);
+        EXPECT_EQ (shown, c.shown);
+        EXPECT_LE (shown.length(), limit);
+        EXPECT_FALSE (shown.contains ("\\x1" + ellipsis) || shown.endsWith ("\\" + ellipsis));
+    }
 }
 
 } // namespace

@@ -395,6 +395,7 @@ TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
     // The slot stays as it was, its file held until a plug-in is loaded into it.
     auto kept = *rack.track (9).voice;
     kept.stateHeld = true;
+    kept.unloadedCause = "Gone.vst3 was not found"; // for its line on the pages
 
     JucePluginHost fresh;
     JuceAudioEngine engine;

@@ -155,3 +155,34 @@ TEST (Theme, AvenirNextMapsToAnInstalledFamilyAndTextIsDrawn)
     }
 }
 } // namespace
+
+// An alert's warning sign lies inside the box, a margin in from its edges and left of the text,
+// in the palette's danger colour: nothing of it is drawn at the box's top-left corner or
+// outside it, as JUCE's own look does.
+TEST (AppLookAndFeel, TheAlertsWarningSignStaysInsideTheBox)
+{
+    AppLookAndFeel lf;
+    for (const auto& [width, height] : { std::pair{ 420, 180 }, std::pair{ 700, 96 } })
+    {
+        SCOPED_TRACE (juce::String (width) + "x" + juce::String (height));
+        juce::AlertWindow alert ("Couldn't load the set", "Its folder is gone.",
+                                 juce::MessageBoxIconType::WarningIcon);
+        alert.setLookAndFeel (&lf);
+        alert.setSize (width, height);
+        const auto box = alert.getLocalBounds();
+        const auto sign = AppLookAndFeel::alertIconArea (box);
+        EXPECT_FALSE (sign.isEmpty());
+        EXPECT_TRUE (box.reduced (16).contains (sign)) << sign.toString();
+        EXPECT_LE (sign.getRight(), 80) << "left of the text";
+
+        const auto image = quor::ui::testing::render (alert);
+        EXPECT_TRUE (containsColour (image, sign, theme::dangerColour, 4)) << "the sign is drawn";
+        EXPECT_FALSE (containsColour (image, { 0, 0, 16, 16 }, theme::dangerColour, 40))
+            << "nothing of it over the corner";
+        auto outside = juce::RectangleList<int> (box);
+        outside.subtract (sign);
+        for (const auto& part : outside)
+            EXPECT_FALSE (containsColour (image, part, theme::dangerColour, 40)) << part.toString();
+        alert.setLookAndFeel (nullptr);
+    }
+}

@@ -105,7 +105,7 @@ TEST_F (MissingPlugins, ThePagesSayThePlugInIsMissingAndOfferNoKnob)
     for (const auto* note : { &perform.getNoSourceLabel(), &perform.getNoEffectLabel() })
     {
         EXPECT_TRUE (note->isVisible());
-        EXPECT_TRUE (note->getText().contains ("plug-in not found")) << note->getText();
+        EXPECT_TRUE (note->getText().contains (".vst3 was not found")) << note->getText();
         EXPECT_EQ (note->findColour (juce::Label::textColourId), quor::ui::theme::dangerColour);
     }
     EXPECT_TRUE (perform.getNoSourceLabel().getText().startsWith ("KavraTestSynth"));
@@ -122,7 +122,7 @@ TEST_F (MissingPlugins, ThePagesSayThePlugInIsMissingAndOfferNoKnob)
         auto& edit = main->editPage();
         EXPECT_EQ (edit.getPage().getNumControls(), 0);
         EXPECT_TRUE (edit.getNoteLabel().isVisible());
-        EXPECT_TRUE (edit.getNoteLabel().getText().contains ("plug-in not found"));
+        EXPECT_TRUE (edit.getNoteLabel().getText().contains (".vst3 was not found"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "SetActionsFixture.h"
 
 #include "kavra/rack/host/LogSafe.h"
+#include "quor/ui/AppLookAndFeel.h"
 
 #include <nlohmann/json.hpp>
 
@@ -251,6 +252,35 @@ namespace
 using namespace actionstest;
 using testplugins::LogCapture;
 
+// The perform page with the set's alert over it above the edit page, at half size, as one PNG in
+// the folder KAVRA_SCREENSHOT_DIR names (nothing when it is not set).
+void writePages (MainComponent& main, const juce::String& name)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {});
+    if (dir.isEmpty())
+        return;
+    const auto bounds = main.getLocalBounds();
+    main.setMode (quor::ui::Mode::Perform);
+    const auto perform = main.createComponentSnapshot (bounds, true, 1.0f);
+    if (auto* alert = main.setProblemAlert())
+        alert->setVisible (false);
+    main.setMode (quor::ui::Mode::Edit);
+    const auto edit = main.createComponentSnapshot (bounds, true, 1.0f);
+    juce::Image both (juce::Image::RGB, bounds.getWidth() / 2, bounds.getHeight(), true);
+    {
+        juce::Graphics g (both);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (perform, { 0.0f, 0.0f, bounds.getWidth() / 2.0f, bounds.getHeight() / 2.0f });
+        g.drawImage (edit, { 0.0f, bounds.getHeight() / 2.0f, bounds.getWidth() / 2.0f,
+                             bounds.getHeight() / 2.0f });
+    }
+    const auto file = juce::File (dir).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (both, out));
+}
+
 // A set whose voice names a plug-in that does not load, for each cause the set road meets.
 class SetLoadCauses : public SetActions
 {
@@ -337,6 +367,17 @@ TEST_F (SetLoadCauses, TheAlertNamesEachCause)
         EXPECT_EQ (lines[1], "Its slot and state are kept for a later save.");
         EXPECT_EQ (lines[0].contains ("not found"), juce::String (c.name) == "Gone") << lines[0];
         EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
+
+        // The slot's own line on both pages gives the alert's cause, not "plug-in not found".
+        const auto cause = lines[0]
+                               .fromFirstOccurrenceOf ("): ", false, false)
+                               .upToLastOccurrenceOf (".", false, false);
+        const auto slotLine = juce::String (c.name) + ": " + cause +
+                              juce::String::fromUTF8 (" \xe2\x80\x94 the slot keeps its sound");
+        EXPECT_TRUE (main->performPage().getNoSourceLabel().getText().startsWith (slotLine))
+            << main->performPage().getNoSourceLabel().getText();
+        EXPECT_TRUE (main->editPage().getNoteLabel().getText().startsWith (slotLine))
+            << main->editPage().getNoteLabel().getText();
     }
 }
 
@@ -366,6 +407,88 @@ TEST_F (SetLoadCauses, NamesFromTheSetAreEscapedAndCut)
     ASSERT_NE (main->setProblemAlert(), nullptr);
     EXPECT_LE (main->setProblemAlert()->getRight(), main->getWidth());
     EXPECT_GE (main->setProblemAlert()->getX(), 0);
+}
+
+// A set whose voice, effect, preset and folder are named with ESC, BEL and a line break: every
+// place the perform and edit pages show them (the chain's chips, the header, the card, the
+// "FX" label, the slot lines, the set's name) shows them escaped, as the alert does; the alert's
+// warning sign is drawn inside its box. With KAVRA_SCREENSHOT_DIR set, both pages are written to
+// "escaped-names.png" there.
+TEST_F (SetLoadCauses, ThePagesShowNamesFromTheSetEscaped)
+{
+    quor::ui::AppLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    main->addToDesktop (0);
+    main->setVisible (true);
+    ASSERT_TRUE (vst3().createDirectory());
+    ASSERT_TRUE (testsupport::writeRaw (vst3().getChildFile ("Broken.vst3"), "not a plug-in"));
+    const std::string odd = "Odd\x1b[2J\x07\nName";
+    const juce::String shown = "Odd\\x1b[2J\\x07\\nName";
+
+    main->doNewSet();
+    loadVoice (0);
+    loadEffects (0, 1);
+    const auto saved = sets().getChildFile ("Plain.quorrack");
+    main->saveSetTo (saved);
+    ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
+    auto document = projectOf (saved);
+    auto& voice = document["tracks"][0]["voice"];
+    voice["name"] = odd;
+    voice["preset_name"] = odd;
+    voice["identity"]["path"] = vst3().getChildFile ("Broken.vst3").getFullPathName().toStdString();
+    auto& effect = document["tracks"][0]["fx"][0];
+    effect["name"] = odd;
+    effect["identity"]["path"] = "/nowhere/Gone.vst3";
+    ASSERT_TRUE (testsupport::writeRaw (saved.getChildFile ("project.json"), document.dump (2)));
+    const auto set = sets().getChildFile (juce::String::fromUTF8 (odd.c_str()) + ".quorrack");
+    ASSERT_TRUE (saved.moveFileTo (set));
+
+    main->loadSetFrom (set);
+    select (0, kVoice);
+    main->setMode (quor::ui::Mode::Perform);
+    main->refresh();
+
+    auto& perform = main->performPage();
+    auto& edit = main->editPage();
+    const struct
+    {
+        const char* where;
+        juce::String text;
+    } places[] = {
+        { "the source's chip", perform.getChain().getBlock (0)->getButtonText() },
+        { "the effect's chip", perform.getChain().getBlock (1)->getButtonText() },
+        { "the perform header", perform.getHeaderLabel().getText() },
+        { "the card", perform.getCard (0).sourceName },
+        { "the FX label", perform.getFxLabel().getText() },
+        { "the source's line", perform.getNoSourceLabel().getText() },
+        { "the effect's line", perform.getNoEffectLabel().getText() },
+        { "the set's name", perform.getStatusBar().getTitle() },
+        { "the edit header", edit.getHeaderLabel().getText() },
+        { "the edit note", edit.getNoteLabel().getText() },
+        { "the alert", main->setProblem() },
+    };
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.where);
+        EXPECT_TRUE (place.text.contains (shown)) << place.text;
+        EXPECT_FALSE (place.text.containsAnyOf ("\x1b\x07\r")) << place.text;
+        if (juce::String (place.where) != "the alert")
+            EXPECT_FALSE (place.text.containsChar ('\n')) << place.text;
+    }
+    EXPECT_TRUE (perform.getNoSourceLabel().getText().startsWith (
+        shown + ": Broken.vst3 is not a VST3 plug-in"))
+        << perform.getNoSourceLabel().getText();
+    EXPECT_TRUE (
+        perform.getNoEffectLabel().getText().startsWith (shown + ": Gone.vst3 was not found"))
+        << perform.getNoEffectLabel().getText();
+
+    auto* alert = main->setProblemAlert();
+    ASSERT_NE (alert, nullptr);
+    const auto sign = quor::ui::AppLookAndFeel::alertIconArea (alert->getLocalBounds());
+    EXPECT_TRUE (alert->getLocalBounds().reduced (16).contains (sign)) << sign.toString();
+
+    writePages (*main, "escaped-names");
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/ChainView.h"
 
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/ui/Theme.h"
 
 #include <algorithm>
@@ -14,11 +15,12 @@ namespace
 const juce::Colour kSelectedBlockColour = theme::raisedColour;
 const juce::Colour kBlockColour = theme::surfaceColour;
 
+// A block's label: the slot's name from the set, made safe as the log shows it.
 juce::String sourceLabel (const core::Slot& voice)
 {
-    juce::String label = juce::String::fromUTF8 (voice.name.c_str());
+    auto label = kavra::rack::host::logSafe (voice.name);
     if (voice.targetType == core::TargetType::AudioInput && !voice.presetName.empty())
-        label << " " << juce::String::fromUTF8 (voice.presetName.c_str());
+        label << " " << kavra::rack::host::logSafe (voice.presetName);
     return label;
 }
 
@@ -185,7 +187,7 @@ void ChainView::addEffectBlocks (const core::Track& track)
                 if (local)
                     local (i);
             };
-        addBlock (juce::String::fromUTF8 (slot.name.c_str()), selected, slot.bypassed, false, false,
+        addBlock (kavra::rack::host::logSafe (slot.name), selected, slot.bypassed, false, false,
                   std::move (onTap));
     }
 }

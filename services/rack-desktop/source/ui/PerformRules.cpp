@@ -1,5 +1,7 @@
 #include "ui/PerformRules.h"
 
+#include "kavra/rack/host/LogSafe.h"
+
 namespace quor::ui
 {
 
@@ -31,9 +33,12 @@ juce::String noKnobsNote (const core::Slot* slot)
         return "Live input" + dash + "no knobs to turn";
     if (!pluginNotFound (*slot, false))
         return "No plug-in in this slot" + dash + "load one to get its knobs";
-    const auto name = juce::String::fromUTF8 (slot->name.c_str(), (int) slot->name.size());
-    const auto missing =
-        name.isEmpty() ? juce::String ("Plug-in not found") : name + ": plug-in not found";
+    const auto cause = slot->unloadedCause.empty()
+                           ? juce::String ("plug-in not found")
+                           : juce::String::fromUTF8 (slot->unloadedCause.c_str());
+    const auto missing = slot->name.empty()
+                             ? cause.substring (0, 1).toUpperCase() + cause.substring (1)
+                             : kavra::rack::host::logSafe (slot->name) + ": " + cause;
     return missing + dash + "the slot keeps its sound until you load a plug-in into it";
 }
 

@@ -29,9 +29,10 @@ bool hasInstrumentVoice (const core::Track& track);
 bool pluginNotFound (const core::Slot& slot, bool loaded);
 
 // What the perform and edit pages show in place of knobs for a slot that no loaded plug-in
-// plays (null: no slot there). A slot that names a plug-in Kavra did not find says so: it keeps
-// its sound and its values until the musician loads a plug-in into it, so it offers no knob that
-// would write into it.
+// plays (null: no slot there). A slot that names a plug-in Kavra did not load says so, with the
+// cause the set's alert gave (Slot::unloadedCause) and its name made safe: it keeps its sound
+// and its values until the musician loads a plug-in into it, so it offers no knob that would
+// write into it.
 juce::String noKnobsNote (const core::Slot* slot);
 
 } // namespace quor::ui

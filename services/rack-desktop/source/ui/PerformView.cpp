@@ -4,6 +4,7 @@
 #include "ui/PerformLayout.h"
 #include "ui/PerformRules.h"
 
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/ui/Theme.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace quor::ui
 namespace
 {
 namespace layout = performlayout;
+using kavra::rack::host::logSafe;
 
 constexpr float kHeaderFontHeight = 15.0f;
 constexpr float kRowLabelFontHeight = 11.0f;
@@ -54,10 +56,6 @@ PerformView::Descriptors firstEight (PerformView::Descriptors row)
     return row;
 }
 
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
-}
 } // namespace
 
 PerformView::PerformView()
@@ -161,8 +159,8 @@ void PerformView::wireChain()
 
 void PerformView::setState (const core::Rack& rack, State state)
 {
-    if (state.setName != statusBar.getTitle())
-        statusBar.setTitle (state.setName);
+    if (const auto title = logSafe (state.setName); title != statusBar.getTitle())
+        statusBar.setTitle (title);
 
     const int selectedTrack = state.selectedTrack;
     updateCards (rack, state);
@@ -229,8 +227,8 @@ void PerformView::updateCards (const core::Rack& rack, const State& state)
         auto& card = *cards[(size_t) i];
         card.index = i;
         card.hasSource = track.voice.has_value();
-        card.sourceName = card.hasSource ? utf8 (track.voice->name) : juce::String();
-        card.presetName = card.hasSource ? utf8 (track.voice->presetName) : juce::String();
+        card.sourceName = card.hasSource ? logSafe (track.voice->name) : juce::String();
+        card.presetName = card.hasSource ? logSafe (track.voice->presetName) : juce::String();
         card.sourceMissing = card.hasSource && ((state.sourcesNotFound >> i) & 1u) != 0;
         card.selected = i == selectedTrack;
         card.muted = track.muted;
@@ -275,7 +273,8 @@ void PerformView::updateRowLabels (const State& state)
     voiceLabel.setText ("VOICE", juce::dontSendNotification);
     voiceLabel.setColour (juce::Label::textColourId,
                           fxSelected ? theme::textMutedColour : theme::accentColour);
-    fxLabel.setText (state.hasFxRow ? kFxNameSeparator + state.fxName : juce::String ("FX"),
+    fxLabel.setText (state.hasFxRow ? kFxNameSeparator + logSafe (state.fxName)
+                                    : juce::String ("FX"),
                      juce::dontSendNotification);
     fxLabel.setColour (juce::Label::textColourId,
                        fxSelected ? theme::accentColour : theme::textMutedColour);

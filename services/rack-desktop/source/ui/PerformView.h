@@ -73,7 +73,9 @@ public:
     std::function<void (float)> onMorph;
 
     // What the page shows besides the rack itself, filled by name. Rows are moved in; at most
-    // eight controls of each are shown.
+    // eight controls of each are shown. Names from a set (setName, fxName, and the rack's slot
+    // names) come as the set holds them and are shown made safe (kavra/rack/host/LogSafe.h);
+    // the texts the owner composes (header, the notes) come made safe.
     struct State
     {
         int selectedTrack = 0;
@@ -93,7 +95,7 @@ public:
         // the row then offers no knob. Empty: the row shows its knobs.
         juce::String voiceNote{};
         juce::String fxNote{};
-        // Bit i: track i's source names a plug-in that was not found (its card says so).
+        // Bit i: track i's source names a plug-in that did not load (its card says so).
         std::uint32_t sourcesNotFound = 0;
     };
 

@@ -1,5 +1,6 @@
 #include "ui/SetPanel.h"
 
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 
@@ -84,8 +85,9 @@ void SetPanel::rebuildActions()
 
 juce::String SetPanel::titleText() const
 {
-    return juce::String::fromUTF8 ("Set  ·  ") +
-           (projectName.isEmpty() ? juce::String ("Untitled set") : projectName);
+    return juce::String::fromUTF8 ("Set  ·  ") + (projectName.isEmpty()
+                                                      ? juce::String ("Untitled set")
+                                                      : kavra::rack::host::logSafe (projectName));
 }
 
 void SetPanel::layout()
@@ -165,8 +167,8 @@ void SetPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int heig
     const int loadWidth = std::max (std::min (width - 4, loadColumnWidth), 0);
     g.setColour (theme::textColour);
     g.setFont (theme::medium (14.0f));
-    g.drawText (savedSets[(size_t) row].name, 16, 0, std::max (width - loadWidth - 28, 0), height,
-                juce::Justification::centredLeft);
+    g.drawText (kavra::rack::host::logSafe (savedSets[(size_t) row].name), 16, 0,
+                std::max (width - loadWidth - 28, 0), height, juce::Justification::centredLeft);
     g.setColour (theme::accentLightColour);
     g.setFont (theme::plain (11.0f));
     g.drawText ("LOAD", width - loadWidth, 0, loadWidth, height, juce::Justification::centred);

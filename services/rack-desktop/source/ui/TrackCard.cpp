@@ -120,7 +120,7 @@ void TrackCard::paintNames (juce::Graphics& g) const
         return;
     g.setFont (theme::plain (11.5f));
     g.setColour (sourceMissing ? theme::dangerColour : theme::textMutedColour);
-    g.drawText (sourceMissing ? juce::String ("plug-in not found") : presetName, kTopRowInset,
+    g.drawText (sourceMissing ? juce::String ("plug-in not loaded") : presetName, kTopRowInset,
                 nameTop + kNameHeight, secondLineWidth(), kPresetHeight,
                 juce::Justification::topLeft, true);
 }

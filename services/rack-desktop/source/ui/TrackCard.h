@@ -8,7 +8,7 @@ namespace quor::ui
 {
 
 /*  One of the sixteen track cards of the perform page: track number, the source's name and
-    preset (or that its plug-in was not found), mute and solo marks, the keyboard-target and
+    preset (or that its plug-in did not load), mute and solo marks, the keyboard-target and
    MIDI-lock glyphs, an auxiliary source's badge, and a veil when the track is silent.
 
     The perform view writes the public fields and repaints; a press calls onTap. Message thread
@@ -20,10 +20,10 @@ public:
     std::function<void()> onTap;
 
     int index = 0;
-    juce::String sourceName;
+    juce::String sourceName; // the names as shown: made safe by the perform view
     juce::String presetName;
     bool hasSource = false;
-    bool sourceMissing = false; // the source's plug-in was not found: said in the preset's place
+    bool sourceMissing = false; // the source's plug-in did not load: said in the preset's place
     bool selected = false;
     bool muted = false;
     bool soloed = false;
@@ -53,7 +53,7 @@ private:
     void paintFrame (juce::Graphics& g, juce::Rectangle<float> frame) const;
     void paintTopRow (juce::Graphics& g) const;
     void paintNames (juce::Graphics& g) const;
-    // How wide the preset (or "plug-in not found") line may run: up to the glyphs beside it.
+    // How wide the preset (or "plug-in not loaded") line may run: up to the glyphs beside it.
     int secondLineWidth() const;
     void paintGlyphs (juce::Graphics& g) const;
     void paintBadge (juce::Graphics& g) const;

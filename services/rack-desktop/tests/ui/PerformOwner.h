@@ -21,7 +21,8 @@ struct PerformOwner
     hostedrack::HostedRack rig;
     quor::ui::PerformView view;
     int midiLockTrack = -1;
-    juce::StringArray heard; // callbacks that change nothing in this owner
+    juce::String setName = "Live set"; // as the set's folder names it
+    juce::StringArray heard;           // callbacks that change nothing in this owner
 
     PerformOwner()
     {
@@ -75,7 +76,7 @@ struct PerformOwner
         const auto fxName = f >= 0 && f < (int) t.fx.size() ? t.fx[(size_t) f].name : std::string();
         view.setState (rig.rack, { .selectedTrack = s,
                                    .midiLockTrack = midiLockTrack,
-                                   .setName = "Live set",
+                                   .setName = setName,
                                    .header = slot != nullptr ? juce::String (slot->name)
                                                              : juce::String ("Track"),
                                    .fxSelected = t.selection.kind != quor::core::SlotKind::Voice,

@@ -157,6 +157,13 @@ TEST_F (SetPanelTest, TappingARowOpensThatSet)
     EXPECT_EQ (calls, juce::StringArray ("open gamma.quorrack"));
 }
 
+// A set's name is its folder's, which may hold anything: the title shows it made safe.
+TEST_F (SetPanelTest, TheSetsNameIsShownEscaped)
+{
+    panel.setState ("Odd\x1b[2J\x07\nName", {});
+    EXPECT_EQ (panel.titleText(), juce::String::fromUTF8 ("Set  ·  Odd\\x1b[2J\\x07\\nName"));
+}
+
 TEST_F (SetPanelTest, WithNoSavedSetsTheEmptyStateShows)
 {
     panel.setState ("", SetPanel::savedSetsIn (sets));

@@ -94,7 +94,7 @@ TEST (TrackCard, TheSecondLineEndsBeforeTheGlyphs)
     const juce::Rectangle<int> glyphs{ narrow - 38, kHeight - 21, 28, 11 };
     for (const bool missing : { true, false })
     {
-        SCOPED_TRACE (missing ? "plug-in not found" : "a long preset name");
+        SCOPED_TRACE (missing ? "plug-in not loaded" : "a long preset name");
         TrackCard card;
         card.setSize (narrow, kHeight);
         card.hasSource = true;

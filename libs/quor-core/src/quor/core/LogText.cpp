@@ -88,27 +88,78 @@ std::string escaped (char32_t c)
     return c < 0x80 ? "\\x" + hex (c, 2) : "\\u" + hex (c, 4);
 }
 
+// Walks the text one shown unit at a time: a character as it is, a control character's escape,
+// or an invalid byte's escape. `take` gets each unit's text and the number of characters it
+// shows, and returns false to stop there; the result is how many bytes of `text` were taken.
+template <typename Take>
+std::size_t forEachShown (std::string_view text, Take&& take)
+{
+    std::size_t at = 0;
+    while (at < text.size())
+    {
+        const auto one = decodeOne (text.substr (at));
+        bool more = true;
+        if (one.length == 0)
+            more = take ("\\x" + hex (static_cast<std::uint8_t> (text[at]), 2), std::size_t{ 4 });
+        else if (needsEscape (one.codePoint))
+        {
+            const auto escape = escaped (one.codePoint);
+            more = take (escape, escape.size());
+        }
+        else
+            more = take (std::string (text.substr (at, one.length)), std::size_t{ 1 });
+        if (!more)
+            break;
+        at += one.length == 0 ? 1 : one.length;
+    }
+    return at;
+}
+
+const std::string kEllipsis = "\xe2\x80\xa6";
+
 } // namespace
 
 std::string logSafeText (std::string_view text, std::size_t maxCharacters)
 {
     std::string out;
     out.reserve (text.size() < maxCharacters ? text.size() : maxCharacters);
-    std::size_t at = 0;
-    for (std::size_t shown = 0; at < text.size() && shown < maxCharacters; ++shown)
-    {
-        const auto one = decodeOne (text.substr (at));
-        if (one.length == 0)
-            out += "\\x" + hex (static_cast<std::uint8_t> (text[at]), 2);
-        else if (needsEscape (one.codePoint))
-            out += escaped (one.codePoint);
-        else
-            out.append (text.substr (at, one.length));
-        at += one.length == 0 ? 1 : one.length;
-    }
-    if (at < text.size())
-        out += "\xe2\x80\xa6 (" + std::to_string (text.size()) + " bytes)";
+    std::size_t units = 0;
+    const auto taken = forEachShown (text,
+                                     [&] (const std::string& unit, std::size_t)
+                                     {
+                                         if (units == maxCharacters)
+                                             return false;
+                                         out += unit;
+                                         ++units;
+                                         return true;
+                                     });
+    if (taken < text.size())
+        out += kEllipsis + " (" + std::to_string (text.size()) + " bytes)";
     return out;
+}
+
+std::string shownText (std::string_view text, std::size_t maxShown)
+{
+    std::string out;
+    std::size_t shown = 0;
+    std::size_t fitting = 0; // bytes of `out` that leave room for the ellipsis
+    const auto taken = forEachShown (text,
+                                     [&] (const std::string& unit, std::size_t characters)
+                                     {
+                                         if (shown + characters > maxShown)
+                                             return false;
+                                         out += unit;
+                                         shown += characters;
+                                         if (shown < maxShown)
+                                             fitting = out.size();
+                                         return true;
+                                     });
+    if (taken == text.size())
+        return out;
+    if (maxShown == 0)
+        return {};
+    out.resize (fitting);
+    return out + kEllipsis;
 }
 
 } // namespace quor::core

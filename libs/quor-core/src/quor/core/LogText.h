@@ -29,4 +29,9 @@ inline constexpr std::size_t kLogTextCharacters = 256;
 
 std::string logSafeText (std::string_view text, std::size_t maxCharacters = kLogTextCharacters);
 
+// The same escaping for a place with room for `maxShown` characters of the result, escapes
+// included: a longer result is cut to fewer, ending with "…", and the cut falls before an
+// escape, never inside one ("\x1…" would show a character the text does not hold).
+std::string shownText (std::string_view text, std::size_t maxShown);
+
 } // namespace quor::core

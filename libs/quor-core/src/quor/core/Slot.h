@@ -40,6 +40,10 @@ struct Slot
     // it; the state of whatever plays in the slot meanwhile is not saved. It travels with the
     // slot when effects move.
     bool stateHeld = false;
+    // Known only while the set is open, never stored: why the plug-in the slot names did not load
+    // when the set was opened, in the words the set's alert used for it (made safe for the
+    // window). Empty when it loaded, or when nothing is known. It travels with the slot.
+    std::string unloadedCause;
 
     bool operator== (const Slot&) const = default;
 };

@@ -34,6 +34,9 @@ void setPaletteColours (juce::LookAndFeel& lf)
         { juce::TextEditor::textColourId, textColour },
         { juce::TextEditor::highlightColourId, accentTintColour },
         { juce::ScrollBar::thumbColourId, hairlineHotColour },
+        { juce::AlertWindow::backgroundColourId, raisedColour },
+        { juce::AlertWindow::textColourId, textColour },
+        { juce::AlertWindow::outlineColourId, hairlineHotColour },
     };
     for (const auto& [id, colour] : colours)
         lf.setColour (id, colour);
@@ -52,7 +55,77 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, floa
     g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
                                              juce::PathStrokeType::rounded));
 }
+
+// JUCE lays an alert's text out this far right of the box's left edge when it has a sign.
+constexpr int kAlertIconColumn = 80;
+constexpr int kAlertMargin = 16;
+constexpr int kAlertTextTop = 30; // where JUCE's dark look starts the title
+constexpr float kAlertCorner = 4.0f;
+
+void drawAlertSign (juce::Graphics& g, juce::MessageBoxIconType type, juce::Rectangle<int> area,
+                    juce::Colour cutOut)
+{
+    const auto box = area.toFloat();
+    juce::Path sign;
+    juce::String mark;
+    if (type == juce::MessageBoxIconType::WarningIcon)
+    {
+        sign.addTriangle (box.getCentreX(), box.getY(), box.getRight(), box.getBottom(), box.getX(),
+                          box.getBottom());
+        sign = sign.createPathWithRoundedCorners (4.0f);
+        g.setColour (theme::dangerColour);
+        mark = "!";
+    }
+    else
+    {
+        sign.addEllipse (box);
+        g.setColour (theme::accentColour);
+        mark = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+    }
+    g.fillPath (sign);
+    g.setColour (cutOut);
+    g.setFont (theme::medium (box.getHeight() * 0.6f));
+    // The triangle's mark sits low, where the triangle is wide.
+    const auto markArea = type == juce::MessageBoxIconType::WarningIcon
+                              ? area.withTrimmedTop (area.getHeight() / 4)
+                              : area;
+    g.drawText (mark, markArea, juce::Justification::centred, false);
+}
 } // namespace
+
+juce::Rectangle<int> AppLookAndFeel::alertIconArea (juce::Rectangle<int> alertBounds)
+{
+    const int side = juce::jmax (0, juce::jmin (kAlertIconColumn - 2 * kAlertMargin,
+                                                alertBounds.getHeight() - 2 * kAlertMargin));
+    const int top = juce::jmax (
+        kAlertMargin, juce::jmin (kAlertTextTop, alertBounds.getHeight() - kAlertMargin - side));
+    return { alertBounds.getX() + kAlertMargin, alertBounds.getY() + top, side, side };
+}
+
+void AppLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                   const juce::Rectangle<int>&, juce::TextLayout& textLayout)
+{
+    const auto all = alert.getLocalBounds();
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (all.toFloat(), kAlertCorner, 2.0f);
+    const auto bounds = all.reduced (1);
+    g.reduceClipRegion (bounds);
+    const auto background = alert.findColour (juce::AlertWindow::backgroundColourId);
+    g.setColour (background);
+    g.fillRoundedRectangle (bounds.toFloat(), kAlertCorner);
+
+    int textLeft = bounds.getX();
+    if (const auto type = alert.getAlertType(); type != juce::MessageBoxIconType::NoIcon)
+    {
+        drawAlertSign (g, type, alertIconArea (all), background);
+        textLeft += kAlertIconColumn;
+    }
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g,
+                     juce::Rectangle<int> (textLeft, kAlertTextTop, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                         .toFloat());
+}
 
 AppLookAndFeel::AppLookAndFeel()
 {

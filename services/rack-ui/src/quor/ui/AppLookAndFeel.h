@@ -36,6 +36,15 @@ public:
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
 
+    /** An alert as JUCE's dark look draws it, with its sign (warning, information, question)
+        in the palette and inside the box, in the column left of the text. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    /** Where an alert box of that size draws its sign: a square a margin in from the box's
+        left and top edges, as wide as the column JUCE leaves left of the text allows. */
+    static juce::Rectangle<int> alertIconArea (juce::Rectangle<int> alertBounds);
+
     /** The text button font height for a button of the given height: 34 % of it, at least 13. */
     static float textButtonFontHeight (int buttonHeight);
 };

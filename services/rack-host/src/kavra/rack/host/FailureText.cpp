@@ -115,15 +115,20 @@ juce::String kindOf (unsigned mode)
     return "a device";
 }
 
+// The file the set road tried for the slot, or juce::File() when it names none.
+juce::File fileOf (const plugin_state_io::UnloadedSlot& slot)
+{
+    return slot.file.empty() || slot.file.find ('\0') != std::string::npos
+               ? juce::File()
+               : juce::File (juce::String::fromUTF8 (slot.file.c_str()));
+}
+
 juce::String unresolvedLine (const plugin_state_io::UnloadedSlot& slot)
 {
-    const auto file = slot.file.empty() || slot.file.find ('\0') != std::string::npos
-                          ? juce::File()
-                          : juce::File (juce::String::fromUTF8 (slot.file.c_str()));
+    const auto file = fileOf (slot);
     return "Couldn't load " + shownName (juce::String::fromUTF8 (slot.name.c_str())) + " (" +
            slotName (slot.track, slot.slot) +
-           "): " + loadCauseText (juce::String::fromUTF8 (slot.name.c_str()), file, slot.why) +
-           "." +
+           "): " + unresolvedCause (slot, juce::String::fromUTF8 (slot.name.c_str())) + "." +
            (slot.why.changedOnDisk ? " " + adviceFor ({}, file, slot.why, LoadRoad::set)
                                    : juce::String());
 }
@@ -168,10 +173,8 @@ juce::String slotName (int track, quor::core::SlotSelection slot)
 
 juce::String shownName (const juce::String& text)
 {
-    const auto all = logSafe (text);
-    if ((std::size_t) all.length() <= kShownCharacters)
-        return all;
-    return all.substring (0, (int) kShownCharacters - 1) + juce::String::fromUTF8 ("\xe2\x80\xa6");
+    return juce::String::fromUTF8 (
+        quor::core::shownText (text.toStdString(), kShownCharacters).c_str());
 }
 
 juce::String megabytes (std::uint64_t bytes)
@@ -201,7 +204,8 @@ juce::String loadCauseText (const juce::String& what, const juce::File& file,
         case C::notAVst3:
             return theFile + " is not a VST3 plug-in";
         case C::brokenCode:
-            return theFile + "'s code could not be loaded (" + logSafe (why.reason) + ")";
+            return (theFile == "it" ? juce::String ("its") : theFile + "'s") +
+                   " code could not be loaded (" + logSafe (why.reason) + ")";
         case C::noSuchPlugin:
             return theFile + " holds no plug-in with the id " + shownName (why.uniqueId);
         case C::idNotText:
@@ -221,6 +225,11 @@ juce::String loadCauseText (const juce::String& what, const juce::File& file,
             break;
     }
     return "it did not load";
+}
+
+juce::String unresolvedCause (const plugin_state_io::UnloadedSlot& slot, const juce::String& what)
+{
+    return loadCauseText (what, fileOf (slot), slot.why);
 }
 
 juce::String failedLoadText (const juce::String& named, const juce::File& file,

@@ -60,6 +60,11 @@ juce::String notReadBackText (const juce::String& name, const juce::String& reas
 juce::String loadCauseText (const juce::String& what, const juce::File& file,
                             const LoadFailure& why);
 
+// The cause alone for a set's slot whose plug-in did not load, as the set's alert words it, for
+// a slot known as `what` (its file is "it" when `what` names it): the slot's own line on the
+// pages gives the same cause after the slot's own name, or alone for a slot without one.
+juce::String unresolvedCause (const plugin_state_io::UnloadedSlot& slot, const juce::String& what);
+
 // A failed save's state files, one sentence for each kind of failure, naming its folder and the
 // first few files; `previous` is where the set was, `target` where it was being saved, `limit`
 // the largest state a set holds. Ends with "The set on disk was not changed."
