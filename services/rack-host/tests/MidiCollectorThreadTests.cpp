@@ -9,18 +9,25 @@
 // Two MIDI input threads feed one collector while a third takes blocks as the audio thread
 // does. Run under ThreadSanitizer (KAVRA_SANITIZE=thread) this is the check of the hand-over;
 // in any build it shows that each input's messages all come out, in the order it sent them.
-// The clock is given, not read, so that a slow machine never meets the one-second rule.
+// The clock is given, not read, so that a slow machine never meets the one-second rule. A
+// collector with a share per channel leaves one channel's messages waiting while it takes the
+// other's, and the inputs squeeze out what lies taken between them.
 
 using quor::host::MidiCollector;
 
-TEST (MidiCollectorThreads, TwoInputsFeedWhileTheAudioThreadTakesAndNothingIsLost)
+class MidiCollectorThreads : public testing::TestWithParam<MidiCollector::ShareBy>
+{
+};
+
+TEST_P (MidiCollectorThreads, TwoInputsFeedWhileTheAudioThreadTakesAndNothingIsLost)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 64;
     constexpr double blockMs = 1000.0 * blockSize / rate;
     constexpr int perInput = 50000;
     constexpr double start = 1.0e7;
-    MidiCollector collector;
+    MidiCollector collector (MidiCollector::kDefaultBytesPerBlock,
+                             MidiCollector::kDefaultMessagesPerBlock, GetParam());
     collector.reset (rate);
     juce::MidiBuffer block;
     block.ensureSize ((size_t) MidiCollector::kDefaultBytesPerBlock);
@@ -72,3 +79,9 @@ TEST (MidiCollectorThreads, TwoInputsFeedWhileTheAudioThreadTakesAndNothingIsLos
     EXPECT_EQ (next[1], perInput);
     EXPECT_EQ (next[2], perInput);
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Collector, MidiCollectorThreads,
+    testing::Values (MidiCollector::ShareBy::source, MidiCollector::ShareBy::channel),
+    [] (const auto& info)
+    { return info.param == MidiCollector::ShareBy::source ? "OneShare" : "ShareByChannel"; });
