@@ -143,10 +143,11 @@ TEST_F (BridgeRealtime, TheFullestBlockAllocatesNothing)
     renderWatched (kPrepared);
     renderWatched (kPrepared);
     ASSERT_EQ (bridge.queuedNoteOffs(), kavra::studio::SeqToRackSource::kNoteOffQueueCapacity);
-    // A sequencer-role device fills most of its own share of the same buffer in that block.
+    // A sequencer-role device fills most of its own share of the same buffer in that block,
+    // spread over all sixteen tracks: one track alone may take only its plug-in's share.
     for (int i = 0; i < 3600; ++i) // 32400 bytes of its 32768
     {
-        auto message = juce::MidiMessage::controllerEvent (1, 1, i % 128);
+        auto message = juce::MidiMessage::controllerEvent (1 + i % 16, 1, i % 128);
         message.setTimeStamp (testplugins::nowSeconds());
         rack.master.sequencerCollector().addMessageToQueue (message);
     }
