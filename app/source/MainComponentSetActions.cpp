@@ -112,7 +112,7 @@ void MainComponent::saveSetTo (const juce::File& folder)
         refresh();
         if (!setAside.empty())
             reportSetProblem_ (
-                "The set was saved, and a state file it could not read was set aside",
+                "The set was saved, and a state file that was not restored was set aside",
                 "Quor Rack saved the set, setting aside: ",
                 kavra::rack::host::setAsideNote (setAside));
     }

@@ -82,7 +82,7 @@ struct StateWriteFailure
 // file: it takes a fresh name and is no longer held, its sound is written, and the held file is
 // neither written over nor carried (it stays in the folder it is in; no slot of this save takes
 // its name). Each such slot is logged and added to `setAside` (when given) as "track <T>,
-// voice: its file <held file>, which could not be read, is left as it was, and the changed sound
+// voice: its file <held file>, which was not restored, is left as it was, and the changed sound
 // is saved as <new file>"; the rack keeps the change even when the save then fails (the file is
 // still there). When
 // previousSetFolder is given and is not setFolder, those files are copied over from it (one

@@ -698,7 +698,7 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         std::sort (expected.begin(), expected.end());
         EXPECT_EQ (stateFiles (set), expected);
         ASSERT_EQ (setAside.size(), 1u);
-        EXPECT_EQ (setAside[0], "track 4, voice: its file voice.vststate, which could not be read, "
+        EXPECT_EQ (setAside[0], "track 4, voice: its file voice.vststate, which was not restored, "
                                 "is left as it was, and the changed sound is saved as " +
                                     juce::String (newRef));
         JucePluginHost again;

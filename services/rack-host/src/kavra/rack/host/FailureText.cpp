@@ -387,7 +387,7 @@ juce::String setAsideLine (int track, quor::core::SlotSelection slot, const std:
                            const std::string& fresh)
 {
     return slotName (track, slot) + ": its file " + safe (held) +
-           ", which could not be read, is left as it was, and the changed sound is saved as " +
+           ", which was not restored, is left as it was, and the changed sound is saved as " +
            safe (fresh);
 }
 

@@ -91,8 +91,8 @@ juce::String setLoadNotes (const quor::project::ProjectFile& set,
                            const plugin_state_io::ReloadReport& reload);
 
 // A held file a save left where it was because its slot's sound changed: "track 1, voice: its
-// file <held>, which could not be read, is left as it was, and the changed sound is saved as
-// <fresh>".
+// file <held>, which was not restored, is left as it was, and the changed sound is saved as
+// <fresh>". Not "could not be read": a file its plug-in refused was read.
 juce::String setAsideLine (int track, quor::core::SlotSelection slot, const std::string& held,
                            const std::string& fresh);
 
