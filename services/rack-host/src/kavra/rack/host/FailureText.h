@@ -84,9 +84,9 @@ juce::String notRestoredReason (const plugin_state_io::UnrestoredState& state);
 // ("track 2, effect 5 is not a readable effect; ..."), as the log writes them.
 juce::StringArray keptEffectLines (const quor::project::ProjectFile& set);
 
-// What a set that loaded, but not whole, tells: its keptEffectLines, one line for each slot
-// whose plug-in did not load (the first few, then how many more), and the state files not
-// restored. Empty when the set loaded whole.
+// What a set that loaded, but not whole, tells: where the reload stopped when a plug-in threw,
+// its keptEffectLines, one line for each slot whose plug-in did not load (the first few, then
+// how many more), and the state files not restored. Empty when the set loaded whole.
 juce::String setLoadNotes (const quor::project::ProjectFile& set,
                            const plugin_state_io::ReloadReport& reload);
 
