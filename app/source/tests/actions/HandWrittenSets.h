@@ -1,7 +1,8 @@
 #pragma once
 
-// Sets written by hand for the set action tests: a set's slot objects, plug-in states as a set
-// holds them (the host's container), and a state the gain plug-in refuses by throwing.
+// Sets written by hand for the set action tests: a set's slot objects and plug-in states as a
+// set holds them (the host's container). A state the gain plug-in refuses by throwing is
+// testplugins::throwingGainState.
 
 #include "SetActionsFixture.h"
 
@@ -52,25 +53,6 @@ inline std::string stateOf (const juce::File& plugin, SlotSelection slot, float 
         scratch.setParameterValue (0, slot, "p0", p0);
     juce::MemoryBlock block;
     scratch.slotInstance (0, slot)->getStateInformation (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
-// A whole state of the gain plug-in whose own data is one the plug-in refuses by throwing from
-// its state restore.
-inline std::string throwingGainState()
-{
-    const auto fresh = stateOf (testplugins::gain(), fx (0));
-    auto xml = juce::AudioProcessor::getXmlFromBinary (fresh.data(), (int) fresh.size());
-    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-    {
-        ADD_FAILURE() << "the host keeps a VST3 state otherwise";
-        return {};
-    }
-    component->deleteAllTextElements();
-    component->addTextElement (juce::MemoryBlock ("throw", 5).toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return { static_cast<const char*> (block.getData()), block.getSize() };
 }
 

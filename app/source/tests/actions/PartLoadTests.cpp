@@ -47,7 +47,7 @@ TEST_F (SetActions, SaveAsAfterALoadThatStoppedPartWayWritesTheWholeSet)
     const std::map<std::string, std::string> files{
         { "voice-0.vststate", stateOf (testplugins::synth(), kVoice) },
         { "fx-0.vststate", stateOf (testplugins::gain(), fx (0), 0.25f) },
-        { "fx-throws.vststate", throwingGainState() },
+        { "fx-throws.vststate", testplugins::throwingGainState() },
         { "fx-2.vststate", stateOf (testplugins::gain(), fx (0), 0.75f) },
         { "voice-1.vststate", stateOf (testplugins::synth(), kVoice) },
         { "voice-gone.vststate", "the missing plug-in's state" },
@@ -149,7 +149,7 @@ protected:
         const std::map<std::string, std::string> files{
             { "voice-0.vststate", stateOf (testplugins::synth(), kVoice) },
             { "fx-0.vststate", stateOf (testplugins::gain(), fx (0), 0.5f) },
-            { "fx-throws.vststate", throwingGainState() },
+            { "fx-throws.vststate", testplugins::throwingGainState() },
             { "fx-2.vststate", stateOf (testplugins::gain(), fx (0), 0.75f) },
             { "voice-1.vststate", stateOf (testplugins::synth(), kVoice) },
         };
