@@ -116,10 +116,12 @@ public:
     void saveSetTo (const juce::File& folder);
     void doSave();
     void doSaveAs();
+    // Where "Save set as" opens: the open set's own folder, also after a load that stopped part
+    // way (which has no set file), else the sets folder with the set's name.
+    juce::File saveAsOffer() const;
     void doLoad();
-    // A load that fails once the rack was replaced leaves the set half loaded with no set file
-    // (Save asks where) and every slot holding its state file: a save carries each one, byte
-    // for byte, from the folder read.
+    // Opens the set (SetOpening.h) and shows what became of it. A load that stops part way
+    // leaves the set open with no set file: Save asks where, offering its folder.
     void loadSetFrom (const juce::File& folder);
     void doNewSet();
     const juce::File& currentSet() const noexcept { return currentSetFile; }
@@ -216,7 +218,6 @@ private:
     juce::String knobNote_ (int t, quor::core::SlotSelection slot) const;
     // Bit t: track t's source names a plug-in that was not found.
     std::uint32_t sourcesNotFound_() const;
-    void applyLiveInputDevice_();
     // Logs the failure and shows it in an alert over the window.
     void reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
                             const juce::String& reason);

@@ -7,6 +7,7 @@
 #include "MainComponent.h"
 #include "PluginEditorWindow.h"
 #include "SetFolderWriter.h"
+#include "SetOpening.h"
 #include "SetStateFiles.h"
 #include "kavra/rack/host/FailureText.h"
 
@@ -65,21 +66,6 @@ juce::File saveAsStart (const juce::File& folder, const juce::String& name)
     return set.isDirectory() ? folder.getChildFile (name) : set;
 }
 
-// The set in the folder. The JSON library's refusal of a damaged project.json names neither the
-// file nor the set: it is told with both.
-quor::project::ProjectFile loadProject (const juce::File& folder)
-{
-    try
-    {
-        return quor::project::load (pathOf (folder));
-    }
-    catch (const nlohmann::json::exception& e)
-    {
-        throw std::runtime_error ("project.json in " + pathOf (folder).string() +
-                                  " is damaged: " + e.what());
-    }
-}
-
 } // namespace
 
 juce::File MainComponent::setFolderFor (const juce::File& chosen)
@@ -126,7 +112,7 @@ void MainComponent::saveSetTo (const juce::File& folder)
         refresh();
         if (!setAside.empty())
             reportSetProblem_ (
-                "The set was saved, and a state file it could not read was set aside",
+                "The set was saved, and a state file that was not restored was set aside",
                 "Quor Rack saved the set, setting aside: ",
                 kavra::rack::host::setAsideNote (setAside));
     }
@@ -177,16 +163,20 @@ void MainComponent::doSave()
         doSaveAs();
 }
 
+juce::File MainComponent::saveAsOffer() const
+{
+    const auto own = currentSetFile != juce::File() ? currentSetFile : setFilesFolder;
+    if (own != juce::File())
+        return saveAsStart (own.getParentDirectory(), own.getFileNameWithoutExtension());
+    return saveAsStart (quor::app::userSetsDir(),
+                        juce::String::fromUTF8 (model.project.project.name.c_str()));
+}
+
 void MainComponent::doSaveAs()
 {
-    const auto sets = quor::app::userSetsDir();
-    sets.createDirectory();
-    const auto initial =
-        currentSetFile != juce::File()
-            ? saveAsStart (currentSetFile.getParentDirectory(),
-                           currentSetFile.getFileNameWithoutExtension())
-            : saveAsStart (sets, juce::String::fromUTF8 (model.project.project.name.c_str()));
-    chooser = std::make_unique<juce::FileChooser> ("Save set as", initial, "*.quorrack", true);
+    quor::app::userSetsDir().createDirectory();
+    chooser =
+        std::make_unique<juce::FileChooser> ("Save set as", saveAsOffer(), "*.quorrack", true);
     chooser->launchAsync (kSaveFlags,
                           [safe = juce::Component::SafePointer<MainComponent> (this)] (
                               const juce::FileChooser& answer)
@@ -222,58 +212,24 @@ void MainComponent::loadSetFrom (const juce::File& folder)
     if (folder == juce::File())
         return;
     closeEditorWindow_();
-    bool replaced = false;
-    try
+    set_opening::Seams seams;
+    seams.setOpenSet = [this] (const juce::File& setFile, const juce::File& filesFolder)
     {
-        auto loaded = loadProject (folder);
-        model.project = std::move (loaded);
-        replaced = true;
-        auto& project = model.project;
-        project.project.name = folder.getFileNameWithoutExtension().toStdString();
-        const auto reload =
-            plugin_state_io::reloadSlots (model.host, model.engine, project.project.rack,
-                                          pathOf (folder), loader.pluginSources());
-        currentSetFile = folder;
-        setFilesFolder = folder;
+        currentSetFile = setFile;
+        setFilesFolder = filesFolder;
         midiLockTrack = -1;
-        const auto& s = project.snapshots;
-        model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
-        applyLiveInputDevice_();
-        refresh();
-        for (const auto& line : kavra::rack::host::keptEffectLines (project))
-            juce::Logger::writeToLog ("Quor Rack: " + line);
-        if (const auto notes = kavra::rack::host::setLoadNotes (project, reload);
-            notes.isNotEmpty())
-            reportSetProblem_ ("The set loaded, but not all of it",
-                               "Quor Rack loaded the set with problems: ", notes);
-    }
-    catch (...)
-    {
-        reportSetProblem_ ("Couldn't load the set", "Quor Rack load failed: ",
-                           kavra::rack::host::exceptionText (std::current_exception()));
-        // The record is no longer the set that Command+S would write back: saving asks where.
-        // Its files stay where they were read, and each slot holds its own: the plug-in that
-        // failed may hold part of its state, those after it none, so a save carries every file
-        // as it is.
-        if (replaced)
-        {
-            currentSetFile = juce::File();
-            setFilesFolder = folder;
-            set_state_files::holdEveryStateFile (model.host, model.project.project.rack);
-        }
-    }
-}
-
-void MainComponent::applyLiveInputDevice_()
-{
-    auto& rack = model.project.project.rack;
-    for (const auto& track : rack.tracks())
-        if (track.voice && track.voice->targetType == quor::core::TargetType::AudioInput &&
-            !track.voice->inputDevice.empty())
-        {
-            model.engine.setInputDevice (track.voice->inputDevice, model.host, rack);
-            return;
-        }
+    };
+    seams.refresh = [this] { refresh(); };
+    const auto opened = set_opening::openSet (model, folder, loader.pluginSources(), seams);
+    using set_opening::Outcome;
+    if (opened.outcome == Outcome::notRead)
+        reportSetProblem_ ("Couldn't load the set", "Quor Rack load failed: ", opened.text);
+    else if (opened.outcome == Outcome::partWay)
+        reportSetProblem_ ("Loading the set stopped part way",
+                           "Quor Rack load stopped part way: ", opened.text);
+    else if (opened.text.isNotEmpty())
+        reportSetProblem_ ("The set loaded, but not all of it",
+                           "Quor Rack loaded the set with problems: ", opened.text);
 }
 
 void MainComponent::doNewSet()

@@ -100,23 +100,4 @@ void checkNamedStates (const quor::project::ProjectFile& project, const juce::Fi
         kavra::rack::host::leftBehindText (lacking, pathOf (source), linked).toStdString());
 }
 
-void holdEveryStateFile (JucePluginHost& host, quor::core::Rack& rack)
-{
-    const auto hold =
-        [&host] (int track, quor::core::SlotSelection selection, quor::core::Slot& slot)
-    {
-        if (slot.stateHeld || !plugin_state_io::isBareFileName (slot.stateRef))
-            return;
-        slot.stateHeld = true;
-        host.holdSound (track, selection);
-    };
-    for (auto& track : rack.tracks())
-    {
-        if (track.voice)
-            hold (track.index, { quor::core::SlotKind::Voice, 0 }, *track.voice);
-        for (std::size_t j = 0; j < track.fx.size(); ++j)
-            hold (track.index, { quor::core::SlotKind::Fx, static_cast<int> (j) }, track.fx[j]);
-    }
-}
-
 } // namespace set_state_files

@@ -1,9 +1,8 @@
 #pragma once
 
-// The plug-in state files of a set as the set actions save and load it: written into the new
-// copy of a save, checked at its end so that no save drops a file the set names, and held after
-// a load that failed part-way. What fails is told through kavra/rack/host/FailureText.h.
-// Message thread only.
+// The plug-in state files of a set as the set actions save it: written into the new copy of a
+// save, and checked at its end so that no save drops a file the set names. What fails is told
+// through kavra/rack/host/FailureText.h. Message thread only.
 
 #include "JucePluginHost.h"
 #include "PluginStateIO.h"
@@ -42,10 +41,5 @@ std::filesystem::path previousFolder (const juce::File& source, const juce::File
 // set that named a missing file saves as before. By lstat only: no file is read again.
 void checkNamedStates (const quor::project::ProjectFile& project, const juce::File& staging,
                        const juce::File& source);
-
-// Every slot that names a state file holds it: a save carries the file as it is and writes no
-// state of the slot's plug-in, until the musician changes its sound (which a save then writes
-// under a new name) or loads a plug-in or preset into the slot.
-void holdEveryStateFile (JucePluginHost& host, quor::core::Rack& rack);
 
 } // namespace set_state_files

@@ -440,8 +440,17 @@ juce::String notRestoredLine (const UnrestoredState& state)
            logSafe (state.stateRef) + "): " + kavra::rack::host::notRestoredReason (state);
 }
 
+// The slot's file is held: the slot keeps naming it and saves carry it as it is. The sound its
+// plug-in plays now, when one is loaded, is remembered, so that a change of it can be told.
+void holdFile (JucePluginHost& host, int i, SlotSelection selection, Slot& slot)
+{
+    slot.stateHeld = isBareFileName (slot.stateRef);
+    if (slot.stateHeld)
+        host.holdSound (i, selection);
+}
+
 // Restores the slot's state file; a problem is logged and added to `problems`. A file that is
-// there but cannot be restored is held: the slot keeps naming it and saves carry it as it is.
+// there but cannot be restored is held.
 void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
                    const fs::path& setFolder, std::vector<UnrestoredState>& problems)
 {
@@ -456,10 +465,9 @@ void restoreState (JucePluginHost& host, int i, SlotSelection selection, Slot& s
         return;
     }
     const auto problem = restoreFile (host, i, selection, slot, setFolder, false);
-    slot.stateHeld = problem.has_value();
     if (!problem)
         return;
-    host.holdSound (i, selection);
+    holdFile (host, i, selection, slot);
     juce::Logger::writeToLog (notRestoredLine (*problem) +
                               "; the file stays the slot's and saves keep it as it is, until the "
                               "plug-in's sound is changed or a plug-in or preset is loaded into "
@@ -529,7 +537,7 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
             kavra::rack::host::unresolvedCause (report.unresolved.back(),
                                                 juce::String::fromUTF8 (slot.name.c_str()))
                 .toStdString();
-        slot.stateHeld = isBareFileName (slot.stateRef);
+        holdFile (host, i, selection, slot);
         return;
     }
     slot.unloadedCause.clear();
@@ -540,6 +548,35 @@ void reloadSlot (JucePluginHost& host, int i, SlotSelection selection, Slot& slo
         return;
     for (const auto& [id, value] : host.currentSlotValues (i, selection))
         slot.parameters[id] = value;
+}
+
+// The reload stops at this slot, whose plug-in threw (the exception being handled): its file is
+// held, whatever of its state the plug-in took.
+StoppedReload stopAt (JucePluginHost& host, int i, SlotSelection selection, Slot& slot)
+{
+    StoppedReload stopped{ i, selection,
+                           kavra::rack::host::exceptionText (std::current_exception()), 0 };
+    holdFile (host, i, selection, slot);
+    return stopped;
+}
+
+// A slot the reload did not reach after it stopped: it holds its file, as one whose plug-in was
+// not found does.
+void leaveUnloaded (JucePluginHost& host, int i, SlotSelection selection, Slot& slot,
+                    StoppedReload& stopped)
+{
+    if (slot.identityPath.empty())
+        return;
+    ++stopped.notLoaded;
+    holdFile (host, i, selection, slot);
+}
+
+void logStopped (const StoppedReload& stopped)
+{
+    juce::Logger::writeToLog ("Quor Rack: plugin threw for " +
+                              slotName (stopped.track, stopped.slot) + " (" + stopped.what +
+                              "); the reload stopped there, " + juce::String (stopped.notLoaded) +
+                              " slots after it not loaded, their state_refs held");
 }
 
 } // namespace
@@ -576,8 +613,25 @@ ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::c
     engine.releaseGraph();
     host.clear();
     ReloadReport report;
-    forEachSlot (rack, [&] (int i, SlotSelection selection, Slot& slot)
-                 { reloadSlot (host, i, selection, slot, setFolder, sources, report); });
+    forEachSlot (rack,
+                 [&] (int i, SlotSelection selection, Slot& slot)
+                 {
+                     if (report.stopped)
+                     {
+                         leaveUnloaded (host, i, selection, slot, *report.stopped);
+                         return;
+                     }
+                     try
+                     {
+                         reloadSlot (host, i, selection, slot, setFolder, sources, report);
+                     }
+                     catch (...)
+                     {
+                         report.stopped = stopAt (host, i, selection, slot);
+                     }
+                 });
+    if (report.stopped)
+        logStopped (*report.stopped);
     engine.rebuildGraph (host, rack);
     engine.panic();
     return report;

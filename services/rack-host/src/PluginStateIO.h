@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -153,10 +154,21 @@ struct UnrestoredState
     std::string setFolder;   // folderGone: the folder that was the set's
 };
 
+// A reload that stopped part way: the plug-in of this slot threw while it was loaded or its
+// state restored, and no slot after it was loaded.
+struct StoppedReload
+{
+    int track = 0; // counted from 0
+    quor::core::SlotSelection slot{};
+    juce::String what;         // what the plug-in threw, made safe (FailureText.h)
+    std::size_t notLoaded = 0; // the slots after it that name a plug-in
+};
+
 struct ReloadReport
 {
     std::vector<UnloadedSlot> unresolved;
     std::vector<UnrestoredState> unrestored;
+    std::optional<StoppedReload> stopped;
 };
 
 // Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
@@ -179,6 +191,12 @@ struct ReloadReport
 // unresolved, since another plug-in would be handed this slot's state. Every text from the set
 // that reaches the log is made safe for it (kavra/rack/host/LogSafe.h); the report keeps what
 // failed as data, for kavra/rack/host/FailureText.h to word.
+// A plug-in that throws while it is loaded or its state restored stops the reload at its slot
+// (logged, reported in `stopped`). The slots before it stay as the reload left them: those
+// restored whole are not held. That slot keeps its plug-in when one was loaded and, like every
+// later slot that names a plug-in (none of them loaded), holds its file, so no save writes over
+// a file that was not restored. The graph of what loaded is published and panic sent all the
+// same: those slots play.
 ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
                           const std::filesystem::path& setFolder, const PluginCodeSources& sources);
 

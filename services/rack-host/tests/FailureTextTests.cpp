@@ -143,4 +143,35 @@ TEST (FailureText, ANameIsCutBeforeAnEscapeNeverThroughIt)
     }
 }
 
+// A reload that stopped at a plug-in that threw names the slot and what it threw, counts the
+// slots after it that were not loaded, and says that their files stay and Save asks where.
+TEST (FailureText, AStoppedReloadSaysWhereAndWhatFollows)
+{
+    const struct
+    {
+        std::size_t notLoaded;
+        const char* text;
+    } cases[] = {
+        { 0, "Track 3, effect 2: its plug-in failed as it was loaded (refused), and loading "
+             "stopped there. Its state file stays in the set as it is, and Save asks where to "
+             "save the set." },
+        { 1, "Track 3, effect 2: its plug-in failed as it was loaded (refused), and loading "
+             "stopped there: the slot after it was not loaded. Its state file and that slot's stay "
+             "in the set as they are, and Save asks where to save the set." },
+        { 4, "Track 3, effect 2: its plug-in failed as it was loaded (refused), and loading "
+             "stopped there: the 4 slots after it were not loaded. Its state file and theirs stay "
+             "in the set as they are, and Save asks where to save the set." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.notLoaded);
+        plugin_state_io::ReloadReport report;
+        report.stopped = plugin_state_io::StoppedReload{ 2,
+                                                         { quor::core::SlotKind::Fx, 1 },
+                                                         "refused",
+                                                         c.notLoaded };
+        EXPECT_EQ (kavra::rack::host::setLoadNotes ({}, report), c.text);
+    }
+}
+
 } // namespace

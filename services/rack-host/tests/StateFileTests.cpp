@@ -384,6 +384,49 @@ TEST_F (StateFiles, AChangedParameterSurvivesSaveAndReloadIntoAFreshHost)
     EXPECT_TRUE (log.contains ("Quor Rack: multi-track graph rebuilt"));
 }
 
+// Track 1 holds the synth and three gains, track 2 the synth; the second gain's file is one its
+// plug-in refuses by throwing. The reload stops there and says so: the voice and the first gain
+// are restored and hold nothing, the gain that threw keeps its plug-in and holds its file, the
+// slots after it are not loaded and hold theirs, and the graph of what loaded is published.
+TEST_F (StateFiles, AReloadStopsAtAPlugInThatThrowsAndHoldsOnlyWhatWasNotRestored)
+{
+    addVoice (0, testplugins::synth());
+    for (int j = 0; j < 3; ++j)
+        addEffect (0, testplugins::gain());
+    addVoice (1, testplugins::synth());
+    host.setParameterValue (0, { SlotKind::Fx, 0 }, "p0", 0.25f);
+    const auto set = root / "T.quorrack";
+    plugin_state_io::writeSlotStates (host, rack, set);
+    std::ofstream (set / "plugin-states" / rack.track (0).fx[1].stateRef, std::ios::binary)
+        << testplugins::throwingGainState();
+
+    JucePluginHost fresh;
+    JuceAudioEngine engine;
+    testplugins::LogCapture log;
+    const auto report =
+        plugin_state_io::reloadSlots (fresh, engine, rack, set, testplugins::chosenTestPlugins());
+    ASSERT_TRUE (report.stopped.has_value());
+    EXPECT_EQ (kavra::rack::host::slotName (report.stopped->track, report.stopped->slot),
+               "track 1, effect 2");
+    EXPECT_EQ (report.stopped->what, "KavraTestGain refuses this state");
+    EXPECT_EQ (report.stopped->notLoaded, 2u);
+    EXPECT_TRUE (log.text().contains ("Quor Rack: plugin threw for track 1, effect 2"))
+        << log.text();
+
+    const auto& track = rack.track (0);
+    EXPECT_FALSE (track.voice->stateHeld);
+    EXPECT_FALSE (track.fx[0].stateHeld) << "restored whole, yet held";
+    EXPECT_FLOAT_EQ (fresh.currentSlotValues (0, { SlotKind::Fx, 0 }).at ("p0"), 0.25f);
+    EXPECT_TRUE (track.fx[1].stateHeld);
+    EXPECT_TRUE (fresh.hasPlugin (0, { SlotKind::Fx, 1 }));
+    EXPECT_TRUE (track.fx[2].stateHeld);
+    EXPECT_FALSE (fresh.hasPlugin (0, { SlotKind::Fx, 2 }));
+    EXPECT_TRUE (rack.track (1).voice->stateHeld);
+    EXPECT_FALSE (fresh.hasPlugin (1, kVoice));
+    ASSERT_NE (engine.currentGraph(), nullptr);
+    EXPECT_EQ (engine.currentGraph()->tracks[0].chain.size(), 3u) << "what loaded is silent";
+}
+
 TEST_F (StateFiles, AnUnresolvedPluginKeepsItsSlotAndItsStateFile)
 {
     addVoice (1, testplugins::synth());
@@ -701,7 +744,7 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
         EXPECT_EQ (stateFiles (set), expected);
         ASSERT_EQ (setAside.size(), 1u);
         EXPECT_EQ (kavra::rack::host::setAsideLine (setAside[0]),
-                   "track 4, voice: its file voice.vststate, which could not be read, is left as "
+                   "track 4, voice: its file voice.vststate, which was not restored, is left as "
                    "it was, and the changed sound is saved as " +
                        juce::String (newRef));
         JucePluginHost again;
@@ -794,7 +837,7 @@ TEST_F (StateFiles, AHeldPlugInWhoseStateMovesAsItPlaysKeepsItsFileUntilTheMusic
         ASSERT_EQ (setAside.size(), 1u);
         EXPECT_EQ (kavra::rack::host::setAsideLine (setAside[0]),
                    "track 2, voice: its file " + juce::String (ref) +
-                       ", which could not be read, is left as it was, and the "
+                       ", which was not restored, is left as it was, and the "
                        "changed sound is saved as " +
                        juce::String (newRef));
     }

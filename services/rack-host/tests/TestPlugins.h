@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,6 +153,33 @@ inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,
     auto result = kavra::rack::host::instantiateStereoVst3 (formats(), file, rate, block);
     EXPECT_TRUE (result.instance != nullptr) << result.error;
     return quor::host::shareInstance (std::move (result.instance));
+}
+
+// A whole state of the gain plug-in as a host keeps it (the VST3 container), whose own data is
+// one the plug-in refuses by throwing from its state restore. Its own formats: also for test
+// programs that keep no ScopedFormats.
+inline std::string throwingGainState()
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+    const auto plugIn = kavra::rack::host::instantiateStereoVst3 (manager, gain(), 44100.0, 512);
+    EXPECT_NE (plugIn.instance, nullptr) << plugIn.error;
+    if (plugIn.instance == nullptr)
+        return {};
+    juce::MemoryBlock fresh;
+    plugIn.instance->getStateInformation (fresh);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (fresh.getData(), (int) fresh.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+    {
+        ADD_FAILURE() << "the host keeps a VST3 state otherwise";
+        return {};
+    }
+    component->deleteAllTextElements();
+    component->addTextElement (juce::MemoryBlock ("throw", 5).toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
 }
 
 // Sets a hosted parameter by position to a normalised value, as the rack's host does.

@@ -197,11 +197,11 @@ TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
         EXPECT_EQ (projectOf (set)["tracks"][0]["voice"]["state_ref"], newRef);
         if (change != Change::preset) // a preset let go of the file when it was loaded
         {
-            EXPECT_TRUE (main->setProblem().startsWith ("The set was saved, and a state file it "
-                                                        "could not read was set aside"))
+            EXPECT_TRUE (main->setProblem().startsWith ("The set was saved, and a state file that "
+                                                        "was not restored was set aside"))
                 << main->setProblem();
             EXPECT_TRUE (main->setProblem().contains ("track 1, voice: its file " + ref +
-                                                      ", which could not be read, is left as it "
+                                                      ", which was not restored, is left as it "
                                                       "was, and the changed sound is saved as " +
                                                       newRef))
                 << main->setProblem();
@@ -477,10 +477,10 @@ TEST_F (SetActions, AFileSetAsideByAFailedSaveIsToldByTheSaveThatSucceeds)
     main->doSave();
     ASSERT_EQ (main->currentSet(), set) << main->setProblem();
     EXPECT_TRUE (main->setProblem().startsWith (
-        "The set was saved, and a state file it could not read was set aside"))
+        "The set was saved, and a state file that was not restored was set aside"))
         << main->setProblem();
     EXPECT_TRUE (main->setProblem().contains ("track 1, voice: its file " + held +
-                                              ", which could not be read, is left as it was, "
+                                              ", which was not restored, is left as it was, "
                                               "and the changed sound is saved as " +
                                               fresh))
         << main->setProblem();

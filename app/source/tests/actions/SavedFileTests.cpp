@@ -1,8 +1,8 @@
 // Saves never leave behind a file the set names: state files that are symbolic links, a
-// plugin-states folder that is one, a set whose load failed part way, names no file can have,
-// and the check at the end of every save, through the main component's set actions on real
-// folders with the test plug-ins.
+// plugin-states folder that is one, names no file can have, and the check at the end of every
+// save, through the main component's set actions on real folders with the test plug-ins.
 
+#include "HandWrittenSets.h"
 #include "SetActionsFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -18,97 +18,6 @@ using namespace actionstest;
 using testplugins::LogCapture;
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// What stands at a path, never followed: "link -> <target text>", "file <bytes>", "folder",
-// "other" or "gone".
-std::string entryAt (const fs::path& path)
-{
-    std::error_code error;
-    const auto status = fs::symlink_status (path, error);
-    if (error || !fs::exists (status))
-        return "gone";
-    if (fs::is_symlink (status))
-        return "link -> " + fs::read_symlink (path).string();
-    if (fs::is_regular_file (status))
-        return "file " + bytesOf (path);
-    return fs::is_directory (status) ? "folder" : "other";
-}
-
-json identity (const juce::File& plugin)
-{
-    return { { "format", "vst3" }, { "path", plugin.getFullPathName().toStdString() } };
-}
-
-json gone()
-{
-    return { { "format", "vst3" }, { "path", "/gone/Gone.vst3" } };
-}
-
-json voice (const json& id, const std::string& stateRef)
-{
-    json slot{ { "identity", id }, { "name", "Voice" }, { "target_type", "VstInstrument" } };
-    if (!stateRef.empty())
-        slot["state_ref"] = stateRef;
-    return slot;
-}
-
-json effect (const json& id, const std::string& stateRef)
-{
-    return { { "identity", id },
-             { "kind", "Fx" },
-             { "name", "Effect" },
-             { "state_ref", stateRef },
-             { "target_type", "VstFx" } };
-}
-
-// A plug-in's fresh state as a set holds it (the host's container), optionally at a gain.
-std::string stateOf (const juce::File& plugin, SlotSelection slot, float p0 = -1.0f)
-{
-    JucePluginHost scratch;
-    std::string name;
-    std::vector<quor::core::ParameterDescriptor> descriptors;
-    EXPECT_TRUE (scratch.loadSlotVst3 (0, slot, plugin, name, descriptors));
-    if (p0 >= 0.0f)
-        scratch.setParameterValue (0, slot, "p0", p0);
-    juce::MemoryBlock block;
-    scratch.slotInstance (0, slot)->getStateInformation (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
-// A whole state of the gain plug-in whose own data is one the plug-in refuses by throwing from
-// its state restore.
-std::string throwingGainState()
-{
-    const auto fresh = stateOf (testplugins::gain(), fx (0));
-    auto xml = juce::AudioProcessor::getXmlFromBinary (fresh.data(), (int) fresh.size());
-    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-    {
-        ADD_FAILURE() << "the host keeps a VST3 state otherwise";
-        return {};
-    }
-    component->deleteAllTextElements();
-    component->addTextElement (juce::MemoryBlock ("throw", 5).toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
-// The track of the set's project.json with the index.
-json trackOf (const juce::File& set, int index)
-{
-    const auto document = projectOf (set);
-    for (const auto& element : document.at ("tracks"))
-        if (element.at ("index") == index)
-            return element;
-    return json::object();
-}
-
-void writeProject (const juce::File& set, const json& tracks)
-{
-    const json document{ { "schema_version", 1 }, { "tracks", tracks } };
-    ASSERT_TRUE (testsupport::writeRaw (set.getChildFile ("project.json"), document.dump (2)));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Links where the set's state files are
@@ -308,68 +217,6 @@ TEST_F (SetActions, TheEndOfASaveFailsItWholeWhenANamedFileWouldBeMissing)
         ASSERT_EQ (main->currentSet(), target) << main->setProblem();
         EXPECT_EQ (bytesOf (pathOf (target) / "plugin-states" / "voice-gone.vststate"),
                    "the voice's state");
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// A load that fails part way
-
-// A set whose second effect's plug-in throws from its state restore: the load stops there, and
-// the window shows a set half loaded with no set file. Save As then writes a whole set: every
-// file its project.json names (the slots loaded before the failure, the one that failed, those
-// after it, a plug-in not installed here and an effect kept past the chain limit) is in the new
-// folder with the bytes the set held.
-TEST_F (SetActions, SaveAsAfterALoadThatFailedPartWayWritesTheWholeSet)
-{
-    const auto set = sets().getChildFile ("Throws.quorrack");
-    const std::map<std::string, std::string> files{
-        { "voice-0.vststate", stateOf (testplugins::synth(), kVoice) },
-        { "fx-0.vststate", stateOf (testplugins::gain(), fx (0), 0.25f) },
-        { "fx-throws.vststate", throwingGainState() },
-        { "fx-2.vststate", stateOf (testplugins::gain(), fx (0), 0.75f) },
-        { "voice-1.vststate", stateOf (testplugins::synth(), kVoice) },
-        { "voice-gone.vststate", "the missing plug-in's state" },
-        { "fx-kept.vststate", "the kept effect's state" },
-    };
-    json keptChain = json::array();
-    for (int j = 0; j < static_cast<int> (quor::core::Track::kMaxEffects); ++j)
-        keptChain.push_back (json::object());
-    keptChain.push_back (effect (gone(), "fx-kept.vststate"));
-    const auto gain = identity (testplugins::gain());
-    writeProject (set, { { { "index", 0 },
-                           { "voice", voice (identity (testplugins::synth()), "voice-0.vststate") },
-                           { "fx",
-                             { effect (gain, "fx-0.vststate"), effect (gain, "fx-throws.vststate"),
-                               effect (gain, "fx-2.vststate") } } },
-                         { { "index", 1 },
-                           { "voice", voice (identity (testplugins::synth()), "voice-1.vststate") },
-                           { "fx", keptChain } },
-                         { { "index", 2 }, { "voice", voice (gone(), "voice-gone.vststate") } } });
-    fs::create_directories (pathOf (set) / "plugin-states");
-    for (const auto& [name, bytes] : files)
-        std::ofstream (pathOf (set) / "plugin-states" / name, std::ios::binary) << bytes;
-
-    main->loadSetFrom (set);
-    EXPECT_TRUE (main->setProblem().startsWith ("Couldn't load the set\n")) << main->setProblem();
-    EXPECT_TRUE (main->setProblem().contains ("KavraTestGain refuses this state"))
-        << main->setProblem();
-    EXPECT_EQ (main->currentSet(), juce::File()) << "Save would write over the set unasked";
-    ASSERT_TRUE (model->host.hasPlugin (0, fx (1))) << "the load did not fail where it should";
-    EXPECT_FALSE (model->host.hasPlugin (0, fx (2)));
-    EXPECT_FALSE (model->host.hasPlugin (1, kVoice));
-
-    const auto copy = sets().getChildFile ("Copy.quorrack");
-    LogCapture saving;
-    main->saveSetTo (copy);
-    ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
-    EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
-    const auto named = projectOf (copy).dump();
-    for (const auto& [name, bytes] : files)
-    {
-        SCOPED_TRACE (name);
-        EXPECT_NE (named.find ("\"" + name + "\""), std::string::npos) << "the set lost the name";
-        EXPECT_EQ (entryAt (pathOf (copy) / "plugin-states" / name), "file " + bytes);
-        EXPECT_EQ (bytesOf (pathOf (set) / "plugin-states" / name), bytes);
     }
 }
 

@@ -59,6 +59,21 @@ inline std::string fingerprint (const std::filesystem::path& file)
     return print + " " + std::to_string (size) + " " + std::to_string (hash);
 }
 
+// What stands at a path, never followed: "link -> <target text>", "file <bytes>", "folder",
+// "other" or "gone".
+inline std::string entryAt (const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status (path, error);
+    if (error || !std::filesystem::exists (status))
+        return "gone";
+    if (std::filesystem::is_symlink (status))
+        return "link -> " + std::filesystem::read_symlink (path).string();
+    if (std::filesystem::is_regular_file (status))
+        return "file " + bytesOf (path);
+    return std::filesystem::is_directory (status) ? "folder" : "other";
+}
+
 // Hands the folder and everything in it to the user and group, links themselves included.
 inline bool chownAll (const std::filesystem::path& folder, uid_t user, gid_t group)
 {

@@ -616,7 +616,7 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
         EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
         ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
         EXPECT_TRUE (main->setProblem().startsWith (
-            "The set was saved, and a state file it could not read was set aside"))
+            "The set was saved, and a state file that was not restored was set aside"))
             << main->setProblem();
         for (int t = 0; t < kCases; ++t)
             EXPECT_EQ (main->setProblem().contains ("track " + juce::String (t + 1) +

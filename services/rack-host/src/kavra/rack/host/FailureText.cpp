@@ -162,6 +162,27 @@ juce::String unrestoredNote (const std::vector<UnrestoredState>& unrestored)
            list;
 }
 
+// A reload that stopped at a slot whose plug-in threw.
+juce::String stoppedNote (const plugin_state_io::StoppedReload& stopped)
+{
+    const auto after = stopped.notLoaded;
+    const auto start = capitalised (slotName (stopped.track, stopped.slot)) +
+                       ": its plug-in failed as it was loaded (" + stopped.what +
+                       "), and loading stopped there";
+    const auto save = ", and Save asks where to save the set.";
+    if (after == 0)
+        return start + ". Its state file stays in the set as it is" + save;
+    if (after == 1)
+        return start +
+               ": the slot after it was not loaded. Its state file and that slot's stay "
+               "in the set as they are" +
+               save;
+    return start + ": the " + juce::String (after) +
+           " slots after it were not loaded. Its state file and theirs stay in the set as they "
+           "are" +
+           save;
+}
+
 } // namespace
 
 juce::String slotName (int track, quor::core::SlotSelection slot)
@@ -383,6 +404,8 @@ juce::String setLoadNotes (const quor::project::ProjectFile& set,
                            const plugin_state_io::ReloadReport& reload)
 {
     juce::StringArray notes;
+    if (reload.stopped)
+        notes.add (stoppedNote (*reload.stopped));
     for (const auto& line : keptEffectLines (set))
         notes.add (capitalised (line) + ".");
     if (!reload.unresolved.empty())
@@ -395,7 +418,7 @@ juce::String setLoadNotes (const quor::project::ProjectFile& set,
 juce::String setAsideLine (const plugin_state_io::SetAsideFile& file)
 {
     return slotName (file.track, file.slot) + ": its file " + safe (file.held) +
-           ", which could not be read, is left as it was, and the changed sound is saved as " +
+           ", which was not restored, is left as it was, and the changed sound is saved as " +
            safe (file.fresh);
 }
 

@@ -89,15 +89,15 @@ juce::String notRestoredReason (const plugin_state_io::UnrestoredState& state);
 // ("track 2, effect 5 is not a readable effect; ..."), as the log writes them.
 juce::StringArray keptEffectLines (const quor::project::ProjectFile& set);
 
-// What a set that loaded, but not whole, tells: its keptEffectLines, one line for each slot
-// whose plug-in did not load (the first few, then how many more), and the state files not
-// restored. Empty when the set loaded whole.
+// What a set that loaded, but not whole, tells: where the reload stopped when a plug-in threw,
+// its keptEffectLines, one line for each slot whose plug-in did not load (the first few, then
+// how many more), and the state files not restored. Empty when the set loaded whole.
 juce::String setLoadNotes (const quor::project::ProjectFile& set,
                            const plugin_state_io::ReloadReport& reload);
 
 // A held file a save left where it was because its slot's sound changed: "track 1, voice: its
-// file <held>, which could not be read, is left as it was, and the changed sound is saved as
-// <fresh>".
+// file <held>, which was not restored, is left as it was, and the changed sound is saved as
+// <fresh>". Not "could not be read": a file its plug-in refused was read.
 juce::String setAsideLine (const plugin_state_io::SetAsideFile& file);
 
 // What a save that set held files aside tells: "Changed since the set was opened, so saved under
