@@ -134,7 +134,7 @@ TEST_P (LinkedStates, AreKeptAsLinksOrTheSaveFailsNamingThem)
         LogCapture log;
         main->saveSetTo (target);
         ASSERT_EQ (main->currentSet(), target) << main->setProblem();
-        EXPECT_FALSE (log.contains ("save failed")) << log.text();
+        EXPECT_FALSE (log.text().contains ("save failed")) << log.text();
         for (const auto& name : kHeld)
         {
             EXPECT_EQ (entryAt (pathOf (target) / "plugin-states" / name), entries[name]) << name;
@@ -251,7 +251,7 @@ TEST_F (SetActions, StateNamesLongerThanAFileNameMayBeDoNotStopASave)
         LogCapture log;
         main->saveSetTo (copy);
         ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
-        EXPECT_FALSE (log.contains ("save failed")) << log.text();
+        EXPECT_FALSE (log.text().contains ("save failed")) << log.text();
         EXPECT_EQ (trackOf (copy, 0).at ("voice").at ("state_ref"), voiceRef);
         EXPECT_EQ (trackOf (copy, 1).at ("fx").at (quor::core::Track::kMaxEffects).at ("state_ref"),
                    keptRef);

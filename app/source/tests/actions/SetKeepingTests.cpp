@@ -811,7 +811,7 @@ TEST_F (SetActions, AStateFileTheSetNeverHeldIsNothingToCarry)
         LogCapture log;
         main->saveSetTo (target);
         ASSERT_EQ (main->currentSet(), target) << main->setProblem();
-        EXPECT_FALSE (log.contains ("save failed")) << log.text();
+        EXPECT_FALSE (log.text().contains ("save failed")) << log.text();
         EXPECT_EQ (bytesOf (pathOf (target) / "plugin-states" / "fx-kept.vststate"),
                    files.at ("fx-kept.vststate"));
         EXPECT_FALSE (fs::exists (pathOf (target) / "plugin-states" / "voice-never.vststate"));
@@ -840,7 +840,7 @@ TEST_F (SetActions, SaveAsCarriesKeptStatesWhateverTheLengthOfTheirNames)
             LogCapture log;
             main->saveSetTo (copy);
             ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
-            EXPECT_FALSE (log.contains ("save failed")) << log.text();
+            EXPECT_FALSE (log.text().contains ("save failed")) << log.text();
             for (const auto& [name, content] : files)
                 EXPECT_EQ (bytesOf (pathOf (copy) / "plugin-states" / name), content);
             EXPECT_EQ (namesIn (copy.getChildFile ("plugin-states")),
@@ -1091,7 +1091,7 @@ TEST_F (SetActions, ASaveFailsOrSucceedsWholeAndAFailureSaysWhyAndWhere)
             model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 0.9f });
             testsupport::pumpMessagesUntil ([] { return false; }, 300);
             main->saveSetTo (target);
-            EXPECT_FALSE (log.contains ("save failed")) << log.text();
+            EXPECT_FALSE (log.text().contains ("save failed")) << log.text();
             EXPECT_EQ (main->currentSet(), target);
             EXPECT_EQ (namesIn (set.getParentDirectory()), beside);
             main->doNewSet();
