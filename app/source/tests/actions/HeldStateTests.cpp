@@ -189,7 +189,7 @@ TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
         LogCapture saving;
         main->saveSetTo (set);
         ASSERT_EQ (main->currentSet(), set) << main->setProblem();
-        EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+        EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
         const auto newRef = track (0).voice->stateRef;
         EXPECT_NE (newRef, ref);
         EXPECT_FALSE (track (0).voice->stateHeld);
@@ -210,7 +210,7 @@ TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
         main->doNewSet();
         LogCapture loading;
         main->loadSetFrom (set);
-        EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+        EXPECT_FALSE (loading.text().contains ("with problems")) << loading.text();
         ASSERT_TRUE (model->host.hasPlugin (0, kVoice));
         EXPECT_FALSE (track (0).voice->stateHeld);
         EXPECT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], playing, 1e-4f)
@@ -261,7 +261,7 @@ TEST_F (SetActions, APlayingPlugInWhoseStateMovesKeepsItsHeldFileUntilTouched)
     LogCapture saving;
     main->saveSetTo (copy);
     ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
-    EXPECT_FALSE (saving.contains ("set aside")) << saving.text();
+    EXPECT_FALSE (saving.text().contains ("set aside")) << saving.text();
     EXPECT_FALSE (main->setProblem().contains ("set aside")) << main->setProblem();
     EXPECT_TRUE (track (0).voice->stateHeld);
     EXPECT_EQ (track (0).voice->stateRef, ref);
@@ -274,8 +274,8 @@ TEST_F (SetActions, APlayingPlugInWhoseStateMovesKeepsItsHeldFileUntilTouched)
     model->controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", 1.0f });
     main->saveSetTo (copy);
     ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
-    EXPECT_TRUE (main->setProblem().startsWith ("The set was saved, and a state file it could "
-                                                "not read was set aside"))
+    EXPECT_TRUE (main->setProblem().startsWith ("The set was saved, and a state file that was "
+                                                "not restored was set aside"))
         << main->setProblem();
     EXPECT_NE (track (0).voice->stateRef, ref);
     EXPECT_FALSE (track (0).voice->stateHeld);
@@ -413,12 +413,12 @@ TEST_P (OwnPlugInNotReadBack, SaysWhyAndNoSaveWritesOverTheFile)
 
     LogCapture saving;
     main->doSave();
-    EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+    EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
     EXPECT_EQ (fingerprint (file), before) << "Save wrote over the musician's file";
     if (gone == Gone::folderRenamed)
     {
         main->saveSetTo (place);
-        EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+        EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
         ASSERT_EQ (main->currentSet(), place) << main->setProblem();
         EXPECT_EQ (fingerprint (file), before) << "Save As wrote over the musician's file";
         EXPECT_EQ (projectOf (place)["tracks"][0]["voice"]["state_ref"], track (0).voice->stateRef);

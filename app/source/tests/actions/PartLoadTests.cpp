@@ -84,7 +84,7 @@ TEST_F (SetActions, SaveAsAfterALoadThatStoppedPartWayWritesTheWholeSet)
     LogCapture saving;
     main->saveSetTo (copy);
     ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
-    EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+    EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
     const auto named = projectOf (copy).dump();
     for (const auto& [name, bytes] : files)
     {
@@ -273,7 +273,7 @@ TEST_P (StoppedLoads, TheSetIsShownPlayedAndSavedWithItsOwnSnapshots)
         LogCapture saving;
         main->saveSetTo (target);
         ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
-        EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+        EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
     }
     const auto document = projectOf (saved);
     EXPECT_EQ (document.at ("snapshots"), snapshots()) << "not the set's own A/B, morph or kept "
@@ -295,7 +295,7 @@ TEST_P (StoppedLoads, TheSetIsShownPlayedAndSavedWithItsOwnSnapshots)
     LogCapture saving;
     main->saveSetTo (saved);
     ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
-    EXPECT_FALSE (saving.contains ("set aside")) << saving.text();
+    EXPECT_FALSE (saving.text().contains ("set aside")) << saving.text();
     EXPECT_EQ (track (0).fx[0].stateRef, "fx-0.vststate");
 }
 

@@ -167,7 +167,7 @@ TEST_P (LongChains, EveryEffectOfTheFileIsInTheSavedSet)
     LogCapture saving;
     main->saveSetTo (saved);
     ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
-    EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+    EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
 
     const auto written = chainOf (saved, 1);
     ASSERT_EQ (written.size(), original.size());
@@ -431,7 +431,7 @@ TEST_P (UnresolvedSlots, KeepTheirSoundUntilTheMusicianReplacesIt)
     main->doNewSet();
     LogCapture loading;
     main->loadSetFrom (set);
-    EXPECT_FALSE (loading.contains ("with problems")) << loading.text();
+    EXPECT_FALSE (loading.text().contains ("with problems")) << loading.text();
     ASSERT_TRUE (model->host.hasPlugin (0, slot));
     const auto instance = model->host.slotInstance (0, slot);
     EXPECT_EQ (instance->getPluginDescription().name,
@@ -613,7 +613,7 @@ TEST_P (UnrestoredStates, StayTheSlotsFilesThroughASave)
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
         LogCapture saving;
         main->saveSetTo (saved);
-        EXPECT_FALSE (saving.contains ("save failed")) << saving.text();
+        EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
         ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
         EXPECT_TRUE (main->setProblem().startsWith (
             "The set was saved, and a state file that was not restored was set aside"))
