@@ -182,12 +182,8 @@ TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
                 break;
             }
         }
-        // A hosted VST3 hands a new value to its processor with the next audio block, which a
-        // busy machine may run late.
-        testsupport::pumpMessagesUntil (
-            [&] {
-                return std::abs (model->host.currentSlotValues (0, kVoice)["p0"] - playing) < 1e-4f;
-            });
+        // A hosted VST3 hands a new value to its processor with the next audio block.
+        testsupport::pumpMessagesUntil ([] { return false; }, 300);
         ASSERT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], playing, 1e-4f);
 
         LogCapture saving;
