@@ -182,7 +182,13 @@ TEST_P (ChangedHeldSlots, SaveTheChangedSoundAndLeaveTheUnreadFileAsItWas)
                 break;
             }
         }
-        // A hosted VST3 hands a new value to its processor with the next audio block.
+        // The host shows a preset's values once the plug-in reports them, which a busy machine
+        // may take a while to do; a hosted VST3 hands a new value to its processor, whose state
+        // a save writes, with the next audio block after that.
+        testsupport::pumpMessagesUntil (
+            [&] {
+                return std::abs (model->host.currentSlotValues (0, kVoice)["p0"] - playing) < 1e-4f;
+            });
         testsupport::pumpMessagesUntil ([] { return false; }, 300);
         ASSERT_NEAR (model->host.currentSlotValues (0, kVoice)["p0"], playing, 1e-4f);
 
