@@ -46,6 +46,9 @@ HeldSound::HeldSound (std::shared_ptr<juce::AudioPluginInstance> instance)
 
 HeldSound::~HeldSound()
 {
+    // JUCE calls a listener after letting go of its listener lock, so a callback from another
+    // thread may still be inside this watch for the moment after this removal: one atomic store.
+    // Not closed yet; a watch is removed only when its slot lets go of its file or its plug-in.
     plugin->removeListener (this);
 }
 
