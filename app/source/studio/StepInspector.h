@@ -1,9 +1,9 @@
 #pragma once
 
-// The five properties of the selected step as cards: PITCH, VELOCITY, GATE, PROBABILITY and
-// REPEATS. Each card shows the value the step plays and whether the step holds it itself
-// ("authored") or takes it from the track ("inherited"). Dragging a card up raises its value
-// (one per 3 pixels, one per 24 for REPEATS); RESET drops the step's own value.
+// The selected step's five properties, a card each: pitch, velocity, gate, probability and
+// repeats. A card shows the value the step plays and whether the step holds that value itself
+// ("authored") or takes it from its track ("inherited"). Dragging a card up raises the value
+// (one per 3 pixels, one per 24 for repeats); its RESET box drops the step's own value.
 //
 // onChange is called only when a drag reaches a value it has not reported yet, so a drag posts
 // each new value once. Message thread only.
