@@ -76,6 +76,31 @@ TEST (LogText, ControlsAndBrokenUtf8AreEscapedAndEverythingElseKept)
     }
 }
 
+// What a JSON file can hold as it stands: UTF-8 whatever controls it holds, nothing the
+// escaping shows byte by byte.
+TEST (LogText, IsUtf8AcceptsWhatTheJsonLibraryAccepts)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "", true },
+        { "/home/me/.vst3/Caf\xc3\xa9 \xf0\x9f\x8e\xb9.vst3", true },
+        { "a\nb\x1b\x07\xe2\x80\xae", true },
+        { "a\xff"
+          "b",
+          false },
+        { "\x80", false },
+        { "\xc3\x28", false },
+        { "\xc0\x80", false },
+        { "\xed\xa0\x80", false },
+        { "\xf4\x90\x80\x80", false },
+        { "ab\xe2\x80", false },
+    };
+    for (const auto& [text, valid] : cases)
+    {
+        SCOPED_TRACE (logSafeText (text));
+        EXPECT_EQ (quor::core::isUtf8 (text), valid);
+    }
+}
+
 // A long text is cut after the limit's characters, never inside one, and says how long it was.
 TEST (LogText, ALongTextIsCutAndSaysItsSize)
 {

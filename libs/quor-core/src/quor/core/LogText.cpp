@@ -146,6 +146,18 @@ std::string logSafeText (std::string_view text, std::size_t maxCharacters)
     return out;
 }
 
+bool isUtf8 (std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();)
+    {
+        const auto length = decodeOne (text.substr (at)).length;
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string shownText (std::string_view text, std::size_t maxShown)
 {
     std::string out;

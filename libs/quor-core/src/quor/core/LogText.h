@@ -29,7 +29,15 @@ namespace quor::core
 // id, short enough that a damaged file cannot flood the log.
 inline constexpr std::size_t kLogTextCharacters = 256;
 
+// How many characters one line of a tool's output to Kavra shows (quor-refresh's progress,
+// summary and result lines): room for a result that names many plug-ins.
+inline constexpr std::size_t kToolLineCharacters = 4096;
+
 std::string logSafeText (std::string_view text, std::size_t maxCharacters = kLogTextCharacters);
+
+// Whether the text is valid UTF-8 as the JSON library demands it (no overlong forms, no
+// surrogates, nothing past U+10FFFF), so it can be stored in a JSON file as it stands.
+bool isUtf8 (std::string_view text);
 
 // The same escaping for a place with room for `maxShown` characters of the result, escapes
 // included: a longer result is cut to fewer, ending with "…", and the cut falls before an
