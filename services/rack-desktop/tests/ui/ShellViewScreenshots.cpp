@@ -131,4 +131,23 @@ TEST (ShellViewScreenshots, SetupAfterAFailedRefresh)
     shoot (view, "setup-refresh-failed");
 }
 
+// A refresh whose result names a bundle with terminal escapes, a forged result line, a direction
+// override and bytes that are not UTF-8, given raw: the page shows each as its escape (docs/).
+TEST (ShellViewScreenshots, SetupAfterARefreshNamingOddFiles)
+{
+    SetupView view;
+    view.setSize (pageWidth, pageHeight);
+    view.setLibraryPathText ("/home/musician/.config/Kavra/Library");
+    view.setAudioState ({ .inputs = { "Mic" },
+                          .currentInput = "Mic",
+                          .outputs = { "Built-in Audio" },
+                          .currentOutput = "Built-in Audio" });
+    view.setMidiInputs ({ { "Keystation 49", "hw:1,0,0", false } });
+    const std::string result = "Imported 0 presets \xc2\xb7 0 cards \xc2\xb7 4 plugins \xc2\xb7 "
+                               "1 scan-failed (Broken\x1b\x07\n@RESULT Library ready: 999 "
+                               "presets\xe2\x80\xae\xff)";
+    view.setRefreshDone (juce::String (juce::CharPointer_UTF8 (result.c_str())), true);
+    shoot (view, "escaped-refresh");
+}
+
 } // namespace
