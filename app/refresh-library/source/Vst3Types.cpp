@@ -99,10 +99,14 @@ private:
     {
         std::error_code error;
         fs::create_directories (to, error);
-        for (fs::directory_iterator it (from, error), end; !error && it != end;
-             it.increment (error))
+        fs::directory_iterator it (from, error);
+        for (const fs::directory_iterator end; !error && it != end; it.increment (error))
+        {
             if (it->path().filename() != except)
                 fs::create_symlink (it->path(), to / it->path().filename(), error);
+            if (error)
+                return false;
+        }
         return !error;
     }
 
