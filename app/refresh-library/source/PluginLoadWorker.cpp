@@ -1,12 +1,12 @@
 #include "PluginLoadWorker.h"
 
 #include "ToolChild.h"
+#include "ToolOutput.h"
 #include "Vst3Types.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <iostream>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -68,7 +68,51 @@ std::string answerFor (const juce::OwnedArray<juce::PluginDescription>& found)
     return answer + "\n";
 }
 
-void readAnswer (const std::string& reply, juce::OwnedArray<juce::PluginDescription>& result)
+// A request names the plug-in file by its bytes in hexadecimal: a file name may hold a line feed,
+// which would end the request early, or bytes that are not UTF-8, which a decoding would change.
+std::string requestFor (const juce::String& file)
+{
+    static const char* const kDigits = "0123456789abcdef";
+    std::string request;
+    for (const auto byte : file.toStdString())
+    {
+        const auto value = static_cast<unsigned char> (byte);
+        request += kDigits[value >> 4];
+        request += kDigits[value & 0xf];
+    }
+    return request + "\n";
+}
+
+int hexValue (char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    return -1;
+}
+
+// The file a request names, as the bytes it was given (empty for a malformed request). Made the
+// way JUCE makes the paths it finds in a folder, which keeps their bytes as they are.
+juce::String fileOfRequest (std::string_view request)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < request.size(); i += 2)
+    {
+        const auto high = hexValue (request[i]);
+        const auto low = hexValue (request[i + 1]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return {};
+        bytes += static_cast<char> (high * 16 + low);
+    }
+    return request.size() % 2 == 0 ? juce::String (juce::CharPointer_UTF8 (bytes.c_str()))
+                                   : juce::String();
+}
+
+// The worker's answer describes the plug-ins in `file`. Each is known by the file as the tool
+// named it: the answer's copy went through XML text, which keeps no bytes that are not UTF-8.
+void readAnswer (const std::string& reply, const juce::String& file,
+                 juce::OwnedArray<juce::PluginDescription>& result)
 {
     juce::StringArray lines;
     lines.addLines (juce::String::fromUTF8 (reply.data(), static_cast<int> (reply.size())));
@@ -77,7 +121,10 @@ void readAnswer (const std::string& reply, juce::OwnedArray<juce::PluginDescript
         juce::PluginDescription description;
         if (const auto xml = juce::parseXML (line);
             xml != nullptr && description.loadFromXml (*xml))
+        {
+            description.fileOrIdentifier = file;
             result.add (new juce::PluginDescription (description));
+        }
     }
 }
 
@@ -107,11 +154,11 @@ int runLoadWorker (pid_t tool, int limitMs)
         for (; end == std::string::npos; end = pending.find ('\n'))
             if (!receiveSome (kWorkerChannel, pending))
                 return 0; // the tool is done with this worker
-        const auto file = juce::String::fromUTF8 (pending.data(), static_cast<int> (end));
+        const auto file = fileOfRequest (std::string_view (pending).substr (0, end));
         pending.erase (0, end + 1);
 
         juce::OwnedArray<juce::PluginDescription> found;
-        if (format != nullptr)
+        if (format != nullptr && file.isNotEmpty())
         {
             const ScopedLoadDeadline deadline (limitMs);
             findVst3Types (*format, file, found);
@@ -139,17 +186,17 @@ bool WorkerPluginLoader::findPluginTypesFor (juce::AudioPluginFormat& format,
 {
     if (worker_ < 0 && !startWorker_())
     {
-        std::cerr << "quor-refresh: could not start a process to load plug-ins in; loading "
-                  << fileOrIdentifier << " in the tool itself, without a time limit" << std::endl;
+        warn ("could not start a process to load plug-ins in; loading " +
+              fileOrIdentifier.toStdString() + " in the tool itself, without a time limit");
         findVst3Types (format, fileOrIdentifier, result);
         return true;
     }
 
     std::string reply;
-    switch (request_ (fileOrIdentifier + "\n", limitMs_, reply))
+    switch (request_ (requestFor (fileOrIdentifier), limitMs_, reply))
     {
         case Answer::complete:
-            readAnswer (reply, result);
+            readAnswer (reply, fileOrIdentifier, result);
             return true;
         case Answer::timedOut:
             endWorker_ (true);
@@ -166,7 +213,7 @@ bool WorkerPluginLoader::afterTheWorkerEnded_ (const juce::String& file)
     endWorker_ (false);
     if (WIFSIGNALED (endStatus_) && isCrashSignal (WTERMSIG (endStatus_)))
     {
-        std::cerr << "quor-refresh: " << file << " crashed while loading" << std::endl;
+        warn (file.toStdString() + " crashed while loading");
         endLikeTheWorker_ (WTERMSIG (endStatus_));
     }
     if (WIFSIGNALED (endStatus_) && WTERMSIG (endStatus_) == SIGALRM) // its own limit
@@ -198,10 +245,10 @@ bool WorkerPluginLoader::startWorker_()
     return false;
 }
 
-WorkerPluginLoader::Answer WorkerPluginLoader::request_ (const juce::String& request, int limitMs,
+WorkerPluginLoader::Answer WorkerPluginLoader::request_ (const std::string& request, int limitMs,
                                                          std::string& reply)
 {
-    if (request.isNotEmpty() && !sendAll (channel_, request.toStdString()))
+    if (!request.empty() && !sendAll (channel_, request))
         return Answer::workerEnded;
 
     using Clock = std::chrono::steady_clock;

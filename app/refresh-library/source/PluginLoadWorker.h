@@ -12,7 +12,8 @@
 // would: the scan's crash marker then names the plug-in, and the next run checks it alone.
 //
 // Worker protocol over a socket pair (descriptor 3 in the worker): the worker says it is ready
-// with an empty line; then, for each load, the tool sends the plug-in file and a line feed and
+// with an empty line; then, for each load, the tool sends the plug-in file's bytes in
+// hexadecimal (a file name may hold a line feed, or bytes that are not UTF-8) and a line feed and
 // the worker answers with one line of XML per plug-in type it found (JUCE's
 // PluginDescription), then an empty line. A load's limit runs from its request to its answer.
 
@@ -65,7 +66,7 @@ private:
     // findPluginTypesFor returns otherwise.
     bool afterTheWorkerEnded_ (const juce::String& file);
     // Sends the request (none when empty) and waits at most limitMs for a complete answer.
-    Answer request_ (const juce::String& request, int limitMs, std::string& reply);
+    Answer request_ (const std::string& request, int limitMs, std::string& reply);
     void endWorker_ (bool kill);
     [[noreturn]] static void endLikeTheWorker_ (int signal);
 

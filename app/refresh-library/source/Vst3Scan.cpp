@@ -4,12 +4,13 @@
 #include "JucePaths.h"
 #include "PluginLoadWorker.h"
 #include "ToolChild.h"
+#include "ToolOutput.h"
 #include "Vst3Types.h"
+#include "quor/core/LogText.h"
 #include "quor/preset/LibraryText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -26,6 +27,16 @@ std::string utf8 (const juce::String& text)
     return text.toStdString();
 }
 
+// The registry is JSON, which holds only UTF-8 text. A bundle whose path holds bytes of another
+// encoding is still registered, under its path with those bytes escaped as the tool shows them
+// ("\xff"): a path that names no file, but the plug-in is listed with its vendor, name and kind.
+// Any other path is kept as it stands, line breaks and all (JSON escapes them).
+std::string registryPath (const juce::String& file)
+{
+    const auto bytes = utf8 (file);
+    return quor::core::isUtf8 (bytes) ? bytes : quor::core::logSafeText (bytes, bytes.size());
+}
+
 std::vector<quor::registry::PluginRegistryEntry> toEntries (const juce::KnownPluginList& list,
                                                             const std::string& now)
 {
@@ -37,7 +48,7 @@ std::vector<quor::registry::PluginRegistryEntry> toEntries (const juce::KnownPlu
             utf8 (juce::String::toHexString (static_cast<juce::uint32> (description.uniqueId)));
         entry.registryId = "vst3-" + entry.uniqueId;
         entry.format = "vst3";
-        entry.path = utf8 (description.fileOrIdentifier);
+        entry.path = registryPath (description.fileOrIdentifier);
         entry.vendor = utf8 (description.manufacturerName);
         entry.product = utf8 (description.name);
         entry.version = utf8 (description.version);
@@ -139,8 +150,8 @@ bool isScannable (const juce::String& file, const juce::StringArray& scannable,
         return false;
     if (scannable.contains (file))
         return true;
-    std::cerr << "quor-refresh: " << file << " named in " << namedIn.string()
-              << " is not in the VST3 folders the scan searches: ignored" << std::endl;
+    warn (utf8 (file) + " named in " + namedIn.string() +
+          " is not in the VST3 folders the scan searches: ignored");
     return false;
 }
 
@@ -157,9 +168,8 @@ void removeMarkerThatIsNoFile (const fs::path& marker)
     if (!fs::exists (entry) || fs::is_regular_file (fs::status (marker, error)))
         return;
     const bool removed = fs::remove (marker, error);
-    std::cerr << "quor-refresh: " << marker.string() << " is not a regular file: "
-              << (removed ? "removed before the scan" : "left in place, the scan is refused")
-              << std::endl;
+    warn (marker.string() + " is not a regular file: " +
+          (removed ? "removed before the scan" : "left in place, the scan is refused"));
     if (!removed)
         failToWrite (marker);
 }
@@ -167,13 +177,13 @@ void removeMarkerThatIsNoFile (const fs::path& marker)
 // Every plug-in file that the scan could not register is named in the log, with the reason.
 void reportFailed (const juce::String& file, const char* reason)
 {
-    std::cerr << "quor-refresh: scan failed for " << file << ": " << reason << std::endl;
+    warn ("scan failed for " + utf8 (file) + ": " + reason);
 }
 
 void reportTimedOut (const juce::String& file, int limitMs)
 {
-    std::cerr << "quor-refresh: " << file << " did not finish loading within "
-              << juce::String (limitMs / 1000.0, 1) << " s: blacklisted as timed out" << std::endl;
+    warn (utf8 (file) + " did not finish loading within " +
+          utf8 (juce::String (limitMs / 1000.0, 1)) + " s: blacklisted as timed out");
 }
 
 // Fills the list's blacklist and the timed-out files. An earlier run ended while loading the

@@ -14,8 +14,10 @@ namespace quor::scan
 {
 
 // Appends to `found` a description of each plug-in type in `file`: those JUCE's VST3 format
-// finds, then those it passed over. The second kind carry no channel counts (0 in and out): they
-// are read from the class info alone, without making the plug-in.
+// finds, then those it passed over. Each names `file` as it was given, whatever bytes its name
+// holds (a bundle whose name is not UTF-8 is loaded through a stand-in with a plain name). The
+// second kind carry no channel counts (0 in and out): they are read from the class info alone,
+// without making the plug-in.
 void findVst3Types (juce::AudioPluginFormat& vst3, const juce::String& file,
                     juce::OwnedArray<juce::PluginDescription>& found);
 

@@ -4,6 +4,7 @@
 #include "ToolRunner.h"
 #include "kavra/testing/ReferencePlugins.h"
 #include "quor/asset/ContentHash.h"
+#include "quor/core/LogText.h"
 #include "quor/import/testing/NksFixture.h"
 #include "quor/registry/PluginRegistry.h"
 #include "quor/testing/TemporaryFolder.h"
@@ -48,6 +49,23 @@ std::set<std::string> namesIn (const fs::path& folder)
     for (const auto& entry : fs::directory_iterator (folder))
         names.insert (entry.path().filename().string());
     return names;
+}
+
+// Text a terminal shows as it stands: valid UTF-8 with no control character but the line feeds
+// that end its lines, no C1 control and no direction override, embedding or isolate.
+void expectPrintableLines (const std::string& text)
+{
+    EXPECT_TRUE (quor::core::isUtf8 (text)) << text;
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char> (c);
+        EXPECT_FALSE ((byte < 0x20 && c != '\n') || byte == 0x7f) << "raw byte " << int (byte);
+    }
+    for (const char* control :
+         { "\xc2\x85", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaa", "\xe2\x80\xab",
+           "\xe2\x80\xac", "\xe2\x80\xad", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7",
+           "\xe2\x81\xa8", "\xe2\x81\xa9" })
+        EXPECT_EQ (text.find (control), std::string::npos) << "a raw control in " << text;
 }
 
 std::string joined (const std::vector<std::string>& lines)
@@ -712,6 +730,84 @@ TEST_F (RefreshToolScan, ABlacklistThatCannotBeWrittenFailsTheRunAndKeepsTheMark
     EXPECT_EQ (next.exitCode, 0);
     EXPECT_EQ (next.resultLine(), "@RESULT Imported 0 presets · 0 cards · 1 plugins · "
                                   "1 scan-failed (KavraTestCrash)");
+}
+
+// Plug-in bundles whose file names hold what would act on a terminal or on the tool's protocol:
+// each copy of the test synth is scanned and registered like any other, and the bundle that
+// holds no plug-in is named in the result; every name is shown escaped, so both streams are
+// printable UTF-8, one message a line, and the one result line is the tool's own, last.
+TEST_F (RefreshToolScan, BundlesNamedToForgeTheProtocolAreRegisteredAndShownEscaped)
+{
+    struct Name
+    {
+        std::string file;  // the bundle's name without ".vst3"
+        std::string shown; // as the tool prints it
+    };
+    const Name synths[] = {
+        { "Synth\x1b[31m\x07 Bell", "Synth\\x1b[31m\\x07 Bell" },
+        { "Synth\n@RESULT Library ready: 999 presets",
+          "Synth\\n@RESULT Library ready: 999 presets" },
+        { "Synth \xe2\x80\xae"
+          "3pm.exe",
+          "Synth \\u202e3pm.exe" },
+        { "Synth \xff\xfe Latin-1 \xe9t\xe9", "Synth \\xff\\xfe Latin-1 \\xe9t\\xe9" },
+    };
+    const Name broken{
+        "Broken\x1b]0;owned\x07\n@RESULT Library ready: 999 presets\xe2\x81\xa7\xff",
+        "Broken\\x1b]0;owned\\x07\\n@RESULT Library ready: 999 presets\\u2067\\xff"
+    };
+
+    const auto vst3 = home.path() / ".vst3";
+    const auto code = fs::path ("Contents") / "x86_64-linux";
+    std::set<std::string> expectedPaths;
+    for (const auto& name : synths)
+    {
+        const auto bundle = vst3 / (name.file + ".vst3");
+        fs::create_directories (vst3);
+        fs::copy (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH, bundle, fs::copy_options::recursive);
+        fs::rename (bundle / code / "KavraTestSynth.so", bundle / code / (name.file + ".so"));
+        // The registry is JSON: a path that is not UTF-8 is kept as the tool shows it.
+        expectedPaths.insert (
+            (vst3 / (quor::core::isUtf8 (name.file) ? name.file : name.shown)).string() + ".vst3");
+    }
+    fs::create_directories (vst3 / (broken.file + ".vst3") / "Contents");
+
+    const auto run = runTool (home.path(), { root.string() });
+    ASSERT_TRUE (run.exitedNormally);
+    EXPECT_EQ (run.exitCode, 0);
+
+    const auto lines = run.outLines();
+    ASSERT_FALSE (lines.empty());
+    EXPECT_EQ (std::count_if (lines.begin(), lines.end(),
+                              [] (const std::string& line)
+                              { return line.rfind ("@RESULT ", 0) == 0; }),
+               1)
+        << run.out;
+    EXPECT_EQ (lines.back(), "@RESULT Imported 0 presets · 0 cards · 1 plugins · 1 scan-failed (" +
+                                 broken.shown + ")");
+    for (const auto& name : synths) // each named in a progress line of its own
+        EXPECT_NE (run.out.find (" Scanning plugins: " + vst3.string() + "/" + name.shown +
+                                 ".vst3\n@PROGRESS "),
+                   std::string::npos)
+            << name.shown;
+    EXPECT_NE (run.out.find ("  Scan failed       1 (blacklisted): " + vst3.string() + "/" +
+                             broken.shown + ".vst3\n"),
+               std::string::npos)
+        << run.out;
+    EXPECT_NE (run.err.find ("quor-refresh: scan failed for " + vst3.string() + "/" + broken.shown +
+                             ".vst3: no plug-in could be loaded from it\n"),
+               std::string::npos)
+        << run.err;
+    for (const auto* stream : { &run.out, &run.err })
+        expectPrintableLines (*stream);
+
+    std::set<std::string> registered;
+    for (const auto& entry : registry())
+    {
+        EXPECT_EQ (entry.product, "KavraTestSynth");
+        registered.insert (entry.path);
+    }
+    EXPECT_EQ (registered, expectedPaths);
 }
 
 // A bundle that holds no loadable plug-in (its library is missing) fails the scan without a

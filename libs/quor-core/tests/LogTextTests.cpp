@@ -44,6 +44,19 @@ TEST (LogText, ControlsAndBrokenUtf8AreEscapedAndEverythingElseKept)
         { "DEL", "a\x7f", "a\\x7f" },
         { "C1 controls", "\xc2\x85\xc2\x9b", "\\u0085\\u009b" },
         { "line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9", "\\u2028\\u2029" },
+        { "direction overrides and embeddings",
+          "a\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac"
+          "b\xe2\x80\xad\xe2\x80\xae",
+          "a\\u202a\\u202b\\u202cb\\u202d\\u202e" },
+        { "direction isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+          "\\u2066\\u2067\\u2068\\u2069" },
+        { "an override disguising a name",
+          "Synth\xe2\x80\xae"
+          "3tsv.exe",
+          "Synth\\u202e3tsv.exe" },
+        { "neighbours of the direction controls stay",
+          "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+          "\\u2029\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa" },
         { "stray bytes",
           "\xff\xfe"
           "a\x80",
@@ -60,6 +73,31 @@ TEST (LogText, ControlsAndBrokenUtf8AreEscapedAndEverythingElseKept)
         EXPECT_EQ (safe, c.safe);
         expectPrintableUtf8 (safe);
         EXPECT_EQ (logSafeText (safe), safe) << "escaping twice changes nothing";
+    }
+}
+
+// What a JSON file can hold as it stands: UTF-8 whatever controls it holds, nothing the
+// escaping shows byte by byte.
+TEST (LogText, IsUtf8AcceptsWhatTheJsonLibraryAccepts)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "", true },
+        { "/home/me/.vst3/Caf\xc3\xa9 \xf0\x9f\x8e\xb9.vst3", true },
+        { "a\nb\x1b\x07\xe2\x80\xae", true },
+        { "a\xff"
+          "b",
+          false },
+        { "\x80", false },
+        { "\xc3\x28", false },
+        { "\xc0\x80", false },
+        { "\xed\xa0\x80", false },
+        { "\xf4\x90\x80\x80", false },
+        { "ab\xe2\x80", false },
+    };
+    for (const auto& [text, valid] : cases)
+    {
+        SCOPED_TRACE (logSafeText (text));
+        EXPECT_EQ (quor::core::isUtf8 (text), valid);
     }
 }
 

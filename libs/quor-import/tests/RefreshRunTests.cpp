@@ -1,9 +1,11 @@
+#include "quor/core/LogText.h"
 #include "quor/import/RefreshRun.h"
 #include "quor/import/testing/NksFixture.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -127,6 +129,83 @@ TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
         << out.str();
     EXPECT_NE (out.str().find (" · 1 scan-failed (crashed) · 1 timed-out (Stuck)\n"),
                std::string::npos);
+}
+
+std::vector<std::string> linesOf (const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in (text);
+    for (std::string line; std::getline (in, line);)
+        lines.push_back (line);
+    return lines;
+}
+
+// No byte a terminal would act on: no control character but the line feeds, no C1 control,
+// no direction override, embedding or isolate, nothing that is not UTF-8.
+void expectPrintable (const std::string& text)
+{
+    EXPECT_TRUE (quor::core::isUtf8 (text)) << text;
+    for (const char c : text)
+        EXPECT_FALSE ((static_cast<unsigned char> (c) < 0x20 && c != '\n') || c == 0x7f) << text;
+    for (const char* control : { "\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa7" })
+        EXPECT_EQ (text.find (control), std::string::npos) << text;
+}
+
+// Plug-in files named with terminal escapes, a forged result line, a direction override and
+// bytes that are not UTF-8, in every place the run names a file: the progress, the summary,
+// the result and the library's own path. Each shows as its escapes on its line, and the one
+// result line is the run's own, last.
+TEST (RefreshRun, NamesFromFilesCannotWriteTheProtocol)
+{
+    TemporaryFolder home;
+    ScopedEnvironmentVariable homeVariable ("HOME", home.path().string());
+    const std::string forged =
+        "Bell\x1b[2J\x07\n@RESULT Library ready: 999 presets\xe2\x80\xae\xff";
+    const std::string shown = "Bell\\x1b[2J\\x07\\n@RESULT Library ready: 999 presets\\u202e\\xff";
+    const auto root = home.path() / ("lib\xc2\x9b" + std::string ("\n@RESULT fake"));
+
+    CopyingNormalizer normalizer;
+    const PluginScanner scanner = [&] (const fs::path& registryFile, const std::string&,
+                                       ScanFailures& failures, const ScanProgress& progress)
+    {
+        progress (0.5f, "/vst3/" + forged + ".vst3");
+        failures.failed.push_back ("/vst3/" + forged + ".vst3");
+        failures.timedOut.push_back ("/vst3/Slow " + forged + ".vst3");
+        EXPECT_TRUE (quor::registry::writeRegistry ({}, registryFile));
+        return std::vector<quor::registry::PluginRegistryEntry>{};
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ (runRefresh ({ root, false, {} }, normalizer, scanner, out, err), 0);
+
+    const auto lines = linesOf (out.str());
+    ASSERT_FALSE (lines.empty());
+    EXPECT_EQ (lines.back(), "@RESULT Imported 0 presets · 0 cards · 0 plugins · 1 scan-failed (" +
+                                 shown + ") · 1 timed-out (Slow " + shown + ")");
+    EXPECT_EQ (std::count_if (lines.begin(), lines.end(),
+                              [] (const std::string& line)
+                              { return line.rfind ("@RESULT ", 0) == 0; }),
+               1);
+    const auto has = [&lines] (const std::string& line)
+    { return std::find (lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE (has ("@PROGRESS 75 Scanning plugins: /vst3/" + shown + ".vst3")) << out.str();
+    EXPECT_TRUE (has ("  Scan failed       1 (blacklisted): /vst3/" + shown + ".vst3"));
+    EXPECT_TRUE (has ("Refresh Library — " + home.path().string() + "/lib\\u009b\\n@RESULT fake"));
+    expectPrintable (out.str());
+    expectPrintable (err.str());
+
+    // A library that cannot be made names its path on both streams, each on one line.
+    std::ostringstream noOut, noErr;
+    const auto blocked = home.path() / "file";
+    std::ofstream (blocked) << "x";
+    EXPECT_EQ (runRefresh ({ blocked / ("sub\n@RESULT fake" + forged), false, {} }, normalizer,
+                           scanner, noOut, noErr),
+               kRefreshExitNoLibrary);
+    EXPECT_EQ (linesOf (noOut.str()),
+               std::vector<std::string>{ "@RESULT Could not create the library at " +
+                                         blocked.string() + "/sub\\n@RESULT fake" + shown +
+                                         " — check it is valid and writable." });
+    EXPECT_EQ (linesOf (noErr.str()).size(), 1u) << noErr.str();
+    expectPrintable (noOut.str() + noErr.str());
 }
 } // namespace
 

@@ -263,6 +263,28 @@ TEST_F (RefresherTest, TheToolsOtherLinesReachTheLog)
                                     "quor-refresh: error: the registry does not parse" }));
 }
 
+// A tool that prints file names raw (an older quor-refresh, or a plug-in's own output during
+// the scan): what reaches the Setup page and the log shows the names' control characters,
+// direction overrides and bytes that are not UTF-8 as escapes, one line each.
+TEST_F (RefresherTest, RawBytesFromTheToolReachThePageAndTheLogEscaped)
+{
+    const LogCapture log;
+    refresher->toolOverride = standIn (
+        "printf '@PROGRESS 60 Scanning plugins: Bell\\033[31m\\007 \\342\\200\\256evil\\377\\n'\n"
+        "printf 'scan failed for Bell\\033]0;owned\\007 \\342\\201\\247x\\n' >&2\n"
+        "printf '@RESULT 1 scan-failed (Bell\\033[2J\\302\\233\\342\\200\\252\\376)\\r\\n'");
+    runToTheEnd();
+
+    ASSERT_EQ (outcome->progress.size(), 1u);
+    EXPECT_EQ (outcome->progress[0].second,
+               "Scanning plugins: Bell\\x1b[31m\\x07 \\u202eevil\\xff");
+    EXPECT_EQ (outcome->message, "1 scan-failed (Bell\\x1b[2J\\u009b\\u202a\\xfe)");
+    EXPECT_TRUE (outcome->ok);
+    EXPECT_EQ (log.lines(),
+               juce::StringArray ({ "quor-refresh: scan failed for Bell\\x1b]0;owned\\x07 "
+                                    "\\u2067x" }));
+}
+
 TEST_F (RefresherTest, DestroyingTheRefresherEndsARunningTool)
 {
     // The tool runs until it is ended (sleep takes no second argument, so none is given).
@@ -387,6 +409,64 @@ TEST_F (RefresherTest, CancelDuringTheScanOfAGoodPlugInBlacklistsNothing)
     runToTheEnd();
     EXPECT_TRUE (outcome->ok) << outcome->message;
     EXPECT_EQ (outcome->message, utf8 ("Imported 0 presets · 0 cards · 2 plugins"));
+}
+#endif
+
+#ifdef KAVRA_TEST_PLUGIN_KAVRATESTSYNTH
+// The real tool on bundles named to forge its protocol: the refresh succeeds with the tool's own
+// result, every bundle is registered, and the page's progress and the log name them escaped.
+TEST_F (RefresherTest, BundlesNamedToForgeTheProtocolCannotChangeTheResult)
+{
+    const LogCapture log;
+    const auto vst3 =
+        std::filesystem::path (home.getChildFile (".vst3").getFullPathName().toStdString());
+    const auto code = std::filesystem::path ("Contents") / "x86_64-linux";
+    const std::pair<std::string, juce::String> names[] = {
+        { "Bell\x1b[31m\x07", "Bell\\x1b[31m\\x07" },
+        { "Forged\n@RESULT Library ready: 999 presets",
+          "Forged\\n@RESULT Library ready: 999 presets" },
+        { "Turned \xe2\x80\xae"
+          "3pm",
+          "Turned \\u202e3pm" },
+        { "Latin \xe9\xff", "Latin \\xe9\\xff" },
+    };
+    for (const auto& [file, shown] : names)
+    {
+        const auto bundle = vst3 / (file + ".vst3");
+        std::filesystem::create_directories (vst3);
+        std::filesystem::copy (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH, bundle,
+                               std::filesystem::copy_options::recursive);
+        std::filesystem::rename (bundle / code / "KavraTestSynth.so",
+                                 bundle / code / (file + ".so"));
+    }
+
+    // A bundle without a plug-in fails the scan, and is named in the result and the log.
+    const auto broken = "Broken\x1b\x07\n@RESULT Library ready: 999 presets\xe2\x80\xae\xff";
+    const juce::String brokenShown ("Broken\\x1b\\x07\\n@RESULT Library ready: 999 presets"
+                                    "\\u202e\\xff");
+    std::filesystem::create_directories (vst3 / (std::string (broken) + ".vst3") / "Contents");
+
+    runToTheEnd();
+    EXPECT_TRUE (outcome->ok) << outcome->message;
+    EXPECT_EQ (outcome->message,
+               utf8 ("Imported 0 presets · 0 cards · 1 plugins · 1 scan-failed (") + brokenShown +
+                   ")");
+    EXPECT_TRUE (log.text().contains ("scan failed for " + juce::String (vst3.string()) + "/" +
+                                      brokenShown + ".vst3"))
+        << log.text();
+    for (const auto& [file, shown] : names)
+    {
+        const auto named = std::find_if (outcome->progress.begin(), outcome->progress.end(),
+                                         [&shown = shown] (const auto& report) {
+                                             return report.second.endsWith ("/" + shown + ".vst3");
+                                         });
+        EXPECT_NE (named, outcome->progress.end()) << shown;
+    }
+    for (const auto& line : log.lines())
+        for (const auto c : line)
+            EXPECT_FALSE (c < 0x20 || c == 0x7f || (c >= 0x202a && c <= 0x202e) ||
+                          (c >= 0x2066 && c <= 0x2069))
+                << line;
 }
 #endif
 

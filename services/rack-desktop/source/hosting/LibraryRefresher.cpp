@@ -1,21 +1,33 @@
 #include "hosting/LibraryRefresher.h"
 
 #include "hosting/RefreshChildProcess.h"
+#include "kavra/rack/host/LogSafe.h"
 
 namespace
 {
 const juce::String kToolName = "quor-refresh";
 constexpr int kReadWaitMs = 40;
 
-// Splits off every complete line of the pending bytes, decoded whole as UTF-8.
+// One line of the tool's output as Kavra takes it: without its trailing white space, and made
+// safe from its bytes. The tool writes every text from a file escaped already; a line it did
+// not write so (a plug-in's own output during the scan, an older tool) still reaches the
+// Setup page and the log as one line of printable text, never as bytes a terminal would act on.
+juce::String lineText (std::string_view bytes)
+{
+    const auto end = bytes.find_last_not_of (" \t\r\n");
+    return kavra::rack::host::logSafe (
+        std::string (bytes.substr (0, end == std::string_view::npos ? 0 : end + 1)),
+        quor::core::kToolLineCharacters);
+}
+
+// Splits off every complete line of the pending bytes.
 template <typename LineHandler>
 void takeCompleteLines (std::string& pending, LineHandler&& handle)
 {
     size_t start = 0;
     for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n', start))
     {
-        handle (juce::String::fromUTF8 (pending.data() + start, static_cast<int> (end - start))
-                    .trimEnd());
+        handle (lineText (std::string_view (pending).substr (start, end - start)));
         start = end + 1;
     }
     pending.erase (0, start);
@@ -115,11 +127,8 @@ void LibraryRefresher::run()
     if (cancelled)
         child.stop (kStopGraceMs);
 
-    if (juce::String::fromUTF8 (pending.data(), static_cast<int> (pending.size()))
-            .trim()
-            .isNotEmpty())
-        handle (
-            juce::String::fromUTF8 (pending.data(), static_cast<int> (pending.size())).trimEnd());
+    if (const auto last = lineText (pending); last.trim().isNotEmpty())
+        handle (last);
 
     if (cancelled)
         return finish_ ("Refresh cancelled.", false);

@@ -11,13 +11,15 @@
 //
 // A run succeeds only when the tool exited by itself with code 0 and printed a "@RESULT " line:
 // a tool killed by a signal (a crashing plug-in during the scan) or one that ended without a
-// result line has failed. Output is read as it arrives and decoded line by line, so a UTF-8
-// character split between two reads survives. Every line that is not progress or the result
-// (the tool's summary, its warnings and errors) goes to the log, so that a failed refresh can
-// be explained there. Cancelling (cancel(), destroying the refresher, or stopThread) asks the
-// tool to stop (SIGTERM, which lets it tidy up: a scan it stops does not count the plug-in it
-// was loading as crashed) and kills it when it has not ended within kStopGraceMs; no tool
-// process outlives a run.
+// result line has failed. Output is read as it arrives and taken line by line, so a UTF-8
+// character split between two reads survives; each line is made safe (LogSafe.h) before it is
+// looked at, so neither the progress and result texts nor the log carry a control character,
+// a direction override or a byte that is not UTF-8 from a file name the tool printed. Every line
+// that is not progress or the result (the tool's summary, its warnings and errors) goes to the log,
+// so that a failed refresh can be explained there. Cancelling (cancel(), destroying the refresher,
+// or stopThread) asks the tool to stop (SIGTERM, which lets it tidy up: a scan it stops does not
+// count the plug-in it was loading as crashed) and kills it when it has not ended within
+// kStopGraceMs; no tool process outlives a run.
 //
 // The owner installs the callbacks once, sets assetsOnly and libraryDir before each start and
 // never starts a second run while one is running. A cancelled run still posts its finish, which
@@ -56,7 +58,8 @@ public:
     // quor-refresh in the given folder, or a file with no path when it is not there.
     static juce::File refreshExeIn (const juce::File& folder);
 
-    // Handles one complete output line (no line feed): progress lines are posted to onProgress,
+    // Handles one complete output line (no line feed, made safe as the run makes each line it
+    // reads, see above): progress lines are posted to onProgress,
     // a result line replaces lastResult, any other line that is not blank is written to the log
     // as "quor-refresh: <line>". Called on the refresher's thread during a run.
     void emitLine (const juce::String& line, juce::String& lastResult);

@@ -1,5 +1,6 @@
 #include "ui/SetupView.h"
 
+#include "kavra/rack/host/LogSafe.h"
 #include "quor/ui/Theme.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ void SetupView::setMidiInputs (std::vector<MidiInputsCard::Input> inputs)
 
 void SetupView::setLibraryPathText (const juce::String& text)
 {
-    libraryPathText = text;
+    libraryPathText = kavra::rack::host::logSafe (text);
     repaint();
 }
 
@@ -181,7 +182,7 @@ void SetupView::setProgress (double fraction)
 
 void SetupView::setProgressBarText (const juce::String& text)
 {
-    bar.setTextToDisplay (text);
+    bar.setTextToDisplay (kavra::rack::host::logSafe (text));
 }
 
 void SetupView::applyRunState()
@@ -199,7 +200,9 @@ void SetupView::setRefreshDone (const juce::String& text, bool ok)
 {
     running = false;
     progress = 0.0;
-    progressText = text.replace ("\r\n", "  ").replace ("\n", "  ").replace ("\r", "  ").trim();
+    const auto oneLine =
+        text.replace ("\r\n", "  ").replace ("\n", "  ").replace ("\r", "  ").trim();
+    progressText = kavra::rack::host::logSafe (oneLine, quor::core::kToolLineCharacters);
     statusText = ok ? "Ready" : "Failed";
     applyRunState();
 }

@@ -227,6 +227,38 @@ TEST_F (SetupViewTest, AFinishedRefreshShowsItsResultOnOneLine)
     EXPECT_EQ (distinctColours (quor::ui::testing::render (view), resultLine), 1);
 }
 
+// A refresh whose summary names plug-in files with terminal escapes, a line break,
+// a direction override and bytes that are not UTF-8: the page shows each as its escape, on one
+// line, and a summary escaped already (as the refresher passes it on) as it stands.
+TEST_F (SetupViewTest, ARefreshSummaryShowsNamesFromFilesEscaped)
+{
+    const auto raw = std::string ("Imported 0 presets \xc2\xb7 0 cards \xc2\xb7 1 plugins \xc2\xb7 "
+                                  "1 scan-failed (Broken\x1b\x07\n@RESULT Library ready: 999 "
+                                  "presets\xe2\x80\xae\xff)");
+    const auto shown = utf8 ("Imported 0 presets · 0 cards · 1 plugins · 1 scan-failed "
+                             "(Broken\\x1b\\x07\\n@RESULT Library ready: 999 presets\\u202e\\xff)");
+    const auto withBreak =
+        utf8 ("Imported 0 presets · 0 cards · 1 plugins · 1 scan-failed "
+              "(Broken\\x1b\\x07  @RESULT Library ready: 999 presets\\u202e\\xff)");
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::String progressText;
+    };
+    const Case cases[] = {
+        // JUCE keeps the bytes of a text that is not UTF-8 as they are.
+        { "raw bytes", juce::String (juce::CharPointer_UTF8 (raw.c_str())), withBreak },
+        { "escaped by the refresher", shown, shown },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        view.setRefreshDone (c.text, true);
+        EXPECT_EQ (view.getProgressText(), c.progressText);
+    }
+}
+
 TEST_F (SetupViewTest, ButtonsReportTheirRefresh)
 {
     std::vector<int> calls; // 0 full, 1 assets only, 2 cancel, 3 rescan MIDI

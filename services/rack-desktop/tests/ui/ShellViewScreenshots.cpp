@@ -116,7 +116,8 @@ TEST (ShellViewScreenshots, SetupRefreshingWithDevices)
     shoot (view, "setup-refreshing");
 }
 
-TEST (ShellViewScreenshots, SetupAfterAFailedRefresh)
+// The Setup page with one audio input, one output and one MIDI keyboard, after a refresh.
+void shootSetupAfterRefresh (const juce::String& result, bool ok, const juce::String& name)
 {
     SetupView view;
     view.setSize (pageWidth, pageHeight);
@@ -126,9 +127,26 @@ TEST (ShellViewScreenshots, SetupAfterAFailedRefresh)
                           .outputs = { "Built-in Audio" },
                           .currentOutput = "Built-in Audio" });
     view.setMidiInputs ({ { "Keystation 49", "hw:1,0,0", false } });
-    view.setRefreshDone ("Scanned 2 plug-ins, 1 failed.\nThe library folder could not be written.",
-                         false);
-    shoot (view, "setup-refresh-failed");
+    view.setRefreshDone (result, ok);
+    shoot (view, name);
+}
+
+TEST (ShellViewScreenshots, SetupAfterAFailedRefresh)
+{
+    shootSetupAfterRefresh (
+        "Scanned 2 plug-ins, 1 failed.\nThe library folder could not be written.", false,
+        "setup-refresh-failed");
+}
+
+// A refresh whose result names a bundle with terminal escapes, a forged result line, a direction
+// override and bytes that are not UTF-8, given raw: the page shows each as its escape (docs/).
+TEST (ShellViewScreenshots, SetupAfterARefreshNamingOddFiles)
+{
+    const std::string result = "Imported 0 presets \xc2\xb7 0 cards \xc2\xb7 4 plugins \xc2\xb7 "
+                               "1 scan-failed (Broken\x1b\x07\n@RESULT Library ready: 999 "
+                               "presets\xe2\x80\xae\xff)";
+    shootSetupAfterRefresh (juce::String (juce::CharPointer_UTF8 (result.c_str())), true,
+                            "escaped-refresh");
 }
 
 } // namespace

@@ -58,9 +58,17 @@ Decoded decodeOne (std::string_view text)
     return { lead.length, value };
 }
 
+// The bidirectional embeddings, overrides and isolates: invisible in a window, and in a terminal
+// they turn the rest of the line around, so a name holding one could disguise what a line says.
+bool isDirectionControl (char32_t c)
+{
+    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool needsEscape (char32_t c)
 {
-    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+           isDirectionControl (c);
 }
 
 std::string hex (unsigned value, int digits)
@@ -136,6 +144,18 @@ std::string logSafeText (std::string_view text, std::size_t maxCharacters)
     if (taken < text.size())
         out += kEllipsis + " (" + std::to_string (text.size()) + " bytes)";
     return out;
+}
+
+bool isUtf8 (std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();)
+    {
+        const auto length = decodeOne (text.substr (at)).length;
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 std::string shownText (std::string_view text, std::size_t maxShown)

@@ -7,9 +7,11 @@
 // log, a terminal escape sequence that would act on whoever reads the log in a terminal, bytes
 // that are not UTF-8, or a megabyte of characters in one line. logSafeText turns it into one
 // short line of printable UTF-8 that still shows what the file held:
-// - control characters (below 0x20, 0x7f, U+0080..U+009F) and the Unicode line and paragraph
-//   separators are written as escapes: "\n", "\r", "\t", "\x1b" for the other C0 controls and
-//   0x7f, "\u0085" for the C1 controls and the separators;
+// - control characters (below 0x20, 0x7f, U+0080..U+009F), the Unicode line and paragraph
+//   separators and the right-to-left and left-to-right embeddings, overrides and isolates
+//   (U+202A..U+202E, U+2066..U+2069, which would turn the rest of a line around) are written as
+//   escapes: "\n", "\r", "\t", "\x1b" for the other C0 controls and 0x7f, "\u0085" for the
+//   C1 controls, "\u202e" for the separators and direction controls;
 // - a byte that is not part of valid UTF-8 is written as "\xff" (its value in hexadecimal);
 // - a text longer than `maxCharacters` characters (an invalid byte counts as one) is cut there
 //   and ends with "… (N bytes)", N being the size of the whole text.
@@ -27,7 +29,15 @@ namespace quor::core
 // id, short enough that a damaged file cannot flood the log.
 inline constexpr std::size_t kLogTextCharacters = 256;
 
+// How many characters one line of a tool's output to Kavra shows (quor-refresh's progress,
+// summary and result lines): room for a result that names many plug-ins.
+inline constexpr std::size_t kToolLineCharacters = 4096;
+
 std::string logSafeText (std::string_view text, std::size_t maxCharacters = kLogTextCharacters);
+
+// Whether the text is valid UTF-8 as the JSON library demands it (no overlong forms, no
+// surrogates, nothing past U+10FFFF), so it can be stored in a JSON file as it stands.
+bool isUtf8 (std::string_view text);
 
 // The same escaping for a place with room for `maxShown` characters of the result, escapes
 // included: a longer result is cut to fewer, ending with "…", and the cut falls before an

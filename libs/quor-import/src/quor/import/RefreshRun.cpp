@@ -3,6 +3,7 @@
 #include "quor/asset/AssetManifest.h"
 #include "quor/asset/ContentHash.h"
 #include "quor/core/AtomicFile.h"
+#include "quor/core/LogText.h"
 #include "quor/import/BatchWriter.h"
 #include "quor/import/NksDiscovery.h"
 #include "quor/import/NksPresetImport.h"
@@ -113,10 +114,10 @@ public:
 
     void progress (int percent, const std::string& text)
     {
-        out_ << "@PROGRESS " << percent << ' ' << text << '\n' << std::flush;
+        writeOutputLine (out_, "@PROGRESS " + std::to_string (percent) + ' ', text);
     }
 
-    void result (const std::string& text) { out_ << "@RESULT " << text << '\n' << std::flush; }
+    void result (const std::string& text) { writeOutputLine (out_, "@RESULT ", text); }
 
 private:
     // The files are imported in groups of 64 on worker threads; each group starts with its
@@ -167,8 +168,10 @@ private:
             case FileOutcome::skipped:
                 ++counts_.skipped;
                 if (!outcome.unwritten.empty())
-                    err_ << "quor-refresh: skipped " << file.string() << ": " << outcome.unwritten
-                         << std::endl;
+                {
+                    writeOutputLine (err_, "quor-refresh: ",
+                                     "skipped " + file.string() + ": " + outcome.unwritten);
+                }
                 break;
             case FileOutcome::imported:
                 ++counts_.imported;
@@ -342,14 +345,14 @@ private:
     {
         std::string padded = "  " + label;
         padded.resize (std::max<size_t> (padded.size(), 20), ' ');
-        out_ << padded << text << '\n';
+        writeOutputLine (out_, padded, text);
     }
 
     void printSummary()
     {
         const auto& c = counts_;
         const auto n = [] (int value) { return std::to_string (value); };
-        out_ << "Refresh Library — " << paths_.root.string() << '\n';
+        writeOutputLine (out_, "Refresh Library — ", paths_.root.string());
         line ("Imported", n (c.imported) + " presets, " + n (c.templates) + " templates, " +
                               n (c.assets) + " assets");
         line ("Curated art", n (c.curated) + " (bundled)");
@@ -369,7 +372,6 @@ private:
         line ("Plugin Index", (paths_.index / "plugin-index.json").string() + " (" + n (c.plugins) +
                                   " plugins: " + n (c.pluginsNks) + " nks, " + n (c.pluginsBoth) +
                                   " both, " + n (c.pluginsVst3Only) + " vst3-only)");
-        out_ << std::flush;
     }
 
     const RefreshOptions& options_;
@@ -385,6 +387,16 @@ private:
     std::vector<std::string> timedOutFiles_;
 };
 } // namespace
+
+std::string outputLine (std::string_view text)
+{
+    return quor::core::logSafeText (text, quor::core::kToolLineCharacters);
+}
+
+void writeOutputLine (std::ostream& stream, std::string_view prefix, std::string_view text)
+{
+    stream << prefix << outputLine (text) << '\n' << std::flush;
+}
 
 RefreshOptions parseRefreshArguments (const std::vector<std::string>& arguments,
                                       const fs::path& currentDir, const fs::path& defaultRoot)
@@ -437,12 +449,12 @@ int runRefresh (const RefreshOptions& options, quor::asset::IImageNormalizer& no
     quor::library::initLibrary (options.root);
     if (!libraryIsThere (quor::library::LibraryPaths::under (options.root)))
     {
-        err << "quor-refresh: could not create the library at " << root
-            << " (check the path is valid + writable)\n"
-            << std::flush;
-        out << "@RESULT Could not create the library at " << root
-            << " — check it is valid and writable.\n"
-            << std::flush;
+        writeOutputLine (err, "quor-refresh: ",
+                         "could not create the library at " + root +
+                             " (check the path is valid + writable)");
+        writeOutputLine (out, "@RESULT ",
+                         "Could not create the library at " + root +
+                             " — check it is valid and writable.");
         return kRefreshExitNoLibrary;
     }
 

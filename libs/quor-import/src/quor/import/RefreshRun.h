@@ -20,6 +20,11 @@
 // stored is only counted as skipped; when it is one of its own files (preset, template,
 // plug-in state) that cannot be written, that file is named on standard error.
 //
+// Every line the tool writes, on either stream, passes outputLine: a text from a file in it (a
+// plug-in's file name, a path, an error that names a file) shows its control characters,
+// direction overrides and bytes that are not UTF-8 as escapes, so it stays on its line and can
+// never write a protocol line of its own nor act on a terminal. The one result line is the last.
+//
 // The NKS files are imported in groups of 64 (one progress line each) on worker threads; the
 // lines, the counts and the files written are those of a one-by-one run.
 
@@ -30,10 +35,20 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quor::import
 {
+
+// The text of one output line, made safe (quor/core/LogText.h) and cut to
+// quor::core::kToolLineCharacters: what the tool writes between a prefix and a line feed. Any
+// thread.
+std::string outputLine (std::string_view text);
+
+// Writes prefix + outputLine (text) + a line feed, and flushes. The prefix is the tool's own
+// ("@PROGRESS 55 ", "quor-refresh: "), never a text from a file.
+void writeOutputLine (std::ostream& stream, std::string_view prefix, std::string_view text);
 
 inline constexpr int kRefreshExitOk = 0;
 inline constexpr int kRefreshExitNoLibrary = 1;
