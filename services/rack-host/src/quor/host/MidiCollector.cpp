@@ -158,15 +158,18 @@ int lastPositionIn (const juce::MidiBuffer& midi) noexcept
 
 } // namespace
 
-// The runs a block takes from, oldest front first (a binary heap): each step costs a few
-// comparisons, however many runs there are and whatever waits in them.
+// The runs a block takes from, oldest front first (a binary heap, each entry holding its front's
+// stamp and arrival): each step costs a few comparisons, however many runs there are and
+// whatever waits in them.
 class MidiCollector::Fronts
 {
 public:
     void add (MidiRun& run, int share, bool kept) noexcept
     {
-        entries[(size_t) size++] = { &run, share, kept };
-        std::push_heap (entries.begin(), entries.begin() + size, later);
+        auto at = (std::size_t) size++;
+        entries[at] = entryFor (run, share, kept);
+        for (; at > 0 && before (entries[at], entries[(at - 1) / 2]); at = (at - 1) / 2)
+            std::swap (entries[at], entries[(at - 1) / 2]);
     }
 
     bool empty() const noexcept { return size == 0; }
@@ -177,50 +180,62 @@ public:
     // The oldest run waits for the next block.
     void dropOldest() noexcept
     {
-        entries[0] = entries[(size_t) --size];
+        entries[0] = entries[(std::size_t) --size];
         siftDown();
     }
 
     // The oldest run's front was taken.
     void oldestMoved() noexcept
     {
-        if (entries[0].run->empty())
-            dropOldest();
-        else
-            siftDown();
+        auto& top = entries[0];
+        if (top.run->empty())
+            return dropOldest();
+        top = entryFor (*top.run, top.share, top.kept);
+        siftDown();
     }
 
 private:
     struct Entry
     {
-        MidiRun* run;
+        double stamp;
+        std::uint32_t arrival;
         int share;
         bool kept;
+        MidiRun* run;
     };
 
-    // Orders the heap with the run whose front goes out first on top.
-    static bool later (const Entry& a, const Entry& b) noexcept
+    static Entry entryFor (MidiRun& run, int share, bool kept) noexcept
     {
-        return b.run->frontComesBefore (*a.run);
+        const auto front = run.front();
+        return { front.stamp, front.arrival, share, kept, &run };
     }
 
-    // The top's front moved on: it sinks below the runs whose fronts now come before it.
+    static bool before (const Entry& a, const Entry& b) noexcept
+    {
+        return comesBefore (a.stamp, a.arrival, b.stamp, b.arrival);
+    }
+
+    // The top's front moved on: it sinks below the runs whose fronts now come before it, each
+    // rising into the place it leaves.
     void siftDown() noexcept
     {
-        for (std::size_t at = 0;;)
+        const auto n = (std::size_t) size;
+        const auto sinking = entries[0];
+        std::size_t at = 0;
+        for (auto child = 1; (std::size_t) child < n; child = 2 * (int) at + 1)
         {
-            auto first = at;
-            for (const auto child : { 2 * at + 1, 2 * at + 2 })
-                if (child < (std::size_t) size && later (entries[first], entries[child]))
-                    first = child;
-            if (first == at)
-                return;
-            std::swap (entries[at], entries[first]);
+            auto first = (std::size_t) child;
+            if (first + 1 < n && before (entries[first + 1], entries[first]))
+                ++first;
+            if (!before (entries[first], sinking))
+                break;
+            entries[at] = entries[first];
             at = first;
         }
+        entries[at] = sinking;
     }
 
-    std::array<Entry, MidiCollector::kMaxShares * 3> entries{};
+    std::array<Entry, MidiCollector::kMaxShares * 3> entries;
     int size = 0;
 };
 
@@ -311,18 +326,20 @@ bool MidiCollector::tryQueue (const QueuedMessage& message, Rebuild& rebuild) no
         return true;
     }
     auto& share = shares[(size_t) s];
-    int run = 0;
-    if (!tryJoinRun (share, message, run))
+    if (!tryJoinRun (share, message, rebuild))
     {
-        rebuild = { s, run, share.runs[(size_t) run].snapshot() };
+        rebuild.share = s;
+        rebuild.from = share.runs[(size_t) rebuild.run].snapshot();
         return false;
     }
     counted (s, message.stamp);
     return true;
 }
 
-bool MidiCollector::tryJoinRun (Share& share, const QueuedMessage& message, int& run) noexcept
+bool MidiCollector::tryJoinRun (Share& share, const QueuedMessage& message,
+                                Rebuild& rebuild) noexcept
 {
+    auto& run = rebuild.run;
     for (run = 0; run < 2; ++run)
     {
         auto& r = share.runs[(size_t) run];
@@ -340,6 +357,7 @@ bool MidiCollector::tryJoinRun (Share& share, const QueuedMessage& message, int&
             return true;
     // Far amid both runs: it goes into the shorter by copying it.
     run = share.runs[0].size() <= share.runs[1].size() ? 0 : 1;
+    rebuild.amid = true;
     return false;
 }
 
@@ -350,8 +368,11 @@ void MidiCollector::queueByRebuilding (const QueuedMessage& message, const Rebui
     // its front on.
     auto& run = shares[(size_t) rebuild.share].runs[(size_t) rebuild.run];
     const auto live = rebuild.from.tail - rebuild.from.head;
+    // A run out of room keeps at least its size; one copied for a message amid it (a rare
+    // source far out of step) only what it needs, so such a source costs little to copy.
     const auto capacity =
-        std::max (kSmallestRunSlots, 2 * (live + MidiRun::slotsFor (message.size)));
+        std::max ({ kSmallestRunSlots, 2 * (live + MidiRun::slotsFor (message.size)),
+                    rebuild.amid ? 0 : run.capacity() });
     auto rebuilt = run.rebuiltWith (message, rebuild.from, capacity);
     {
         const juce::ScopedLock sl (lock);

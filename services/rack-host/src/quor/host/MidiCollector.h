@@ -45,9 +45,10 @@ namespace quor::host
 //   nothing) and at most one of each release per channel.
 // - Each share keeps its messages in two runs (MidiRun) in stamp order and its kept releases in
 //   a third. A block merges the fronts of the runs by stamp and takes from them: its work is
-//   what it hands over (at most each share's messagesPerBlock and its bytesPerBlock), a few
-//   steps of the rule, and a constant per share, however much waits. An empty collector's
-//   block reads one atomic counter and takes no lock.
+//   what it hands over (at most each share's messagesPerBlock and its bytesPerBlock) and a
+//   constant per share, however much waits, and at most 1,024 steps of the rule, which it
+//   finds to do only after the stamps jumped a second or more. An empty collector's block
+//   reads one atomic counter and takes no lock.
 // - Nothing the audio thread calls allocates or waits for work that grows with the queue. The
 //   runs are reserved here (kReservedQueueBytes). Under the lock a message joins a run at
 //   either end, or takes its place a little before a run's end, moving at most 64 messages,
@@ -138,12 +139,13 @@ private:
     {
         int share = 0;
         int run = 0;
+        bool amid = false; // true: it goes amid the run; false: the run has no room left
         MidiRun::Snapshot from;
     };
 
     bool tryQueue (const QueuedMessage& message, Rebuild& rebuild) noexcept;
     void queueByRebuilding (const QueuedMessage& message, const Rebuild& rebuild);
-    bool tryJoinRun (Share& share, const QueuedMessage& message, int& run) noexcept;
+    bool tryJoinRun (Share& share, const QueuedMessage& message, Rebuild& rebuild) noexcept;
     void letTheRuleDecide (int share, const QueuedMessage& message) noexcept;
     void counted (int share, double stamp) noexcept;
     void passOldMessages (int share, int steps) noexcept;

@@ -8,13 +8,10 @@ namespace quor::host
 namespace
 {
 
-// A header slot: the stamp, the arrival, the size, then the message's bytes, which go on into
-// the slots after it.
-constexpr std::size_t kArrivalOffset = sizeof (double);
-constexpr std::size_t kSizeOffset = kArrivalOffset + sizeof (std::uint32_t);
-constexpr std::size_t kBytesOffset = kSizeOffset + sizeof (juce::uint16);
-static_assert (kBytesOffset + 3 <= (std::size_t) MidiRun::kSlotBytes,
-               "a channel message takes one slot");
+constexpr auto kArrivalOffset = MidiRun::kArrivalOffset;
+constexpr auto kSizeOffset = MidiRun::kSizeOffset;
+constexpr auto kBytesOffset = MidiRun::kBytesOffset;
+static_assert (MidiRun::slotsFor (3) == 1, "a channel message takes one slot");
 
 template <typename T>
 T readAt (const juce::uint8* p) noexcept
@@ -33,31 +30,6 @@ MidiRun::MidiRun (std::size_t capacity)
     clear();
 }
 
-std::size_t MidiRun::slotsFor (int numBytes) noexcept
-{
-    return (kBytesOffset + (std::size_t) numBytes + kSlotBytes - 1) / kSlotBytes;
-}
-
-QueuedMessage MidiRun::front() const noexcept
-{
-    const auto* header = slotAt (head);
-    return { readAt<double> (header), readAt<std::uint32_t> (header + kArrivalOffset),
-             header + kBytesOffset, readAt<juce::uint16> (header + kSizeOffset) };
-}
-
-double MidiRun::frontStamp() const noexcept
-{
-    return readAt<double> (slotAt (head));
-}
-
-bool MidiRun::frontComesBefore (const MidiRun& other) const noexcept
-{
-    const auto* mine = slotAt (head);
-    const auto* theirs = other.slotAt (other.head);
-    return comesBefore (readAt<double> (mine), readAt<std::uint32_t> (mine + kArrivalOffset),
-                        readAt<double> (theirs), readAt<std::uint32_t> (theirs + kArrivalOffset));
-}
-
 std::size_t MidiRun::slotsAt (std::size_t slot) const noexcept
 {
     return slotsFor (readAt<juce::uint16> (slotAt (slot) + kSizeOffset));
@@ -71,14 +43,6 @@ void MidiRun::write (std::size_t slot, const QueuedMessage& message) noexcept
     std::memcpy (header + kArrivalOffset, &message.arrival, sizeof (std::uint32_t));
     std::memcpy (header + kSizeOffset, &size, sizeof (size));
     std::memcpy (header + kBytesOffset, message.data, (std::size_t) message.size);
-}
-
-void MidiRun::popFront() noexcept
-{
-    const auto slotsOfFront = slotsAt (head);
-    head += slotsOfFront;
-    --count;
-    longMessages -= slotsOfFront > 1 ? 1 : 0;
 }
 
 void MidiRun::startEmptyAt (std::size_t slot) noexcept

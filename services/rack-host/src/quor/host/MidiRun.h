@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace quor::host
@@ -48,23 +49,48 @@ public:
     MidiRun() = default;
     explicit MidiRun (std::size_t capacitySlots);
 
+    // A header slot: the stamp, the arrival, the size, then the message's bytes, which go on
+    // into the slots after it.
+    static constexpr std::size_t kArrivalOffset = sizeof (double);
+    static constexpr std::size_t kSizeOffset = kArrivalOffset + sizeof (std::uint32_t);
+    static constexpr std::size_t kBytesOffset = kSizeOffset + sizeof (juce::uint16);
+
     // The slots a message of `numBytes` bytes takes.
-    static std::size_t slotsFor (int numBytes) noexcept;
+    static constexpr std::size_t slotsFor (int numBytes) noexcept
+    {
+        return (kBytesOffset + (std::size_t) numBytes + kSlotBytes - 1) / kSlotBytes;
+    }
 
     bool empty() const noexcept { return count == 0; }
     int size() const noexcept { return count; }
     std::size_t capacity() const noexcept { return capacitySlots; }
 
-    // The oldest message; the run must not be empty.
-    QueuedMessage front() const noexcept;
-    double frontStamp() const noexcept;
+    // The oldest message; the run must not be empty. (Inline: a block reads each message it
+    // hands over through these.)
+    QueuedMessage front() const noexcept
+    {
+        const auto* header = slotAt (head);
+        return { read<double> (header), read<std::uint32_t> (header + kArrivalOffset),
+                 header + kBytesOffset, read<juce::uint16> (header + kSizeOffset) };
+    }
+    double frontStamp() const noexcept { return read<double> (slotAt (head)); }
     // The newest message's stamp; the run must not be empty.
     double backStamp() const noexcept { return lastStamp; }
     // Whether this run's front goes out before `other`'s; neither may be empty.
-    bool frontComesBefore (const MidiRun& other) const noexcept;
+    bool frontComesBefore (const MidiRun& other) const noexcept
+    {
+        const auto mine = front(), theirs = other.front();
+        return comesBefore (mine.stamp, mine.arrival, theirs.stamp, theirs.arrival);
+    }
 
     // The audio thread's one change: the oldest message leaves.
-    void popFront() noexcept;
+    void popFront() noexcept
+    {
+        const auto slotsOfFront = slotsFor (read<juce::uint16> (slotAt (head) + kSizeOffset));
+        head += slotsOfFront;
+        --count;
+        longMessages -= slotsOfFront > 1 ? 1 : 0;
+    }
 
     // False when there is no room at that end: a producer then rebuilds the run.
     bool tryAppend (const QueuedMessage& message) noexcept;  // stamped at or after backStamp
@@ -97,6 +123,14 @@ public:
     void clear() noexcept;
 
 private:
+    template <typename T>
+    static T read (const juce::uint8* p) noexcept
+    {
+        T value;
+        std::memcpy (&value, p, sizeof (T));
+        return value;
+    }
+
     std::size_t slotOf (std::size_t slot) const noexcept { return slot * (std::size_t) kSlotBytes; }
     juce::uint8* slotAt (std::size_t slot) const noexcept { return slots.get() + slotOf (slot); }
     std::size_t slotsAt (std::size_t slot) const noexcept;
