@@ -1,11 +1,13 @@
 // How long a producer holds the lock that the audio thread's take of a MIDI collector waits for,
 // with 160,000 messages queued on one track of the sequencer-role collector: for an add in
-// stamp order, an add stamped before all of them, and the add that grows the queue (the add
-// that took longest of all those that filled it). Times each hold of that lock from outside:
-// this executable wraps pthread_mutex_lock and pthread_mutex_unlock, and a take made first
-// shows which mutex is the take's. An iteration's time is the longest hold during its add; the
-// add's whole time is a counter (for the growing add it includes the copy, which should happen
-// with the lock free).
+// stamp order, an add stamped before all of them, and the add that grows the queue (the last of
+// the adds that filled it to allocate 64 KiB or more). Times each hold of that lock from
+// outside: this executable wraps pthread_mutex_lock and pthread_mutex_unlock (and malloc, to
+// see the growing add), and a take made first shows which mutex is the take's. An
+// iteration's time is the longest hold during its add; the median and longest over the
+// iterations are counters, and so is the whole add's median time (for the growing add it
+// includes the copy, which should happen with the lock free). On a loaded machine a hold that
+// is preempted shows in the longest, not in the median.
 
 #include "quor/host/MasterProcessor.h"
 #include "quor/host/MidiCollector.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using quor::host::MasterProcessor;
 using quor::host::MidiCollector;
@@ -43,7 +46,21 @@ thread_local const void* watched = nullptr;
 thread_local Clock::time_point lockedAt;
 thread_local double longestHold = 0.0;
 
+thread_local long largeAllocations = 0;
+
 } // namespace
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+
+    void* malloc (size_t size)
+    {
+        if (size >= 65536)
+            ++largeAllocations;
+        return __libc_malloc (size);
+    }
+}
 
 extern "C"
 {
@@ -101,17 +118,20 @@ struct Timed
 {
     double hold = 0.0;
     double whole = 0.0;
+    bool allocated = false; // 64 KiB or more
 };
 
 // Adds `message` to `collector`, timing the longest hold of the take's lock and the whole add.
 Timed timedAdd (MidiCollector& collector, const juce::MidiMessage& message, double nowMs)
 {
     longestHold = 0.0;
+    const auto allocationsBefore = largeAllocations;
     const auto begin = Clock::now();
     collector.addMessageToQueue (message, nowMs);
     Timed timed;
     timed.whole = std::chrono::duration<double> (Clock::now() - begin).count();
     timed.hold = longestHold;
+    timed.allocated = largeAllocations != allocationsBefore;
     return timed;
 }
 
@@ -125,7 +145,8 @@ enum class Add
 void lockHeldByAnAdd (benchmark::State& state)
 {
     const auto add = (Add) state.range (0);
-    double longest = 0.0, wholeOfLongest = 0.0;
+    std::vector<double> holds, wholes;
+    long sizeWhenGrown = 0;
     for (auto _ : state)
     {
         MidiCollector collector (MasterProcessor::kMidiBytesPerSource,
@@ -133,15 +154,18 @@ void lockHeldByAnAdd (benchmark::State& state)
                                  MidiCollector::ShareBy::channel);
         collector.reset (kRate);
         watched = takeLockOf (collector);
-        // 160,000 in stamp order over half a second; the add that took longest is the one that
-        // grew the queue last.
+        // 160,000 in stamp order over half a second; the last add that allocated grew the
+        // queue last.
         Timed growing;
         for (int i = 1; i <= kQueued; ++i)
         {
             const auto at = kStartMs + 1.0 + 500.0 * i / kQueued;
             const auto timed = timedAdd (collector, controller (i, at), at);
-            if (timed.whole > growing.whole)
+            if (timed.allocated)
+            {
                 growing = timed;
+                sizeWhenGrown = i - 1;
+            }
         }
         const auto now = kStartMs + 502.0;
         const auto timed = add == Add::growing ? growing
@@ -150,14 +174,19 @@ void lockHeldByAnAdd (benchmark::State& state)
                                : timedAdd (collector, controller (7, kStartMs + 0.5), now);
         watched = nullptr;
         state.SetIterationTime (timed.hold);
-        if (timed.hold > longest)
-        {
-            longest = timed.hold;
-            wholeOfLongest = timed.whole;
-        }
+        holds.push_back (timed.hold);
+        wholes.push_back (timed.whole);
     }
-    state.counters["longest_hold_us"] = longest * 1.0e6;
-    state.counters["its_whole_add_us"] = wholeOfLongest * 1.0e6;
+    const auto median = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["median_hold_us"] = median (holds) * 1.0e6;
+    state.counters["longest_hold_us"] = *std::max_element (holds.begin(), holds.end()) * 1.0e6;
+    state.counters["median_whole_add_us"] = median (wholes) * 1.0e6;
+    if (add == Add::growing)
+        state.counters["queued_when_grown"] = (double) sizeWhenGrown;
 }
 
 BENCHMARK (lockHeldByAnAdd)
