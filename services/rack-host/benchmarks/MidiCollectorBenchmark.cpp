@@ -22,6 +22,13 @@
 // iteration's time is the worst block of three seconds of it; the median block, the messages
 // left queued after a block (the backlog, at most) and the note-offs that did not come out are
 // counters.
+//
+// And the take while one track holds a backlog (a DAW's dump of {2,000, 20,000, 160,000}
+// controllers on track 1) and the other fifteen carry 1,000 messages a second each, at 64
+// frames: the first five blocks after the dump, each taking the busy track's share and what the
+// quiet tracks brought. Its time should not follow the backlog's size: an iteration's time is
+// the mean of its blocks; the median, 99th percentile and worst block over all iterations are
+// counters.
 
 using quor::host::MasterProcessor;
 using quor::host::MidiCollector;
@@ -173,6 +180,80 @@ BENCHMARK (worstBlockOfSixteenTrackStreams)
     ->ArgNames ({ "frames" })
     ->Arg (1024)
     ->Arg (4096)
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+
+// Times of blocks over all iterations, in seconds, for their percentiles.
+double percentileOf (std::vector<double>& times, double fraction)
+{
+    const auto at = times.begin() + (std::ptrdiff_t) ((double) (times.size() - 1) * fraction);
+    std::nth_element (times.begin(), at, times.end());
+    return *at;
+}
+
+void takeBehindABacklog (benchmark::State& state)
+{
+    const auto backlog = (int) state.range (0);
+    constexpr int blocksTimed = 5;
+    constexpr double quietPerSecond = 1000.0;
+    constexpr int quietTracks = 15;
+    MidiCollector collector (MasterProcessor::kMidiBytesPerSource,
+                             MasterProcessor::kMidiMessagesPerSource,
+                             MidiCollector::ShareBy::channel);
+    juce::MidiBuffer block;
+    block.ensureSize ((size_t) MasterProcessor::kMidiBytesPerSource);
+    std::vector<double> all;
+    all.reserve (4096);
+    double start = 1.0e7;
+    long quietSent = 0;
+
+    for (auto _ : state)
+    {
+        collector.reset (kRate);
+        collector.removeNextBlockOfMessages (block, kBlock, start);
+        for (int i = 0; i < backlog; ++i)
+        {
+            auto message = juce::MidiMessage::controllerEvent (1, 1 + (i / 128) % 100, i % 128);
+            message.setTimeStamp (0.001 * (start + 0.5));
+            collector.addMessageToQueue (message, start + 0.5);
+        }
+        double sum = 0.0;
+        long quiet = 0;
+        for (int b = 1; b <= blocksTimed; ++b)
+        {
+            const auto now = start + b * kBlockMs;
+            // The quiet tracks' messages stamped since the last block, round the tracks.
+            for (; 1000.0 * (double) (quiet + 1) / (quietPerSecond * quietTracks) < now - start;
+                 ++quiet)
+            {
+                const auto at =
+                    start + 1000.0 * (double) (quiet + 1) / (quietPerSecond * quietTracks);
+                auto message = juce::MidiMessage::controllerEvent (2 + (int) (quiet % quietTracks),
+                                                                   7, (int) (quiet % 128));
+                message.setTimeStamp (0.001 * at);
+                collector.addMessageToQueue (message, at);
+            }
+            const auto seconds = timedBlock (collector, block, kBlock, now);
+            sum += seconds;
+            all.push_back (seconds);
+        }
+        quietSent += quiet;
+        state.SetIterationTime (sum / blocksTimed);
+        start += 10000.0; // the next iteration's clock, far from this one's
+    }
+    state.counters["median_block_us"] = percentileOf (all, 0.5) * 1.0e6;
+    state.counters["p99_block_us"] = percentileOf (all, 0.99) * 1.0e6;
+    state.counters["worst_block_us"] = *std::max_element (all.begin(), all.end()) * 1.0e6;
+    state.counters["quiet_messages_per_block"] =
+        (double) quietSent / (double) state.iterations() / blocksTimed;
+}
+
+BENCHMARK (takeBehindABacklog)
+    ->ArgNames ({ "backlog" })
+    ->Arg (2000)
+    ->Arg (20000)
+    ->Arg (160000)
+    ->Iterations (50) // each queues its backlog afresh
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 

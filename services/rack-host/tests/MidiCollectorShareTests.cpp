@@ -167,4 +167,78 @@ TEST (SequencerCollectorShares, ABusyTrackWaitsForItsNextBlocksAlone)
     }
 }
 
+class BacklogOnOneTrack : public testing::TestWithParam<int>
+{
+};
+
+// A DAW dumps a backlog of controllers on track 1 while the other fifteen tracks carry 1,000
+// messages a second each, at 64 frames. Counted in blocks: the busy track gets its full share
+// in every block until its backlog is gone, each quiet track's message comes out in the block
+// its stamp falls before (a block later at most), and every track's messages all come out, in
+// order.
+TEST_P (BacklogOnOneTrack, TheQuietTracksKeepTheirTimeAndEveryTrackComesOutInOrder)
+{
+    const auto backlog = GetParam();
+    constexpr int frames = 64;
+    constexpr int share = MasterProcessor::kMidiMessagesPerSource;
+    constexpr double quietEveryMs = 1.0 / 15.0; // 15,000 a second round the fifteen tracks
+    SequencerSide side (frames);
+    PerTrack sent, got;
+    // For each quiet message, in each track's order: the block it was added before.
+    std::array<std::vector<int>, kTracks> addedBefore;
+
+    for (int i = 0; i < backlog; ++i)
+    {
+        const auto message = juce::MidiMessage::controllerEvent (1, 1 + (i / 128) % 100, i % 128);
+        side.add (message, side.now() - 0.5);
+        sent[0].push_back (bytesOf (message));
+    }
+    const auto blocksToDrain = (backlog + share - 1) / share;
+    const auto firstMs = side.now() - side.blockMs();
+    int quiet = 0;
+    for (int b = 0; b < blocksToDrain + 4; ++b)
+    {
+        for (; firstMs + quietEveryMs * (quiet + 1) < side.now(); ++quiet)
+        {
+            const auto t = 1 + quiet % 15;
+            const auto message =
+                quiet % 50 == 0 ? juce::MidiMessage::noteOn (t + 1, 60, (juce::uint8) 100)
+                : quiet % 50 == 25
+                    ? juce::MidiMessage::noteOff (t + 1, 60)
+                    : juce::MidiMessage::controllerEvent (t + 1, 7, (quiet / 15) % 128);
+            side.add (message, firstMs + quietEveryMs * (quiet + 1));
+            sent[(size_t) t].push_back (bytesOf (message));
+            addedBefore[(size_t) t].push_back (b);
+        }
+        PerTrack taken;
+        side.takeBlock (&taken);
+        ASSERT_EQ ((int) taken[0].size(), std::min (share, backlog - (int) got[0].size()))
+            << "the busy track's share in block " << b;
+        for (int t = 0; t < kTracks; ++t)
+        {
+            for (auto& message : taken[(size_t) t])
+            {
+                const auto n = got[(size_t) t].size();
+                if (t > 0 && n < addedBefore[(size_t) t].size())
+                {
+                    ASSERT_LE (b - addedBefore[(size_t) t][n], 1)
+                        << "track " << t << "'s message " << n << " waited";
+                }
+                got[(size_t) t].push_back (std::move (message));
+            }
+        }
+    }
+    for (int t = 0; t < kTracks; ++t)
+    {
+        SCOPED_TRACE (testing::Message() << "track " << t);
+        EXPECT_EQ (got[(size_t) t].size(), sent[(size_t) t].size());
+        EXPECT_TRUE (got[(size_t) t] == sent[(size_t) t]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SequencerCollector, BacklogOnOneTrack,
+                          testing::Values (2000, 20000, 160000),
+                          [] (const auto& info)
+                          { return std::to_string (info.param) + "Waiting"; });
+
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -395,6 +398,87 @@ TEST (MidiCollectorQueue, AMessageLongerThanABlockHoldsIsLetGoAlone)
 
     const auto got = drain (collector, 256, last + 256 / rate * 1000.0, 256 / rate * 1000.0);
     EXPECT_EQ (descriptionsOf (got), descriptionsOf ({ noteOn, noteOff }));
+}
+
+// Message i of a test stream: distinct for every i below 245,760, on channel 1 + i % 16.
+juce::MidiMessage numbered (int i)
+{
+    return juce::MidiMessage::controllerEvent (1 + i % 16, (i / 16 / 128) % 120, (i / 16) % 128);
+}
+
+int numberOf (const juce::MidiMessage& m)
+{
+    return (m.getControllerNumber() * 128 + m.getControllerValue()) * 16 + m.getChannel() - 1;
+}
+
+// Sources whose stamps disagree send messages out of stamp order: a little (a device stamping in
+// whole milliseconds beside the keyboard's precise stamps), far (sources 100 and 200 ms apart),
+// before everything queued, and at random. Blocks that take a few at a time then hand each
+// share's messages over in the order of their stamps, those with one stamp in the order they
+// came, however they arrived.
+TEST (MidiCollectorOrder, MessagesArrivingOutOfStampOrderComeOutInStampOrder)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr double blockMs = 1000.0 * blockSize / rate;
+    constexpr int count = 3000;
+    juce::Random random (20261216);
+    std::vector<double> randomMs;
+    for (int i = 0; i < count; ++i)
+        randomMs.push_back (1.0 + 0.5 * random.nextInt (800));
+    struct Case
+    {
+        const char* name;
+        std::function<double (int)> msOf; // message i's stamp after the last block
+    };
+    const Case cases[] = {
+        { "whole milliseconds beside precise stamps",
+          [] (int i) { return i % 2 == 0 ? 1.0 + 0.1 * i : std::floor (1.0 + 0.1 * i); } },
+        { "each third a little late",
+          [] (int i) { return 1.0 + 0.1 * i - (i % 3 == 0 ? 0.25 : 0); } },
+        { "two sources 200 ms apart", [] (int i) { return (i % 2 == 0 ? 201.0 : 1.0) + 0.1 * i; } },
+        { "three sources 100 ms apart", [] (int i) { return 1.0 + 100.0 * (i % 3) + 0.1 * i; } },
+        { "each newer message stamped before all", [] (int i) { return 400.0 - 0.1 * i; } },
+        { "at random, many stamps shared", [&] (int i) { return randomMs[(size_t) i]; } },
+    };
+    for (const auto shareBy : { MidiCollector::ShareBy::source, MidiCollector::ShareBy::channel })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message()
+                          << c.name
+                          << (shareBy == MidiCollector::ShareBy::source ? "" : ", by channel"));
+            MidiCollector collector (MidiCollector::kDefaultBytesPerBlock, 16, shareBy);
+            collector.reset (rate);
+            const double last = 1.0e7;
+            drain (collector, blockSize, last, blockMs);
+            for (int i = 0; i < count; ++i)
+                collector.addMessageToQueue (stampedAt (numbered (i), last + c.msOf (i)),
+                                             last + 400.0);
+
+            std::vector<int> expected (count);
+            std::iota (expected.begin(), expected.end(), 0);
+            std::stable_sort (expected.begin(), expected.end(),
+                              [&] (int a, int b) { return c.msOf (a) < c.msOf (b); });
+            std::vector<int> got;
+            for (const auto& m : drain (collector, blockSize, last + 400.0, blockMs))
+                got.push_back (numberOf (m));
+            ASSERT_EQ (got.size(), expected.size());
+            const auto onChannel = [] (const std::vector<int>& numbers, int channel)
+            {
+                std::vector<int> out;
+                for (const auto n : numbers)
+                    if (n % 16 == channel)
+                        out.push_back (n);
+                return out;
+            };
+            if (shareBy == MidiCollector::ShareBy::source)
+            {
+                EXPECT_EQ (got, expected);
+            }
+            for (int channel = 0; channel < 16; ++channel)
+                ASSERT_EQ (onChannel (got, channel), onChannel (expected, channel))
+                    << "channel " << channel + 1;
+        }
 }
 
 } // namespace

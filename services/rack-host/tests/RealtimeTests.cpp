@@ -122,7 +122,9 @@ TEST_F (RealtimeRack, TenThousandBlocksOfSixteenBusyTracksAllocateAndLockNothing
         else
             ADD_FAILURE() << "a lock outside the MIDI collectors";
     }
-    EXPECT_EQ (collectorLocks, 2 * kBlocks) << "each collector locks once a block";
+    // An empty collector's block takes no lock; the keyboard's notes are taken under its lock.
+    EXPECT_GE (collectorLocks, kBlocks / 50) << "the keyboard's notes were taken";
+    EXPECT_LE (collectorLocks, 2 * kBlocks) << "a collector locks at most once a block";
     RecordProperty ("PluginAllocations", (int) record.pluginAllocations.load());
     master.publishGraph (graph.get());
     master.setSequencerSource (&sequencer);

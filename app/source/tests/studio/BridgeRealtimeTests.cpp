@@ -61,7 +61,7 @@ protected:
             else
                 ADD_FAILURE() << "a lock outside the MIDI collectors";
         }
-        EXPECT_EQ (collectorLocks, 2 * blocks) << "each collector locks once a block";
+        EXPECT_LE (collectorLocks, 2 * blocks) << "a collector locks at most once a block";
     }
 
     // Every step of every track on, each split into eight repeats: at 300 bpm a note starts

@@ -174,10 +174,12 @@ void MasterProcessor::gatherMidi (int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    sequencerIn.removeNextBlockOfMessages (sequencerMidi, numSamples);
+    // One reading of the clock places both collectors' messages.
+    const auto nowMs = juce::Time::getMillisecondCounterHiRes();
+    sequencerIn.removeNextBlockOfMessages (sequencerMidi, numSamples, nowMs);
     if (auto* source = sequencerSource.load (std::memory_order_acquire))
         source->produceBlock (sequencerMidi, numSamples, sampleRate.load());
-    keyboardIn.removeNextBlockOfMessages (keyboardMidi, numSamples);
+    keyboardIn.removeNextBlockOfMessages (keyboardMidi, numSamples, nowMs);
 }
 
 void MasterProcessor::renderTrack (int t, const TrackRender& render, const BlockState& block,

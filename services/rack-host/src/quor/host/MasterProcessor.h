@@ -34,7 +34,8 @@ namespace quor::host
 //   most kMidiMessagesPerSource (the keyboard collector feeds one track; the sequencer collector
 //   counts each channel, that is each track, for itself), and keeps the rest for the next
 //   blocks, so the sources never outgrow a buffer's reserve nor what a VST3 voice is handed;
-//   the two collectors lock inside, for the length of a copy.
+//   a collector with something queued locks inside, for the length of what it hands over (a
+//   producer holds that lock only for a few fixed steps), and an empty one does not lock.
 // - Every processor gets a buffer with every input channel it was told about: a plug-in with a
 //   side-chain input runs in a wider buffer and reads silence there.
 // - A voice gets its track's MIDI in the order it came, whatever the sources (VoiceMidi).

@@ -14,17 +14,28 @@ namespace quor::host
 namespace
 {
 
-// A queued message: its stamp, its size, whether it is taken, then its bytes.
-constexpr std::size_t kSizeOffset = sizeof (double);
-constexpr std::size_t kTakenOffset = kSizeOffset + sizeof (juce::uint16);
-constexpr std::size_t kRecordHeaderBytes = kTakenOffset + 1;
-
 // The messages without a MIDI channel have a share of their own, after the sixteen channels'.
 constexpr int kSystemShare = 16;
 static_assert (kSystemShare < MidiCollector::kMaxShares);
 
 // The one-second rule, and how far from the counter a stamp may be before it is taken as now.
 constexpr double kKeptSeconds = 1.0;
+
+// How many old messages the one-second rule passes over at a time: an add, on its own share and
+// on one more in turn; a block, before it takes from the shares. Enough for the rule to keep up
+// with every add; a block finds work left only after a jump of a second or more.
+constexpr int kRuleStepsPerAdd = 4;
+constexpr int kRuleStepsPerBlock = 1024;
+
+// How many messages a producer may move under the lock to put one a little out of order in its
+// place (a device stamping in whole milliseconds among the keyboard's precise stamps); one
+// further out goes in by copying the run with the lock free. And the least a copied run holds.
+constexpr std::size_t kMostMovedOnInsert = 64;
+constexpr std::size_t kSmallestRunSlots = 256;
+
+// The kinds of release one share may keep: a note-off for each note and three controllers, on
+// each of its channels.
+constexpr int kReleaseKindsPerChannel = 128 + 3;
 
 // A stamp on the millisecond counter: `stamp` itself when it is within a second of `nowMs`,
 // else the moment `nowMs` (a wrapped 32-bit ALSA stamp, a stamp of zero, another clock).
@@ -147,23 +158,134 @@ int lastPositionIn (const juce::MidiBuffer& midi) noexcept
 
 } // namespace
 
+// The runs a block takes from, oldest front first (a binary heap, each entry holding its front's
+// stamp and arrival): each step costs a few comparisons, however many runs there are and
+// whatever waits in them.
+class MidiCollector::Fronts
+{
+public:
+    void add (MidiRun& run, int share, bool kept) noexcept
+    {
+        auto at = (std::size_t) size++;
+        entries[at] = entryFor (run, share, kept);
+        for (; at > 0 && before (entries[at], entries[(at - 1) / 2]); at = (at - 1) / 2)
+            std::swap (entries[at], entries[(at - 1) / 2]);
+    }
+
+    bool empty() const noexcept { return size == 0; }
+    MidiRun& oldest() const noexcept { return *entries[0].run; }
+    int oldestShare() const noexcept { return entries[0].share; }
+    bool oldestIsKept() const noexcept { return entries[0].kept; }
+
+    // The oldest run waits for the next block.
+    void dropOldest() noexcept
+    {
+        entries[0] = entries[(std::size_t) --size];
+        siftDown();
+    }
+
+    // The oldest run's front was taken.
+    void oldestMoved() noexcept
+    {
+        auto& top = entries[0];
+        if (top.run->empty())
+            return dropOldest();
+        top = entryFor (*top.run, top.share, top.kept);
+        siftDown();
+    }
+
+private:
+    struct Entry
+    {
+        double stamp;
+        std::uint32_t arrival;
+        int share;
+        bool kept;
+        MidiRun* run;
+    };
+
+    static Entry entryFor (MidiRun& run, int share, bool kept) noexcept
+    {
+        const auto front = run.front();
+        return { front.stamp, front.arrival, share, kept, &run };
+    }
+
+    static bool before (const Entry& a, const Entry& b) noexcept
+    {
+        return comesBefore (a.stamp, a.arrival, b.stamp, b.arrival);
+    }
+
+    // The top's front moved on: it sinks below the runs whose fronts now come before it, each
+    // rising into the place it leaves.
+    void siftDown() noexcept
+    {
+        const auto n = (std::size_t) size;
+        const auto sinking = entries[0];
+        std::size_t at = 0;
+        for (auto child = 1; (std::size_t) child < n; child = 2 * (int) at + 1)
+        {
+            auto first = (std::size_t) child;
+            if (first + 1 < n && before (entries[first + 1], entries[first]))
+                ++first;
+            if (!before (entries[first], sinking))
+                break;
+            entries[at] = entries[first];
+            at = first;
+        }
+        entries[at] = sinking;
+    }
+
+    std::array<Entry, MidiCollector::kMaxShares * 3> entries;
+    int size = 0;
+};
+
 MidiCollector::MidiCollector (int bytesPerBlockToUse, int messagesPerBlockToUse,
                               ShareBy shareByToUse)
     : bytesPerBlock (bytesPerBlockToUse)
     , messagesPerBlock (messagesPerBlockToUse)
     , shareBy (shareByToUse)
+    , numShares (shareByToUse == ShareBy::source ? 1 : kMaxShares)
 {
     jassert (bytesPerBlock > kEventHeaderBytes && messagesPerBlock > 0);
-    queue.reserve (kReservedQueueBytes);
+    for (int s = 0; s < numShares; ++s)
+    {
+        auto& share = shares[(size_t) s];
+        for (int r = 0; r < 2; ++r)
+            share.runs[(size_t) r] = MidiRun (reservedSlotsOf (r));
+        const auto keptKinds = shareBy == ShareBy::source ? kReleaseKinds
+                               : s < kSystemShare         ? kReleaseKindsPerChannel
+                                                          : 0;
+        share.kept = MidiRun ((std::size_t) keptKinds + 1);
+    }
+}
+
+std::size_t MidiCollector::reservedSlotsOf (int run) const noexcept
+{
+    const auto perShare = kReservedQueueBytes / MidiRun::kSlotBytes / (std::size_t) numShares;
+    return run == 0 ? perShare - perShare / 8 : perShare / 8;
 }
 
 void MidiCollector::reset (double newSampleRate)
 {
+    const juce::ScopedLock producing (producerLock);
     const juce::ScopedLock sl (lock);
     jassert (newSampleRate > 0.0);
     sampleRate = newSampleRate;
     clearQueue();
     lastCallbackMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void MidiCollector::clearQueue() noexcept
+{
+    for (auto& share : shares)
+    {
+        share.kept.clear();
+        for (auto& run : share.runs)
+            run.clear();
+        share.queued = 0;
+    }
+    keptReleases.reset();
+    queuedMessages.store (0, std::memory_order_release);
 }
 
 void MidiCollector::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -181,99 +303,139 @@ void MidiCollector::addMessageToQueue (const juce::MidiMessage& message, double 
     const auto numBytes = message.getRawDataSize();
     if (numBytes <= 0 || kEventHeaderBytes + numBytes > bytesPerBlock)
         return;
-    const auto stamp = stampOnCounter (message.getTimeStamp(), nowMs);
-    for (;;)
+    const juce::ScopedLock producing (producerLock);
+    const QueuedMessage queued{ stampOnCounter (message.getTimeStamp(), nowMs), nextArrival++,
+                                message.getRawData(), numBytes };
+    Rebuild rebuild;
     {
-        std::size_t needed = 0;
-        {
-            const juce::ScopedLock sl (lock);
-            if (tryQueue (stamp, message.getRawData(), numBytes))
-                return;
-            needed = roomNeededFor (numBytes);
-        }
-        growTo (needed);
+        const juce::ScopedLock sl (lock);
+        if (tryQueue (queued, rebuild))
+            return;
     }
+    queueByRebuilding (queued, rebuild);
 }
 
-bool MidiCollector::tryQueue (double stamp, const juce::uint8* data, int numBytes) noexcept
+bool MidiCollector::tryQueue (const QueuedMessage& message, Rebuild& rebuild) noexcept
 {
-    const auto recordBytes = kRecordHeaderBytes + (std::size_t) numBytes;
-    if (queue.size() + recordBytes > queue.capacity())
-        squeeze(); // what is taken makes room: moves, no allocation
-    if (queue.size() + recordBytes > queue.capacity())
-        return false;
-
-    const auto empty = head == queue.size();
-    const auto at = empty || stamp >= newestStamp ? queue.size() : firstRecordAfter (stamp);
-    if (at < ruleEnd)
+    const auto s = shareOf (message.data);
+    if (queuedMessages.load (std::memory_order_relaxed) == 0)
+        newestStamp = message.stamp;
+    else if (message.stamp < newestStamp - kKeptSeconds)
     {
-        // Older than messages the one-second rule has passed over: it applies at once.
-        if (keepRelease (data, numBytes))
-        {
-            insertRecord (at, stamp, data, numBytes);
-            ruleEnd += recordBytes;
-        }
+        letTheRuleDecide (s, message); // older than what the rule lets go: it applies at once
         return true;
     }
-    insertRecord (at, stamp, data, numBytes);
-    newestStamp = empty ? stamp : std::max (newestStamp, stamp);
-    passOldMessages (newestStamp - kKeptSeconds);
+    auto& share = shares[(size_t) s];
+    if (!tryJoinRun (share, message, rebuild))
+    {
+        rebuild.share = s;
+        rebuild.from = share.runs[(size_t) rebuild.run].snapshot();
+        return false;
+    }
+    counted (s, message.stamp);
     return true;
 }
 
-std::size_t MidiCollector::roomNeededFor (int numBytes) const noexcept
+bool MidiCollector::tryJoinRun (Share& share, const QueuedMessage& message,
+                                Rebuild& rebuild) noexcept
 {
-    const auto queued = queue.size() - head;
-    return std::max (2 * queue.capacity(), queued + kRecordHeaderBytes + (std::size_t) numBytes);
-}
-
-void MidiCollector::growTo (std::size_t bytes)
-{
-    // Allocated, and the old storage freed, with the lock free: the audio thread never waits
-    // on the heap.
-    std::vector<juce::uint8> larger;
-    larger.reserve (bytes);
-    const juce::ScopedLock sl (lock);
-    if (queue.capacity() >= bytes)
-        return; // another producer grew it meanwhile
-    squeeze();
-    larger.assign (queue.begin(), queue.end());
-    queue.swap (larger);
-}
-
-void MidiCollector::squeeze() noexcept
-{
-    // Each run of messages not taken moves up to the last one moved, in order.
-    std::size_t write = 0, newRuleEnd = 0;
-    auto read = head;
-    while (read < queue.size())
+    auto& run = rebuild.run;
+    for (run = 0; run < 2; ++run)
     {
-        if (takenAt (read))
-        {
-            read = nextAfter (read);
-            continue;
-        }
-        auto runEnd = read;
-        while (runEnd < queue.size() && !takenAt (runEnd))
-            runEnd = nextAfter (runEnd);
-        if (read < ruleEnd)
-            newRuleEnd = write + (std::min (ruleEnd, runEnd) - read);
-        std::memmove (queue.data() + write, queue.data() + read, runEnd - read);
-        write += runEnd - read;
-        read = runEnd;
+        auto& r = share.runs[(size_t) run];
+        if (r.empty() || message.stamp >= r.backStamp())
+            return r.tryAppend (message); // false: no room at its back
     }
-    queue.resize (write); // smaller: no allocation
-    head = 0;
-    ruleEnd = newRuleEnd;
+    for (run = 0; run < 2; ++run)
+    {
+        auto& r = share.runs[(size_t) run];
+        if (message.stamp < r.frontStamp())
+            return r.tryPrepend (message); // false: no room at its front
+    }
+    for (run = 0; run < 2; ++run)
+        if (share.runs[(size_t) run].tryInsertInOrder (message, kMostMovedOnInsert))
+            return true;
+    // Far amid both runs: it goes into the shorter by copying it.
+    run = share.runs[0].size() <= share.runs[1].size() ? 0 : 1;
+    rebuild.amid = true;
+    return false;
 }
 
-void MidiCollector::passOldMessages (double before) noexcept
+void MidiCollector::queueByRebuilding (const QueuedMessage& message, const Rebuild& rebuild)
 {
-    // Each message is passed over once: the rule goes on from where it stopped.
-    for (; ruleEnd < queue.size() && stampAt (ruleEnd) < before; ruleEnd = nextAfter (ruleEnd))
-        if (!takenAt (ruleEnd) && !keepRelease (dataAt (ruleEnd), sizeAt (ruleEnd)))
-            markTaken (ruleEnd);
-    skipTaken();
+    // The copy is made, and the old array freed, with the audio thread's lock free: only this
+    // producer (holding producerLock) changes the run's slots meanwhile, and a block only moves
+    // its front on.
+    auto& run = shares[(size_t) rebuild.share].runs[(size_t) rebuild.run];
+    const auto live = rebuild.from.tail - rebuild.from.head;
+    // A run out of room keeps at least its size; one copied for a message amid it (a rare
+    // source far out of step) only what it needs, so such a source costs little to copy.
+    const auto capacity =
+        std::max ({ kSmallestRunSlots, 2 * (live + MidiRun::slotsFor (message.size)),
+                    rebuild.amid ? 0 : run.capacity() });
+    auto rebuilt = run.rebuiltWith (message, rebuild.from, capacity);
+    {
+        const juce::ScopedLock sl (lock);
+        run.adoptRebuilt (rebuilt, message);
+        counted (rebuild.share, message.stamp);
+    }
+}
+
+void MidiCollector::letTheRuleDecide (int s, const QueuedMessage& message) noexcept
+{
+    if (!keepRelease (message.data, message.size))
+        return;
+    auto& share = shares[(size_t) s];
+    [[maybe_unused]] const auto kept = share.kept.tryInsertInOrder (message, share.kept.capacity());
+    jassert (kept); // room for one of each kind of release
+    ++share.queued;
+    queuedMessages.fetch_add (1, std::memory_order_release);
+}
+
+void MidiCollector::counted (int s, double stamp) noexcept
+{
+    ++shares[(size_t) s].queued;
+    queuedMessages.fetch_add (1, std::memory_order_release);
+    newestStamp = std::max (newestStamp, stamp);
+    passOldMessages (s, kRuleStepsPerAdd);
+    passOldMessages (ruleShare, kRuleStepsPerAdd);
+    ruleShare = (ruleShare + 1) % numShares;
+}
+
+void MidiCollector::passOldMessages (int s, int steps) noexcept
+{
+    passOldMessagesOf (shares[(size_t) s], newestStamp - kKeptSeconds, steps);
+}
+
+bool MidiCollector::passOldMessagesOf (Share& share, double before, int& steps) noexcept
+{
+    // Oldest first across the two runs, so that of two equal releases the older is kept.
+    auto& first = share.runs[0];
+    auto& second = share.runs[1];
+    for (;;)
+    {
+        const auto firstOld = !first.empty() && first.frontStamp() < before;
+        const auto secondOld = !second.empty() && second.frontStamp() < before;
+        if (!firstOld && !secondOld)
+            return true;
+        if (steps <= 0)
+            return false;
+        --steps;
+        auto& run = !secondOld || (firstOld && first.frontComesBefore (second)) ? first : second;
+        const auto message = run.front();
+        if (keepRelease (message.data, message.size))
+        {
+            [[maybe_unused]] const auto kept =
+                share.kept.tryInsertInOrder (message, share.kept.capacity());
+            jassert (kept);
+        }
+        else
+        {
+            --share.queued;
+            queuedMessages.fetch_sub (1, std::memory_order_release);
+        }
+        run.popFront();
+    }
 }
 
 bool MidiCollector::keepRelease (const juce::uint8* data, int numBytes) noexcept
@@ -292,91 +454,12 @@ void MidiCollector::forgetKeptRelease (const juce::uint8* data, int numBytes) no
         keptReleases[(size_t) index] = false;
 }
 
-void MidiCollector::skipTaken() noexcept
-{
-    while (head < queue.size() && takenAt (head))
-        head = nextAfter (head);
-    ruleEnd = std::max (ruleEnd, head);
-    if (head == queue.size())
-        clearQueue();
-}
-
-void MidiCollector::clearQueue() noexcept
-{
-    queue.clear();
-    head = 0;
-    ruleEnd = 0;
-    keptReleases.reset();
-    queuedMessages = 0;
-    queuedPerShare.fill (0);
-}
-
 int MidiCollector::shareOf (const juce::uint8* data) const noexcept
 {
     if (shareBy == ShareBy::source)
         return 0;
     const auto status = data[0];
     return status >= 0x80 && status < 0xf0 ? status & 0x0f : kSystemShare;
-}
-
-std::size_t MidiCollector::firstRecordAfter (double stamp) const noexcept
-{
-    auto offset = head;
-    while (offset < queue.size() && stampAt (offset) <= stamp)
-        offset = nextAfter (offset);
-    return offset;
-}
-
-void MidiCollector::insertRecord (std::size_t at, double stamp, const juce::uint8* data,
-                                  int numBytes) noexcept
-{
-    juce::uint8 header[kRecordHeaderBytes];
-    std::memcpy (header, &stamp, sizeof (double));
-    const auto size = (juce::uint16) numBytes;
-    std::memcpy (header + kSizeOffset, &size, sizeof (size));
-    header[kTakenOffset] = 0;
-    // Within the capacity: std::vector moves the tail and allocates nothing.
-    const auto where = queue.begin() + (std::ptrdiff_t) at;
-    const auto inserted = queue.insert (where, header, header + kRecordHeaderBytes);
-    queue.insert (inserted + (std::ptrdiff_t) kRecordHeaderBytes, data, data + numBytes);
-    ++queuedPerShare[(size_t) shareOf (data)];
-    ++queuedMessages;
-}
-
-double MidiCollector::stampAt (std::size_t offset) const noexcept
-{
-    double stamp;
-    std::memcpy (&stamp, queue.data() + offset, sizeof (double));
-    return stamp;
-}
-
-int MidiCollector::sizeAt (std::size_t offset) const noexcept
-{
-    juce::uint16 size;
-    std::memcpy (&size, queue.data() + offset + kSizeOffset, sizeof (size));
-    return size;
-}
-
-const juce::uint8* MidiCollector::dataAt (std::size_t offset) const noexcept
-{
-    return queue.data() + offset + kRecordHeaderBytes;
-}
-
-bool MidiCollector::takenAt (std::size_t offset) const noexcept
-{
-    return queue[offset + kTakenOffset] != 0;
-}
-
-void MidiCollector::markTaken (std::size_t offset) noexcept
-{
-    queue[offset + kTakenOffset] = 1;
-    --queuedPerShare[(size_t) shareOf (dataAt (offset))];
-    --queuedMessages;
-}
-
-std::size_t MidiCollector::nextAfter (std::size_t offset) const noexcept
-{
-    return offset + kRecordHeaderBytes + (std::size_t) sizeAt (offset);
 }
 
 void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSamples)
@@ -387,43 +470,71 @@ void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSa
 void MidiCollector::removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSamples, double nowMs)
 {
     jassert (numSamples > 0);
-    const juce::ScopedLock sl (lock);
-    const Placement placement (numSamples, nowMs - lastCallbackMs, sampleRate);
+    const auto msElapsed = nowMs - lastCallbackMs;
     const auto lastBlock = 0.001 * lastCallbackMs;
     lastCallbackMs = nowMs;
+    if (queuedMessages.load (std::memory_order_acquire) != 0)
+        takeQueued (dest, numSamples, msElapsed, lastBlock);
+}
 
-    BlockShares shares (bytesPerBlock, messagesPerBlock);
+void MidiCollector::takeQueued (juce::MidiBuffer& dest, int numSamples, double msElapsed,
+                                double lastBlock) noexcept
+{
+    const juce::ScopedLock sl (lock);
+    const Placement placement (numSamples, msElapsed, sampleRate);
+    BlockShares blockShares (bytesPerBlock, messagesPerBlock);
+    Fronts fronts;
+    gatherFronts (fronts);
+
     auto destLast = lastPositionIn (dest);
-    // The messages this block may still take: the walk ends after the last of them.
-    auto open = queuedMessages;
-    for (auto offset = head; offset < queue.size() && open > 0; offset = nextAfter (offset))
+    int taken = 0;
+    while (!fronts.empty())
     {
-        if (takenAt (offset))
+        const auto s = fronts.oldestShare();
+        if (blockShares.used (s))
+        {
+            fronts.dropOldest(); // waits, behind its share's earlier messages, for the next block
             continue;
-        const auto* data = dataAt (offset);
-        const auto numBytes = sizeAt (offset);
-        const auto share = shareOf (data);
-        if (shares.used (share))
-            continue; // waits, behind its share's earlier messages, for the next block
-        if (!shares.take (share, numBytes))
+        }
+        auto& run = fronts.oldest();
+        const auto message = run.front();
+        if (!blockShares.take (s, message.size))
             break; // the block's room is used: the rest waits for the next block
-        const auto position =
-            placement.place (samplesAfter (stampAt (offset), lastBlock, sampleRate));
+        const auto position = placement.place (samplesAfter (message.stamp, lastBlock, sampleRate));
         if (position >= destLast)
         {
-            appendLast (dest, data, numBytes, position);
+            appendLast (dest, message.data, message.size, position);
             destLast = position;
         }
         else
-            dest.addEvent (data, numBytes, position);
-        if (offset < ruleEnd)
-            forgetKeptRelease (data, numBytes);
-        markTaken (offset);
-        --open;
-        if (shares.used (share))
-            open -= queuedPerShare[(size_t) share]; // they wait for the next block
+            dest.addEvent (message.data, message.size, position);
+        if (fronts.oldestIsKept())
+            forgetKeptRelease (message.data, message.size);
+        run.popFront();
+        --shares[(size_t) s].queued;
+        ++taken;
+        fronts.oldestMoved();
     }
-    skipTaken();
+    queuedMessages.fetch_sub (taken, std::memory_order_release);
+}
+
+void MidiCollector::gatherFronts (Fronts& fronts) noexcept
+{
+    auto steps = kRuleStepsPerBlock;
+    const auto before = newestStamp - kKeptSeconds;
+    for (int s = 0; s < numShares; ++s)
+    {
+        auto& share = shares[(size_t) s];
+        // A share the rule is not yet done with waits: what it has not passed over may hold a
+        // release older than the ones it kept.
+        if (share.queued == 0 || !passOldMessagesOf (share, before, steps))
+            continue;
+        if (!share.kept.empty())
+            fronts.add (share.kept, s, true);
+        for (auto& run : share.runs)
+            if (!run.empty())
+                fronts.add (run, s, false);
+    }
 }
 
 } // namespace quor::host

@@ -2,10 +2,13 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include "quor/host/MidiRun.h"
+
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstddef>
-#include <vector>
+#include <cstdint>
 
 namespace quor::host
 {
@@ -32,15 +35,29 @@ namespace quor::host
 //   audio device does not gather messages for ever; but a release (a note-off, a sustain pedal
 //   going up, All Sound Off, All Notes Off) is never let go, whether its note-on went out in an
 //   earlier block or not, only one that repeats a release already kept (with nothing but
-//   let-go messages between them, so no note-on). A stopped device thus gathers one second of
-//   MIDI and at most one of each release per channel. A note-on is let go no later than any
+//   let-go messages between them, so no note-on). A note-on is let go no later than any
 //   message after it, so a note-off never goes while its note-on stays; one whose note-on was
 //   let go still goes out, and the master processor's SoundingNotes keeps it from the voice.
-// - Nothing the audio thread calls allocates. The queue is reserved here (kReservedQueueBytes);
-//   only a producer grows it, allocating and freeing without the lock held. A block walks the
-//   queue from its oldest message to the last one of a share it has not used up (or until its
-//   room is), past the waiting messages of shares already used: at most the one second (and
-//   the kept releases) that the rule leaves.
+//   The rule is applied a few messages at a time, by each add and by the blocks, so that
+//   neither ever waits for a whole second of MIDI to be let go; a block never hands over a
+//   message the rule lets go. A stopped device thus gathers about one second of MIDI for each
+//   share it keeps receiving (more only for a share that falls quiet, which then gathers
+//   nothing) and at most one of each release per channel.
+// - Each share keeps its messages in two runs (MidiRun) in stamp order and its kept releases in
+//   a third. A block merges the fronts of the runs by stamp and takes from them: its work is
+//   what it hands over (at most each share's messagesPerBlock and its bytesPerBlock) and a
+//   constant per share, however much waits, and at most 1,024 steps of the rule, which it
+//   finds to do only after the stamps jumped a second or more. An empty collector's block
+//   reads one atomic counter and takes no lock.
+// - Nothing the audio thread calls allocates or waits for work that grows with the queue. The
+//   runs are reserved here (kReservedQueueBytes). Under the lock a message joins a run at
+//   either end, or takes its place a little before a run's end, moving at most 64 messages,
+//   and then lets the rule pass over at most eight old ones; a kept release moves at most the
+//   kept releases of its share. One that fits nowhere (no room left, or stamped far amid both
+//   runs) makes its producer copy that run into a new array with it in its place, with the lock
+//   free, while blocks still take from the old; the swap under the lock is a few assignments,
+//   and the old array is freed after it, by the producer. Producers wait for each other's
+//   copies on a lock of their own, which the audio thread never takes.
 //
 // Stamps are seconds on the millisecond counter, juce::Time::getMillisecondCounterHiRes(): the
 // keyboard and the rail stamp with it. JUCE 7.0.5's ALSA input on Linux stamps with the 32-bit
@@ -54,9 +71,9 @@ public:
     // Enough for any one device's MIDI in a block; the master processor gives its own.
     static constexpr int kDefaultBytesPerBlock = 32768;
     static constexpr int kDefaultMessagesPerBlock = 384;
-    // 80,000 three-byte messages: two seconds of the densest stream expected (a DAW's
+    // 43,690 channel messages, a slot each: two seconds of the densest stream expected (a DAW's
     // automation over a virtual port, an MPE controller: 20,000 messages in half a second)
-    // while the audio thread takes none.
+    // while the audio thread takes none, shared out among the shares' runs.
     static constexpr std::size_t kReservedQueueBytes = 1u << 20;
 
     // What a block's messagesPerBlock is counted for: the whole source, whose messages all go
@@ -71,17 +88,19 @@ public:
     // The most shares a collector counts: sixteen channels and the messages without one.
     static constexpr int kMaxShares = 17;
 
-    // Allocates the queue. Message thread.
+    // Allocates the runs. Message thread.
     explicit MidiCollector (int bytesPerBlock = kDefaultBytesPerBlock,
                             int messagesPerBlock = kDefaultMessagesPerBlock,
                             ShareBy shareBy = ShareBy::source);
 
-    // The rate stamps are turned into samples at; clears what is queued. While no block runs.
+    // The rate stamps are turned into samples at; clears what is queued. While no block runs;
+    // waits for a producer's copy.
     void reset (double sampleRate);
 
     // --- Any thread but the audio thread: the MIDI inputs, the message thread.
     // Queues a message stamped in seconds on the millisecond counter. One too long for a whole
-    // block's room could never be handed over, and is let go at once.
+    // block's room could never be handed over, and is let go at once. May allocate (outside
+    // the lock the audio thread takes) and wait for another producer's copy.
     void addMessageToQueue (const juce::MidiMessage& message);
     // The same with the counter's reading given, in milliseconds.
     void addMessageToQueue (const juce::MidiMessage& message, double nowMs);
@@ -90,7 +109,7 @@ public:
 
     // --- The audio thread, once per block.
     // Adds the queued messages to `dest`, oldest first, as many as bytesPerBlock and each
-    // share's messagesPerBlock allow.
+    // share's messagesPerBlock allow. Allocates nothing; locks only when something is queued.
     void removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSamples);
     // The same at a given reading of the millisecond counter.
     void removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSamples, double nowMs);
@@ -103,44 +122,63 @@ private:
     static constexpr int kReleaseKinds = 16 * 128 + 3 * 16;
     using Releases = std::bitset<kReleaseKinds>;
 
-    bool tryQueue (double stamp, const juce::uint8* data, int numBytes) noexcept;
-    std::size_t roomNeededFor (int numBytes) const noexcept;
-    void growTo (std::size_t bytes);
-    void squeeze() noexcept;
-    void passOldMessages (double before) noexcept;
+    // One share's messages: its kept releases, all older than the rest, and the rest in two
+    // runs, each in stamp order. A message goes into the first run when it is not older than
+    // the run's newest, else into the second on the same terms: two sources of one share whose
+    // stamps disagree (a device stamping in whole milliseconds and the keyboard's precise
+    // ones) each keep a run of their own.
+    struct Share
+    {
+        MidiRun kept;
+        std::array<MidiRun, 2> runs;
+        int queued = 0;
+    };
+
+    // Where a message that did not fit goes, once a producer has copied that run.
+    struct Rebuild
+    {
+        int share = 0;
+        int run = 0;
+        bool amid = false; // true: it goes amid the run; false: the run has no room left
+        MidiRun::Snapshot from;
+    };
+
+    bool tryQueue (const QueuedMessage& message, Rebuild& rebuild) noexcept;
+    void queueByRebuilding (const QueuedMessage& message, const Rebuild& rebuild);
+    bool tryJoinRun (Share& share, const QueuedMessage& message, Rebuild& rebuild) noexcept;
+    void letTheRuleDecide (int share, const QueuedMessage& message) noexcept;
+    void counted (int share, double stamp) noexcept;
+    void passOldMessages (int share, int steps) noexcept;
+    bool passOldMessagesOf (Share& share, double before, int& steps) noexcept;
     bool keepRelease (const juce::uint8* data, int numBytes) noexcept;
     void forgetKeptRelease (const juce::uint8* data, int numBytes) noexcept;
-    void skipTaken() noexcept;
     void clearQueue() noexcept;
     int shareOf (const juce::uint8* data) const noexcept;
-    std::size_t firstRecordAfter (double stamp) const noexcept;
-    void insertRecord (std::size_t at, double stamp, const juce::uint8* data,
-                       int numBytes) noexcept;
-    double stampAt (std::size_t offset) const noexcept;
-    int sizeAt (std::size_t offset) const noexcept;
-    const juce::uint8* dataAt (std::size_t offset) const noexcept;
-    bool takenAt (std::size_t offset) const noexcept;
-    void markTaken (std::size_t offset) noexcept;
-    std::size_t nextAfter (std::size_t offset) const noexcept;
+    std::size_t reservedSlotsOf (int run) const noexcept;
+    class Fronts;
+    void takeQueued (juce::MidiBuffer& dest, int numSamples, double msElapsed,
+                     double lastBlockSeconds) noexcept;
+    void gatherFronts (Fronts& fronts) noexcept;
 
     const int bytesPerBlock;
     const int messagesPerBlock;
     const ShareBy shareBy;
+    const int numShares;
+    // Held by a producer for a whole add, its copying included; the audio thread never takes
+    // it, so producers wait here for each other and never on the audio thread's lock.
+    juce::CriticalSection producerLock;
+    // What a block takes under, held by a producer only for a fixed number of steps.
     juce::CriticalSection lock;
-    // From `head` on, in stamp order, each message as its stamp (a double), its size (16 bits),
-    // a byte that says whether it is taken (by a block, or let go by the one-second rule) and
-    // its bytes. `head` is the first message not taken; before it, and between the ones after
-    // it, lie the taken ones until a producer squeezes them out.
-    std::vector<juce::uint8> queue;
-    std::size_t head = 0;
-    // Where the one-second rule stopped: what is not taken before it is a kept release.
-    std::size_t ruleEnd = 0;
+    std::array<Share, kMaxShares> shares;
     Releases keptReleases;
-    // The messages not taken, in all and of each share.
-    int queuedMessages = 0;
-    std::array<int, kMaxShares> queuedPerShare{};
+    // The messages queued, kept releases included: read without the lock by a block, to take
+    // nothing from an empty collector without locking.
+    std::atomic<int> queuedMessages{ 0 };
     double newestStamp = 0.0;
+    std::uint32_t nextArrival = 0; // producers
+    int ruleShare = 0;             // the next share whose old messages an add passes over
     double sampleRate = 44100.0;
+    // The audio thread's (and reset's, while no block runs): when the last block came.
     double lastCallbackMs = juce::Time::getMillisecondCounterHiRes();
 };
 
