@@ -28,6 +28,10 @@ struct AppModel
     JucePluginHost host;
     quor::core::RackController controller;
     JuceAudioEngine engine;
+    // The track the keyboard plays whatever track is selected, or -1 while it follows the
+    // selection. It belongs to the open set: opening another set or starting a new one releases
+    // it.
+    int midiLockTrack = -1;
 
     // The set a fresh start (and a new set) holds: "Untitled set", origin "quor-rack", sixteen
     // empty tracks, no snapshots, no kept keys, and an empty project id (the caller gives one).

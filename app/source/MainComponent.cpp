@@ -211,17 +211,17 @@ const quor::core::Track& MainComponent::selectedTrack_() const
 int MainComponent::keyboardTarget() const
 {
     const auto& rack = model.project.project.rack;
-    return midiLockTrack >= 0 ? midiLockTrack : rack.selectedTrack();
+    return model.midiLockTrack >= 0 ? model.midiLockTrack : rack.selectedTrack();
 }
 
 void MainComponent::doToggleMidiLock()
 {
     const auto& rack = model.project.project.rack;
     const int s = rack.selectedTrack();
-    if (midiLockTrack == s)
-        midiLockTrack = -1;
+    if (model.midiLockTrack == s)
+        model.midiLockTrack = -1;
     else if (quor::ui::hasInstrumentVoice (rack.track (s)))
-        midiLockTrack = s;
+        model.midiLockTrack = s;
     refresh();
 }
 
@@ -242,13 +242,13 @@ void MainComponent::refresh()
     const int s = rack.selectedTrack();
 
     int target = s;
-    if (midiLockTrack >= 0)
+    if (model.midiLockTrack >= 0)
     {
-        if (midiLockTrack < quor::core::Rack::kTrackCount &&
-            quor::ui::hasInstrumentVoice (rack.track (midiLockTrack)))
-            target = midiLockTrack;
+        if (model.midiLockTrack < quor::core::Rack::kTrackCount &&
+            quor::ui::hasInstrumentVoice (rack.track (model.midiLockTrack)))
+            target = model.midiLockTrack;
         else
-            midiLockTrack = -1;
+            model.midiLockTrack = -1;
     }
     model.engine.setMidiKeyboardTarget (target);
     model.engine.setMuteSolo (rack);
@@ -264,7 +264,7 @@ void MainComponent::refresh()
     const quor::core::SlotSelection shownFx{ quor::core::SlotKind::Fx, f };
     performView.setState (
         rack, { .selectedTrack = s,
-                .midiLockTrack = midiLockTrack,
+                .midiLockTrack = model.midiLockTrack,
                 .setName = juce::String::fromUTF8 (model.project.project.name.c_str()),
                 .header = header,
                 .fxSelected = selection.kind == quor::core::SlotKind::Fx,

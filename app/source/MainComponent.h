@@ -4,6 +4,7 @@
 #include "PluginEditorWindow.h"
 #include "PluginLoader.h"
 #include "PluginStateIO.h"
+#include "SetFolderWriter.h"
 #include "hosting/LibraryRefresher.h"
 #include "hosting/MidiRoutingConfig.h"
 #include "hosting/SupportFolders.h"
@@ -30,6 +31,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 // The content of the main window: every page and overlay of the interface, the two small
@@ -89,7 +92,7 @@ public:
 
     // --- Keyboard target
     int keyboardTarget() const;
-    int midiLock() const noexcept { return midiLockTrack; }
+    int midiLock() const noexcept { return model.midiLockTrack; }
     void doToggleMidiLock();
 
     // --- Library
@@ -112,7 +115,11 @@ public:
 
     // --- Set actions
     // Saves whole or not at all: a save that would leave behind a state file the set names and
-    // its folder holds (a plain file or a link) fails, naming it, with the set on disk as it was.
+    // its folder holds, or held when the set was opened (a plain file or a link), fails, naming
+    // it, with the set on disk as it was. saveSetTo is Save As's answer: it writes where the
+    // musician chose. Save (doSave) writes only over the folder the set was opened from or last
+    // saved to; another folder there now (a link re-pointed, the folder replaced) is refused,
+    // naming both, and Save As keeps the work.
     void saveSetTo (const juce::File& folder);
     void doSave();
     void doSaveAs();
@@ -221,6 +228,13 @@ private:
     // Logs the failure and shows it in an alert over the window.
     void reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
                             const juce::String& reason);
+    // Saves to the set folder `target`; `openedFrom`, for Save, is the only folder it may
+    // replace there.
+    void saveSet_ (const juce::File& target,
+                   const std::optional<set_folder_writer::OpenedFolder>& openedFrom);
+    // The window's record of the open set: its set file (empty: Save asks where) and the folder
+    // its state files are in, with that folder's identity and the files it holds now.
+    void recordOpenSet_ (const juce::File& setFile, const juce::File& filesFolder);
     void editorClosed_ (const std::weak_ptr<juce::AudioPluginInstance>& shown);
     std::optional<std::pair<int, quor::core::SlotSelection>>
         slotHolding_ (const juce::AudioPluginInstance* instance) const;
@@ -254,9 +268,12 @@ private:
     // part way (no current set, so saving asks where), the folder it was read from. A save into
     // another folder carries the files of what is not loaded here from it.
     juce::File setFilesFolder;
+    // The folder the set was read from or last saved to, which Save writes over and no other
+    // (set_folder_writer::placeOf), and the state files it held then, which no save may lose.
+    std::optional<set_folder_writer::OpenedFolder> openedFolder;
+    std::set<std::string> heldStates;
     // Held files set aside by saves that failed afterwards: the next save that succeeds says so.
     std::vector<plugin_state_io::SetAsideFile> setAsideUntold;
-    int midiLockTrack = -1;
     std::unique_ptr<PluginEditorWindow> editorWindow;
     PluginLoader loader{ model, loaderSeams_() };
     MidiRoutingConfig routing;

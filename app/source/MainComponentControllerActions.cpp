@@ -150,7 +150,7 @@ void MainComponent::railEntryAction_ (int target)
 void MainComponent::macroMove_ (const quor::app::ControllerRouter::Action& action)
 {
     auto& rack = model.project.project.rack;
-    const int l = midiLockTrack >= 0 ? midiLockTrack : rack.selectedTrack();
+    const int l = model.midiLockTrack >= 0 ? model.midiLockTrack : rack.selectedTrack();
     if (!isTrackIndex (l))
         return;
     auto& track = rack.track (l);

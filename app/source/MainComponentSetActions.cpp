@@ -24,39 +24,6 @@ constexpr int kLoadFlags = juce::FileBrowserComponent::openMode |
                            juce::FileBrowserComponent::canSelectFiles |
                            juce::FileBrowserComponent::canSelectDirectories;
 
-// The set folder that holds the path, or juce::File() when no folder on its way is a set.
-juce::File enclosingSet (const juce::File& path)
-{
-    for (auto folder = path.getParentDirectory(); folder != folder.getParentDirectory();
-         folder = folder.getParentDirectory())
-        if (folder.getFileName().endsWithIgnoreCase (kSetExtension))
-            return folder;
-    return {};
-}
-
-// Why a save to `target` is refused before anything changes, or an empty text. A set reached
-// through a link is saved where the link leads, so that place is checked too.
-juce::String refusalOf (const juce::File& target, const set_folder_writer::Place& place)
-{
-    if (place.refusal.isNotEmpty())
-        return place.refusal;
-    // A set inside another would be copied along by every save of the outer one and never be
-    // listed.
-    for (const auto& folder : { target, place.folder })
-        if (const auto outer = enclosingSet (folder); outer != juce::File())
-            return kavra::rack::host::setInsideSetText (outer.getFileName());
-    // Saving replaces the whole folder: over a folder its owner made read-only, that would undo
-    // their choice and leave the old copy undeletable.
-    const auto locked = set_folder_writer::readOnlyPart (place.folder);
-    if (locked == juce::File())
-        return {};
-    const bool linked = place.isLinked (target);
-    return kavra::rack::host::readOnlySetText (
-        locked.getFullPathName(), set_folder_writer::isOnReadOnlyFileSystem (locked),
-        linked ? target.getFullPathName() : juce::String(),
-        linked ? place.folder.getFullPathName() : juce::String());
-}
-
 // Where "Save set as" opens: in the folder, with the set's folder name. A dialog given an
 // existing folder opens inside it, so an existing set is offered by its name alone (which
 // means the same folder once the extension is appended).
@@ -78,13 +45,20 @@ juce::File MainComponent::setFolderFor (const juce::File& chosen)
 
 void MainComponent::saveSetTo (const juce::File& folder)
 {
+    saveSet_ (setFolderFor (folder), std::nullopt);
+}
+
+void MainComponent::saveSet_ (const juce::File& target,
+                              const std::optional<set_folder_writer::OpenedFolder>& openedFrom)
+{
     // The set keeps the name and the path the musician gave it, also when that is a link to a
-    // folder kept elsewhere: the save writes into that folder and leaves the link as it is.
-    const auto target = setFolderFor (folder);
-    const auto place = set_folder_writer::placeOf (target);
-    if (const auto refusal = refusalOf (target, place); refusal.isNotEmpty())
+    // folder kept elsewhere: the save writes into that folder and leaves the link as it is. A
+    // save killed there between its two moves is finished first, so the link leads to the set.
+    set_folder_writer::recoverSetAt (target);
+    const auto place = set_folder_writer::placeOf (target, openedFrom);
+    if (place.refusal.isNotEmpty())
     {
-        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ", refusal);
+        reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ", place.refusal);
         return;
     }
     auto& project = model.project;
@@ -99,16 +73,15 @@ void MainComponent::saveSetTo (const juce::File& folder)
         // Written beside the folder and put in its place in one step: a crash mid-save leaves
         // the whole old set or the whole new one.
         set_folder_writer::writeAtomically (
-            place.folder,
+            place,
             [&] (const juce::File& staging)
             {
                 set_state_files::writeStates (model.host, project, staging, previous, place.folder,
                                               setAside);
                 quor::project::save (project, pathOf (staging));
-                set_state_files::checkNamedStates (project, staging, setFilesFolder);
+                set_state_files::checkNamedStates (project, staging, setFilesFolder, heldStates);
             });
-        currentSetFile = target;
-        setFilesFolder = target;
+        recordOpenSet_ (target, target);
         refresh();
         if (!setAside.empty())
             reportSetProblem_ (
@@ -122,6 +95,14 @@ void MainComponent::saveSetTo (const juce::File& folder)
         reportSetProblem_ ("Couldn't save the set", "Quor Rack save failed: ",
                            kavra::rack::host::exceptionText (std::current_exception()));
     }
+}
+
+void MainComponent::recordOpenSet_ (const juce::File& setFile, const juce::File& filesFolder)
+{
+    currentSetFile = setFile;
+    setFilesFolder = filesFolder;
+    openedFolder = set_folder_writer::openedFolderAt (filesFolder);
+    heldStates = set_state_files::keptStates (model.project, filesFolder);
 }
 
 void MainComponent::reportSetProblem_ (const juce::String& title, const juce::String& logPrefix,
@@ -157,8 +138,9 @@ void MainComponent::reportSetProblem_ (const juce::String& title, const juce::St
 
 void MainComponent::doSave()
 {
+    // Save writes over the folder the set came from and no other; Save As goes where it is told.
     if (currentSetFile != juce::File() && currentSetFile.getParentDirectory().isDirectory())
-        saveSetTo (currentSetFile);
+        saveSet_ (currentSetFile, openedFolder);
     else
         doSaveAs();
 }
@@ -211,14 +193,10 @@ void MainComponent::loadSetFrom (const juce::File& folder)
 {
     if (folder == juce::File())
         return;
-    closeEditorWindow_();
     set_opening::Seams seams;
-    seams.setOpenSet = [this] (const juce::File& setFile, const juce::File& filesFolder)
-    {
-        currentSetFile = setFile;
-        setFilesFolder = filesFolder;
-        midiLockTrack = -1;
-    };
+    seams.closeEditor = [this] { closeEditorWindow_(); };
+    seams.recordOpenSet = [this] (const juce::File& setFile, const juce::File& filesFolder)
+    { recordOpenSet_ (setFile, filesFolder); };
     seams.refresh = [this] { refresh(); };
     const auto opened = set_opening::openSet (model, folder, loader.pluginSources(), seams);
     using set_opening::Outcome;
@@ -239,9 +217,8 @@ void MainComponent::doNewSet()
     model.host.clear();
     model.project = AppModel::emptySet();
     model.project.project.projectId = quor::project::generateProjectId();
-    currentSetFile = juce::File();
-    setFilesFolder = juce::File();
-    midiLockTrack = -1;
+    recordOpenSet_ ({}, {});
+    model.midiLockTrack = -1;
     model.controller.snapshots.clear();
     rebuildGraph_();
     refresh();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -205,6 +206,26 @@ fs::path nextInChain (const fs::path& link)
     return next.is_absolute() ? next : link.parent_path() / next;
 }
 
+// Where target's chain of links ends (target itself when it is no link), with the number of
+// links followed; nullopt for a loop, or a chain longer than the system follows.
+struct LinkEndAt
+{
+    fs::path end;
+    int links = 0;
+};
+
+std::optional<LinkEndAt> endOfLinks (const juce::File& target)
+{
+    LinkEndAt at{ pathOf (target), 0 };
+    for (std::error_code error; fs::is_symlink (fs::symlink_status (at.end, error)); ++at.links)
+    {
+        if (at.links == kMostLinks)
+            return std::nullopt;
+        at.end = nextInChain (at.end);
+    }
+    return at;
+}
+
 Place refusedLink (const juce::File& link, const fs::path& end, LinkEnd what)
 {
     std::error_code error;
@@ -215,36 +236,56 @@ Place refusedLink (const juce::File& link, const fs::path& end, LinkEnd what)
              kavra::rack::host::linkedSetText (link.getFullPathName(),
                                                juce::String (shown.string()), what) };
 }
-} // namespace
 
-Place placeOf (const juce::File& target)
+// The folder a save to target replaces, following its links; refused only for a link that leads
+// to no set folder.
+Place followLinks (const juce::File& target)
 {
-    auto at = pathOf (target);
-    int links = 0;
-    for (std::error_code error; fs::is_symlink (fs::symlink_status (at, error)); ++links)
-    {
-        if (links == kMostLinks)
-            return refusedLink (target, {}, LinkEnd::loop);
-        at = nextInChain (at);
-    }
-    if (links == 0)
+    const auto at = endOfLinks (target);
+    if (!at)
+        return refusedLink (target, {}, LinkEnd::loop);
+    if (at->links == 0)
         return { target, {} };
     std::error_code error;
-    const auto status = fs::status (at, error);
+    const auto status = fs::status (at->end, error);
     if (!fs::exists (status))
-        return refusedLink (target, at, LinkEnd::missing);
+        return refusedLink (target, at->end, LinkEnd::missing);
     if (!fs::is_directory (status))
-        return refusedLink (target, at, LinkEnd::notAFolder);
-    const auto real = fs::canonical (at, error);
+        return refusedLink (target, at->end, LinkEnd::notAFolder);
+    const auto real = fs::canonical (at->end, error);
     if (error)
-        return refusedLink (target, at, LinkEnd::missing);
+        return refusedLink (target, at->end, LinkEnd::missing);
     // Stale copies beside the folder are told apart by a set folder's name (recoverFolder).
     const juce::File folder (real.string());
     if (!folder.getFileName().endsWithIgnoreCase (kSetExtension))
-        return refusedLink (target, at, LinkEnd::notASetFolder);
+        return refusedLink (target, at->end, LinkEnd::notASetFolder);
     return { folder, {} };
 }
 
+// The set folder that holds the path, or juce::File() when no folder on its way is a set.
+juce::File enclosingSet (const juce::File& path)
+{
+    for (auto folder = path.getParentDirectory(); folder != folder.getParentDirectory();
+         folder = folder.getParentDirectory())
+        if (folder.getFileName().endsWithIgnoreCase (kSetExtension))
+            return folder;
+    return {};
+}
+
+bool isOnReadOnlyFileSystem (const juce::File& file)
+{
+    struct statvfs info
+    {
+    };
+    return ::statvfs (file.getFullPathName().toRawUTF8(), &info) == 0 &&
+           (info.f_flag & ST_RDONLY) != 0;
+}
+
+// The first of the folder a save replaces, its plugin-states folder and, when the place exists,
+// the folder it lies in (where the new set is written beside it) that exists and is read-only, or
+// juce::File() when none is. Read-only means the owner's write bit is clear or the process may
+// not write there; the bit is checked on its own because a process running as root may write
+// anywhere, and a folder made read-only must not be saved over by anyone.
 juce::File readOnlyPart (const juce::File& place)
 {
     juce::Array<juce::File> folders{ place, place.getChildFile ("plugin-states") };
@@ -264,24 +305,61 @@ juce::File readOnlyPart (const juce::File& place)
     return {};
 }
 
-bool isOnReadOnlyFileSystem (const juce::File& file)
+// Saving replaces the whole folder: over a folder its owner made read-only, that would undo their
+// choice and leave the old copy undeletable.
+juce::String readOnlyRefusal (const juce::File& target, const juce::File& place)
 {
-    struct statvfs info
-    {
-    };
-    return ::statvfs (file.getFullPathName().toRawUTF8(), &info) == 0 &&
-           (info.f_flag & ST_RDONLY) != 0;
+    const auto locked = readOnlyPart (place);
+    if (locked == juce::File())
+        return {};
+    const bool linked = place != target;
+    return kavra::rack::host::readOnlySetText (locked.getFullPathName(),
+                                               isOnReadOnlyFileSystem (locked),
+                                               linked ? target.getFullPathName() : juce::String(),
+                                               linked ? place.getFullPathName() : juce::String());
 }
 
-void recoverFolder (const juce::File& folder)
+// Save over the open set writes into the folder it was opened from and nowhere else: another
+// folder at its place (a link re-pointed, the folder replaced) holds another set.
+juce::String notOpenedFolderRefusal (const juce::File& target, const juce::File& place,
+                                     const std::optional<OpenedFolder>& openedFrom)
+{
+    if (!openedFrom)
+        return {};
+    const auto now = identityOf (place);
+    if (!now || *now == openedFrom->identity)
+        return {};
+    return kavra::rack::host::notOpenedFolderText (
+        target.getFullPathName(), place.getFullPathName(), openedFrom->folder.getFullPathName(),
+        place != target);
+}
+
+// Why a save to the folder at `place`, reached from `target`, may not go there, or empty.
+juce::String refusalAt (const juce::File& target, const juce::File& place,
+                        const std::optional<OpenedFolder>& openedFrom)
+{
+    // A set inside another would be copied along by every save of the outer one and never be
+    // listed.
+    for (const auto& folder : { target, place })
+        if (const auto outer = enclosingSet (folder); outer != juce::File())
+            return kavra::rack::host::setInsideSetText (outer.getFileName());
+    if (auto refusal = notOpenedFolderRefusal (target, place, openedFrom); refusal.isNotEmpty())
+        return refusal;
+    return readOnlyRefusal (target, place);
+}
+
+// Finishes the stale copies in `folder` of the sets whose folder names `isOurs` takes: old sets
+// first, since one may go back to a place that a new copy never reached.
+void finishKilledSaves (const juce::File& folder,
+                        const std::function<bool (const juce::String& setName)>& isOurs)
 {
     const auto children = folder.findChildFiles (juce::File::findDirectories, false, "*");
-    // Old sets first: one may go back to a place that a new copy never reached.
     for (const bool replacedPass : { true, false })
         for (const auto& child : children)
         {
             const auto stale = staleCopyNamed (child.getFileName());
-            if (!stale || stale->replaced != replacedPass || !child.isDirectory())
+            if (!stale || stale->replaced != replacedPass || !isOurs (stale->setName) ||
+                !child.isDirectory())
                 continue;
             const auto place = folder.getChildFile (stale->setName);
             if (stale->replaced && !place.exists() && moveTo (child, place))
@@ -290,11 +368,78 @@ void recoverFolder (const juce::File& folder)
         }
 }
 
-void writeAtomically (const juce::File& target,
+bool isLink (const juce::File& file)
+{
+    std::error_code error;
+    return fs::is_symlink (fs::symlink_status (pathOf (file), error));
+}
+
+} // namespace
+
+std::optional<FolderIdentity> identityOf (const juce::File& folder)
+{
+    struct stat info
+    {
+    };
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR (info.st_mode))
+        return std::nullopt;
+    return FolderIdentity{ info.st_dev, info.st_ino };
+}
+
+std::optional<OpenedFolder> openedFolderAt (const juce::File& folder)
+{
+    const auto identity = identityOf (folder);
+    if (!identity)
+        return std::nullopt;
+    std::error_code error;
+    const auto real = fs::canonical (pathOf (folder), error);
+    return OpenedFolder{ error ? folder : juce::File (real.string()), *identity };
+}
+
+Place placeOf (const juce::File& target, const std::optional<OpenedFolder>& openedFrom)
+{
+    auto place = followLinks (target);
+    if (place.refusal.isEmpty())
+        place.refusal = refusalAt (target, place.folder, openedFrom);
+    if (place.refusal.isNotEmpty())
+        place.folder = juce::File();
+    return place;
+}
+
+void recoverFolder (const juce::File& folder)
+{
+    finishKilledSaves (folder, [] (const juce::String&) { return true; });
+    // A link that leads nowhere is listed too: the set it leads to may be the one to put back.
+    std::error_code error;
+    for (fs::directory_iterator it (pathOf (folder), error), end; !error && it != end;
+         it.increment (error))
+    {
+        const juce::File child (it->path().string());
+        if (child.getFileName().endsWithIgnoreCase (kSetExtension) && isLink (child))
+            recoverSetAt (child);
+    }
+}
+
+void recoverSetAt (const juce::File& target)
+{
+    const auto at = endOfLinks (target);
+    if (!at)
+        return;
+    std::error_code error;
+    const auto end = fs::weakly_canonical (at->end, error);
+    if (error)
+        return;
+    const juce::File place (end.string());
+    const auto name = place.getFileName();
+    if (name.endsWithIgnoreCase (kSetExtension) && place.getParentDirectory().isDirectory())
+        finishKilledSaves (place.getParentDirectory(),
+                           [&name] (const juce::String& setName) { return setName == name; });
+}
+
+void writeAtomically (const Place& place,
                       const std::function<void (const juce::File& staging)>& write)
 {
-    const auto place = placeOf (target);
-    if (place.refusal.isNotEmpty())
+    if (place.refusal.isNotEmpty() || place.folder == juce::File())
         throw std::runtime_error (place.refusal.toStdString());
     writeInPlace (place.folder, write);
 }

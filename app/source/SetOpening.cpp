@@ -1,6 +1,7 @@
 #include "SetOpening.h"
 
 #include "FilePath.h"
+#include "SetFolderWriter.h"
 #include "kavra/rack/host/FailureText.h"
 
 namespace set_opening
@@ -23,9 +24,23 @@ quor::project::ProjectFile readSet (const juce::File& folder)
     }
 }
 
+// Publishes the graph of what the host holds now, as far as it can be built; a throw is already
+// told by the caller.
+void publishWhatLoaded (AppModel& model)
+{
+    try
+    {
+        model.engine.rebuildGraph (model.host, model.project.project.rack);
+    }
+    catch (...)
+    {
+    }
+}
+
 // The slots' plug-ins and states, loaded again into the model's rack. A plug-in that throws
-// stops the reload inside it, at its slot; what else throws leaves no telling how far it got,
-// and is told as it is.
+// stops the reload inside it, at its slot, and one that throws as the graph is built is left out
+// of it; what else throws leaves no telling how far it got, and is told as it is, with what
+// loaded before it playing.
 void reload (AppModel& model, const juce::File& folder, const PluginCodeSources& sources,
              Opened& opened)
 {
@@ -42,6 +57,7 @@ void reload (AppModel& model, const juce::File& folder, const PluginCodeSources&
         opened.text = "Loading the set's plug-ins stopped (" +
                       kavra::rack::host::exceptionText (std::current_exception()) +
                       "), and Save asks where to save the set.";
+        publishWhatLoaded (model);
     }
 }
 
@@ -63,8 +79,9 @@ void finish (AppModel& model, const juce::File& folder, Outcome outcome, const S
 {
     const auto& s = model.project.snapshots;
     model.controller.snapshots.restore (s.a, s.hasA, s.b, s.hasB, s.morph);
+    model.midiLockTrack = -1;
     // What stopped part way is not the set Command+S would write back over its folder unasked.
-    seams.setOpenSet (outcome == Outcome::whole ? folder : juce::File(), folder);
+    seams.recordOpenSet (outcome == Outcome::whole ? folder : juce::File(), folder);
     openLiveInput (model);
     seams.refresh();
     for (const auto& line : kavra::rack::host::keptEffectLines (model.project))
@@ -77,15 +94,19 @@ Opened openSet (AppModel& model, const juce::File& folder, const PluginCodeSourc
                 const Seams& seams)
 {
     Opened opened;
+    set_folder_writer::recoverSetAt (folder);
+    quor::project::ProjectFile read;
     try
     {
-        model.project = readSet (folder);
+        read = readSet (folder);
     }
     catch (...)
     {
         opened.text = kavra::rack::host::exceptionText (std::current_exception());
         return opened;
     }
+    seams.closeEditor();
+    model.project = std::move (read);
     model.project.project.name = folder.getFileNameWithoutExtension().toStdString();
     reload (model, folder, sources, opened);
     finish (model, folder, opened.outcome, seams);

@@ -76,28 +76,46 @@ std::filesystem::path previousFolder (const juce::File& source, const juce::File
     return pathOf (source);
 }
 
+std::set<std::string> keptStates (const quor::project::ProjectFile& project,
+                                  const juce::File& folder)
+{
+    std::set<std::string> kept;
+    if (folder == juce::File())
+        return kept;
+    for (const auto& name : namedStateFiles (project))
+        if (plugin_state_io::whatStandsAt (pathOf (folder), name).isKept())
+            kept.insert (name);
+    return kept;
+}
+
 void checkNamedStates (const quor::project::ProjectFile& project, const juce::File& staging,
-                       const juce::File& source)
+                       const juce::File& source, const std::set<std::string>& heldThen)
 {
     if (source == juce::File())
         return;
     // The source's files are looked for through a plugin-states that is a link: a save that
     // neither copies nor writes through it must not drop what the set holds there.
-    std::vector<plugin_state_io::StateWriteFailure> lacking;
+    std::vector<plugin_state_io::StateWriteFailure> lacking, lost;
     bool linked = false;
     for (const auto& name : namedStateFiles (project))
     {
+        if (plugin_state_io::whatStandsAt (pathOf (staging), name).isKept())
+            continue;
         const auto held = plugin_state_io::whatStandsAt (pathOf (source), name);
-        if (!plugin_state_io::whatStandsAt (pathOf (staging), name).isKept() && held.isKept())
+        if (held.isKept())
         {
             lacking.push_back ({ name, {} });
             linked = held.folder == S_IFLNK;
         }
+        else if (heldThen.count (name) > 0)
+            lost.push_back ({ name, {} });
     }
-    if (lacking.empty())
-        return;
-    throw std::runtime_error (
-        kavra::rack::host::leftBehindText (lacking, pathOf (source), linked).toStdString());
+    if (!lacking.empty())
+        throw std::runtime_error (
+            kavra::rack::host::leftBehindText (lacking, pathOf (source), linked).toStdString());
+    if (!lost.empty())
+        throw std::runtime_error (
+            kavra::rack::host::lostFromSetText (lost, pathOf (source)).toStdString());
 }
 
 } // namespace set_state_files

@@ -11,6 +11,8 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace set_state_files
@@ -34,12 +36,19 @@ std::vector<plugin_state_io::SetAsideFile>
 // are in, unless the save goes over that same folder, whose copy already holds them.
 std::filesystem::path previousFolder (const juce::File& source, const juce::File& target);
 
+// The state files the set names that its folder holds as a plain file or a link, by lstat: what
+// the set held when it was opened or saved there, which no later save may lose.
+std::set<std::string> keptStates (const quor::project::ProjectFile& project,
+                                  const juce::File& folder);
+
 // The last step of every save, before the new copy at `staging` takes the old set's place: each
 // state file the set names that `source` (the folder the set's files are in) holds as a plain
-// file or a link must be in the new copy as one too, else the save fails naming them, so a save
-// can never drop a file the set still names. A name `source` never held is nothing to demand: a
-// set that named a missing file saves as before. By lstat only: no file is read again.
+// file or a link, or that it held when the set was opened or last saved (`heldThen`, keptStates
+// then), must be in the new copy as one too, else the save fails naming them, so a save can never
+// drop a file the set still names, also when its folder was emptied or replaced since. A name the
+// set's folder never held is nothing to demand: a set that named a missing file saves as before.
+// By lstat only: no file is read again.
 void checkNamedStates (const quor::project::ProjectFile& project, const juce::File& staging,
-                       const juce::File& source);
+                       const juce::File& source, const std::set<std::string>& heldThen);
 
 } // namespace set_state_files

@@ -25,7 +25,11 @@ public:
     }
 
     const juce::String getName() const override { return "KavraTestGain"; }
-    void prepareToPlay (double, int) override {}
+    void prepareToPlay (double, int) override
+    {
+        if (refusesToPlay)
+            throw std::runtime_error ("KavraTestGain cannot play with this state");
+    }
     void releaseResources() override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
@@ -55,11 +59,16 @@ public:
     }
 
     // A state that starts with "throw" is refused by throwing, as a plug-in may refuse a state
-    // it cannot take: a host must come through it. No state this plug-in writes starts so.
+    // it cannot take: a host must come through it. One that starts with "unprepared" is taken,
+    // but the plug-in then throws whenever it is set up to play. No state this plug-in writes
+    // starts so.
     void setStateInformation (const void* data, int size) override
     {
         if (size >= 5 && std::memcmp (data, "throw", 5) == 0)
             throw std::runtime_error ("KavraTestGain refuses this state");
+        refusesToPlay = size >= 10 && std::memcmp (data, "unprepared", 10) == 0;
+        if (refusesToPlay)
+            return;
         juce::MemoryInputStream in (data, (size_t) size, false);
         if (size < 5)
             return;
@@ -70,6 +79,7 @@ public:
 private:
     juce::AudioParameterFloat* gain = nullptr;
     juce::AudioParameterBool* invert = nullptr;
+    bool refusesToPlay = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestGain)
 };

@@ -383,7 +383,8 @@ std::uint64_t JuceAudioEngine::blockCount() const
     return master != nullptr ? master->blockCount() : 0;
 }
 
-void JuceAudioEngine::rebuildGraph (const JucePluginHost& host, const quor::core::Rack& rack)
+std::vector<quor::host::LeftOut> JuceAudioEngine::rebuildGraph (const JucePluginHost& host,
+                                                                const quor::core::Rack& rack)
 {
     quor::host::GraphPreparation preparation;
     if (master != nullptr)
@@ -393,11 +394,13 @@ void JuceAudioEngine::rebuildGraph (const JucePluginHost& host, const quor::core
         preparation.playHead = &master->tempoPlayHead();
     }
 
-    auto graph = quor::host::assembleGraph (host, rack);
+    std::vector<quor::host::LeftOut> leftOut;
+    auto graph = quor::host::assembleGraph (host, rack, &leftOut);
     waitForAudioToLeave (*graph);
-    quor::host::prepareNewcomers (*graph, current.get(), preparation);
+    quor::host::prepareNewcomers (*graph, current.get(), preparation, &leftOut);
     logLine ("multi-track graph rebuilt");
     publish (std::move (graph));
+    return leftOut;
 }
 
 void JuceAudioEngine::waitForAudioToLeave (const quor::host::GraphConfig& next)

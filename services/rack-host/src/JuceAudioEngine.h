@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosting/ControllerRouter.h"
+#include "quor/host/GraphBuilder.h"
 #include "quor/host/GraphConfig.h"
 #include "quor/host/MasterProcessor.h"
 
@@ -96,8 +97,10 @@ public:
 
     // --- Processing graph
     // Every instance enters a graph set up for the running device's rate and block size, and
-    // is set up again after every device change.
-    void rebuildGraph (const JucePluginHost& host, const quor::core::Rack& rack);
+    // is set up again after every device change. A plug-in that throws as the graph is built is
+    // left out of it, and the rest plays: returns what was left out (also logged).
+    std::vector<quor::host::LeftOut> rebuildGraph (const JucePluginHost& host,
+                                                   const quor::core::Rack& rack);
     void releaseGraph();
     // When the running device's rate or block size no longer matches what the master processor
     // was prepared for (JACK changes its period without restarting its clients), prepares the

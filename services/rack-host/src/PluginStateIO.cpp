@@ -571,6 +571,24 @@ void leaveUnloaded (JucePluginHost& host, int i, SlotSelection selection, Slot& 
     holdFile (host, i, selection, slot);
 }
 
+// What the graph left out, as the slot it belongs to; a slot whose plug-in threw as it was set up
+// to play holds its file, as one that threw as it was loaded does.
+UnpreparedSlot leaveOut (JucePluginHost& host, quor::core::Rack& rack,
+                         const quor::host::LeftOut& left)
+{
+    UnpreparedSlot unprepared{ left.track, {}, left.instance == nullptr, left.what };
+    forEachSlot (rack,
+                 [&] (int i, SlotSelection selection, Slot& slot)
+                 {
+                     if (left.instance == nullptr || i != left.track ||
+                         host.slotInstance (i, selection).get() != left.instance)
+                         return;
+                     unprepared.slot = selection;
+                     holdFile (host, i, selection, slot);
+                 });
+    return unprepared;
+}
+
 void logStopped (const StoppedReload& stopped)
 {
     juce::Logger::writeToLog ("Quor Rack: plugin threw for " +
@@ -632,7 +650,8 @@ ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::c
                  });
     if (report.stopped)
         logStopped (*report.stopped);
-    engine.rebuildGraph (host, rack);
+    for (const auto& left : engine.rebuildGraph (host, rack))
+        report.unprepared.push_back (leaveOut (host, rack, left));
     engine.panic();
     return report;
 }

@@ -164,11 +164,23 @@ struct StoppedReload
     std::size_t notLoaded = 0; // the slots after it that name a plug-in
 };
 
+// What the graph left out once every slot was loaded: a slot whose plug-in threw as it was set up
+// to play (it is not heard, a voice's track is silent, and its file is held), or a whole track
+// whose plug-ins threw as the graph read them (`wholeTrack`; its slots are as loaded).
+struct UnpreparedSlot
+{
+    int track = 0; // counted from 0
+    quor::core::SlotSelection slot{};
+    bool wholeTrack = false;
+    juce::String what; // what the plug-in threw, made safe (FailureText.h)
+};
+
 struct ReloadReport
 {
     std::vector<UnloadedSlot> unresolved;
     std::vector<UnrestoredState> unrestored;
     std::optional<StoppedReload> stopped;
+    std::vector<UnpreparedSlot> unprepared;
 };
 
 // Rebuilds every plug-in of the rack from the slots' identities and state files: publishes a
@@ -196,7 +208,8 @@ struct ReloadReport
 // restored whole are not held. That slot keeps its plug-in when one was loaded and, like every
 // later slot that names a plug-in (none of them loaded), holds its file, so no save writes over
 // a file that was not restored. The graph of what loaded is published and panic sent all the
-// same: those slots play.
+// same: those slots play. A plug-in that throws as the graph sets it up to play is left out of
+// it (reported in `unprepared`, its file held); the others play.
 ReloadReport reloadSlots (JucePluginHost& host, JuceAudioEngine& engine, quor::core::Rack& rack,
                           const std::filesystem::path& setFolder, const PluginCodeSources& sources);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -155,10 +156,9 @@ inline std::shared_ptr<juce::AudioPluginInstance> load (const juce::File& file,
     return quor::host::shareInstance (std::move (result.instance));
 }
 
-// A whole state of the gain plug-in as a host keeps it (the VST3 container), whose own data is
-// one the plug-in refuses by throwing from its state restore. Its own formats: also for test
-// programs that keep no ScopedFormats.
-inline std::string throwingGainState()
+// A whole state of the gain plug-in as a host keeps it (the VST3 container) with `ownData` as the
+// plug-in's own. Its own formats: also for test programs that keep no ScopedFormats.
+inline std::string gainStateHolding (const char* ownData)
 {
     juce::AudioPluginFormatManager manager;
     manager.addDefaultFormats();
@@ -176,10 +176,23 @@ inline std::string throwingGainState()
         return {};
     }
     component->deleteAllTextElements();
-    component->addTextElement (juce::MemoryBlock ("throw", 5).toBase64Encoding());
+    component->addTextElement (
+        juce::MemoryBlock (ownData, std::strlen (ownData)).toBase64Encoding());
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+// A state of the gain plug-in that it refuses by throwing from its state restore.
+inline std::string throwingGainState()
+{
+    return gainStateHolding ("throw");
+}
+
+// A state the gain plug-in takes, after which it throws whenever it is set up to play.
+inline std::string unpreparedGainState()
+{
+    return gainStateHolding ("unprepared");
 }
 
 // Sets a hosted parameter by position to a normalised value, as the rack's host does.

@@ -270,4 +270,85 @@ TEST_F (LinkedSets, ASaveALinkCannotTakeFailsWholeNamingTheLinkAndItsEnd)
     }
 }
 
+// Set S opened, then another set T put where S was opened from while S is open: the link S was
+// opened through re-pointed at T, or S's own folder moved away and T's moved into its place.
+// Save is refused, naming where the set was opened from and where its path leads now; T and S
+// are byte-equal, the link is as it was re-pointed, and Save As keeps the work.
+TEST_F (LinkedSets, SaveWritesOnlyOverTheFolderTheSetWasOpenedFrom)
+{
+    struct Case
+    {
+        const char* name;
+        bool throughLink;
+    };
+    for (const auto& c : { Case{ "the link re-pointed at another set", true },
+                           Case{ "the set's folder replaced by another set", false } })
+    {
+        SCOPED_TRACE (c.name);
+        main->doNewSet();
+        saveKeptSet();
+        const auto other = synced().getChildFile ("T.quorrack");
+        loadVoice (0);
+        turn (0.6f);
+        main->saveSetTo (other);
+        ASSERT_EQ (main->currentSet(), other) << main->setProblem();
+        ASSERT_TRUE (sets().createDirectory());
+        const auto opened = c.throughLink ? link() : kept();
+        if (c.throughLink)
+            fs::create_directory_symlink (pathOf (kept()), pathOf (link()));
+        main->loadSetFrom (opened);
+        ASSERT_EQ (main->currentSet(), opened) << main->setProblem();
+
+        const auto movedAway = synced().getChildFile ("S moved.quorrack");
+        if (c.throughLink)
+        {
+            fs::remove (pathOf (link()));
+            fs::create_directory_symlink (pathOf (other), pathOf (link()));
+        }
+        else
+        {
+            fs::rename (pathOf (kept()), pathOf (movedAway));
+            fs::rename (pathOf (other), pathOf (kept()));
+        }
+        const auto now = c.throughLink ? other : kept();
+        const auto first = c.throughLink ? kept() : movedAway;
+        const auto linkBefore = linkTexts ({ pathOf (link()) });
+        const auto nowBefore = filesUnder (now);
+        const auto firstBefore = filesUnder (first);
+        const auto syncedBefore = namesIn (synced());
+
+        turn (0.9f);
+        LogCapture log;
+        main->doSave();
+        EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
+        const auto problem = main->setProblem();
+        std::cout << "[ message  ] " << problem.replace ("\n", ": ") << "\n";
+        EXPECT_TRUE (problem.startsWith ("Couldn't save the set\n")) << problem;
+        if (c.throughLink)
+            EXPECT_TRUE (problem.contains (
+                link().getFullPathName() + " now leads to " + other.getFullPathName() +
+                ", not to " + kept().getFullPathName() + ", the folder the set was opened from"))
+                << problem;
+        else
+            EXPECT_TRUE (problem.contains (kept().getFullPathName() +
+                                           " is not the folder the set was opened from"))
+                << problem;
+        EXPECT_TRUE (problem.contains ("Save As keeps your work")) << problem;
+        EXPECT_TRUE (filesUnder (now) == nowBefore) << "the other set was written over";
+        EXPECT_TRUE (filesUnder (first) == firstBefore) << "the opened set changed";
+        EXPECT_EQ (linkTexts ({ pathOf (link()) }), linkBefore);
+        EXPECT_EQ (namesIn (synced()), syncedBefore) << "something was made beside";
+        EXPECT_EQ (main->currentSet(), opened);
+
+        const auto copy = sets().getChildFile ("S kept.quorrack");
+        main->saveSetTo (copy);
+        ASSERT_EQ (main->currentSet(), copy) << main->setProblem();
+        EXPECT_NEAR (playsAfterLoading (copy), 0.9f, 1e-4f) << "Save As lost the work";
+        EXPECT_NEAR (playsAfterLoading (now), 0.6f, 1e-4f) << "the other set plays otherwise";
+
+        synced().deleteRecursively();
+        sets().deleteRecursively();
+    }
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -102,6 +104,74 @@ TEST_F (SetActions, SaveAsAfterALoadThatStoppedPartWayWritesTheWholeSet)
         }
         EXPECT_EQ (bytesOf (pathOf (set) / "plugin-states" / name), bytes);
     }
+}
+
+// A set whose track 1 plays the synth and two gains, the second of which takes its state but
+// throws whenever it is set up to play, with track 2's synth after it; opened over a set whose
+// plug-in editor is open. A folder that cannot be read first leaves that editor open. The set
+// then opens with everything but that gain in the graph, and its alert names the slot and the
+// cause; that gain's file is held, so Save keeps it byte-equal.
+TEST_F (SetActions, APlugInThatThrowsAsItIsSetUpToPlayIsLeftOutAndTheRestPlays)
+{
+    loadVoice (0);
+    main->saveSetTo (sets().getChildFile ("Before.quorrack"));
+    select (0, kVoice);
+    main->doEditPlugin();
+    ASSERT_NE (main->openEditorWindow(), nullptr);
+    const auto* editor = main->openEditorWindow();
+    for (const auto* unreadable : { "Gone.quorrack", "Newer.quorrack" })
+    {
+        SCOPED_TRACE (unreadable);
+        const auto folder = sets().getChildFile (unreadable);
+        if (juce::String (unreadable) == "Newer.quorrack")
+            ASSERT_TRUE (testsupport::writeRaw (folder.getChildFile ("project.json"),
+                                                "{\"schema_version\": 7, \"tracks\": []}\n"));
+        main->loadSetFrom (folder);
+        EXPECT_TRUE (main->setProblem().startsWith ("Couldn't load the set")) << main->setProblem();
+        EXPECT_EQ (main->openEditorWindow(), editor) << "the previous set's editor was closed";
+    }
+
+    const auto set = sets().getChildFile ("Unprepared.quorrack");
+    const std::map<std::string, std::string> files{
+        { "voice-0.vststate", stateOf (testplugins::synth(), kVoice) },
+        { "fx-0.vststate", stateOf (testplugins::gain(), fx (0), 0.25f) },
+        { "fx-unprepared.vststate", testplugins::unpreparedGainState() },
+        { "voice-1.vststate", stateOf (testplugins::synth(), kVoice) },
+    };
+    const auto gain = identity (testplugins::gain());
+    writeProject (
+        set,
+        { { { "index", 0 },
+            { "voice", voice (identity (testplugins::synth()), "voice-0.vststate") },
+            { "fx", { effect (gain, "fx-0.vststate"), effect (gain, "fx-unprepared.vststate") } } },
+          { { "index", 1 },
+            { "voice", voice (identity (testplugins::synth()), "voice-1.vststate") } } });
+    writeStates (set, files);
+
+    main->loadSetFrom (set);
+    EXPECT_EQ (main->openEditorWindow(), nullptr);
+    EXPECT_EQ (main->currentSet(), set) << main->setProblem();
+    EXPECT_TRUE (main->setProblem().startsWith (
+        "The set loaded, but not all of it\nTrack 1, effect 2: its plug-in failed as it was set "
+        "up to play (KavraTestGain cannot play with this state), so it is left out of its "
+        "track."))
+        << main->setProblem();
+    const auto graph = model->engine.currentGraph();
+    ASSERT_NE (graph, nullptr);
+    using Chain = std::vector<std::shared_ptr<juce::AudioPluginInstance>>;
+    EXPECT_EQ (graph->tracks[0].chain, (Chain{ model->host.slotInstance (0, kVoice),
+                                               model->host.slotInstance (0, fx (0)) }))
+        << "what can play is not in the graph";
+    EXPECT_EQ (graph->tracks[1].chain, Chain{ model->host.slotInstance (1, kVoice) });
+    EXPECT_TRUE (track (0).fx[1].stateHeld);
+    EXPECT_FALSE (track (0).fx[0].stateHeld);
+
+    LogCapture saving;
+    main->doSave();
+    ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+    EXPECT_FALSE (saving.text().contains ("save failed")) << saving.text();
+    EXPECT_EQ (bytesOf (pathOf (set) / "plugin-states" / "fx-unprepared.vststate"),
+               files.at ("fx-unprepared.vststate"));
 }
 
 // What was open before the set, and how the set is saved after its load stopped part way.

@@ -10,10 +10,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -816,6 +818,90 @@ TEST_F (SetActions, AStateFileTheSetNeverHeldIsNothingToCarry)
                    files.at ("fx-kept.vststate"));
         EXPECT_FALSE (fs::exists (pathOf (target) / "plugin-states" / "voice-never.vststate"));
         EXPECT_EQ (projectOf (target)["tracks"][0]["voice"]["state_ref"], "voice-never.vststate");
+    }
+}
+
+// The set's folder emptied while the set is open with held files (a voice whose plug-in is not
+// installed here and an effect kept past the chain limit): its files deleted in place, or the
+// folder replaced by an empty one of the same name. No save writes a set naming a file it lacks:
+// Save, Save As onto the same name and Save As into a new folder each fail whole, naming the
+// held files (Save over the replaced folder is refused before, as it is not the one the set
+// was opened from), and leave the folder there as it was. With the files back, Save writes a set
+// that holds every file it names.
+TEST_F (SetActions, ASaveNeverNamesAHeldFileTheSetsFolderLostSinceItWasOpened)
+{
+    int round = 0;
+    for (const bool replaced : { false, true })
+    {
+        SCOPED_TRACE (replaced ? "replaced by an empty folder" : "emptied in place");
+        const auto tag = juce::String (++round);
+        const auto set = sets().getChildFile ("Held" + tag + ".quorrack");
+        const auto files = writeUnreadSet (set, "voice-gone.vststate", "fx-kept.vststate");
+        main->loadSetFrom (set);
+        ASSERT_EQ (main->currentSet(), set) << main->setProblem();
+        ASSERT_TRUE (track (0).voice->stateHeld);
+        loadVoice (2); // a plug-in loaded here, whose state every save writes
+
+        const auto away = home.getChildFile ("away" + tag + ".quorrack");
+        if (replaced)
+        {
+            fs::rename (pathOf (set), pathOf (away));
+            ASSERT_TRUE (set.createDirectory());
+        }
+        else
+        {
+            fs::copy (pathOf (set), pathOf (away), fs::copy_options::recursive);
+            for (const auto& [name, bytes] : files)
+                fs::remove (pathOf (set) / "plugin-states" / name);
+        }
+        const auto before = filesUnder (set);
+        const auto copy = sets().getChildFile ("Copy" + tag + ".quorrack");
+        const std::pair<const char*, std::function<void()>> roads[] = {
+            { "Save", [&] { main->doSave(); } },
+            { "Save As onto its name", [&] { main->saveSetTo (set); } },
+            { "Save As into a new folder", [&] { main->saveSetTo (copy); } },
+        };
+        for (const auto& [road, save] : roads)
+        {
+            SCOPED_TRACE (road);
+            LogCapture log;
+            save();
+            EXPECT_TRUE (logged (log, "Quor Rack save failed: ")) << log.text();
+            const auto problem = main->setProblem();
+            std::cout << "[ message  ] " << problem.replace ("\n", ": ") << "\n";
+            if (replaced && juce::String (road) == "Save")
+                EXPECT_TRUE (problem.contains ("is not the folder the set was opened from"))
+                    << problem;
+            else
+                for (const auto& [name, bytes] : files)
+                    EXPECT_TRUE (problem.contains ("plugin-states/" + name)) << problem;
+            EXPECT_TRUE (problem.contains ("The set on disk was not changed") ||
+                         problem.contains ("nothing was written"))
+                << problem;
+            EXPECT_EQ (main->currentSet(), set);
+            EXPECT_TRUE (filesUnder (set) == before) << "the folder there changed";
+            EXPECT_FALSE (copy.exists());
+        }
+
+        // The files back where the set was opened from: Save writes them all.
+        if (replaced)
+        {
+            ASSERT_TRUE (set.deleteRecursively());
+            fs::rename (pathOf (away), pathOf (set));
+        }
+        else
+        {
+            for (const auto& [name, bytes] : files)
+                fs::copy_file (pathOf (away) / "plugin-states" / name,
+                               pathOf (set) / "plugin-states" / name);
+        }
+        LogCapture log;
+        main->doSave();
+        EXPECT_FALSE (log.text().contains ("save failed")) << main->setProblem();
+        for (const auto& [name, bytes] : files)
+            EXPECT_EQ (bytesOf (pathOf (set) / "plugin-states" / name), bytes) << name;
+        EXPECT_EQ (projectOf (set)["tracks"][0]["voice"]["state_ref"], "voice-gone.vststate");
+        main->doNewSet();
     }
 }
 

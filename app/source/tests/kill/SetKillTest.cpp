@@ -14,8 +14,12 @@
 //
 //   kavra_set_kill_test [--kills N] [--seed S] [--refuse-exchange <library>]
 //                                                (CI runs a short form; by hand: --kills 200)
+//   kavra_set_kill_test --through-link --refuse-exchange <library>
+//                                                (one save through a link killed between its
+//                                                two moves, then the set opened through it)
 //   kavra_set_kill_test --child <folder>         (the saving child; not for direct use)
 
+#include "FilePath.h"
 #include "MainComponent.h"
 #include "SetFolderWriter.h"
 #include "kavra/rack/host/Instantiate.h"
@@ -26,12 +30,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -137,16 +144,20 @@ int runChild (const juce::File& folder)
 }
 
 //==============================================================================
-pid_t spawnChild (const char* self, const juce::File& folder, const juce::String& preload)
+// Starts this program again as a child with `mode` and `folder`, the library `preload`
+// preloaded when given and `extra` added to its environment.
+pid_t spawnChild (const char* self, const char* mode, const juce::File& folder,
+                  const juce::String& preload, const std::vector<std::string>& extra = {})
 {
     const auto path = folder.getFullPathName().toStdString();
-    std::vector<char*> argv{ const_cast<char*> (self), const_cast<char*> ("--child"),
+    std::vector<char*> argv{ const_cast<char*> (self), const_cast<char*> (mode),
                              const_cast<char*> (path.c_str()), nullptr };
     std::vector<std::string> variables;
     for (char** v = environ; *v != nullptr; ++v)
         variables.emplace_back (*v);
     if (preload.isNotEmpty())
         variables.push_back ("LD_PRELOAD=" + preload.toStdString());
+    variables.insert (variables.end(), extra.begin(), extra.end());
     std::vector<char*> env;
     for (auto& v : variables)
         env.push_back (v.data());
@@ -222,7 +233,7 @@ int runParent (const char* self, int kills, unsigned seed, const juce::String& p
     for (int kill = 0; kill < kills; ++kill)
     {
         ready.deleteFile();
-        const auto pid = spawnChild (self, folder, preload);
+        const auto pid = spawnChild (self, "--child", folder, preload);
         if (pid < 0)
             return 2;
         for (int i = 0; i < 600 && !ready.exists(); ++i)
@@ -261,6 +272,146 @@ int runParent (const char* self, int kills, unsigned seed, const juce::String& p
     }
     return failures == 0 ? 0 : 1;
 }
+//==============================================================================
+// A save through a link killed between its two moves, on a drive without the one-step exchange:
+// Sets/S.quorrack is a link to <synced>/S.quorrack, saved with the synth's Level at kSaved. A
+// child opens the set through the link, turns the Level and saves; the preloaded library kills
+// it as it moves the new copy into the place the old set was moved away from, so the link leads
+// nowhere and both sets sit beside the place under their hidden names. Opening the set through
+// the link, and the start's recovery of the sets folder, each find the set whole as it was last
+// saved, playing kSaved, with nothing left beside it and the link as it was; a save through the
+// link then succeeds.
+
+constexpr float kSaved = 0.25f;
+constexpr float kTurned = 0.75f;
+const quor::core::SlotSelection kVoice{ quor::core::SlotKind::Voice, 0 };
+
+int runLinkedChild (const juce::File& link)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    AppModel model;
+    MainComponent main (model, nullptr, nullptr, nullptr);
+    main.loadSetFrom (link);
+    if (main.currentSet() != link || !model.host.hasPlugin (0, kVoice))
+        return 2;
+    model.controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", kTurned });
+    flushParameters (model.host);
+    main.doSave();
+    return 3; // the save was never killed
+}
+
+struct LinkedSet
+{
+    juce::File sets, synced, kept, link;
+};
+
+// Empty when the set opens through the link whole, as last saved; else what is wrong.
+std::string checkOpensThroughLink (const LinkedSet& at, const std::string& linkText)
+{
+    AppModel model;
+    MainComponent main (model, nullptr, nullptr, nullptr);
+    main.loadSetFrom (at.link);
+    if (main.currentSet() != at.link)
+        return "does not open through the link: " + main.setProblem().toStdString();
+    if (main.setProblem().isNotEmpty())
+        return "opens with a problem: " + main.setProblem().toStdString();
+    if (!model.host.hasPlugin (0, kVoice))
+        return "its synth did not load";
+    const auto level = model.host.currentSlotValues (0, kVoice)["p0"];
+    if (std::abs (level - kSaved) > 1e-4f)
+        return "plays " + std::to_string (level) + ", not the last saved " +
+               std::to_string (kSaved);
+    if (const auto left = leftoversBeside (at.kept); !left.empty())
+        return "left copies beside it:" + left;
+    std::error_code error;
+    if (std::filesystem::read_symlink (pathOf (at.link), error).string() != linkText)
+        return "the link changed";
+    main.loadSetFrom (at.link);
+    model.controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", kTurned });
+    main.doSave();
+    if (main.setProblem().isNotEmpty())
+        return "a save through the link failed: " + main.setProblem().toStdString();
+    return {};
+}
+
+// Saves the set at kSaved into its synced folder and links it from the sets folder.
+bool makeLinkedSet (const LinkedSet& at)
+{
+    at.sets.createDirectory();
+    at.synced.createDirectory();
+    // Installed as a musician may: a link in ~/.vst3, so a set names a plug-in that loads.
+    const auto vst3 =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    const auto synth = vst3.getChildFile ("KavraTestSynth.vst3");
+    std::error_code error;
+    vst3.createDirectory();
+    if (!synth.exists())
+        std::filesystem::create_directory_symlink (KAVRA_TEST_PLUGIN_KAVRATESTSYNTH, pathOf (synth),
+                                                   error);
+    AppModel model;
+    MainComponent main (model, nullptr, nullptr, nullptr);
+    if (error || !main.pluginLoader().loadSlotFromFile (0, kVoice, synth))
+        return false;
+    model.controller.apply (quor::core::SetParameter{ 0, kVoice, "p0", kSaved });
+    flushParameters (model.host);
+    main.saveSetTo (at.kept);
+    std::filesystem::create_directory_symlink (pathOf (at.kept), pathOf (at.link), error);
+    return main.currentSet() == at.kept && !error;
+}
+
+// Runs the child until the preloaded library kills it between the moves; empty when it was.
+std::string killBetweenTheMoves (const char* self, const LinkedSet& at, const juce::String& preload)
+{
+    const auto pid =
+        spawnChild (self, "--child-through-link", at.link, preload, { "KAVRA_KILL_MOVING_IN=1" });
+    if (pid < 0)
+        return "the child did not start";
+    int status = 0;
+    waitpid (pid, &status, 0);
+    if (!WIFSIGNALED (status) || WTERMSIG (status) != SIGKILL)
+        return "the child was not killed between the moves (exit " +
+               std::to_string (WIFEXITED (status) ? WEXITSTATUS (status) : -1) + ")";
+    if (at.kept.exists())
+        return "the set is still at its place: the kill came elsewhere";
+    return {};
+}
+
+int runThroughLink (const char* self, const juce::String& preload)
+{
+    const auto work = juce::File::createTempFile ("kavra-kill-link");
+    work.createDirectory();
+    // A HOME of its own, which the children inherit: the plug-in folder, the configuration.
+    work.getChildFile ("home").createDirectory();
+    ::setenv ("HOME", work.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const LinkedSet at{ work.getChildFile ("sets"), work.getChildFile ("synced"),
+                        work.getChildFile ("synced/S.quorrack"),
+                        work.getChildFile ("sets/S.quorrack") };
+    int failures = 0;
+    for (const bool atStart : { false, true })
+    {
+        const char* how = atStart ? "recovered at start, then opened" : "opened";
+        at.sets.deleteRecursively();
+        at.synced.deleteRecursively();
+        if (!makeLinkedSet (at))
+        {
+            std::printf ("could not make the linked set\n");
+            return 2;
+        }
+        auto problem = killBetweenTheMoves (self, at, preload);
+        if (problem.empty())
+        {
+            if (atStart)
+                set_folder_writer::recoverFolder (at.sets);
+            problem = checkOpensThroughLink (at, pathOf (at.kept).string());
+        }
+        std::printf ("killed between the moves through a link, %s: %s\n", how,
+                     problem.empty() ? "whole, as last saved" : problem.c_str());
+        failures += problem.empty() ? 0 : 1;
+    }
+    work.deleteRecursively();
+    return failures == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -268,6 +419,8 @@ int main (int argc, char** argv)
     const juce::StringArray args (argv + 1, argc - 1);
     if (args.size() == 2 && args[0] == "--child")
         return runChild (juce::File (args[1]));
+    if (args.size() == 2 && args[0] == "--child-through-link")
+        return runLinkedChild (juce::File (args[1]));
     const int killsAt = args.indexOf ("--kills");
     const int seedAt = args.indexOf ("--seed");
     const int refuseAt = args.indexOf ("--refuse-exchange");
@@ -277,5 +430,7 @@ int main (int argc, char** argv)
     const auto seed = static_cast<unsigned> (seedAt >= 0 ? args[seedAt + 1].getIntValue()
                                                          : static_cast<int> (::getpid()));
     const auto preload = refuseAt >= 0 ? args[refuseAt + 1] : juce::String();
+    if (args.contains ("--through-link"))
+        return runThroughLink ("/proc/self/exe", preload);
     return runParent ("/proc/self/exe", kills, seed, preload);
 }

@@ -1,6 +1,7 @@
 #include "quor/host/GraphBuilder.h"
 
 #include "JucePluginHost.h"
+#include "kavra/rack/host/FailureText.h"
 #include "quor/core/Rack.h"
 #include "quor/host/InstanceLifetime.h"
 #include "quor/host/Vst3Component.h"
@@ -75,6 +76,36 @@ TrackRender renderFor (const JucePluginHost& host, const quor::core::Track& trac
     return render;
 }
 
+void noteLeftOut (LeftOut left, std::vector<LeftOut>* leftOut)
+{
+    juce::Logger::writeToLog (
+        "Quor Rack: track " + juce::String (left.track + 1) + " left " +
+        (left.instance != nullptr ? left.instance->getName() : juce::String ("its plug-ins")) +
+        " out of the graph: it threw (" + left.what + ")");
+    if (leftOut != nullptr)
+        leftOut->push_back (std::move (left));
+}
+
+// Sets the instance up to play; false when its plug-in threw (noted).
+bool prepared (juce::AudioPluginInstance& instance, const GraphPreparation& preparation, int track,
+               std::vector<LeftOut>* leftOut)
+{
+    try
+    {
+        prepareInstance (instance, preparation.sampleRate, preparation.blockSize);
+    }
+    catch (...)
+    {
+        noteLeftOut (
+            { track, &instance, kavra::rack::host::exceptionText (std::current_exception()) },
+            leftOut);
+        return false;
+    }
+    if (preparation.playHead != nullptr)
+        instance.setPlayHead (preparation.playHead);
+    return true;
+}
+
 } // namespace
 
 std::vector<juce::AudioPluginInstance*> instancesOf (const GraphConfig* graph)
@@ -89,33 +120,54 @@ std::vector<juce::AudioPluginInstance*> instancesOf (const GraphConfig* graph)
 }
 
 std::shared_ptr<GraphConfig> assembleGraph (const JucePluginHost& host,
-                                            const quor::core::Rack& rack)
+                                            const quor::core::Rack& rack,
+                                            std::vector<LeftOut>* leftOut)
 {
     auto graph = std::make_shared<GraphConfig>();
     for (int i = 0; i < GraphConfig::kNumTracks; ++i)
-        graph->tracks[(size_t) i] = renderFor (host, rack.track (i));
+    {
+        try
+        {
+            graph->tracks[(size_t) i] = renderFor (host, rack.track (i));
+        }
+        catch (...)
+        {
+            graph->tracks[(size_t) i] = {};
+            noteLeftOut (
+                { i, nullptr, kavra::rack::host::exceptionText (std::current_exception()) },
+                leftOut);
+        }
+    }
     return graph;
 }
 
-void prepareNewcomers (const GraphConfig& graph, const GraphConfig* previous,
-                       const GraphPreparation& preparation)
+void prepareNewcomers (GraphConfig& graph, const GraphConfig* previous,
+                       const GraphPreparation& preparation, std::vector<LeftOut>* leftOut)
 {
     const auto before = instancesOf (previous);
-    for (auto* instance : instancesOf (&graph))
+    for (int i = 0; i < GraphConfig::kNumTracks; ++i)
     {
-        if (std::find (before.begin(), before.end(), instance) != before.end())
-            continue;
-        prepareInstance (*instance, preparation.sampleRate, preparation.blockSize);
-        if (preparation.playHead != nullptr)
-            instance->setPlayHead (preparation.playHead);
+        auto& render = graph.tracks[(size_t) i];
+        for (std::size_t j = 0; j < render.chain.size();)
+        {
+            auto* instance = render.chain[j].get();
+            if (std::find (before.begin(), before.end(), instance) != before.end() ||
+                prepared (*instance, preparation, i, leftOut))
+                ++j;
+            else if (j == 0 && render.voiceTakesMidi)
+                render = {}; // the track sounds only through its voice
+            else
+                render.chain.erase (render.chain.begin() + (std::ptrdiff_t) j);
+        }
     }
 }
 
 GraphPtr buildGraph (const JucePluginHost& host, const quor::core::Rack& rack,
-                     const GraphConfig* previous, const GraphPreparation& preparation)
+                     const GraphConfig* previous, const GraphPreparation& preparation,
+                     std::vector<LeftOut>* leftOut)
 {
-    auto graph = assembleGraph (host, rack);
-    prepareNewcomers (*graph, previous, preparation);
+    auto graph = assembleGraph (host, rack, leftOut);
+    prepareNewcomers (*graph, previous, preparation, leftOut);
     return graph;
 }
 

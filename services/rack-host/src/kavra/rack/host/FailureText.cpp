@@ -313,6 +313,16 @@ juce::String leftBehindText (const StateFailures& lacking, const std::filesystem
            " The set on disk was not changed.";
 }
 
+juce::String lostFromSetText (const StateFailures& lacking, const std::filesystem::path& source)
+{
+    return "The set names " + countOfStates (lacking.size()) + " that " + safe (source.string()) +
+           " held when the set was opened or last saved, and holds no longer (the folder was "
+           "emptied, replaced or moved since): " +
+           filesOf (lacking, false, 0) +
+           ". A save without them would lose their sound: put the set's folder back and save "
+           "again. The set on disk was not changed.";
+}
+
 juce::String stateWriteLogLine (const StateWriteFailure& failure,
                                 const std::filesystem::path& previous)
 {
@@ -400,12 +410,29 @@ juce::StringArray keptEffectLines (const quor::project::ProjectFile& set)
     return lines;
 }
 
+// A plug-in the graph left out because it threw as it was set up to play, or a track whose
+// plug-ins threw as the graph read them.
+juce::String unpreparedNote (const plugin_state_io::UnpreparedSlot& left)
+{
+    if (left.wholeTrack)
+        return "Track " + juce::String (left.track + 1) +
+               " is silent: its plug-ins failed as the " + "rack was set up to play (" + left.what +
+               "). The other tracks play.";
+    return capitalised (slotName (left.track, left.slot)) +
+           ": its plug-in failed as it was set up to play (" + left.what + "), so it is left out " +
+           (left.slot.kind == quor::core::SlotKind::Voice ? "and its track is silent"
+                                                          : "of its track") +
+           ". Its state file stays in the set as it is; the other slots play.";
+}
+
 juce::String setLoadNotes (const quor::project::ProjectFile& set,
                            const plugin_state_io::ReloadReport& reload)
 {
     juce::StringArray notes;
     if (reload.stopped)
         notes.add (stoppedNote (*reload.stopped));
+    for (const auto& left : reload.unprepared)
+        notes.add (unpreparedNote (left));
     for (const auto& line : keptEffectLines (set))
         notes.add (capitalised (line) + ".");
     if (!reload.unresolved.empty())
@@ -474,6 +501,20 @@ juce::String linkedSetText (const juce::String& link, const juce::String& end, L
     }
     return logSafe (link) + " is a link that leads round in a loop of links" + kept +
            " Point it at the set's folder, or save the set under another name.";
+}
+
+juce::String notOpenedFolderText (const juce::String& target, const juce::String& now,
+                                  const juce::String& opened, bool linked)
+{
+    const auto keep = ", so the set was not saved: nothing was written, and that folder is as it "
+                      "was. Save As keeps your work under another name.";
+    if (linked)
+        return logSafe (target) + " now leads to " + logSafe (now) + ", not to " +
+               logSafe (opened) + ", the folder the set was opened from" + keep;
+    return logSafe (target) +
+           " is not the folder the set was opened from: another folder was put "
+           "in its place" +
+           keep;
 }
 
 juce::String unreadableInSetAdvice()

@@ -77,6 +77,12 @@ juce::String saveFailureText (const std::vector<plugin_state_io::StateWriteFailu
 juce::String leftBehindText (const std::vector<plugin_state_io::StateWriteFailure>& lacking,
                              const std::filesystem::path& source, bool linked);
 
+// A save refused at its end because the new copy lacks state files the set names that its folder
+// `source` held when the set was opened or last saved, and holds no longer (emptied, replaced or
+// moved since). Ends as saveFailureText does.
+juce::String lostFromSetText (const std::vector<plugin_state_io::StateWriteFailure>& lacking,
+                              const std::filesystem::path& source);
+
 // One line of the log for a state file that could not be written (its slot when known).
 juce::String stateWriteLogLine (const plugin_state_io::StateWriteFailure& failure,
                                 const std::filesystem::path& previous);
@@ -124,6 +130,12 @@ enum class LinkEnd
     loop
 };
 juce::String linkedSetText (const juce::String& link, const juce::String& end, LinkEnd what);
+
+// Why Save over the open set was refused: another folder stands where it was opened from. For
+// a `linked` set, the link `target` now leads to `now`, not to `opened`; otherwise the folder at
+// `target` was put in the place of the one the set was read from. Nothing was written.
+juce::String notOpenedFolderText (const juce::String& target, const juce::String& now,
+                                  const juce::String& opened, bool linked);
 
 // What to do when a save over a set stops at a file of it that may not be read or linked: "Save As
 // into another folder keeps your work...".
