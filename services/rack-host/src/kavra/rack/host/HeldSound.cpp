@@ -240,6 +240,10 @@ bool HeldSound::bytesChangedInEditor()
 {
     if (evidence->reportedWhileShown())
         return false;
+    // With the editor hidden and nothing changed in it, there are no bytes to judge.
+    if (!stateWhenShown &&
+        std::find (changedInEditor.begin(), changedInEditor.end(), true) == changedInEditor.end())
+        return false;
     const auto now = stateNow();
     auto changed = changedInEditor;
     if (stateWhenShown)

@@ -109,8 +109,8 @@ private:
 // for a plug-in that reported nothing of its own while its editor was shown, its state bytes
 // changed while the editor was shown. Bytes that also move with the editor hidden and nothing
 // touched (meters, counters, time stamps kept in the state) never count: they are learnt from
-// the state taken whenever the editor is hidden (at the start, when it is shown, at each
-// judgement).
+// the states taken with the editor hidden (at the start, as it is shown, and at each judgement
+// once bytes changed in the editor).
 //
 // Message thread only. A watch holds the instance; it neither adds nor removes a listener.
 class HeldSound final
