@@ -2,10 +2,17 @@
 // "level" parameter scales the output, "octave" is a choice, fifteen "macro" parameters do
 // nothing (they make the list long enough for macro rows), and the state round-trips through
 // getStateInformation / setStateInformation. It allocates nothing while processing.
+//
+// It can also be restless, as plug-ins with an LFO shown on a host parameter or a clock in their
+// state are: a SysEx message F0 7D 4B m F7 switches how it moves on its own, from a timer on its
+// own message thread every 20 ms (m = 0, as it starts: it never does). m = 1: it moves "Macro 15"
+// between 0.25 and 0.75 and tells the host; m = 2: the same, each move inside a change gesture;
+// m = 3: it reports that its state changed beyond its parameters (VST3's setDirty).
 
 #include "TestProcessorBase.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -32,7 +39,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     return layout;
 }
 
-class TestSynth final : public TestProcessorBase
+class TestSynth final
+    : public TestProcessorBase
+    , private juce::Timer
 {
 public:
     TestSynth()
@@ -45,6 +54,14 @@ public:
         release = state.getRawParameterValue ("release");
         octave = state.getRawParameterValue ("octave");
         pan = state.getRawParameterValue ("pan");
+        startTimer (20);
+    }
+
+    ~TestSynth() override
+    {
+        // No timer callback runs on the plug-in's message thread while this goes.
+        const juce::MessageManagerLock lock;
+        stopTimer();
     }
 
     const juce::String getName() const override { return "KavraTestSynth"; }
@@ -103,9 +120,45 @@ private:
         bool held = false;
     };
 
+    enum Restless
+    {
+        still,
+        movesItsParameter,
+        movesItsParameterInAGesture,
+        reportsItsState
+    };
+
+    void timerCallback() override
+    {
+        const auto how = restless.load();
+        if (how == still)
+            return;
+        if (how == reportsItsState)
+        {
+            updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
+            return;
+        }
+        auto* moved = state.getParameter ("macro15");
+        const auto value = moved->getValue() == 0.25f ? 0.75f : 0.25f;
+        if (how == movesItsParameterInAGesture)
+            moved->beginChangeGesture();
+        moved->setValueNotifyingHost (value);
+        if (how == movesItsParameterInAGesture)
+            moved->endChangeGesture();
+    }
+
+    void switchRestless (const juce::MidiMessage& m)
+    {
+        const auto* data = m.getSysExData();
+        if (m.getSysExDataSize() == 3 && data[0] == 0x7d && data[1] == 0x4b && data[2] <= 3)
+            restless = data[2];
+    }
+
     void handle (const juce::MidiMessage& m)
     {
-        if (m.isNoteOn())
+        if (m.isSysEx())
+            switchRestless (m);
+        else if (m.isNoteOn())
         {
             auto& v = voices[(size_t) m.getNoteNumber()];
             v.held = true;
@@ -171,6 +224,7 @@ private:
     std::atomic<float>* pan = nullptr;
     std::array<Voice, 128> voices{};
     double sampleRate = 44100.0;
+    std::atomic<int> restless{ still };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestSynth)
 };

@@ -127,7 +127,8 @@ JucePluginHost::Loaded
     }
     for (const auto i : kavra::rack::host::rowPositions (*instance, kDescribedParameters))
         loaded.descriptors.push_back (descriptorFor (*parameters[i], i));
-    loaded.instance = quor::host::shareInstance (std::move (instance));
+    loaded.evidence = std::make_shared<kavra::rack::host::SoundEvidence> (*instance);
+    loaded.instance = quor::host::shareInstance (std::move (instance), loaded.evidence);
     return loaded;
 }
 
@@ -202,10 +203,7 @@ void JucePluginHost::setParameterValue (int track, const SlotSelection& slot,
         return;
     const auto clamped = juce::jlimit (0.0f, 1.0f, value);
     // findParameter found the slot.
-    if (const auto& held = slots.find (keyFor (track, slot))->second.held)
-        held->write (*parameter, clamped);
-    else
-        kavra::rack::host::writeWithGesture (*parameter, clamped);
+    slots.find (keyFor (track, slot))->second.evidence->write (*parameter, clamped);
 }
 
 std::map<std::string, float> JucePluginHost::currentSlotValues (int track, SlotSelection slot) const
@@ -284,9 +282,9 @@ void JucePluginHost::holdSound (int track, SlotSelection slot)
 {
     if (const auto it = slots.find (keyFor (track, slot)); it != slots.end())
     {
-        // The old watch stops listening before the new one starts.
-        it->second.held.reset();
-        it->second.held = std::make_unique<kavra::rack::host::HeldSound> (it->second.instance);
+        auto& l = it->second;
+        l.held.reset();
+        l.held = std::make_unique<kavra::rack::host::HeldSound> (l.instance, l.evidence);
     }
 }
 
@@ -296,25 +294,32 @@ bool JucePluginHost::soundChangedSinceHeld (int track, SlotSelection slot) const
     return l != nullptr && l->held != nullptr && l->held->changed();
 }
 
-kavra::rack::host::HeldSound*
-    JucePluginHost::heldWatchOf (const juce::AudioPluginInstance& instance)
+JucePluginHost::Loaded* JucePluginHost::loadedWith (const juce::AudioPluginInstance& instance)
 {
     for (auto& [key, l] : slots)
         if (l.instance.get() == &instance)
-            return l.held.get();
+            return &l;
     return nullptr;
 }
 
 void JucePluginHost::editorShown (const juce::AudioPluginInstance& instance)
 {
-    if (auto* held = heldWatchOf (instance))
-        held->editorShown();
+    if (auto* l = loadedWith (instance))
+    {
+        l->evidence->setEditorShown (true);
+        if (l->held != nullptr)
+            l->held->editorShown();
+    }
 }
 
 void JucePluginHost::editorHidden (const juce::AudioPluginInstance& instance)
 {
-    if (auto* held = heldWatchOf (instance))
-        held->editorHidden();
+    if (auto* l = loadedWith (instance))
+    {
+        if (l->held != nullptr)
+            l->held->editorHidden();
+        l->evidence->setEditorShown (false);
+    }
 }
 
 void JucePluginHost::clear()

@@ -48,6 +48,9 @@ public:
         // out.
         std::vector<quor::core::ParameterDescriptor> descriptors;
         quor::hosting::MacroPage macroPage; // the applied preset's controls; empty after a load
+        // What the instance reports that may show the musician's change of its sound; it
+        // listens for as long as the instance lives.
+        std::shared_ptr<kavra::rack::host::SoundEvidence> evidence;
         // While the slot's state file is held (holdSound): the watch for a changed sound.
         std::unique_ptr<kavra::rack::host::HeldSound> held;
     };
@@ -135,18 +138,19 @@ public:
     // A slot whose state file was not read back into its plug-in keeps that file unwritten
     // (PluginStateIO.h) only while the musician leaves the plug-in's sound alone. holdSound
     // starts watching the plug-in for evidence of the musician's act (kavra/rack/host/
-    // HeldSound.h): a parameter moved (Kavra's knobs, controllers, the morph, presets, or the
-    // plug-in's own editor; not the read-only ones a meter moves), a gesture begun in its editor,
-    // its report that its non-parameter state changed, another program, or, where the plug-in
-    // reports nothing, its state bytes changed while its editor was shown (editorShown). Bytes
-    // that move on their own while it plays (meters, counters, time stamps) are no evidence.
-    // soundChangedSinceHeld tells whether there is any. False when the slot holds nothing or
-    // holdSound was not called since its plug-in was loaded; a new load into the slot forgets
-    // what was held. Holding a slot again starts a new watch.
+    // HeldSound.h): Kavra's own writes that move a value (knobs, controllers, the morph,
+    // presets), another program, and from the plug-in's side only what it reports while its
+    // editor is shown or inside a gesture it began; where it reports nothing while its editor
+    // is shown, its state bytes changed meanwhile, but not those that also move on their own.
+    // Playing never counts: parameters the plug-in maps to MIDI controllers or hides, and
+    // anything reported inside its block. soundChangedSinceHeld tells whether there is any
+    // evidence. False when the slot holds nothing or holdSound was not called since its plug-in
+    // was loaded; a new load into the slot forgets what was held. Holding a slot again starts a
+    // new watch; no watch adds or removes a listener of a playing instance.
     void holdSound (int track, quor::core::SlotSelection slot);
     bool soundChangedSinceHeld (int track, quor::core::SlotSelection slot) const;
     // The interface shows or hides the editor of a loaded instance (found by the instance, as
-    // effects may move while it is shown). Only a held slot's watch takes note.
+    // effects may move while it is shown).
     void editorShown (const juce::AudioPluginInstance& instance);
     void editorHidden (const juce::AudioPluginInstance& instance);
 
@@ -191,7 +195,7 @@ private:
     static std::vector<quor::core::ParameterDescriptor> firstParametersRow (const Loaded& l);
     juce::AudioProcessorParameter* findParameter (int track, quor::core::SlotSelection slot,
                                                   const std::string& paramId) const;
-    kavra::rack::host::HeldSound* heldWatchOf (const juce::AudioPluginInstance& instance);
+    Loaded* loadedWith (const juce::AudioPluginInstance& instance);
 
     std::uint64_t stateLimit;
     juce::AudioPluginFormatManager formatManager;

@@ -4,6 +4,7 @@
 #include "kavra/testing/ReferencePlugins.h"
 #include "quor/testing/MessagePump.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -234,6 +235,25 @@ INSTANTIATE_TEST_SUITE_P (Plugins, PluginRow, ::testing::ValuesIn (rowCases()),
                               return name;
                           });
 
+// The parameters whose changes are never the musician's edit of the sound: DPF's synth hides
+// its 2080 stand-ins for MIDI controllers (and maps the controllers onto them), so those are
+// played; its "Level" and "Octave" are not. Where the flags cannot be read (JUCE's synth, a
+// separate edit controller), only parameters a host cannot automate would be.
+TEST_F (PluginHost, PlayedOrMeasuredParametersAreTheControllerStandIns)
+{
+    ASSERT_TRUE (load (0, kVoice, testplugins::dpfSynth()));
+    const auto dpf = kavra::rack::host::parametersPlayedOrMeasured (*host.slotInstance (0, kVoice));
+    ASSERT_EQ (dpf.size(), (size_t) testplugins::kDpfSynthLevelIndex + 2);
+    EXPECT_EQ (std::count (dpf.begin(), dpf.end(), true), testplugins::kDpfSynthLevelIndex);
+    EXPECT_FALSE (dpf[testplugins::kDpfSynthLevelIndex]) << "Level";
+    EXPECT_FALSE (dpf[testplugins::kDpfSynthLevelIndex + 1]) << "Octave";
+
+    ASSERT_TRUE (load (1, kVoice, testplugins::synth()));
+    const auto juce =
+        kavra::rack::host::parametersPlayedOrMeasured (*host.slotInstance (1, kVoice));
+    EXPECT_EQ (std::count (juce.begin(), juce.end(), true), 0);
+}
+
 TEST_F (PluginHost, APluginWithFewerThanEightParametersHasADescriptorForEach)
 {
     // Gain and invert; the wrapper's bypass is the plug-in's bypass, not one of its controls.
@@ -288,11 +308,12 @@ TEST_F (PluginHost, ValuesFromOutsideAreClampedOrDropped)
 }
 
 // What counts as a change of a held plug-in's sound: evidence of the musician's act, not bytes
-// that move on their own. Kavra's write that moves a value, the plug-in's own editor (a gesture
-// and a value from the plug-in's side), its report that its non-parameter state changed, and
-// another program count; a write of the value it already has, nothing at all, and a plug-in
-// whose state counts the blocks it ran left playing do not. A change the plug-in reports in no
-// way counts only when its editor was shown meanwhile. A new load forgets what was held.
+// that move on their own. Kavra's write that moves a value and the plug-in's own editor (a
+// gesture, a value it reports while its editor is shown) count; a write of the value it already
+// has, nothing at all, a value it reports with its editor hidden outside a gesture, and a
+// plug-in whose state counts the blocks it ran left playing (its editor shown or not) do not. A
+// change the plug-in reports in no way counts only when its editor was shown meanwhile. A new
+// load forgets what was held. (HeldSoundTests.cpp plays and sends MIDI as the application does.)
 struct HeldSoundCase
 {
     const char* name;
@@ -316,27 +337,12 @@ class HeldSounds
 namespace
 {
 
-// A sysEx message, which the note-queue plug-in takes as a sound sent to it and reports as a
-// change of its state beyond its parameters.
-juce::MidiBuffer sysExMessage()
-{
-    const juce::uint8 data[] = { 0x7d, 0x01, 0x02 };
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::createSysExMessage (data, (int) sizeof (data)), 0);
-    return midi;
-}
-
 // A value set on the plug-in's side that it tells no one of, as an editor of a plug-in that
 // reports nothing does; the processor takes it with the next block.
 void changeSilently (juce::AudioPluginInstance& instance)
 {
     instance.getParameters()[2]->setValue (0.9f);
     testplugins::playOnAudioThread (instance, 2);
-}
-
-juce::File programChange()
-{
-    return testplugins::referencePlugin ("program-change.vst3");
 }
 
 const HeldSoundCase kHeldSoundCases[] = {
@@ -406,22 +412,27 @@ const HeldSoundCase kHeldSoundCases[] = {
           testplugins::playOnAudioThread (i, 40);
       },
       true },
-    { "a state that counts its blocks, played, then a change it reports", testplugins::noteQueue,
+    { "a state that counts its blocks, its editor shown and hidden, played", testplugins::noteQueue,
       [] (JucePluginHost& h, juce::AudioPluginInstance& i)
       {
           testplugins::playOnAudioThread (i, 40);
-          testplugins::playOnAudioThread (i, 1, sysExMessage());
-          // The plug-in reports from its audio thread; the report reaches the host as VST3's
-          // setDirty on the message thread.
-          EXPECT_TRUE (quor::testing::pumpMessagesUntil (
-              [&h] { return h.soundChangedSinceHeld (0, kVoice); }, 5000));
-          EXPECT_EQ (testplugins::noteQueueRecord (i).sysEx, 1) << "the plug-in took no sysEx";
+          h.editorShown (i);
+          testplugins::playOnAudioThread (i, 7);
+          h.editorHidden (i);
+          testplugins::playOnAudioThread (i, 40);
+      },
+      false },
+    { "a value it reports with its editor hidden, outside a gesture", testplugins::synth,
+      [] (JucePluginHost&, juce::AudioPluginInstance& i)
+      { i.getParameters()[2]->setValueNotifyingHost (0.9f); },
+      false },
+    { "a value it reports while its editor is shown", testplugins::synth,
+      [] (JucePluginHost& h, juce::AudioPluginInstance& i)
+      {
+          h.editorShown (i);
+          i.getParameters()[2]->setValueNotifyingHost (0.9f);
       },
       true },
-    { "another program", programChange,
-      [] (JucePluginHost&, juce::AudioPluginInstance& i)
-      { i.setCurrentProgram (i.getCurrentProgram() == 1 ? 0 : 1); },
-      true, true },
 };
 
 } // namespace

@@ -758,9 +758,9 @@ TEST_F (StateFiles, AStateThatCannotBeRestoredIsReportedAndNeverWrittenOver)
 // What a save does with a held slot whose plug-in's state moves as it plays: the note-queue
 // plug-in, whose state counts the blocks it ran, as track 2's voice with its file cut short.
 // Opened, played and left alone, its file is carried by every save, however its state moved.
-// Then the musician turns a knob, or the plug-in reports that its state changed beyond its
-// parameters (a sysEx message sent to it): the next save sets the file aside as it was and
-// writes the new sound under a new name.
+// Then the musician turns a knob, or, with its editor shown, the plug-in reports that its state
+// changed beyond its parameters (a sysEx message sent to it): the next save sets the file aside
+// as it was and writes the new sound under a new name.
 TEST_F (StateFiles, AHeldPlugInWhoseStateMovesAsItPlaysKeepsItsFileUntilTheMusicianActs)
 {
     const struct
@@ -770,15 +770,17 @@ TEST_F (StateFiles, AHeldPlugInWhoseStateMovesAsItPlaysKeepsItsFileUntilTheMusic
     } cases[] = {
         { "a knob", [] (JucePluginHost& h, juce::AudioPluginInstance& i)
           { h.setParameterValue (1, kVoice, "p0", 1.0f - i.getParameters()[0]->getValue()); } },
-        { "a change it reports",
+        { "a change it reports while its editor is shown",
           [] (JucePluginHost& h, juce::AudioPluginInstance& i)
           {
+              h.editorShown (i);
               juce::MidiBuffer sysEx;
               const juce::uint8 data[] = { 0x7d, 0x01 };
               sysEx.addEvent (juce::MidiMessage::createSysExMessage (data, 2), 0);
               testplugins::playOnAudioThread (i, 1, sysEx);
               EXPECT_TRUE (quor::testing::pumpMessagesUntil (
                   [&h] { return h.soundChangedSinceHeld (1, kVoice); }, 5000));
+              h.editorHidden (i);
           } },
     };
     auto paths = testplugins::chosenTestPluginPaths();

@@ -32,9 +32,20 @@ void prepareInstance (juce::AudioPluginInstance& instance, double sampleRate, in
 }
 
 std::shared_ptr<juce::AudioPluginInstance>
-    shareInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
+    shareInstance (std::unique_ptr<juce::AudioPluginInstance> instance,
+                   std::shared_ptr<juce::AudioProcessorListener> listener)
 {
-    return std::shared_ptr<juce::AudioPluginInstance> (instance.release(), destroyInstance);
+    if (listener == nullptr)
+        return std::shared_ptr<juce::AudioPluginInstance> (instance.release(), destroyInstance);
+    instance->addListener (listener.get());
+    // The deleter holds the listener; it goes after the instance.
+    return std::shared_ptr<juce::AudioPluginInstance> (
+        instance.release(),
+        [listener = std::move (listener)] (juce::AudioPluginInstance* gone) mutable
+        {
+            destroyInstance (gone);
+            listener.reset();
+        });
 }
 
 } // namespace quor::host

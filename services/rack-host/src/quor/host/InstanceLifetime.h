@@ -26,7 +26,14 @@ void prepareInstance (juce::AudioPluginInstance& instance, double sampleRate, in
 
 // Shared ownership whose last owner releases the instance and destroys it as above. The last
 // owner must let go on the message thread (the graph's hand-over guarantees it).
+//
+// `listener`, when given, is added to the instance now and kept until the instance is gone: it
+// is never removed while a block may run. (JUCE calls a listener after letting go of its
+// listener lock, and its VST3 host reports the controllers a plug-in maps as parameter changes
+// from inside processBlock, so a listener removed while the instance plays can be called after
+// it is freed.)
 std::shared_ptr<juce::AudioPluginInstance>
-    shareInstance (std::unique_ptr<juce::AudioPluginInstance> instance);
+    shareInstance (std::unique_ptr<juce::AudioPluginInstance> instance,
+                   std::shared_ptr<juce::AudioProcessorListener> listener = {});
 
 } // namespace quor::host

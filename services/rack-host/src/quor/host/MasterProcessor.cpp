@@ -1,5 +1,6 @@
 #include "quor/host/MasterProcessor.h"
 
+#include "kavra/rack/host/HeldSound.h"
 #include "quor/host/InstanceLifetime.h"
 
 #include <algorithm>
@@ -243,6 +244,8 @@ void MasterProcessor::runChain (const TrackRender& render, juce::AudioBuffer<flo
     {
         const auto width =
             std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        // What the plug-in reports inside its block is how it was played, never an edit.
+        const kavra::rack::host::BlockInProgress block (*instance);
         if (width <= 2)
             instance->processBlock (scratch, *midi);
         else

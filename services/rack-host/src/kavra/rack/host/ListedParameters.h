@@ -32,4 +32,13 @@ std::vector<int> rowPositions (const juce::AudioPluginInstance& instance, int co
 // only.
 std::vector<bool> readOnlyParameters (const juce::AudioPluginInstance& instance);
 
+// Entry i tells whether instance.getParameters()[i] moves as the plug-in is played or measures
+// it, so that a change of it is never the musician's change of its sound: read-only (as above),
+// hidden (DPF's stand-ins for MIDI controllers), or mapped to a MIDI controller through VST3's
+// IMidiMapping (sustain pedal, mod wheel, pitch bend, pressure, volume...), which JUCE's VST3
+// host turns into parameter changes inside processBlock. The hidden flags and the mapping are
+// read where the flags can be; elsewhere only what readOnlyParameters tells is known. Message
+// thread only.
+std::vector<bool> parametersPlayedOrMeasured (const juce::AudioPluginInstance& instance);
+
 } // namespace kavra::rack::host
