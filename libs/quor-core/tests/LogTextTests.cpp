@@ -44,6 +44,19 @@ TEST (LogText, ControlsAndBrokenUtf8AreEscapedAndEverythingElseKept)
         { "DEL", "a\x7f", "a\\x7f" },
         { "C1 controls", "\xc2\x85\xc2\x9b", "\\u0085\\u009b" },
         { "line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9", "\\u2028\\u2029" },
+        { "direction overrides and embeddings",
+          "a\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac"
+          "b\xe2\x80\xad\xe2\x80\xae",
+          "a\\u202a\\u202b\\u202cb\\u202d\\u202e" },
+        { "direction isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+          "\\u2066\\u2067\\u2068\\u2069" },
+        { "an override disguising a name",
+          "Synth\xe2\x80\xae"
+          "3tsv.exe",
+          "Synth\\u202e3tsv.exe" },
+        { "neighbours of the direction controls stay",
+          "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+          "\\u2029\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa" },
         { "stray bytes",
           "\xff\xfe"
           "a\x80",

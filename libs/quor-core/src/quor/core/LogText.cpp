@@ -58,9 +58,17 @@ Decoded decodeOne (std::string_view text)
     return { lead.length, value };
 }
 
+// The bidirectional embeddings, overrides and isolates: invisible in a window, and in a terminal
+// they turn the rest of the line around, so a name holding one could disguise what a line says.
+bool isDirectionControl (char32_t c)
+{
+    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool needsEscape (char32_t c)
 {
-    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+           isDirectionControl (c);
 }
 
 std::string hex (unsigned value, int digits)

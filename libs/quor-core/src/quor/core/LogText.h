@@ -7,9 +7,11 @@
 // log, a terminal escape sequence that would act on whoever reads the log in a terminal, bytes
 // that are not UTF-8, or a megabyte of characters in one line. logSafeText turns it into one
 // short line of printable UTF-8 that still shows what the file held:
-// - control characters (below 0x20, 0x7f, U+0080..U+009F) and the Unicode line and paragraph
-//   separators are written as escapes: "\n", "\r", "\t", "\x1b" for the other C0 controls and
-//   0x7f, "\u0085" for the C1 controls and the separators;
+// - control characters (below 0x20, 0x7f, U+0080..U+009F), the Unicode line and paragraph
+//   separators and the right-to-left and left-to-right embeddings, overrides and isolates
+//   (U+202A..U+202E, U+2066..U+2069, which would turn the rest of a line around) are written as
+//   escapes: "\n", "\r", "\t", "\x1b" for the other C0 controls and 0x7f, "\u0085" for the
+//   C1 controls, "\u202e" for the separators and direction controls;
 // - a byte that is not part of valid UTF-8 is written as "\xff" (its value in hexadecimal);
 // - a text longer than `maxCharacters` characters (an invalid byte counts as one) is cut there
 //   and ends with "… (N bytes)", N being the size of the whole text.
