@@ -458,11 +458,10 @@ TEST_F (SetLoadCauses, ThePagesShowNamesFromTheSetEscaped)
         { "the source's chip", perform.getChain().getBlock (0)->getButtonText() },
         { "the effect's chip", perform.getChain().getBlock (1)->getButtonText() },
         { "the perform header", perform.getHeaderLabel().getText() },
-        { "the card", perform.getCard (0).sourceName },
         { "the FX label", perform.getFxLabel().getText() },
         { "the source's line", perform.getNoSourceLabel().getText() },
         { "the effect's line", perform.getNoEffectLabel().getText() },
-        { "the set's name", perform.getStatusBar().getTitle() },
+        { "the set's name", perform.getStatusBar().shownTitle() },
         { "the edit header", edit.getHeaderLabel().getText() },
         { "the edit note", edit.getNoteLabel().getText() },
         { "the alert", main->setProblem() },
@@ -475,6 +474,10 @@ TEST_F (SetLoadCauses, ThePagesShowNamesFromTheSetEscaped)
         if (juce::String (place.where) != "the alert")
             EXPECT_FALSE (place.text.containsChar ('\n')) << place.text;
     }
+    // The card cuts the name to its width, before an escape.
+    const auto card = perform.getCard (0).shownName();
+    EXPECT_TRUE (card.startsWith ("Odd\\x1b[2J")) << card;
+    EXPECT_FALSE (card.containsAnyOf ("\x1b\x07\r\n")) << card;
     EXPECT_TRUE (perform.getNoSourceLabel().getText().startsWith (
         shown + ": Broken.vst3 is not a VST3 plug-in"))
         << perform.getNoSourceLabel().getText();
