@@ -24,15 +24,8 @@ using namespace actionstest;
 
 void writePage (juce::Component& page, const juce::String& name)
 {
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {});
-    if (dir.isEmpty())
-        return;
-    const auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
-    const auto file = juce::File (dir).getChildFile ("odd-names-" + name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    writeScreenshotImage (page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f),
+                          "odd-names-" + name);
 }
 
 class OddNamesPages : public SetActions

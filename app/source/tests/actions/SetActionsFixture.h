@@ -122,6 +122,20 @@ inline juce::StringArray namesIn (const juce::File& folder)
     return names;
 }
 
+// Writes a picture of the window as <name>.png into the folder KAVRA_SCREENSHOT_DIR names, for
+// scripts/screenshots.sh; nothing when it is not set.
+inline void writeScreenshotImage (const juce::Image& image, const juce::String& name)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {});
+    if (dir.isEmpty())
+        return;
+    const auto file = juce::File (dir).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
 class SetActions : public ActionsTest
 {
 protected:

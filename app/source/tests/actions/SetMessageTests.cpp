@@ -256,8 +256,7 @@ using testplugins::LogCapture;
 // the folder KAVRA_SCREENSHOT_DIR names (nothing when it is not set).
 void writePages (MainComponent& main, const juce::String& name)
 {
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {});
-    if (dir.isEmpty())
+    if (juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {}).isEmpty())
         return;
     const auto bounds = main.getLocalBounds();
     main.setMode (quor::ui::Mode::Perform);
@@ -274,11 +273,7 @@ void writePages (MainComponent& main, const juce::String& name)
         g.drawImage (edit, { 0.0f, bounds.getHeight() / 2.0f, bounds.getWidth() / 2.0f,
                              bounds.getHeight() / 2.0f });
     }
-    const auto file = juce::File (dir).getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (both, out));
+    writeScreenshotImage (both, name);
 }
 
 // A set whose voice names a plug-in that does not load, for each cause the set road meets.
