@@ -53,12 +53,8 @@ protected:
         const auto vst3 = home.getChildFile (".vst3");
         ASSERT_TRUE (vst3.createDirectory());
         ASSERT_TRUE (testsupport::writeRaw (vst3.getChildFile ("Broken.vst3"), "not a plug-in"));
-        main->doNewSet();
-        loadVoice (0);
-        loadEffects (0, 1);
-        const auto saved = sets().getChildFile ("Plain.quorrack");
-        main->saveSetTo (saved);
-        ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
+        const auto saved = savedPlainSet ("Plain");
+        ASSERT_EQ (main->currentSet(), saved);
 
         auto document = nlohmann::json::parse (
             saved.getChildFile ("project.json").loadFileAsString().toStdString());

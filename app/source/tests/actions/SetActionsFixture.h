@@ -141,6 +141,19 @@ class SetActions : public ActionsTest
 protected:
     juce::File sets() { return home.getChildFile ("sets"); }
 
+    // A new set with the synth as track 1's voice and `effects` gain effects after it, saved as
+    // <name>.quorrack in sets().
+    juce::File savedPlainSet (const juce::String& name, int effects = 1)
+    {
+        main->doNewSet();
+        loadVoice (0);
+        loadEffects (0, effects);
+        const auto saved = sets().getChildFile (name + ".quorrack");
+        main->saveSetTo (saved);
+        EXPECT_EQ (main->currentSet(), saved) << main->setProblem();
+        return saved;
+    }
+
     bool logged (const testplugins::LogCapture& log, const juce::String& start)
     {
         for (const auto& line : log.lines())

@@ -22,16 +22,7 @@ class SetMessages : public SetActions
 {
 protected:
     // A saved set with the synth as track 1's voice and two gain effects after it.
-    juce::File savedSet (const juce::String& name)
-    {
-        main->doNewSet();
-        loadVoice (0);
-        loadEffects (0, 2);
-        const auto set = sets().getChildFile (name + ".quorrack");
-        main->saveSetTo (set);
-        EXPECT_EQ (main->currentSet(), set) << main->setProblem();
-        return set;
-    }
+    juce::File savedSet (const juce::String& name) { return savedPlainSet (name, 2); }
 
     static nlohmann::json projectOf (const juce::File& set)
     {
@@ -420,12 +411,8 @@ TEST_F (SetLoadCauses, ThePagesShowNamesFromTheSetEscaped)
     const std::string odd = "Odd\x1b[2J\x07\nName";
     const juce::String shown = "Odd\\x1b[2J\\x07\\nName";
 
-    main->doNewSet();
-    loadVoice (0);
-    loadEffects (0, 1);
-    const auto saved = sets().getChildFile ("Plain.quorrack");
-    main->saveSetTo (saved);
-    ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
+    const auto saved = savedPlainSet ("Plain");
+    ASSERT_EQ (main->currentSet(), saved);
     auto document = projectOf (saved);
     auto& voice = document["tracks"][0]["voice"];
     voice["name"] = odd;
