@@ -23,5 +23,12 @@ export KAVRA_SCREENSHOT_DIR="$out"
 # The running application itself: every page, workspace and overlay of the real window.
 bash "$root/app/source/tests/app_screenshots.sh" "$out" "$build"
 
+# Every page showing names as a damaged or hostile file holds them, in one picture.
+odd=("$out"/odd-names-{perform,edit,knobs,sequence,session,presets,plugins,set-panel}.png)
+if ls "${odd[@]}" >/dev/null 2>&1; then
+    montage "${odd[@]}" -tile 2x -geometry '960x600>+6+6' -background '#0e0f12' -depth 8 \
+        "$out/escaped-names-pages.png"
+fi
+
 echo "screenshots in $out:"
 ls "$out"

@@ -1,6 +1,6 @@
 #include "MainComponent.h"
 
-#include "kavra/rack/host/LogSafe.h"
+#include "quor/core/LogText.h"
 
 #include "quor/ui/Theme.h"
 #include "ui/PerformRules.h"
@@ -189,12 +189,25 @@ void MainComponent::openBrowse (const juce::String& kind)
 }
 
 //==============================================================================
+namespace
+{
+// The slot's name as the page headers show it: made safe, and cut (before an escape) so that
+// the track number after it keeps its place in the header's room.
+constexpr std::size_t kHeaderNameCharacters = 48;
+
+juce::String headerName (const std::string& name)
+{
+    const auto shown = quor::core::shownText (name, kHeaderNameCharacters);
+    return juce::String::fromUTF8 (shown.data(), (int) shown.size());
+}
+} // namespace
+
 juce::String MainComponent::headerText (const quor::core::Track& track)
 {
     const auto* slot = track.selectedSlotPtr();
     juce::String header;
     if (slot != nullptr && !slot->name.empty())
-        header = kavra::rack::host::logSafe (slot->name);
+        header = headerName (slot->name);
     else if (track.selection.kind == quor::core::SlotKind::Fx)
         header = "FX " + juce::String (track.selection.fxIndex + 1) + " " + kEmDash + " empty";
     else

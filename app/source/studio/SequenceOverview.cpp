@@ -2,6 +2,7 @@
 
 #include "studio/TrackNames.h"
 
+#include "kavra/rack/host/ShownText.h"
 #include "quor/ui/Theme.h"
 
 namespace kavra::studio
@@ -9,7 +10,7 @@ namespace kavra::studio
 namespace th = quor::ui::theme;
 
 SequenceOverview::Row SequenceOverview::rowFrom (const quor::TrackSnapshot& t,
-                                                 const juce::String& name, bool playing)
+                                                 const std::string& name, bool playing)
 {
     Row r;
     r.name = name;
@@ -65,6 +66,18 @@ juce::Colour SequenceOverview::cellColour (const Row& row, int i)
     return i % 4 == 0 ? th::raisedColour : th::surfaceColour;
 }
 
+juce::Font SequenceOverview::nameFont()
+{
+    return th::medium (12.5f);
+}
+
+juce::String SequenceOverview::shownName (int i) const
+{
+    const auto& name = rows_[(size_t) i].name;
+    const auto width = seqlayout::overviewRow (getWidth(), getHeight(), i).name.getWidth();
+    return kavra::rack::host::shownText (name.empty() ? "empty" : name, nameFont(), (float) width);
+}
+
 int SequenceOverview::rowAt (int y) const
 {
     return seqlayout::overviewRowAt (getHeight(), y);
@@ -93,13 +106,12 @@ void SequenceOverview::paintRow (juce::Graphics& g, int i) const
     g.setColour (shown ? th::accentColour : th::textDimColour);
     g.drawText (rowNumber (i), layout.number, juce::Justification::centredLeft, false);
 
-    g.setFont (th::medium (12.5f));
-    if (row.name.isEmpty())
+    g.setFont (nameFont());
+    if (row.name.empty())
         g.setColour (th::textDimColour);
     else
         g.setColour (row.muted ? th::textMutedColour : th::textColour);
-    g.drawText (row.name.isEmpty() ? juce::String ("empty") : row.name, layout.name,
-                juce::Justification::centredLeft, true);
+    g.drawText (shownName (i), layout.name, juce::Justification::centredLeft, false);
 
     g.setFont (th::medium (10.0f));
     if (row.muted)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace kavra::studio
 {
@@ -23,7 +24,7 @@ public:
 
     struct Row
     {
-        juce::String name; // empty when the track has no voice
+        std::string name; // as the set holds it; empty when the track has no voice
         bool muted = false;
         bool isStep = false;
         std::uint16_t stepMask = 0;
@@ -35,7 +36,7 @@ public:
         bool operator== (const Row&) const = default;
     };
 
-    using Names = std::array<juce::String, kRows>;
+    using Names = std::array<std::string, kRows>;
 
     // Builds the rows from the snapshot's tracks and the names; repaints and returns true when a
     // row or the shown track changed.
@@ -44,7 +45,10 @@ public:
     const Row& row (int i) const { return rows_[(size_t) i]; }
     int shownTrack() const { return shown_; }
 
-    static Row rowFrom (const quor::TrackSnapshot& track, const juce::String& name, bool playing);
+    static Row rowFrom (const quor::TrackSnapshot& track, const std::string& name, bool playing);
+    // What row i shows in its name column: the voice's name made safe and cut to the column,
+    // or "empty".
+    juce::String shownName (int i) const;
     // "01".."16".
     static juce::String rowNumber (int i) { return juce::String (i + 1).paddedLeft ('0', 2); }
     // "off" when muted, else "EUC", "STEP", "GEN" or "ARP".
@@ -62,6 +66,7 @@ public:
 
 private:
     void paintRow (juce::Graphics& g, int i) const;
+    static juce::Font nameFont();
     void paintStrip (juce::Graphics& g, const Row& row, juce::Rectangle<int> strip,
                      bool shown) const;
 

@@ -2,12 +2,12 @@
 
 namespace kavra::studio
 {
-std::array<juce::String, quor::core::Rack::kTrackCount> voiceNames (const quor::core::Rack& rack)
+TrackNames voiceNames (const quor::core::Rack& rack)
 {
-    std::array<juce::String, quor::core::Rack::kTrackCount> names;
+    TrackNames names;
     for (int t = 0; t < quor::core::Rack::kTrackCount; ++t)
         if (const auto& voice = rack.track (t).voice)
-            names[(size_t) t] = juce::String (juce::CharPointer_UTF8 (voice->name.c_str()));
+            names[(size_t) t] = voice->name;
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "studio/VariationStrip.h"
 
+#include "kavra/rack/host/ShownText.h"
 #include "quor/ui/Theme.h"
 
 namespace kavra::studio
@@ -74,13 +75,22 @@ void VariationMatrix::paintHeader (juce::Graphics& g, int t) const
     g.setColour (t == selectedTrack_ ? th::accentColour : th::textMutedColour);
     g.drawText (juce::String (t + 1).paddedLeft ('0', 2), column.withHeight (14),
                 juce::Justification::centred, false);
-    if (names_[(size_t) t].isNotEmpty())
+    if (!names_[(size_t) t].empty())
     {
-        g.setFont (th::plain (9.0f));
+        g.setFont (nameFont());
         g.setColour (th::textDimColour);
-        g.drawText (names_[(size_t) t], column.withTrimmedTop (14), juce::Justification::centred,
-                    true);
+        g.drawText (shownName (t), column.withTrimmedTop (14), juce::Justification::centred, false);
     }
+}
+
+juce::Font VariationMatrix::nameFont()
+{
+    return th::plain (9.0f);
+}
+
+juce::String VariationMatrix::shownName (int track) const
+{
+    return kavra::rack::host::shownText (names_[(size_t) track], nameFont(), (float) columnWidth());
 }
 
 void VariationMatrix::paintCell (juce::Graphics& g, int t, int v) const

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace kavra::studio
 {
@@ -36,7 +37,7 @@ public:
         std::uint8_t contentMask = 0;
         bool operator== (const Column&) const = default;
     };
-    using Names = std::array<juce::String, kTracks>;
+    using Names = std::array<std::string, kTracks>; // as the set holds them
 
     VariationMatrix();
 
@@ -46,7 +47,10 @@ public:
     void set (const quor::EngineSnapshot& snapshot, const Names& names);
 
     const Column& column (int track) const { return columns_[(size_t) track]; }
-    const juce::String& name (int track) const { return names_[(size_t) track]; }
+    const std::string& name (int track) const { return names_[(size_t) track]; }
+    // What the header of a track's column shows under its number: the name made safe and cut
+    // to the column.
+    juce::String shownName (int track) const;
     int pulsePhase() const { return phase_; }
 
     // Geometry (seqlayout's matrix functions at the matrix's size).
@@ -69,6 +73,7 @@ public:
 
 private:
     void paintHeader (juce::Graphics& g, int track) const;
+    static juce::Font nameFont();
     void paintCell (juce::Graphics& g, int track, int variation) const;
 
     std::array<Column, kTracks> columns_{};

@@ -122,10 +122,37 @@ inline juce::StringArray namesIn (const juce::File& folder)
     return names;
 }
 
+// Writes a picture of the window as <name>.png into the folder KAVRA_SCREENSHOT_DIR names, for
+// scripts/screenshots.sh; nothing when it is not set.
+inline void writeScreenshotImage (const juce::Image& image, const juce::String& name)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {});
+    if (dir.isEmpty())
+        return;
+    const auto file = juce::File (dir).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
 class SetActions : public ActionsTest
 {
 protected:
     juce::File sets() { return home.getChildFile ("sets"); }
+
+    // A new set with the synth as track 1's voice and `effects` gain effects after it, saved as
+    // <name>.quorrack in sets().
+    juce::File savedPlainSet (const juce::String& name, int effects = 1)
+    {
+        main->doNewSet();
+        loadVoice (0);
+        loadEffects (0, effects);
+        const auto saved = sets().getChildFile (name + ".quorrack");
+        main->saveSetTo (saved);
+        EXPECT_EQ (main->currentSet(), saved) << main->setProblem();
+        return saved;
+    }
 
     bool logged (const testplugins::LogCapture& log, const juce::String& start)
     {

@@ -22,16 +22,7 @@ class SetMessages : public SetActions
 {
 protected:
     // A saved set with the synth as track 1's voice and two gain effects after it.
-    juce::File savedSet (const juce::String& name)
-    {
-        main->doNewSet();
-        loadVoice (0);
-        loadEffects (0, 2);
-        const auto set = sets().getChildFile (name + ".quorrack");
-        main->saveSetTo (set);
-        EXPECT_EQ (main->currentSet(), set) << main->setProblem();
-        return set;
-    }
+    juce::File savedSet (const juce::String& name) { return savedPlainSet (name, 2); }
 
     static nlohmann::json projectOf (const juce::File& set)
     {
@@ -256,8 +247,7 @@ using testplugins::LogCapture;
 // the folder KAVRA_SCREENSHOT_DIR names (nothing when it is not set).
 void writePages (MainComponent& main, const juce::String& name)
 {
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {});
-    if (dir.isEmpty())
+    if (juce::SystemStats::getEnvironmentVariable ("KAVRA_SCREENSHOT_DIR", {}).isEmpty())
         return;
     const auto bounds = main.getLocalBounds();
     main.setMode (quor::ui::Mode::Perform);
@@ -274,11 +264,7 @@ void writePages (MainComponent& main, const juce::String& name)
         g.drawImage (edit, { 0.0f, bounds.getHeight() / 2.0f, bounds.getWidth() / 2.0f,
                              bounds.getHeight() / 2.0f });
     }
-    const auto file = juce::File (dir).getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (both, out));
+    writeScreenshotImage (both, name);
 }
 
 // A set whose voice names a plug-in that does not load, for each cause the set road meets.
@@ -425,12 +411,8 @@ TEST_F (SetLoadCauses, ThePagesShowNamesFromTheSetEscaped)
     const std::string odd = "Odd\x1b[2J\x07\nName";
     const juce::String shown = "Odd\\x1b[2J\\x07\\nName";
 
-    main->doNewSet();
-    loadVoice (0);
-    loadEffects (0, 1);
-    const auto saved = sets().getChildFile ("Plain.quorrack");
-    main->saveSetTo (saved);
-    ASSERT_EQ (main->currentSet(), saved) << main->setProblem();
+    const auto saved = savedPlainSet ("Plain");
+    ASSERT_EQ (main->currentSet(), saved);
     auto document = projectOf (saved);
     auto& voice = document["tracks"][0]["voice"];
     voice["name"] = odd;
@@ -458,11 +440,10 @@ TEST_F (SetLoadCauses, ThePagesShowNamesFromTheSetEscaped)
         { "the source's chip", perform.getChain().getBlock (0)->getButtonText() },
         { "the effect's chip", perform.getChain().getBlock (1)->getButtonText() },
         { "the perform header", perform.getHeaderLabel().getText() },
-        { "the card", perform.getCard (0).sourceName },
         { "the FX label", perform.getFxLabel().getText() },
         { "the source's line", perform.getNoSourceLabel().getText() },
         { "the effect's line", perform.getNoEffectLabel().getText() },
-        { "the set's name", perform.getStatusBar().getTitle() },
+        { "the set's name", perform.getStatusBar().shownTitle() },
         { "the edit header", edit.getHeaderLabel().getText() },
         { "the edit note", edit.getNoteLabel().getText() },
         { "the alert", main->setProblem() },
@@ -475,6 +456,10 @@ TEST_F (SetLoadCauses, ThePagesShowNamesFromTheSetEscaped)
         if (juce::String (place.where) != "the alert")
             EXPECT_FALSE (place.text.containsChar ('\n')) << place.text;
     }
+    // The card cuts the name to its width, before an escape.
+    const auto card = perform.getCard (0).shownName();
+    EXPECT_TRUE (card.startsWith ("Odd\\x1b[2J")) << card;
+    EXPECT_FALSE (card.containsAnyOf ("\x1b\x07\r\n")) << card;
     EXPECT_TRUE (perform.getNoSourceLabel().getText().startsWith (
         shown + ": Broken.vst3 is not a VST3 plug-in"))
         << perform.getNoSourceLabel().getText();

@@ -1,6 +1,7 @@
 // PNGs of the sequencer panel, both sequencer pages and the information panel on a playing
 // engine, for scripts/screenshots.sh. They write nothing unless KAVRA_SCREENSHOT_DIR is set.
 
+#include "OddNames.h"
 #include "StudioViewFixture.h"
 
 #include "studio/SeqTrackAux.h"
@@ -92,6 +93,19 @@ TEST_F (StudioScreenshots, PanelAndWorkspaces)
     runBlock();
     shoot (backdrop, 664, 324, "seq-panel-euclid");
     backdrop.removeChildComponent (&aux.panel());
+}
+
+// Voices named with ESC, BEL, a line break, U+202E, bytes that are not UTF-8 and 300
+// characters, on both sequencer pages: "odd-names-sequence" and "odd-names-session".
+TEST_F (StudioScreenshots, OddNames)
+{
+    const auto odd = oddnames::all();
+    for (int t = 0; t < (int) odd.size(); ++t)
+        giveVoice (t, odd[(size_t) t].name);
+    giveVoice ((int) odd.size(), "Plain Pad");
+    runBlock();
+    shoot (aux.sequenceWorkspace(), 1100, 720, "odd-names-sequence");
+    shoot (aux.sessionWorkspace(), 1100, 560, "odd-names-session");
 }
 
 TEST_F (StudioScreenshots, InfoPanel)

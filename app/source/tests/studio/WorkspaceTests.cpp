@@ -1,5 +1,6 @@
 // The sequence and session pages over the real engine and a real rack controller.
 
+#include "OddNames.h"
 #include "StudioViewFixture.h"
 
 #include "studio/SeqTrackAux.h"
@@ -284,5 +285,31 @@ TEST_F (WorkspaceTest, MatrixShowsNamesAndVariationState)
     EXPECT_EQ (matrix.column (4).active, 2);
     EXPECT_EQ (matrix.cellAt (matrix.cellBounds (4, 2).getBottomRight()), std::make_pair (-1, -1));
     EXPECT_EQ (matrix.cellAt (matrix.cellBounds (4, 2).getTopLeft()), std::make_pair (4, 2));
+}
+// Voices named with ESC, BEL, a line break, U+202E, bytes that are not UTF-8 and 300
+// characters: the overview's rows and the matrix's column heads show them made safe and cut to
+// their room (they were drawn raw: boxes, a gap for the line break, and JUCE's ellipsis).
+TEST_F (WorkspaceTest, OddVoiceNamesAreShownEscapedAndCutOnBothWorkspaces)
+{
+    const auto odd = oddnames::all();
+    for (int t = 0; t < (int) odd.size(); ++t)
+        giveVoice (t, odd[(size_t) t].name);
+    settle();
+    auto& overview = sequence().overview();
+    auto& matrix = session().matrix();
+    for (int t = 0; t < (int) odd.size(); ++t)
+    {
+        SCOPED_TRACE (odd[(size_t) t].what);
+        const auto& name = odd[(size_t) t].name;
+        EXPECT_EQ (overview.row (t).name, name) << "kept as the set holds it";
+        const auto rowFont = th::medium (12.5f);
+        const auto rowRoom =
+            seqlayout::overviewRow (overview.getWidth(), overview.getHeight(), t).name.getWidth();
+        oddnames::expectShownSafely (overview.shownName (t), name, {}, &rowFont, (float) rowRoom);
+        const auto headFont = th::plain (9.0f);
+        oddnames::expectShownSafely (matrix.shownName (t), name, {}, &headFont,
+                                     (float) matrix.columnWidth());
+    }
+    EXPECT_EQ (overview.shownName (15), "empty");
 }
 } // namespace kavra::studio

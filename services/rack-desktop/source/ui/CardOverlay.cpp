@@ -7,6 +7,11 @@
 
 namespace quor::ui
 {
+namespace
+{
+constexpr float kTitleHintGap = 16.0f; // between a long title and the hint at its right
+} // namespace
+
 CardOverlay::CardOverlay (float alpha, const juce::String& hintText)
     : backdropAlpha (alpha)
     , hint (hintText)
@@ -16,15 +21,25 @@ CardOverlay::CardOverlay (float alpha, const juce::String& hintText)
 
 CardOverlay::~CardOverlay() = default;
 
+juce::String CardOverlay::shownTitle (const juce::Font&, float) const
+{
+    return titleText();
+}
+
 void CardOverlay::paintBackdrop (juce::Graphics& g) const
 {
     g.fillAll (theme::backgroundColour.withAlpha (backdropAlpha));
 
+    const auto hintFont = theme::plain (11.5f);
+    const auto titleFont = theme::medium (18.0f);
+    const auto titleRoom =
+        (float) titleArea.getWidth() - hintFont.getStringWidthFloat (hint) - kTitleHintGap;
     g.setColour (theme::textColour);
-    g.setFont (theme::medium (18.0f));
-    g.drawText (titleText(), titleArea, juce::Justification::centredLeft);
+    g.setFont (titleFont);
+    g.drawText (shownTitle (titleFont, std::max (0.0f, titleRoom)), titleArea,
+                juce::Justification::centredLeft, false);
     g.setColour (theme::textDimColour);
-    g.setFont (theme::plain (11.5f));
+    g.setFont (hintFont);
     g.drawText (hint, titleArea, juce::Justification::centredRight);
 }
 

@@ -26,6 +26,10 @@ public:
     /** The text at the left of the top line. */
     virtual juce::String titleText() const = 0;
 
+    /** The title as drawn in `width` pixels of `font`, the room the hint leaves: titleText()
+        unless an overlay cuts a name in it to that room. */
+    virtual juce::String shownTitle (const juce::Font& font, float width) const;
+
     /** The card under the mouse, or -1. */
     int getHover() const { return hover; }
     juce::Rectangle<int> titleBounds() const { return titleArea; }

@@ -1,6 +1,6 @@
 #include "ui/ChainView.h"
 
-#include "kavra/rack/host/LogSafe.h"
+#include "kavra/rack/host/ShownText.h"
 #include "quor/ui/Theme.h"
 
 #include <algorithm>
@@ -15,13 +15,24 @@ namespace
 const juce::Colour kSelectedBlockColour = theme::raisedColour;
 const juce::Colour kBlockColour = theme::surfaceColour;
 
-// A block's label: the slot's name from the set, made safe as the log shows it.
-juce::String sourceLabel (const core::Slot& voice)
+// The source block's label, as the set holds it: the slot's name, and a live input's pair.
+std::string sourceLabel (const core::Slot& voice)
 {
-    auto label = kavra::rack::host::logSafe (voice.name);
+    auto label = voice.name;
     if (voice.targetType == core::TargetType::AudioInput && !voice.presetName.empty())
-        label << " " << kavra::rack::host::logSafe (voice.presetName);
+        label += " " + voice.presetName;
     return label;
+}
+
+// How wide a button's label may be drawn without being squashed: the button less the indents
+// that JUCE's button painter keeps on either side of its text.
+float labelRoom (juce::TextButton& button)
+{
+    const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+    const int fontIndent = juce::roundToInt (font.getHeight() * 0.6f);
+    const int corner = std::min (button.getHeight(), button.getWidth()) / 2;
+    const int indent = std::min (fontIndent, 2 + corner / 2);
+    return (float) std::max (0, button.getWidth() - 2 * indent);
 }
 
 void styleActionButton (juce::TextButton& button, const char* tooltip, juce::Colour text)
@@ -97,10 +108,10 @@ juce::TextButton* ChainView::getBlock (int index) const
                                                             : nullptr;
 }
 
-void ChainView::addBlock (const juce::String& label, bool selected, bool bypassed, bool muted,
+void ChainView::addBlock (const std::string& label, bool selected, bool bypassed, bool muted,
                           bool pinned, std::function<void()> onTap)
 {
-    auto block = std::make_unique<juce::TextButton> (label);
+    auto block = std::make_unique<juce::TextButton>();
     block->setColour (juce::TextButton::buttonColourId,
                       selected && !bypassed ? kSelectedBlockColour : kBlockColour);
     const auto text = bypassed   ? theme::textDimColour
@@ -123,6 +134,8 @@ void ChainView::addBlock (const juce::String& label, bool selected, bool bypasse
         addAndMakeVisible (*block);
     else
         flow.addAndMakeVisible (*block);
+    labels.push_back (label);
+    block->setButtonText (preferredLabel ((int) labels.size() - 1)); // until resized() fits it
     blocks.push_back (std::move (block));
     pinnedFlags.push_back (pinned);
 }
@@ -131,6 +144,7 @@ void ChainView::set (const core::Track& track)
 {
     blocks.clear();
     pinnedFlags.clear();
+    labels.clear();
 
     addSourceBlock (track);
     addEffectBlocks (track);
@@ -187,15 +201,38 @@ void ChainView::addEffectBlocks (const core::Track& track)
                 if (local)
                     local (i);
             };
-        addBlock (kavra::rack::host::logSafe (slot.name), selected, slot.bypassed, false, false,
-                  std::move (onTap));
+        addBlock (slot.name, selected, slot.bypassed, false, false, std::move (onTap));
     }
 }
 
-int ChainView::preferredWidth (const juce::TextButton& block) const
+juce::String ChainView::preferredLabel (int block) const
 {
-    const auto width = theme::plain (kLabelFontHeight).getStringWidth (block.getButtonText());
+    return kavra::rack::host::shownText (labels[(size_t) block], theme::plain (kLabelFontHeight),
+                                         kMaxLabelWidth);
+}
+
+int ChainView::preferredWidth (int block) const
+{
+    const auto width = theme::plain (kLabelFontHeight).getStringWidth (preferredLabel (block));
     return width < kNarrowLabel ? kNarrowWidth : width + kLabelPadding;
+}
+
+void ChainView::fitLabels()
+{
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        auto& block = *blocks[i];
+        const auto font = block.getLookAndFeel().getTextButtonFont (block, block.getHeight());
+        // A block at its width shows the label as preferredWidth measured it (JUCE's painter
+        // squashes the button's slightly larger font into it); a block squeezed below its width
+        // squashes its label as far as the painter allows before the label is cut.
+        auto room = labelRoom (block);
+        if (block.getWidth() < preferredWidth ((int) i))
+            room /= juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        else
+            room = std::max (room, font.getStringWidthFloat (preferredLabel ((int) i)));
+        block.setButtonText (kavra::rack::host::shownText (labels[i], font, room));
+    }
 }
 
 ChainView::RowLayout ChainView::planRow() const
@@ -213,8 +250,7 @@ ChainView::RowLayout ChainView::planRow() const
     row.flowCount = n - pinnedCount;
     std::vector<int> flowPreferred;
     for (int i = 0; i < n; ++i)
-        (i < row.flowCount ? flowPreferred : row.pinnedWidths)
-            .push_back (preferredWidth (*blocks[(size_t) i]));
+        (i < row.flowCount ? flowPreferred : row.pinnedWidths).push_back (preferredWidth (i));
 
     const int pinnedTotal = std::accumulate (row.pinnedWidths.begin(), row.pinnedWidths.end(), 0) +
                             (pinnedCount == 2 ? kTightGap : 0);
@@ -283,6 +319,7 @@ void ChainView::resized()
     scrollOffset = std::clamp (scrollOffset, 0, maxScroll);
     scrollSelectionIntoView (row);
     placeBlocks (row);
+    fitLabels();
     placeActionButtons (row.rowHeight);
 }
 

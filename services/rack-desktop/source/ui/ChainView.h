@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quor::ui
@@ -41,6 +42,9 @@ public:
     static constexpr int kActionStride = 34;
     static constexpr int kActionGroupWide = 98;
     static constexpr float kLabelFontHeight = 12.5f;
+    // The most a block's label takes of the row: a longer name is cut there, so that one long
+    // name never squeezes the blocks beside it.
+    static constexpr int kMaxLabelWidth = 200;
 
     ChainView();
     ~ChainView() override;
@@ -58,8 +62,9 @@ public:
     // Rebuilds every block from the track; scrolls to a newly selected block on layout.
     void set (const core::Track& track);
 
-    // Appends one block; `onTap` empty makes it a disabled block.
-    void addBlock (const juce::String& label, bool selected, bool bypassed, bool muted, bool pinned,
+    // Appends one block; `onTap` empty makes it a disabled block. The label is a name as the set
+    // holds it: the block shows it made safe and cut to the block's width.
+    void addBlock (const std::string& label, bool selected, bool bypassed, bool muted, bool pinned,
                    std::function<void()> onTap);
 
     static void chevron (juce::Graphics& g, int fromX, int toX, int centreY);
@@ -91,7 +96,10 @@ private:
     };
 
     struct RowLayout;
-    int preferredWidth (const juce::TextButton& block) const;
+    // A block's label made safe and cut to kMaxLabelWidth, and the block's width for it.
+    juce::String preferredLabel (int block) const;
+    int preferredWidth (int block) const;
+    void fitLabels();
     RowLayout planRow() const;
     // Fits an overflowing row: pinned group right-aligned, flow viewport, flow gap; returns the
     // scale for the flow blocks' preferred widths.
@@ -107,6 +115,7 @@ private:
     Flow flow{ *this };
     std::vector<std::unique_ptr<juce::TextButton>> blocks;
     std::vector<bool> pinnedFlags;
+    std::vector<std::string> labels; // each block's label as the set holds it
     juce::TextButton moveEarlierButton{ juce::String::fromUTF8 ("\xe2\x80\xb9") };
     juce::TextButton moveLaterButton{ juce::String::fromUTF8 ("\xe2\x80\xba") };
     juce::TextButton removeButton{ juce::String::fromUTF8 ("\xc3\x97") };

@@ -99,10 +99,10 @@ std::unique_ptr<ParameterPage::Control>
     wireSlider (*control);
 
     auto& label = control->label;
-    label.setText (descriptor.shortName.empty() ? descriptor.displayName : descriptor.shortName,
-                   juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.setFont (theme::plain (kLabelFontHeight));
+    label.setShownText (descriptor.shortName.empty() ? descriptor.displayName
+                                                     : descriptor.shortName);
     label.setColour (juce::Label::textColourId, theme::textMutedColour);
     return control;
 }

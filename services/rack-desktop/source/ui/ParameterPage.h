@@ -2,6 +2,8 @@
 
 #include "quor/core/ParameterDescriptor.h"
 
+#include "ui/ShownLabel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -39,7 +41,7 @@ public:
     {
         std::string paramId;
         juce::Slider slider;
-        juce::Label label;
+        ShownLabel label; // the plug-in's name for the parameter, made safe and cut
     };
 
     // The range a knob shows: the descriptor's own when it is usable, else a guarded one.

@@ -4,7 +4,6 @@
 #include "ui/PerformLayout.h"
 #include "ui/PerformRules.h"
 
-#include "kavra/rack/host/LogSafe.h"
 #include "quor/ui/Theme.h"
 
 #include <algorithm>
@@ -15,7 +14,6 @@ namespace quor::ui
 namespace
 {
 namespace layout = performlayout;
-using kavra::rack::host::logSafe;
 
 constexpr float kHeaderFontHeight = 15.0f;
 constexpr float kRowLabelFontHeight = 11.0f;
@@ -104,7 +102,7 @@ void PerformView::buildHeader()
 
 void PerformView::buildRows()
 {
-    for (auto* label : { &voiceLabel, &fxLabel })
+    for (juce::Label* label : std::initializer_list<juce::Label*>{ &voiceLabel, &fxLabel })
     {
         label->setFont (theme::plain (kRowLabelFontHeight));
         label->setColour (juce::Label::textColourId, theme::textMutedColour);
@@ -159,8 +157,8 @@ void PerformView::wireChain()
 
 void PerformView::setState (const core::Rack& rack, State state)
 {
-    if (const auto title = logSafe (state.setName); title != statusBar.getTitle())
-        statusBar.setTitle (title);
+    if (state.setName != statusBar.getTitle())
+        statusBar.setTitle (state.setName);
 
     const int selectedTrack = state.selectedTrack;
     updateCards (rack, state);
@@ -227,8 +225,8 @@ void PerformView::updateCards (const core::Rack& rack, const State& state)
         auto& card = *cards[(size_t) i];
         card.index = i;
         card.hasSource = track.voice.has_value();
-        card.sourceName = card.hasSource ? logSafe (track.voice->name) : juce::String();
-        card.presetName = card.hasSource ? logSafe (track.voice->presetName) : juce::String();
+        card.sourceName = card.hasSource ? track.voice->name : std::string();
+        card.presetName = card.hasSource ? track.voice->presetName : std::string();
         card.sourceMissing = card.hasSource && ((state.sourcesNotFound >> i) & 1u) != 0;
         card.selected = i == selectedTrack;
         card.muted = track.muted;
@@ -273,9 +271,8 @@ void PerformView::updateRowLabels (const State& state)
     voiceLabel.setText ("VOICE", juce::dontSendNotification);
     voiceLabel.setColour (juce::Label::textColourId,
                           fxSelected ? theme::textMutedColour : theme::accentColour);
-    fxLabel.setText (state.hasFxRow ? kFxNameSeparator + logSafe (state.fxName)
-                                    : juce::String ("FX"),
-                     juce::dontSendNotification);
+    fxLabel.setShownText (state.hasFxRow ? (kFxNameSeparator + state.fxName).toStdString()
+                                         : std::string ("FX"));
     fxLabel.setColour (juce::Label::textColourId,
                        fxSelected ? theme::accentColour : theme::textMutedColour);
 }

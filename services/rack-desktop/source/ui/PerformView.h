@@ -3,6 +3,7 @@
 #include "ui/ChainView.h"
 #include "ui/MorphBar.h"
 #include "ui/ParameterPage.h"
+#include "ui/ShownLabel.h"
 #include "ui/StatusBar.h"
 #include "ui/TrackCard.h"
 #include "ui/seams/TrackAuxSource.h"
@@ -145,7 +146,7 @@ private:
 
     juce::Label headerLabel;
     juce::Label voiceLabel;
-    juce::Label fxLabel;
+    ShownLabel fxLabel; // "FX", then the effect's name made safe and cut
     juce::Label noSourceLabel;
     juce::Label noEffectLabel;
     juce::TextButton openEditorButton{ "Open editor" };

@@ -1,10 +1,13 @@
 #include "ui/SetPanel.h"
 
-#include "kavra/rack/host/LogSafe.h"
+#include "kavra/rack/host/ShownText.h"
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
 
 namespace quor::ui
 {
@@ -22,7 +25,34 @@ constexpr int emptyHeadingOffset = 26;
 constexpr int emptyHeadingHeight = 26;
 constexpr int emptyBodyGap = 4;
 constexpr int emptyBodyHeight = 22;
-constexpr const char* setExtension = ".quorrack";
+constexpr std::string_view setExtension = ".quorrack";
+
+juce::Font nameFont()
+{
+    return theme::medium (14.0f);
+}
+
+juce::String titlePrefix()
+{
+    return juce::String::fromUTF8 ("Set  ·  ");
+}
+
+// The folder's name without the set extension, cut off its bytes: a name that is not UTF-8
+// has no characters to count, so JUCE's own cut (by characters) leaves part of the extension.
+std::optional<std::string> setNameOf (const juce::File& child)
+{
+    auto name = child.getFileName().toStdString();
+    if (name.size() <= setExtension.size())
+        return std::nullopt;
+    const auto tail = name.substr (name.size() - setExtension.size());
+    const bool isSet =
+        std::equal (tail.begin(), tail.end(), setExtension.begin(),
+                    [] (char a, char b) { return std::tolower ((unsigned char) a) == b; });
+    if (!isSet)
+        return std::nullopt;
+    name.resize (name.size() - setExtension.size());
+    return name;
+}
 } // namespace
 
 SetPanel::SetPanel()
@@ -48,11 +78,12 @@ std::vector<SetPanel::SavedSet> SetPanel::savedSetsIn (const juce::File& dir)
     if (!dir.isDirectory())
         return sets;
     for (const auto& child : dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        if (child.getFileName().endsWithIgnoreCase (setExtension))
-            sets.push_back ({ child.getFileNameWithoutExtension(), child });
+        if (auto name = setNameOf (child))
+            sets.push_back ({ std::move (*name), child });
+    const auto key = [] (const SavedSet& set) { return juce::String::fromUTF8 (set.name.c_str()); };
     std::stable_sort (sets.begin(), sets.end(),
-                      [] (const SavedSet& a, const SavedSet& b)
-                      { return a.name.compareIgnoreCase (b.name) < 0; });
+                      [&] (const SavedSet& a, const SavedSet& b)
+                      { return key (a).compareIgnoreCase (key (b)) < 0; });
     return sets;
 }
 
@@ -85,9 +116,24 @@ void SetPanel::rebuildActions()
 
 juce::String SetPanel::titleText() const
 {
-    return juce::String::fromUTF8 ("Set  ·  ") + (projectName.isEmpty()
-                                                      ? juce::String ("Untitled set")
-                                                      : kavra::rack::host::logSafe (projectName));
+    return titlePrefix() + (projectName.isEmpty() ? juce::String ("Untitled set")
+                                                  : kavra::rack::host::logSafe (projectName));
+}
+
+juce::String SetPanel::shownTitle (const juce::Font& font, float width) const
+{
+    const auto prefix = titlePrefix();
+    const auto room = width - font.getStringWidthFloat (prefix);
+    return prefix +
+           kavra::rack::host::shownText (
+               projectName.isEmpty() ? juce::String ("Untitled set") : projectName, font, room);
+}
+
+juce::String SetPanel::shownName (int row, int width) const
+{
+    const int loadWidth = std::max (std::min (width - 4, loadColumnWidth), 0);
+    return kavra::rack::host::shownText (savedSets[(size_t) row].name, nameFont(),
+                                         (float) std::max (width - loadWidth - 28, 0));
 }
 
 void SetPanel::layout()
@@ -166,9 +212,9 @@ void SetPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int heig
 
     const int loadWidth = std::max (std::min (width - 4, loadColumnWidth), 0);
     g.setColour (theme::textColour);
-    g.setFont (theme::medium (14.0f));
-    g.drawText (kavra::rack::host::logSafe (savedSets[(size_t) row].name), 16, 0,
-                std::max (width - loadWidth - 28, 0), height, juce::Justification::centredLeft);
+    g.setFont (nameFont());
+    g.drawText (shownName (row, width), 16, 0, std::max (width - loadWidth - 28, 0), height,
+                juce::Justification::centredLeft, false);
     g.setColour (theme::accentLightColour);
     g.setFont (theme::plain (11.0f));
     g.drawText ("LOAD", width - loadWidth, 0, loadWidth, height, juce::Justification::centred);

@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace quor::ui
@@ -24,8 +25,8 @@ class SetPanel final
 public:
     struct SavedSet
     {
-        juce::String name; // the folder name without its extension
-        juce::File file;   // the set folder
+        std::string name; // the folder's name without its extension, byte for byte
+        juce::File file;  // the set folder
     };
 
     enum Action
@@ -67,6 +68,9 @@ public:
     const std::vector<SavedSet>& getSavedSets() const { return savedSets; }
     const std::vector<Option>& getActions() const { return actions; }
     juce::String titleText() const override;
+    juce::String shownTitle (const juce::Font& font, float width) const override;
+    // What row `row` shows of its set's name in a row `width` pixels wide: made safe and cut.
+    juce::String shownName (int row, int width) const;
     juce::ListBox& list() { return listBox; }
     juce::Rectangle<int> listBounds() const { return listArea; }
     juce::Rectangle<int> savedSetsLabelBounds() const { return labelArea; }

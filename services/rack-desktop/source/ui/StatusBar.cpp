@@ -1,5 +1,7 @@
 #include "StatusBar.h"
 
+#include "kavra/rack/host/ShownText.h"
+
 #include "quor/ui/Theme.h"
 
 #include <cmath>
@@ -113,12 +115,18 @@ StatusBar::RightGroup StatusBar::rightGroup (juce::Rectangle<int> b) const
              { mx, y, mw, h } };
 }
 
+juce::String StatusBar::shownTitle() const
+{
+    return kavra::rack::host::shownText (title, theme::medium (kTitleHeight),
+                                         (float) titleArea (getLocalBounds()).getWidth());
+}
+
 void StatusBar::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds();
     g.setColour (theme::textColour);
     g.setFont (theme::medium (kTitleHeight));
-    g.drawText (title, titleArea (b), juce::Justification::centredLeft, true);
+    g.drawText (shownTitle(), titleArea (b), juce::Justification::centredLeft, false);
 
     const auto areas = rightGroup (b);
     g.setFont (theme::plain (kTextHeight));

@@ -35,6 +35,9 @@ public:
     // Stores the set's name; repaints and returns true only when it changed.
     bool setTitle (const juce::String& newTitle);
     const juce::String& getTitle() const { return title; }
+    // The title as drawn: made safe (it is the set's name, from its folder) and cut to its box,
+    // before an escape.
+    juce::String shownTitle() const;
 
     // Starts polling the sources twice a second.
     void startPolling() { pollClock.start (kPollHz, this); }

@@ -1,5 +1,6 @@
 #include "ui/TrackCard.h"
 
+#include "kavra/rack/host/ShownText.h"
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 
@@ -28,6 +29,16 @@ constexpr float kLockWidth = 8.0f;
 constexpr float kLockGap = 3.0f;
 constexpr int kBadgeWidth = 44;
 constexpr int kBadgeHeight = 11;
+
+juce::Font nameFont()
+{
+    return theme::medium (14.0f);
+}
+
+juce::Font presetFont()
+{
+    return theme::plain (11.5f);
+}
 } // namespace
 
 juce::Rectangle<float> TrackCard::frameFor (juce::Rectangle<int> bounds)
@@ -72,7 +83,8 @@ void TrackCard::paintFrame (juce::Graphics& g, juce::Rectangle<float> frame) con
     g.fillRoundedRectangle (frame, kCornerRadius);
     if (hasSource)
     {
-        g.setColour (cardpaint::placeholderColour (sourceName).withAlpha (kSourceTint));
+        g.setColour (cardpaint::placeholderColour (juce::String::fromUTF8 (sourceName.c_str()))
+                         .withAlpha (kSourceTint));
         g.fillRoundedRectangle (frame, kCornerRadius);
     }
     g.setColour (selected ? theme::accentColour : theme::hairlineColour);
@@ -108,21 +120,33 @@ void TrackCard::paintTopRow (juce::Graphics& g) const
     }
 }
 
+juce::String TrackCard::shownName() const
+{
+    const int width = std::max (0, getWidth() - 2 * kTopRowInset);
+    return kavra::rack::host::shownText (hasSource ? sourceName : "empty", nameFont(),
+                                         (float) width);
+}
+
+juce::String TrackCard::shownPreset() const
+{
+    if (!hasSource || (presetName.empty() && !sourceMissing))
+        return {};
+    return kavra::rack::host::shownText (sourceMissing ? "plug-in not loaded" : presetName,
+                                         presetFont(), (float) secondLineWidth());
+}
+
 void TrackCard::paintNames (juce::Graphics& g) const
 {
     const int width = std::max (0, getWidth() - 2 * kTopRowInset);
     const int nameTop = kTopRowTop + kTopRowHeight + kNameGap;
-    g.setFont (theme::medium (14.0f));
+    g.setFont (nameFont());
     g.setColour (hasSource ? theme::textColour : theme::textDimColour);
-    g.drawText (hasSource ? sourceName : juce::String ("empty"), kTopRowInset, nameTop, width,
-                kNameHeight, juce::Justification::topLeft, true);
-    if (!hasSource || (presetName.isEmpty() && !sourceMissing))
-        return;
-    g.setFont (theme::plain (11.5f));
+    g.drawText (shownName(), kTopRowInset, nameTop, width, kNameHeight,
+                juce::Justification::topLeft, false);
+    g.setFont (presetFont());
     g.setColour (sourceMissing ? theme::dangerColour : theme::textMutedColour);
-    g.drawText (sourceMissing ? juce::String ("plug-in not loaded") : presetName, kTopRowInset,
-                nameTop + kNameHeight, secondLineWidth(), kPresetHeight,
-                juce::Justification::topLeft, true);
+    g.drawText (shownPreset(), kTopRowInset, nameTop + kNameHeight, secondLineWidth(),
+                kPresetHeight, juce::Justification::topLeft, false);
 }
 
 int TrackCard::secondLineWidth() const

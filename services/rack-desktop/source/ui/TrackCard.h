@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <string>
 
 namespace quor::ui
 {
@@ -20,8 +21,8 @@ public:
     std::function<void()> onTap;
 
     int index = 0;
-    juce::String sourceName; // the names as shown: made safe by the perform view
-    juce::String presetName;
+    std::string sourceName; // the names as the set holds them: made safe and cut when drawn
+    std::string presetName;
     bool hasSource = false;
     bool sourceMissing = false; // the source's plug-in did not load: said in the preset's place
     bool selected = false;
@@ -45,6 +46,11 @@ public:
 
     static void drawKeyboardGlyph (juce::Graphics& g, juce::Rectangle<float> box);
     static void drawPadlock (juce::Graphics& g, juce::Rectangle<float> box);
+
+    // What the card shows on its name line and on its preset line (empty when it shows none):
+    // the names made safe and cut to the card.
+    juce::String shownName() const;
+    juce::String shownPreset() const;
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

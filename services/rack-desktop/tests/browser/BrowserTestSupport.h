@@ -145,6 +145,18 @@ inline void chooseItem (juce::ComboBox& box, const juce::String& text)
     FAIL() << "no item " << text;
 }
 
+// The first item whose shown text starts so: a long value is shown cut to the box.
+inline void chooseItemStartingWith (juce::ComboBox& box, const juce::String& start)
+{
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i).startsWith (start))
+        {
+            box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+            return;
+        }
+    FAIL() << "no item starting " << start;
+}
+
 inline std::vector<std::string> itemTexts (const juce::ComboBox& box)
 {
     std::vector<std::string> texts;

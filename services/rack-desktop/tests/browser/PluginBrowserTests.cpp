@@ -1,4 +1,5 @@
 #include "BrowserTestSupport.h"
+#include "OddNames.h"
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"
@@ -353,4 +354,27 @@ TEST_F (PluginBrowserTest, LayoutPlacesTheRowsOfThePage)
     const auto locked = PluginBrowser::layoutFor ({ 0, 0, 1100, 680 }, false);
     EXPECT_TRUE (locked.allKind.isEmpty());
     EXPECT_EQ (locked.list, layout.list);
+}
+
+// A plug-in index whose vendors and products hold ESC, BEL, a line break, U+202E and 300
+// characters: the vendor box offers them made safe and cut to the box, and choosing one still
+// finds its card by the vendor as the index holds it.
+TEST_F (PluginBrowserTest, OddVendorsAreOfferedEscapedAndStillFilter)
+{
+    std::vector<quor::library::PluginCard> cards;
+    for (const auto& odd : oddnames::all())
+        if (odd.name != oddnames::kNotUtf8)
+            cards.push_back (pluginCard (odd.name, odd.name, "instrument", 3));
+    auto browser = open (cards);
+    auto& vendors = childWithId<juce::ComboBox> (*browser, "vendor");
+    const auto font = vendors.getLookAndFeel().getComboBoxFont (vendors);
+    ASSERT_EQ (vendors.getNumItems(), (int) cards.size() + 1);
+    for (int item = 1; item < vendors.getNumItems(); ++item)
+    {
+        const auto text = vendors.getItemText (item);
+        EXPECT_FALSE (oddnames::holdsRawControl (text)) << text;
+        EXPECT_LE (font.getStringWidthFloat (text), (float) vendors.getWidth() - 40) << text;
+    }
+    chooseItemStartingWith (vendors, "Odd\\x1b[2J");
+    EXPECT_EQ (shownProducts (*browser), std::vector<std::string>{ oddnames::kControls });
 }

@@ -1,7 +1,9 @@
 #include "BrowserTestSupport.h"
+#include "OddNames.h"
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 #include "quor/ui/testing/Snapshot.h"
+#include "ui/browser/BrowserFilters.h"
 #include "ui/browser/PresetBrowserView.h"
 #include "ui/browser/PresetRow.h"
 
@@ -387,14 +389,13 @@ TEST_F (PresetBrowserTest, SecondAndThirdLinesJoinTheNonEmptyValues)
         BrowserCard card;
         card.category = c.category;
         card.character = c.character;
-        EXPECT_EQ (quor::ui::presetRowSecondLine (card).toStdString(), c.line);
+        EXPECT_EQ (quor::ui::presetRowSecondLine (card), c.line);
     }
     BrowserCard card;
     card.vendor = "Acme";
     card.pack = "Pack";
     card.author = "Ann";
-    EXPECT_EQ (quor::ui::presetRowThirdLine (card).toStdString(),
-               "Acme" + sep + "Pack" + sep + "Ann");
+    EXPECT_EQ (quor::ui::presetRowThirdLine (card), "Acme" + sep + "Pack" + sep + "Ann");
 }
 
 TEST_F (PresetBrowserTest, LayoutPlacesTheRowsOfThePage)
@@ -493,4 +494,71 @@ TEST_F (PresetBrowserTest, ATappedRowIsDrawnSelectedUntilTheNextFiltering)
     chooseItem (box (*view, "vendor"), "Zeta");
     EXPECT_EQ (view->getSelectedCard(), -1);
     EXPECT_FALSE (outlineAt (0));
+}
+
+// A library whose preset metadata (title, category, character, vendor, product, bank, author)
+// holds ESC, BEL, a line break, U+202E and 300 characters: the rows, the filter boxes and the
+// status line show it made safe and cut to their room, and choosing an odd vendor still finds
+// its card. (The index is JSON: it cannot hold bytes that are not UTF-8.)
+TEST_F (PresetBrowserTest, OddMetadataIsShownEscapedAndCutEverywhere)
+{
+    std::vector<BrowserCard> cards;
+    std::vector<std::string> odd;
+    for (const auto& name : oddnames::all())
+        if (name.name != oddnames::kNotUtf8)
+            odd.push_back (name.name);
+    for (const auto& name : odd)
+    {
+        auto card = presetCard (name, "instrument", name, name);
+        card.category = name;
+        card.character = name;
+        card.bank = name;
+        card.author = name;
+        cards.push_back (card);
+    }
+    cards.push_back (presetCard ("Plain", "instrument", "Acme", "Synth"));
+    auto view = open (cards);
+
+    for (size_t i = 0; i < odd.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& card = view->getAllCards()[i];
+        const auto lines = quor::ui::shownPresetRowLines (card, 1000, 84);
+        const auto columnWidth =
+            (float) quor::ui::presetRowLayout (1000, 84, false).textColumn.getWidth();
+        const juce::Font fonts[] = { juce::Font (16.0f, juce::Font::bold), juce::Font (12.5f),
+                                     juce::Font (11.5f) };
+        const std::string raws[] = { card.title, quor::ui::presetRowSecondLine (card),
+                                     quor::ui::presetRowThirdLine (card) };
+        for (int l = 0; l < 3; ++l)
+            oddnames::expectShownSafely (lines[(size_t) l], raws[l], {}, &fonts[l], columnWidth);
+    }
+
+    for (auto* id : { "category", "vendor", "product", "character" })
+    {
+        SCOPED_TRACE (id);
+        auto& combo = box (*view, id);
+        const auto font = combo.getLookAndFeel().getComboBoxFont (combo);
+        for (int item = 1; item < combo.getNumItems(); ++item)
+        {
+            const auto text = combo.getItemText (item);
+            EXPECT_FALSE (oddnames::holdsRawControl (text)) << text;
+            EXPECT_LE (font.getStringWidthFloat (text), (float) combo.getWidth() - 40) << text;
+        }
+    }
+
+    // The vendor box shows kControls escaped; choosing it filters by the name as the file has it.
+    chooseItemStartingWith (box (*view, "vendor"), "Odd\\x1b[2J");
+    ASSERT_EQ (view->getShown().size(), 1u);
+    EXPECT_EQ (view->getAllCards()[(size_t) view->getShown()[0]].vendor, oddnames::kControls);
+
+    // The details in the status line.
+    view->clearFilters();
+    for (int row = 0; row < (int) odd.size(); ++row)
+    {
+        SCOPED_TRACE (row);
+        tapRow (view->getList(), row, 20);
+        const auto& card = view->getAllCards()[(size_t) row];
+        oddnames::expectShownSafely (view->getStatusText(), quor::ui::presetDetails (card));
+    }
 }

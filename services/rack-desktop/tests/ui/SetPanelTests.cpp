@@ -1,4 +1,5 @@
 #include "../TestSupport.h"
+#include "OddNames.h"
 #include "ViewTestSupport.h"
 
 #include "hosting/SupportFolders.h"
@@ -8,6 +9,10 @@
 #include "ui/SetPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -20,7 +25,7 @@ juce::StringArray namesOf (const std::vector<SetPanel::SavedSet>& sets)
 {
     juce::StringArray names;
     for (const auto& set : sets)
-        names.add (set.name);
+        names.add (juce::String::fromUTF8 (set.name.c_str()));
     return names;
 }
 
@@ -246,5 +251,52 @@ TEST_F (SetPanelTest, TheActionUnderTheMouseIsHighlighted)
     EXPECT_EQ (panel.getHover(), -1);
     EXPECT_FALSE (
         containsColour (quor::ui::testing::render (panel), edge, theme::accentColour, 40));
+}
+} // namespace
+
+namespace
+{
+// Set folders named as a file may name them: ESC, BEL, a line break, U+202E, bytes that are not
+// UTF-8 and a long name (240 characters: a folder name holds at most 255 bytes). Each is listed
+// under its name without the extension, cut off its bytes (a name that is not UTF-8 kept ".qu"),
+// and shown made safe and cut to its row; the title cuts a long set name before the hint.
+TEST_F (SetPanelTest, OddSetFolderNamesAreListedWholeAndShownEscapedAndCut)
+{
+    ASSERT_TRUE (sets.createDirectory());
+    std::vector<std::string> names;
+    for (const auto& odd : oddnames::all())
+        names.push_back (odd.name.substr (0, 240));
+    for (const auto& name : names)
+    {
+        const auto path = sets.getFullPathName().toStdString() + "/" + name + ".quorrack";
+        ASSERT_EQ (::mkdir (path.c_str(), 0755), 0) << path;
+    }
+    panel.setState (juce::String::fromUTF8 (oddnames::longName().c_str()),
+                    SetPanel::savedSetsIn (sets));
+
+    std::vector<std::string> listed;
+    for (const auto& set : panel.getSavedSets())
+        listed.push_back (set.name);
+    auto expected = names;
+    std::sort (expected.begin(), expected.end());
+    std::sort (listed.begin(), listed.end());
+    EXPECT_EQ (listed, expected);
+
+    const auto rowWidth = panel.list().getVisibleRowWidth();
+    const auto font = theme::medium (14.0f);
+    for (int row = 0; row < panel.getNumRows(); ++row)
+    {
+        SCOPED_TRACE (row);
+        oddnames::expectShownSafely (panel.shownName (row, rowWidth),
+                                     panel.getSavedSets()[(size_t) row].name, {}, &font,
+                                     (float) rowWidth - 64 - 28);
+    }
+
+    const auto titleFont = theme::medium (18.0f);
+    const auto room = (float) panel.titleBounds().getWidth() -
+                      theme::plain (11.5f).getStringWidthFloat ("tap outside to cancel") - 16.0f;
+    oddnames::expectShownSafely (panel.shownTitle (titleFont, room), oddnames::longName(),
+                                 juce::String::fromUTF8 ("Set  ·  "), &titleFont, room);
+    EXPECT_TRUE (panel.shownTitle (titleFont, room).endsWith (juce::String::fromUTF8 ("…")));
 }
 } // namespace

@@ -2,6 +2,7 @@
 // ESC, BEL and a line break is shown escaped wherever the pages draw it, as the log and the
 // alerts show it, never as raw bytes (boxes, and a line break that splits the text).
 
+#include "OddNames.h"
 #include "PerformOwner.h"
 #include "ui/EditView.h"
 #include "ui/PerformRules.h"
@@ -16,6 +17,14 @@ namespace
 {
 const std::string kOdd = "Odd\x1b[2J\x07\nName";
 const juce::String kOddShown = "Odd\\x1b[2J\\x07\\nName";
+
+// Where the room is short of the whole name: made safe, and cut (if at all) before an escape.
+void expectShownSafely (const juce::String& shown, const std::string& name, const char* where)
+{
+    SCOPED_TRACE (where);
+    oddnames::expectShownSafely (shown, name);
+    EXPECT_TRUE (shown.startsWith ("Odd\\x1b")) << shown;
+}
 
 void expectEscaped (const juce::String& shown, const char* where)
 {
@@ -55,8 +64,8 @@ TEST_F (ShownNames, ThePerformPageShowsEveryNameEscaped)
     expectEscaped (view.getNoSourceLabel().getText(), "the source's not-loaded line");
     expectEscaped (view.getNoEffectLabel().getText(), "the effect's not-loaded line");
     expectEscaped (view.getFxLabel().getText(), "the FX label");
-    expectEscaped (view.getCard (0).sourceName, "the card's name");
-    expectEscaped (view.getStatusBar().getTitle(), "the set's name");
+    expectShownSafely (view.getCard (0).shownName(), kOdd, "the card's name");
+    expectEscaped (view.getStatusBar().shownTitle(), "the set's name");
     EXPECT_TRUE (view.getNoSourceLabel().getText().startsWith (kOddShown +
                                                                ": Odd.vst3 is not a VST3 plug-in"))
         << "the cause the set's alert gave: " << view.getNoSourceLabel().getText();
@@ -64,8 +73,8 @@ TEST_F (ShownNames, ThePerformPageShowsEveryNameEscaped)
     // The loaded track: its card's preset line and its effect row's label.
     owner.rig.rack.setSelectedTrack (1);
     owner.refresh();
-    expectEscaped (view.getCard (1).sourceName, "the loaded card's name");
-    expectEscaped (view.getCard (1).presetName, "the loaded card's preset");
+    expectShownSafely (view.getCard (1).shownName(), kOdd, "the loaded card's name");
+    expectShownSafely (view.getCard (1).shownPreset(), kOdd, "the loaded card's preset");
     expectEscaped (view.getFxLabel().getText(), "the FX label of a loaded effect");
     expectEscaped (view.getChain().getBlock (1)->getButtonText(), "a loaded effect's chip");
 }
@@ -78,8 +87,10 @@ TEST_F (ShownNames, ALiveInputsLabelIsEscaped)
     voice.identityPath.clear();
     voice.presetName = kOdd;
     owner.refresh();
+    // Longer than a chip's room: cut, before an escape.
     const auto chip = owner.view.getChain().getBlock (0)->getButtonText();
-    EXPECT_EQ (chip, kOddShown + " " + kOddShown);
+    EXPECT_TRUE (chip.startsWith (kOddShown + " Odd")) << chip;
+    expectShownSafely (chip, kOdd + " " + kOdd, "the chip");
 }
 
 // The edit page's note for a slot whose plug-in did not load names the slot escaped and gives

@@ -134,7 +134,7 @@ TEST (TrackCard, APressCallsOnTap)
 
 TEST (TrackCard, TheSourceNameTintsTheCardWithItsPlaceholderColour)
 {
-    const auto tintAt = [] (const juce::String& name)
+    const auto tintAt = [] (const char* name)
     {
         TrackCard card;
         card.setSize (kWidth, kHeight);

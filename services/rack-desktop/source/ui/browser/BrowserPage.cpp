@@ -78,15 +78,20 @@ void BrowserPage::chooseLibrary()
                          [this] (const juce::File& folder) { openLibrary (folder); });
 }
 
+void BrowserPage::showDetails (std::string text)
+{
+    statusLabel.setShownText (std::move (text));
+}
+
 void BrowserPage::setStatus (const juce::String& text)
 {
-    statusLabel.setText (text, juce::dontSendNotification);
+    statusLabel.setShownText (text.toStdString());
 }
 
 void BrowserPage::showFiltered (std::vector<int> nowShown, std::size_t total)
 {
     shown = std::move (nowShown);
-    statusLabel.setText ({}, juce::dontSendNotification);
+    statusLabel.setShownText ({});
     countLabel.setText (countText (shown.size(), total, wording.countNoun),
                         juce::dontSendNotification);
     showEmptyStateIfNeeded (total == 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quor/ui/EmptyState.h"
+#include "ui/ShownLabel.h"
 #include "ui/browser/BrowseTabs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 // What the two tabs of the browse page have in common: the back button, the tab switch and the
@@ -49,7 +51,7 @@ public:
     /** Clears the tab's filters, as far as the tab allows, and shows what then passes. */
     virtual void clearFilters() = 0;
 
-    /** Shows a load result in the status line. */
+    /** Shows a load result in the status line, cut to its width. */
     void setStatus (const juce::String& text);
 
     // What the page shows, for its owner and tests.
@@ -115,6 +117,10 @@ protected:
     static FrameRoom layoutFrame (juce::Rectangle<int> bounds, FrameSizes sizes,
                                   BrowserFrame& frame);
 
+    /** Shows a text from the library's files (a card's details) in the status line: made safe
+        and cut to its width. */
+    void showDetails (std::string text);
+
     /** Places the shared parts; the empty state covers the list. */
     void placeFrame (const BrowserFrame& frame);
 
@@ -132,7 +138,7 @@ private:
     juce::TextButton backButton;
     juce::TextButton openLibraryButton;
     juce::Label countLabel;
-    juce::Label statusLabel;
+    ShownLabel statusLabel;
     EmptyState emptyState;
     std::unique_ptr<juce::FileChooser> chooser;
 

@@ -1,5 +1,6 @@
 #include "ui/browser/PluginBrowser.h"
 
+#include "kavra/rack/host/ShownText.h"
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 #include "ui/browser/LibraryAccess.h"
@@ -27,25 +28,24 @@ void paintWrapperBadge (juce::Graphics& g, juce::Rectangle<int> imageArea)
     g.drawText ("WRAPPER", badge, juce::Justification::centred, false);
 }
 
-void paintLine (juce::Graphics& g, juce::Rectangle<int>& area, int height, const juce::String& text,
+// One line of a card: a text from the index, made safe and cut to the line.
+void paintLine (juce::Graphics& g, juce::Rectangle<int>& area, int height, const std::string& text,
                 juce::Font font, juce::Colour colour)
 {
     const auto line = area.removeFromTop (juce::jmin (height, area.getHeight()));
     g.setColour (colour);
     g.setFont (font);
-    g.drawText (text, line, juce::Justification::topLeft, true);
+    g.drawText (kavra::rack::host::shownText (text, font, (float) line.getWidth()), line,
+                juce::Justification::topLeft, false);
 }
 
 void paintCardText (juce::Graphics& g, juce::Rectangle<int> area,
                     const quor::library::PluginCard& card)
 {
-    paintLine (g, area, 20, fromUtf8 (card.product), juce::Font (15.0f, juce::Font::bold),
+    paintLine (g, area, 20, card.product, juce::Font (15.0f, juce::Font::bold),
                theme::browserTextColour);
-    paintLine (g, area, 16, fromUtf8 (card.vendor), juce::Font (12.0f), theme::browserDetailColour);
-    paintLine (g, area, 15,
-               juce::String (card.presetCount) +
-                   juce::String (juce::CharPointer_UTF8 (" presets \xc2\xb7 ")) +
-                   fromUtf8 (card.type),
+    paintLine (g, area, 16, card.vendor, juce::Font (12.0f), theme::browserDetailColour);
+    paintLine (g, area, 15, std::to_string (card.presetCount) + " presets \xc2\xb7 " + card.type,
                juce::Font (11.5f), theme::textDimColour);
 }
 } // namespace
@@ -87,8 +87,7 @@ void PluginBrowser::wire()
     vendorBox.setTextWhenNothingSelected ("All vendors");
     vendorBox.onChange = [this]
     {
-        filters.vendor =
-            vendorBox.getSelectedId() > 1 ? vendorBox.getText().toStdString() : std::string();
+        filters.vendor = vendorBox.chosenValue();
         applyFilters();
     };
 
@@ -162,11 +161,8 @@ void PluginBrowser::clearFilters()
 
 void PluginBrowser::rebuildFilters()
 {
-    vendorBox.clear (juce::dontSendNotification);
-    vendorBox.addItem ("All vendors", 1);
-    int id = 2;
-    for (const auto& vendor : collectVendors (allCards))
-        vendorBox.addItem (fromUtf8 (vendor), id++);
+    const auto vendors = collectVendors (allCards);
+    vendorBox.setValues ("All vendors", { vendors.begin(), vendors.end() });
     filters.vendor.clear();
 }
 
@@ -217,7 +213,9 @@ void PluginBrowser::drawCard (juce::Graphics& g, juce::Rectangle<int> cell,
     cardpaint::paintCardFrame (g, cell, selected, imageArea, textArea);
     cardpaint::paintImageOrPlaceholder (
         g, imageArea, cardpaint::loadCardImage (libraryRoot, fromUtf8 (card.imageRef)),
-        fromUtf8 (card.product), fromUtf8 (card.pluginId));
+        kavra::rack::host::shownText (card.product, cardpaint::placeholderLabelFont(),
+                                      (float) imageArea.getWidth()),
+        fromUtf8 (card.pluginId));
     if (isWrapperPlugin (card.product))
         paintWrapperBadge (g, imageArea);
     paintCardText (g, textArea, card);

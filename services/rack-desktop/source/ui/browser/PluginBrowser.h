@@ -3,6 +3,7 @@
 #include "quor/library/PluginIndex.h"
 #include "ui/browser/BrowserFilters.h"
 #include "ui/browser/BrowserPage.h"
+#include "ui/browser/NameBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -92,7 +93,7 @@ private:
     juce::TextButton instrumentKindButton;
     juce::TextButton fxKindButton;
     juce::TextButton showWrappersButton;
-    juce::ComboBox vendorBox;
+    NameBox vendorBox;
     int columns = 4;
     int rowHeight = 200;
 

@@ -17,13 +17,9 @@ const juce::Colour statusColour = theme::textColour;
 const char* const noneTexts[4] = { "All categories", "All vendors", "All products",
                                    "All character" };
 
-void refill (juce::ComboBox& box, const std::set<std::string>& values, const char* noneText)
+void refill (NameBox& box, const std::set<std::string>& values, const char* noneText)
 {
-    box.clear (juce::dontSendNotification);
-    box.addItem (noneText, 1);
-    int id = 2;
-    for (const auto& value : values)
-        box.addItem (fromUtf8 (value), id++);
+    box.setValues (noneText, { values.begin(), values.end() });
 }
 } // namespace
 
@@ -99,8 +95,7 @@ void PresetBrowserView::rebuildFilters()
 
 void PresetBrowserView::filterBoxChanged (int box)
 {
-    const auto& combo = boxes[box];
-    auto value = combo.getSelectedId() > 1 ? combo.getText().toStdString() : std::string();
+    auto value = boxes[box].chosenValue();
     std::string* const targets[4] = { &filters.category, &filters.vendor, &filters.product,
                                       &filters.character };
     *targets[box] = std::move (value);
@@ -144,7 +139,7 @@ void PresetBrowserView::listBoxItemClicked (int row, const juce::MouseEvent& eve
     const auto card = allCards[static_cast<std::size_t> (index)];
     if (!isLoadZoneTap (event.x, lastRowWidth))
     {
-        setStatus (fromUtf8 (presetDetails (card)));
+        showDetails (presetDetails (card));
         return;
     }
     if (onLoad)

@@ -3,6 +3,7 @@
 #include "quor/library/BrowseIndex.h"
 #include "ui/browser/BrowserFilters.h"
 #include "ui/browser/BrowserPage.h"
+#include "ui/browser/NameBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -89,7 +90,7 @@ private:
     int lastRowWidth = 0;
     PresetFilters filters;
 
-    juce::ComboBox boxes[4]; // category, vendor, product, character
+    NameBox boxes[4]; // category, vendor, product, character
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserView)
 };

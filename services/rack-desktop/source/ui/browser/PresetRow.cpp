@@ -1,5 +1,6 @@
 #include "ui/browser/PresetRow.h"
 
+#include "kavra/rack/host/ShownText.h"
 #include "quor/ui/CardPaint.h"
 #include "quor/ui/Theme.h"
 #include "ui/browser/BrowserFilters.h"
@@ -42,13 +43,26 @@ void paintLoadPill (juce::Graphics& g, juce::Rectangle<int> pill)
     g.drawText ("LOAD", pill, juce::Justification::centred, false);
 }
 
-void paintLine (juce::Graphics& g, juce::Rectangle<int>& column, int height,
-                const juce::String& text, juce::Font font, juce::Colour colour)
+struct LineStyle
 {
-    const auto line = column.removeFromTop (juce::jmin (height, column.getHeight()));
-    g.setColour (colour);
-    g.setFont (font);
-    g.drawText (text, line, juce::Justification::topLeft, true);
+    int height;
+    juce::Font font;
+    juce::Colour colour;
+};
+
+const std::array<LineStyle, 3>& lineStyles()
+{
+    static const std::array<LineStyle, 3> styles{
+        LineStyle{ 23, juce::Font (16.0f, juce::Font::bold), theme::textColour },
+        LineStyle{ 17, juce::Font (12.5f), theme::textMutedColour },
+        LineStyle{ 16, juce::Font (11.5f), theme::textDimColour },
+    };
+    return styles;
+}
+
+std::array<std::string, 3> rawLines (const quor::library::BrowserCard& card)
+{
+    return { card.title, presetRowSecondLine (card), presetRowThirdLine (card) };
 }
 
 void paintText (juce::Graphics& g, const PresetRowLayout& layout,
@@ -62,11 +76,16 @@ void paintText (juce::Graphics& g, const PresetRowLayout& layout,
                     juce::Justification::centredTop, false);
     }
     auto column = layout.textColumn;
-    paintLine (g, column, 23, fromUtf8 (card.title), juce::Font (16.0f, juce::Font::bold),
-               theme::textColour);
-    paintLine (g, column, 17, presetRowSecondLine (card), juce::Font (12.5f),
-               theme::textMutedColour);
-    paintLine (g, column, 16, presetRowThirdLine (card), juce::Font (11.5f), theme::textDimColour);
+    const auto lines = rawLines (card);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const auto& style = lineStyles()[i];
+        const auto line = column.removeFromTop (juce::jmin (style.height, column.getHeight()));
+        g.setColour (style.colour);
+        g.setFont (style.font);
+        g.drawText (kavra::rack::host::shownText (lines[i], style.font, (float) line.getWidth()),
+                    line, juce::Justification::topLeft, false);
+    }
 }
 } // namespace
 
@@ -88,21 +107,32 @@ PresetRowLayout presetRowLayout (int w, int h, bool favorite)
     return layout;
 }
 
-juce::String presetRowSecondLine (const quor::library::BrowserCard& card)
+std::string presetRowSecondLine (const quor::library::BrowserCard& card)
 {
-    auto line = fromUtf8 (card.category);
+    auto line = card.category;
     if (!card.character.empty())
-        line << (card.category.empty() ? "" : "    ") << fromUtf8 (card.character);
+        line += (card.category.empty() ? "" : "    ") + card.character;
     return line;
 }
 
-juce::String presetRowThirdLine (const quor::library::BrowserCard& card)
+std::string presetRowThirdLine (const quor::library::BrowserCard& card)
 {
-    juce::StringArray parts;
+    std::string line;
     for (const auto* value : { &card.vendor, &card.product, &card.bank, &card.pack, &card.author })
         if (!value->empty())
-            parts.add (fromUtf8 (*value));
-    return parts.joinIntoString (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+            line += (line.empty() ? "" : " \xc2\xb7 ") + *value;
+    return line;
+}
+
+std::array<juce::String, 3> shownPresetRowLines (const quor::library::BrowserCard& card, int w,
+                                                 int h)
+{
+    const auto width = (float) presetRowLayout (w, h, card.favorite).textColumn.getWidth();
+    const auto lines = rawLines (card);
+    std::array<juce::String, 3> shown;
+    for (size_t i = 0; i < lines.size(); ++i)
+        shown[i] = kavra::rack::host::shownText (lines[i], lineStyles()[i].font, width);
+    return shown;
 }
 
 void paintPresetRow (juce::Graphics& g, int w, int h, const quor::library::BrowserCard& card,

@@ -94,6 +94,11 @@ void paintCardFrame (juce::Graphics& g, juce::Rectangle<int> cell, bool selected
     }
 }
 
+juce::Font placeholderLabelFont()
+{
+    return juce::Font (placeholderLabelHeight, juce::Font::bold);
+}
+
 void paintImageOrPlaceholder (juce::Graphics& g, juce::Rectangle<int> area,
                               const juce::Image& image, const juce::String& label,
                               const juce::String& key)
@@ -107,7 +112,7 @@ void paintImageOrPlaceholder (juce::Graphics& g, juce::Rectangle<int> area,
     g.setColour (placeholderColour (key));
     g.fillRect (area);
     g.setColour (juce::Colours::white.withAlpha (0.9f));
-    g.setFont (juce::Font (placeholderLabelHeight, juce::Font::bold));
+    g.setFont (placeholderLabelFont());
     g.drawText (label.isEmpty() ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) : label,
                 area, juce::Justification::centred, true);
 }

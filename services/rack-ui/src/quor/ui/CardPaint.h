@@ -42,7 +42,10 @@ void paintCardFrame (juce::Graphics& g, juce::Rectangle<int> cell, bool selected
                      juce::Rectangle<int>& imageArea, juce::Rectangle<int>& textArea);
 
 /** A valid image drawn centred within the area with its aspect ratio kept; otherwise the area
-    filled with placeholderColour (key) and the label ("—" when empty) centred on it. */
+    filled with placeholderColour (key) and the label ("—" when empty) centred on it, in
+    placeholderLabelFont(). A label from a file comes made safe and cut to the area's width. */
+juce::Font placeholderLabelFont();
+
 void paintImageOrPlaceholder (juce::Graphics& g, juce::Rectangle<int> area,
                               const juce::Image& image, const juce::String& label,
                               const juce::String& key);
