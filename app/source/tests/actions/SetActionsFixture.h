@@ -6,6 +6,7 @@
 #include "ActionsFixture.h"
 #include "FilePath.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -126,6 +127,14 @@ class SetActions : public ActionsTest
 {
 protected:
     juce::File sets() { return home.getChildFile ("sets"); }
+
+    // For a test that needs audio blocks to reach a plug-in: whether they can here. On a machine
+    // without a sound card or a JACK server the engine runs silent and the test skips, unless the
+    // test script promised a server (KAVRA_EXPECT_JACK).
+    bool audioBlocksRun() const
+    {
+        return model->engine.isAudioRunning() || std::getenv ("KAVRA_EXPECT_JACK") != nullptr;
+    }
 
     bool logged (const testplugins::LogCapture& log, const juce::String& start)
     {
