@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KavraApplication.h"
+#include "XEventQueueWake.h"
 
 namespace kavra::rack::ui
 {
@@ -36,6 +37,8 @@ public:
 
 private:
     kavra::studio::SeqTrackAux* trackAux = nullptr;
+    // A close request that came while Kavra was busy starting is acted on all the same.
+    XEventQueueWake queueWake{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

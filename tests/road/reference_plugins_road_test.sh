@@ -198,7 +198,9 @@ test_note_then_panic()
 panic_failed=()
 panic_note()
 {
-    record_outputs "$work/panic-$1.wav" 6 "$jack_log" "$log" test_note_then_panic "$1" && return
+    # The note sounds half a second before its Panic, and the release after it.
+    test_note_ms=500 record_outputs "$work/panic-$1.wav" 6 "$jack_log" "$log" \
+        test_note_then_panic "$1" && return
     problem "Panic $1: $recording_failure"
     panic_failed[$1]=1
 }

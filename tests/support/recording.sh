@@ -5,11 +5,13 @@
 # Whose lateness the server's log shows (jackd2, dummy driver). A cycle that goes well logs
 # nothing; one that does not logs, in this order:
 #   "JackEngine::XRun: client = <name> was not finished, state = <state>"
-#       on the first cycle of a stall, once for each client that had not finished the cycle
-#       before (Triggered: woken, not yet run; Running: still in its process callback). Kavra's
-#       client is $kavra_jack_client, the recorder's "jackrec". The recorder runs after Kavra: a
-#       Kavra late of its own is named with the recorder beside it ("JUCEJack ... Running",
-#       "jackrec ... Triggered").
+#       once for each client that had not finished the cycle before (Triggered: woken, not yet
+#       run; Running: still in its process callback), on the first cycle of a stall and again
+#       each time the server gives up waiting and starts the graph afresh: a client stopped for
+#       2.6 s is named every cycle at 1024 frames, every half second at 256. Kavra's client is
+#       $kavra_jack_client, the recorder's "jackrec". The recorder runs after Kavra: a Kavra late
+#       of its own is named with the recorder beside it ("JUCEJack ... Running", "jackrec ...
+#       Triggered"). ("... client <name> finished after current callback" says the same.)
 #   "JackAudioDriver::ProcessGraphAsyncMaster: Process error"
 #       the cycle began before the one before it had finished (a stall): once for each cycle
 #       of the stall, the later ones without names.
@@ -17,24 +19,26 @@
 #       the driver itself had fallen behind its clock when its cycle ended, n usec after the
 #       cycle began. (A driver that slept too long says a few usec however long it slept: that
 #       the log cannot show.)
-# missed_ms counts every cycle once and gives it to one party: a stall's cycle as a period or the
-# driver's n usec in it, whichever is longer, another cycle as the driver's n usec:
-#   Kavra's:          a stall that named Kavra's client, whoever else it named
-#   the recorder's:   a stall that named only other clients (in a recording, the recorder)
+# missed_ms reads each line by the table $missed_ms_rules (what a line says of its cycle), counts
+# every cycle once and gives it to one party: a stall's cycle as a period or the driver's n usec
+# in it, whichever is longer, another cycle as the driver's n usec:
+#   Kavra's:          a stall's cycle that named Kavra's client, whoever else it named
+#   the recorder's:   a stall's cycle that named only other clients (in a recording, the recorder)
 #   the server's:     a stall that named no client (the driver came to it late), and the driver's
 #                     lateness in a cycle that was no stall
-# A stall's later cycles are its first one's. Kavra's lateness is never evidence from outside
-# Kavra: it spoils no recording, and a silent one with Kavra late fails, naming Kavra.
+# A stall's cycles without names are those of the cycle named before them. Kavra's lateness is
+# never evidence from outside Kavra: it spoils no recording, and a silent one with Kavra late
+# fails, naming Kavra.
 #
 # What can spoil a recording from outside Kavra, and how each shows:
-#   - late cycles: the server's and the recorder's, more than $starved_ms ms of them together.
-#     Less cannot silence a 2 s note. A server without realtime scheduling ("JACK server
-#     starting in non-realtime mode" in its log) leaves every client's thread to the scheduler:
-#     at 64 frames such a recorder, late in many cycles, wrote zeros for a whole note while
-#     Kavra's outputs carried it at -8 dBFS. There a silent recording with the recorder late in
-#     any cycle, or the server for more than $starved_ms ms, cannot be judged: no retake can
-#     tell, so that is said at once. (start_jack_dummy runs the server with realtime scheduling
-#     where the machine allows it.)
+#   - late cycles: the server's and the recorder's together. A recording that holds sound is
+#     made again when they come to more than $starved_ms ms: its level and pitch windows may
+#     have lost sound. A silent one only when they cover most of the test note (more than half
+#     of $test_note_ms ms): less cannot silence the whole note, so a silent take with less fails,
+#     naming Kavra, on any server. A server without realtime scheduling ("JACK server starting
+#     in non-realtime mode" in its log) leaves the recorder late in many short stalls; that
+#     alone excuses nothing, though a take that cannot be judged says so. (start_jack_dummy runs
+#     the server with realtime scheduling where the machine allows it.)
 #   - the recorder connected late: jack_rec captures from the moment it has connected its ports,
 #     so a recorder slow to start (a loaded machine can take seconds to start a process and open
 #     a client) records from after the note. The press therefore waits until the server lists
@@ -53,14 +57,14 @@
 #       connected, from half a second into the recording. A recording spoilt from outside is
 #       made again, up to $record_attempts times, $record_pause s apart; each retake is said on
 #       stderr, with why. A recording that holds sound but was spoilt every time stands, said on
-#       stderr: the caller's measures judge it. Sets $recording_failure, naming the recording
-#       and why, and returns
+#       stderr: the caller's measures judge it. A caller whose note sounds shorter than the test
+#       note's 2 s (a Panic cuts it) says how long in $test_note_ms. Sets $recording_failure,
+#       naming the recording and why, and returns
 #         1 when the recording that stands is silent: at once when nothing outside Kavra
 #           explains it, else (the press lost, the recorder late to connect) after the last
 #           retake;
-#         2 when it cannot be judged: silent on a server without realtime scheduling with late
-#           cycles outside Kavra (at once), or silent with more than $starved_ms ms of them in
-#           every recording.
+#         2 when it cannot be judged: silent, with the server and the recorder late for most of
+#           the note, in every recording.
 #   missed_ms <jack log> <period ms> [<first line>]
 #       the milliseconds of sound the server's log reports missed, from its first line or the
 #       one given: "<the server's> <the recorder's> <Kavra's>", as above.
@@ -76,55 +80,90 @@ record_pause=2 # seconds between recordings: what a lost one played has ended
 # A quarter of a second: a busy machine's server misses 100 to 200 ms of a 4 s recording at 128
 # frames, which shifts no level window far; the pitch measures take the median of windows.
 starved_ms=250
+# How long the rail's test note sounds: lateness outside Kavra excuses a silent recording only
+# where it covers most of this.
+test_note_ms=2000
 # Far longer than a recorder takes to connect on a loaded machine; a shorter one spoils nothing.
 recorder_connect_seconds=10
 test_note_line="Quor Rack: test note"
 recording_failure=""
 
+# What each line of the server's log says of the cycle it belongs to, first match first: a line
+# naming a late client (KAVRA stands for Kavra's client), a stall's cycle, the driver's lateness
+# in usec. The order of the kinds is the order jackd writes them in one cycle, so a line of an
+# earlier kind, another stall or another lateness begins the next cycle, as does a client named
+# twice.
+missed_ms_rules='
+named kavra     ^JackEngine::XRun: client (= )?KAVRA (was not finished|finished after)
+named recorder  ^JackEngine::XRun: client (= )?.* (was not finished|finished after)
+stalled         ^JackAudioDriver::ProcessGraphAsyncMaster: Process error
+behind          ^JackTimedDriver::Process XRun = [0-9]+ usec'
+
 missed_ms()
 {
     [ -f "$1" ] || { echo 0 0 0; return; }
-    awk -v period="$2" -v first="${3:-1}" -v kavra="$kavra_jack_client" '
-        function end_cycle(ms)
-        {
-            if (!stall && !behind) return
-            ms = behind / 1000 > period ? behind / 1000 : period
-            if (!stall) {
-                server += behind / 1000
-            } else {
-                if (named_kavra || named_other) {
-                    late_kavra = named_kavra
-                    late_other = named_other
-                } else if (!stalled_before) {
-                    late_kavra = late_other = 0
-                }
-                if (late_kavra) kavra += ms
-                else if (late_other) other += ms
-                else server += ms
+    awk -v period="$2" -v first="${3:-1}" -v client="$kavra_jack_client" \
+        -v rules="$missed_ms_rules" '
+        BEGIN {
+            order["named"] = 1; order["stalled"] = 2; order["behind"] = 3
+            count = 0
+            lines = split(rules, line, "\n")
+            for (i = 1; i <= lines; i++) {
+                if (line[i] == "") continue
+                count++
+                kind[count] = substr(line[i], 1, 16)
+                pattern[count] = substr(line[i], 17)
+                gsub(/ +$/, "", kind[count])
+                gsub(/KAVRA/, client, pattern[count])
             }
-            stalled_before = stall
-            stall = behind = named_kavra = named_other = 0
+            late["server"] = late["recorder"] = late["kavra"] = 0
         }
         NR < first { next }
-        /JackEngine::XRun: client = .* was not finished/ {
-            if (stall || behind) end_cycle()
-            name = $0
-            sub(/.*client = /, "", name)
-            sub(/ was not finished.*/, "", name)
-            if (name == kavra) named_kavra = 1
-            else named_other = 1
-        }
-        /ProcessGraphAsyncMaster: Process error/ {
-            if (stall || behind) end_cycle()
-            stall = 1
-        }
-        /JackTimedDriver::Process XRun = [0-9]+ usec/ {
-            if (behind) end_cycle()
-            behind = $(NF - 1)
+        {
+            for (i = 1; i <= count && $0 !~ pattern[i]; i++) {}
+            if (i <= count) read_line(kind[i])
         }
         END {
             end_cycle()
-            printf "%d %d %d\n", server, other, kavra
+            printf "%d %d %d\n", late["server"], late["recorder"], late["kavra"]
+        }
+        function read_line(says,    what, name)
+        {
+            split(says, what, " ")
+            name = $0
+            sub(/.*client (= )?/, "", name)
+            sub(/ (was not finished|finished after).*/, "", name)
+            if (begins_next_cycle(what[1], name)) end_cycle()
+            last_order = order[what[1]]
+            if (what[1] == "named") {
+                named[name] = 1
+                if (owner != "kavra") owner = what[2]
+            } else if (what[1] == "stalled") {
+                stalled = 1
+            } else {
+                behind_ms = $(NF - 1) / 1000
+            }
+        }
+        function begins_next_cycle(kind, name)
+        {
+            if (kind == "named") return order[kind] < last_order || name in named
+            return order[kind] <= last_order
+        }
+        # Books the cycle read so far to its party; a stall without names is the one before it.
+        function end_cycle()
+        {
+            if (last_order == 0) return
+            if (owner == "" && !stalled) {
+                late["server"] += behind_ms
+                stall_owner = ""
+            } else {
+                if (owner == "") owner = stall_owner == "" ? "server" : stall_owner
+                late[owner] += behind_ms > period ? behind_ms : period
+                stall_owner = owner
+            }
+            delete named
+            owner = ""
+            stalled = behind_ms = last_order = 0
         }' "$1"
 }
 
@@ -178,12 +217,6 @@ record_outputs()
     period=$(period_ms)
     for attempt in $(seq 1 "$record_attempts"); do
         record_once "$wav" "$seconds" "$jack_log" "$kavra_log" "$period" "$@"
-        if starved_silence "$jack_log"; then
-            recording_failure="$name cannot be judged: it holds no sound though Kavra played the \
-test note, and the server runs without realtime scheduling, $(late_cycles); a recorder starved so \
-writes zeros while Kavra's outputs carry the note (recording $attempt)"
-            return 2
-        fi
         if [ -z "$spoilt" ]; then
             [ "$silent" = yes ] || return 0
             recording_failure="$name holds no sound, though Kavra played the test note (its log \
@@ -201,28 +234,33 @@ client was late for $late_kavra ms of it"
     if [ "$silent" = yes ]; then
         recording_failure="$name: $spoilt, in each of $record_attempts recordings"
         [ "$late_outside" = yes ] || return 1
-        recording_failure="$name cannot be judged: $spoilt, in each of $record_attempts recordings"
+        recording_failure="$name cannot be judged: it holds no sound, and $spoilt, in each of \
+$record_attempts recordings"
         return 2
     fi
     echo "$name: $spoilt, in each of $record_attempts recordings; the last one stands" >&2
 }
 
-# What the server's log says was late outside Kavra in the last recording, for a reader.
+# late_cycles <jack log>: what the server's log says was late outside Kavra in the last
+# recording, for a reader, with Kavra's own lateness beside it.
 late_cycles()
 {
     local said=""
     [ "$late_server" -gt 0 ] && said="the server missed $late_server ms of it"
     [ "$late_recorder" -gt 0 ] &&
         said="${said:+$said and }the recorder was late for $late_recorder ms of it"
-    echo "${said:-nothing outside Kavra was late}"
+    said=${said:-nothing outside Kavra was late}
+    [ "$late_kavra" -gt 0 ] && said="$said (Kavra's own JACK client for $late_kavra ms)"
+    server_realtime "$1" || said="$said, on a server without realtime scheduling"
+    echo "$said"
 }
 
-# starved_silence <jack log>: the last recording is silent, though Kavra played the note, on a
-# server without realtime scheduling that left the recorder late or missed cycles itself.
-starved_silence()
+# The most lateness outside Kavra that leaves the last recording judged: a take that holds sound
+# may have lost a level window to more than $starved_ms ms; a silent one only to more than half
+# of its note.
+excusable_ms()
 {
-    [ "$silent/$note_played" = yes/yes ] && ! server_realtime "$1" &&
-        { [ "$late_recorder" -gt 0 ] || [ "$late_server" -gt "$starved_ms" ]; }
+    if [ "$silent" = yes ]; then echo $((test_note_ms / 2)); else echo "$starved_ms"; fi
 }
 
 # record_once <wav> <seconds> <jack log> <Kavra's log> <period ms> <command...>: one recording.
@@ -261,9 +299,9 @@ record_once()
     [ "$(test_notes "$kavra_log")" = "$notes" ] || note_played=yes
     if grep -q "overrun" "$wav.out"; then
         spoilt="the recorder lost frames"
-    elif [ $((late_server + late_recorder)) -gt "$starved_ms" ]; then
+    elif [ $((late_server + late_recorder)) -gt "$(excusable_ms)" ]; then
         late_outside=yes
-        spoilt=$(late_cycles)
+        spoilt=$(late_cycles "$jack_log")
     elif [ "$silent/$note_played" = yes/no ]; then
         spoilt="it holds no sound, and the test note never reached Kavra"
     fi

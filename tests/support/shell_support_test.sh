@@ -84,6 +84,19 @@ trap 'rm -rf "$scratch"' EXIT
 rec_late="JackEngine::XRun: client = jackrec was not finished, state = Running\n"
 kavra_late="JackEngine::XRun: client = JUCEJack was not finished, state = Triggered\n"
 stalled="JackAudioDriver::ProcessGraphAsyncMaster: Process error\n"
+# Kavra's client stopped 2.6 s in its process callback with the recorder after it, as jackd 1.9.21
+# logged it: at 1024 frames (21.3 ms) both are named every cycle, twice in one cycle now and then;
+# at 256 frames (5.3 ms) every 96 cycles, when the server starts the graph afresh, and the
+# driver's small lateness comes between.
+rec_after="JackEngine::XRun: client = jackrec was not finished, state = Triggered\n"
+both_named="${kavra_late}${rec_after}"
+kavra_stopped="JackEngine::XRun: client = JUCEJack was not finished, state = Running\n${rec_after}"
+# repeat <times> <lines>
+repeat() { for ((i = 0; i < $1; i++)); do printf "%s" "$2"; done; }
+kavra_stopped_1024="${kavra_stopped}${stalled}$(repeat 120 "${both_named}${stalled}")"
+kavra_stopped_1024+="${both_named}${both_named}${stalled}"
+kavra_stopped_256="${kavra_stopped}$(repeat 96 "$stalled")$(repeat 2 "${both_named}$(repeat 96 "$stalled")")"
+kavra_stopped_256+="JackTimedDriver::Process XRun = 115 usec\n$(repeat 2 "${both_named}$(repeat 96 "$stalled")")"
 while IFS='|' read -r name lines period ms; do
     printf "%b" "$lines" >"$scratch/jack.log"
     check "missed ms: $name" "$(missed_ms "$scratch/jack.log" "$period")" "$ms"
@@ -96,6 +109,9 @@ one cycle with both clients named and the driver late: once, Kavra's|${rec_late}
 one cycle listed as a stall and as the driver's lateness: once|${stalled}JackTimedDriver::Process XRun = 30000 usec\n|21.3|30 0 0
 a stall's later cycles are its first one's|${rec_late}${stalled}${stalled}${stalled}|2.7|0 8 0
 a stall no client was named for is the server's|JackTimedDriver::Process XRun = 12 usec\n${stalled}${stalled}${kavra_late}${stalled}|10|20 0 10
+Kavra stopped 2.6 s at 1024 frames, named every cycle: Kavra's|${kavra_stopped_1024}|21.333|0 0 2623
+Kavra stopped 2.6 s at 256 frames, named every half second: Kavra's|${kavra_stopped_256}|5.333|0 0 2559
+a recorder late after Kavra's stall is the recorder's|${kavra_stopped}${stalled}${rec_late}${stalled}|10|0 10 10
 LINES
 check "missed ms: no log" "$(missed_ms "$scratch/none.log" 2.7)" "0 0 0"
 printf "%b" "${stalled}${rec_late}${stalled}" >"$scratch/jack.log"
@@ -119,13 +135,19 @@ fi
 # A take names what the recording holds, then what happened:
 #   tone, silence     what the recorder writes; the press reached Kavra (its log says so)
 #   -lost             the press never reached Kavra: no line in its log
+#   -starved          the server's log says its driver fell 1500 ms behind meanwhile: most of the
+#                     2 s note
 #   -stalled          the server's log says its driver fell 260 ms behind meanwhile
-#   -hiccup           the server's log says its driver fell 100 ms behind meanwhile: too little
-#                     to silence a 2 s note
+#   -hiccup           the server's log says its driver fell 100 ms behind meanwhile
 #   -kavralate        the server's log says Kavra's client was late for 20 cycles (426 ms)
+#   -kavrastopped     the server's log says Kavra's client was stopped for 2.6 s, named in every
+#                     cycle (2623 ms)
+#   -recstarved       the server's log says the recorder was late for 60 cycles (1279 ms)
 #   -reclate          the server's log says the recorder was late for 20 cycles (426 ms)
 #   -reconce          the server's log says the recorder was late for one cycle (21 ms)
 #   -nonrt            the server runs without realtime scheduling
+#   -busy             the server's log shows a busy machine without realtime scheduling: the
+#                     driver a few ms behind now and then, the recorder late in two cycles
 #   unconnected       the recorder could not connect its ports, and no press was made
 mkdir "$scratch/bin"
 cat >"$scratch/bin/jack_rec" <<'REC'
@@ -174,11 +196,17 @@ press_test()
     in_take lost || echo "$test_note_line" >>"$scratch/kavra.log"
     {
         in_take nonrt && echo "JACK server starting in non-realtime mode"
+        in_take starved && echo "JackTimedDriver::Process XRun = 1500000 usec"
         in_take stalled && echo "JackTimedDriver::Process XRun = 260000 usec"
         in_take hiccup && echo "JackTimedDriver::Process XRun = 100000 usec"
         in_take kavralate && stall_of 20 "$kavra_late"
+        in_take kavrastopped && printf "%b" "$kavra_stopped_1024"
+        in_take recstarved && stall_of 60 "$rec_late"
         in_take reclate && stall_of 20 "$rec_late"
         in_take reconce && stall_of 1 "$rec_late"
+        in_take busy && printf "%b" "JackTimedDriver::Process XRun = 2526 usec\n${rec_after}\
+${stalled}JackTimedDriver::Process XRun = 10334 usec\n${rec_late}${stalled}\
+JackTimedDriver::Process XRun = 4621 usec\n"
     } >>"$scratch/jack.log"
     return 0
 }
@@ -205,17 +233,23 @@ silent by Kavra: fails at once|silence tone|1|1|1|silence|note.wav holds no soun
 silent by Kavra after a lost press|silence-lost silence|2|2|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note (recording 2)
 the press never reached Kavra|silence-lost tone|2|2|0|tone|note.wav: it holds no sound, and the test note never reached Kavra; recording again
 silent by Kavra though the server hiccuped|silence-hiccup tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 100 ms of it: Kavra lost the note (recording 1)
-silent by a stalled server|silence-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
+silent by Kavra though the server missed a quarter second|silence-stalled tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 260 ms of it: Kavra lost the note (recording 1)
+silent by a server stalled for most of the note|silence-starved tone|2|2|0|tone|note.wav: the server missed 1500 ms of it; recording again
 the recorder never connected|unconnected tone|2|1|0|tone|note.wav: the recorder ended before it connected (cannot connect input port jackrec:input1 to JUCEJack:out_1); recording again
 260 ms missed, then sound|tone-stalled tone|2|2|0|tone|note.wav: the server missed 260 ms of it; recording again
 starved every time|tone-stalled tone-stalled tone-stalled tone-stalled|4|4|0|tone|note.wav: the server missed 260 ms of it, in each of 4 recordings; the last one stands
 the press lost every time|silence-lost silence-lost silence-lost silence-lost|4|4|1|silence|note.wav: it holds no sound, and the test note never reached Kavra, in each of 4 recordings
 silent with Kavra late: fails at once, naming Kavra|silence-kavralate tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note, and Kavra's own JACK client was late for 426 ms of it (recording 1)
+silent with Kavra stopped 2.6 s, named every cycle: fails at once, naming Kavra|silence-kavrastopped tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note, and Kavra's own JACK client was late for 2623 ms of it (recording 1)
 sound with Kavra late|tone-kavralate|1|1|0|tone|
-silent with the recorder late|silence-reclate tone|2|2|0|tone|note.wav: the recorder was late for 426 ms of it; recording again
-silent with the recorder late every time: cannot be judged|silence-reclate silence-reclate silence-reclate silence-reclate|4|4|2|silence|note.wav cannot be judged: the recorder was late for 426 ms of it, in each of 4 recordings
-without realtime, silent with the recorder late once: cannot be judged at once|silence-reconce-nonrt tone|1|1|2|silence|note.wav cannot be judged: it holds no sound though Kavra played the test note, and the server runs without realtime scheduling, the recorder was late for 21 ms of it; a recorder starved so writes zeros while Kavra's outputs carry the note (recording 1)
+silent by Kavra though the recorder was late for 426 ms|silence-reclate tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 426 ms of it: Kavra lost the note (recording 1)
+silent with the recorder late for most of the note|silence-recstarved tone|2|2|0|tone|note.wav: the recorder was late for 1279 ms of it; recording again
+silent with the recorder late for most of the note every time: cannot be judged|silence-recstarved silence-recstarved silence-recstarved silence-recstarved|4|4|2|silence|note.wav cannot be judged: it holds no sound, and the recorder was late for 1279 ms of it, in each of 4 recordings
+without realtime, silent with the recorder late once: fails, naming Kavra|silence-reconce-nonrt tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 21 ms of it: Kavra lost the note (recording 1)
+without realtime, the recorder late once while Kavra stopped 2.6 s: fails, naming Kavra|silence-reconce-kavrastopped-nonrt tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 21 ms of it: Kavra lost the note, and Kavra's own JACK client was late for 2623 ms of it (recording 1)
+without realtime, a muted track on a busy machine: fails, naming Kavra|silence-busy-nonrt tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 44 ms of it: Kavra lost the note (recording 1)
 without realtime, silent with only Kavra late: fails, naming Kavra|silence-kavralate-nonrt tone|1|1|1|silence|note.wav holds no sound, though Kavra played the test note (its log says so), the recorder had connected before it and the server and the recorder were late for only 0 ms of it: Kavra lost the note, and Kavra's own JACK client was late for 426 ms of it (recording 1)
+without realtime, silent with the recorder late for most of the note every time: cannot be judged|silence-recstarved-nonrt silence-recstarved-nonrt silence-recstarved-nonrt silence-recstarved-nonrt|4|4|2|silence|note.wav cannot be judged: it holds no sound, and the recorder was late for 1279 ms of it, on a server without realtime scheduling, in each of 4 recordings
 without realtime, sound with the recorder late once|tone-reconce-nonrt|1|1|0|tone|
 LINES
 

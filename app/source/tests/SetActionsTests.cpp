@@ -57,6 +57,17 @@ protected:
 
     juce::File sets() const { return home.getChildFile ("Music/Kavra Rack/Sets"); }
 
+    // The log less the audio device's line: on a machine without a sound card or a JACK server
+    // the engine says that it runs silent, which tells nothing of the set.
+    juce::String setLog() const
+    {
+        juce::StringArray lines = logger.lines();
+        lines.strings.removeIf (
+            [] (const juce::String& line)
+            { return line.startsWith ("Quor Rack: audio device init failed: "); });
+        return lines.joinIntoString ("\n");
+    }
+
     testsupport::LogCapture logger;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainComponent> main;
@@ -83,7 +94,7 @@ TEST_F (SetActionsTest, SavingNamesTheFolderWithOneExtensionAndTheSetAfterIt)
         EXPECT_EQ (main->currentSet(), folder);
         EXPECT_EQ (model->project.project.name, c.name);
     }
-    EXPECT_TRUE (logger.lines().isEmpty()) << logger.text();
+    EXPECT_EQ (setLog(), "");
 }
 
 TEST_F (SetActionsTest, ASavedSetComesBackWithItsPlugInsSnapshotsAndTheFoldersName)
@@ -108,7 +119,7 @@ TEST_F (SetActionsTest, ASavedSetComesBackWithItsPlugInsSnapshotsAndTheFoldersNa
     const auto renamed = sets().getChildFile ("Renamed.quorrack");
     ASSERT_TRUE (folder.moveFileTo (renamed));
     main->loadSetFrom (renamed);
-    EXPECT_FALSE (logger.text().contains ("failed")) << logger.text();
+    EXPECT_FALSE (setLog().contains ("failed")) << setLog();
     EXPECT_EQ (model->project.project.name, "Renamed");
     EXPECT_EQ (main->currentSet(), renamed);
     EXPECT_TRUE (rack().track (3).muted);

@@ -15,9 +15,8 @@
 #
 # Needs jackd2 (jackd, jack_rec, jack_lsp, jack_bufsize), xdotool and python3; exit 77
 # (skipped) without jackd, and when a note cannot be judged (record_outputs: a silent recording
-# that the server's log cannot tell Kavra's fault from the recorder's, as on a server without
-# realtime scheduling at 64 frames): the other notes are still measured, and each one not judged
-# is said, with why. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
+# in each of whose retakes the server and the recorder were late for most of the note): the other
+# notes are still measured, and each one not judged is said, with why. By hand: RATES="48000" PERIODS="1024" limit the settings, and KEEP=<dir>
 # keeps every recording there. MUTED=1 mutes track 1 in every set: Kavra plays the test note into
 # a muted track and its outputs stay silent, so the test must fail at the first note, naming
 # Kavra, without recording again (app_silent_note_test.sh runs it so).

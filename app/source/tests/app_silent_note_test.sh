@@ -8,13 +8,15 @@
 #
 #   app_silent_note_test.sh <the device-rate test's arguments...>
 #
-# Exit 77 (skipped) when the device-rate test skips (no jackd, or the note cannot be judged).
+# Exit 77 (skipped) only without jackd. A guard that skips guards nothing: a run that ends in
+# any other way, a note that "cannot be judged" on a busy machine or a server without realtime
+# scheduling included, fails it.
 set -u
+command -v jackd >/dev/null || { echo "no jackd: skipped"; exit 77; }
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 MUTED=1 RATES=48000 PERIODS=1024 bash "$(dirname "$0")/app_device_rates_test.sh" "$@" >"$out" 2>&1
 status=$?
-[ "$status" = 77 ] && { cat "$out"; exit 77; }
 grep "recording again" "$out"
 expected="FAIL: 48000 Hz / 1024, DPF synth: note.wav holds no sound, though Kavra played the test note"
 outside="never reached Kavra|the server missed|the recorder"

@@ -243,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P (
 // file set aside, however its plug-in's state moved. Turning a knob then lets the file go.
 TEST_F (SetActions, APlayingPlugInWhoseStateMovesKeepsItsHeldFileUntilTouched)
 {
+    if (!audioBlocksRun())
+        GTEST_SKIP() << "no audio device here: the plug-in would hear no audio block";
     // Chosen by the musician, so that the set loads it again.
     select (0, kVoice);
     main->pluginLoader().loadChosenFile ("instrument", testplugins::noteQueue(), {});

@@ -71,6 +71,8 @@ TEST_F (SetActions, SavedSetLoadsBackWithItsPluginsAndValues)
 // on the perform row and the edit page, and a saved set brings them back.
 TEST_F (SetActions, TheDpfSynthShowsItsOwnParametersAndASetKeepsThem)
 {
+    if (!audioBlocksRun())
+        GTEST_SKIP() << "no audio device here: the plug-in would hear no audio block";
     const auto level = "p" + std::to_string (testplugins::kDpfSynthLevelIndex);
     const auto shown = [this]
     {

@@ -6,6 +6,7 @@
 #include "ActionsFixture.h"
 #include "FilePath.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -152,6 +153,14 @@ protected:
         main->saveSetTo (saved);
         EXPECT_EQ (main->currentSet(), saved) << main->setProblem();
         return saved;
+    }
+
+    // For a test that needs audio blocks to reach a plug-in: whether they can here. On a machine
+    // without a sound card or a JACK server the engine runs silent and the test skips, unless the
+    // test script promised a server (KAVRA_EXPECT_JACK).
+    bool audioBlocksRun() const
+    {
+        return model->engine.isAudioRunning() || std::getenv ("KAVRA_EXPECT_JACK") != nullptr;
     }
 
     bool logged (const testplugins::LogCapture& log, const juce::String& start)
