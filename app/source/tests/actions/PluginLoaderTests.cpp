@@ -2,6 +2,7 @@
 // plug-ins on the real model, their status lines, and the rack edits they ask for.
 
 #include "ActionsFixture.h"
+#include "ChooserDialog.h"
 #include "kavra/rack/host/LogSafe.h"
 #include "quor/project/ProjectFile.h"
 
@@ -402,16 +403,6 @@ namespace
 {
 using namespace actionstest;
 
-// The open file chooser's dialog (JUCE's own, on a machine without a desktop's chooser).
-juce::Component* chooserDialog (const juce::String& title)
-{
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i))
-            if (window->getName() == title && window->isCurrentlyModal())
-                return window;
-    return nullptr;
-}
-
 // With Option held the preset's plug-in is located by hand, even when the card names one;
 // cancelling the chooser says so and loads nothing.
 TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
@@ -424,7 +415,8 @@ TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
     ASSERT_TRUE (quor::testing::waitWhilePumping (
         "the plug-in chooser to show",
         [&] {
-            return (dialog = chooserDialog ("Locate plugin for Kavra KavraTestSynth")) != nullptr;
+            return (dialog = openChooserDialog ("Locate plugin for Kavra KavraTestSynth")) !=
+                   nullptr;
         }));
     dialog->exitModalState (0);
     ASSERT_TRUE (quor::testing::waitWhilePumping (
@@ -433,35 +425,13 @@ TEST_F (LoaderTest, OptionLoadAsksForThePluginAndACancelSaysSo)
     EXPECT_FALSE (model->host.hasPlugin (0, kVoice));
 }
 
-// Answers the open file chooser (JUCE's own dialog) that locates `product` (the file's own
-// name when empty) with `file`, as its Open button would.
-bool answerChooser (const juce::File& file, const juce::String& product = {})
+// Answers the file chooser that locates `product` (the file's own name when empty) with `file`.
+testing::AssertionResult answerLocateChooser (const juce::File& file,
+                                              const juce::String& product = {})
 {
-    juce::FileChooserDialogBox* box = nullptr;
-    if (!testsupport::pumpMessagesUntil (
-            [&]
-            {
-                box = dynamic_cast<juce::FileChooserDialogBox*> (chooserDialog (
-                    "Locate plugin for Kavra " +
-                    (product.isNotEmpty() ? product : file.getFileNameWithoutExtension())));
-                return box != nullptr;
-            },
-            10000))
-        return false;
-    juce::FileBrowserComponent* browser = nullptr;
-    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-            if (browser == nullptr &&
-                (browser = dynamic_cast<juce::FileBrowserComponent*> (child)) == nullptr)
-                find (*child);
-    };
-    find (*box);
-    if (browser == nullptr)
-        return false;
-    browser->setFileName (file.getFullPathName());
-    box->exitModalState (1);
-    return true;
+    return answerChooser (
+        file, "Locate plugin for Kavra " +
+                  (product.isNotEmpty() ? product : file.getFileNameWithoutExtension()));
 }
 
 enum class Road
@@ -561,12 +531,12 @@ protected:
                 return shownPresetStatus;
             case Road::locatedCard:
                 loader->doLoadPluginCard (pluginCard(), alt);
-                EXPECT_TRUE (answerChooser (file())) << "no chooser to answer";
+                EXPECT_TRUE (answerLocateChooser (file()));
                 pumpMessagesUntil ([this] { return shownPluginStatus.startsWith ("Couldn't"); });
                 return shownPluginStatus;
             case Road::locatedPreset:
                 loader->doLoadPreset (presetCard(), {}, alt);
-                EXPECT_TRUE (answerChooser (file())) << "no chooser to answer";
+                EXPECT_TRUE (answerLocateChooser (file()));
                 pumpMessagesUntil ([this] { return shownPresetStatus.startsWith ("Couldn't"); });
                 return shownPresetStatus;
         }
@@ -726,12 +696,12 @@ TEST_F (LoadOutcomes, StatusFollowsEachOutcome)
         const auto card = cardFor (vst3().getChildFile ("KavraTestGain.vst3"));
         ASSERT_TRUE (testsupport::writeRaw (vst3().getChildFile ("Broken.vst3"), "not a plug-in"));
         loader->doLoadPluginCard (card, alt);
-        ASSERT_TRUE (answerChooser (vst3().getChildFile ("Broken.vst3"), "KavraTestGain"));
+        ASSERT_TRUE (answerLocateChooser (vst3().getChildFile ("Broken.vst3"), "KavraTestGain"));
         pumpMessagesUntil ([this] { return shownPluginStatus.startsWith ("Couldn't"); });
         EXPECT_TRUE (shownPluginStatus.startsWith ("Couldn't load KavraTestGain: "))
             << shownPluginStatus;
         loader->doLoadPluginCard (card, alt);
-        ASSERT_TRUE (answerChooser (vst3().getChildFile ("KavraTestGain.vst3")));
+        ASSERT_TRUE (answerLocateChooser (vst3().getChildFile ("KavraTestGain.vst3")));
         ASSERT_TRUE (pumpMessagesUntil ([this] { return model->host.hasPlugin (0, kVoice); }));
         EXPECT_EQ (shownPluginStatus, "") << "the earlier failure is gone";
     }

@@ -1,12 +1,16 @@
 // The plug-in and set choosers answered through a real dialog on the test display, driven by
 // real X input (xdotool): JUCE's own dialog, and zenity's when it is on the PATH (JUCE uses the
 // desktop's dialog whenever zenity or kdialog is installed, so each run tests the one it gets).
+// The tests of what follows a choice (the load, the path cache, the menu of a bundle's plug-ins)
+// answer JUCE's dialog in-process instead (ChooserDialog.h), with no typing for a loaded machine
+// to lose.
 //
 // A plug-in is a ".vst3" folder: every plug-in chooser must accept that folder and the ".so"
 // inside it, load the plug-in, and (for the locate roads) write the plug-in path cache. A set is
 // a ".quorrack" folder: "Load set" must accept it and the "project.json" inside it.
 
 #include "../actions/ActionsFixture.h"
+#include "../actions/ChooserDialog.h"
 #include "ChooserAnswers.h"
 #include "hosting/PluginPathCache.h"
 #include "quor/asset/AssetSlug.h"
@@ -20,7 +24,6 @@
 namespace
 {
 using namespace actionstest;
-using quor::testing::waitFor;
 using quor::testing::waitWhilePumping;
 using testsupport::pumpMessagesUntil;
 
@@ -81,85 +84,183 @@ testing::AssertionResult xdotool (const juce::StringArray& args)
     return testing::AssertionSuccess();
 }
 
+// xdotool's arguments that move the pointer to `to`. ("--sync" waits until the pointer has left
+// where it is: some 15 s when it is there already.)
+juce::StringArray moveTo (juce::Point<int> to)
+{
+    juce::StringArray move{ "mousemove", juce::String (to.x), juce::String (to.y) };
+    if (juce::Desktop::getMousePosition() != to)
+        move.insert (1, "--sync");
+    return move;
+}
+
 testing::AssertionResult clickOn (const juce::Component& c)
 {
-    const auto centre = c.getScreenBounds().getCentre();
-    return xdotool (
-        { "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+    auto click = moveTo (c.getScreenBounds().getCentre());
+    click.addArray ({ "click", "1" });
+    return xdotool (click);
 }
 
-// Clicks the component until it holds the keyboard focus. On a loaded machine a click sent soon
-// after a dialog shows now and then gives it no focus (the click or the focus change is lost
-// while the window is still coming up), and no wait brings it: another click, after a few
-// seconds of waiting for the focus, does.
-testing::AssertionResult clickUntilFocused (juce::Component& c, const std::string& what)
+// True once the display shows the component's window (mapped and viewable): a click sent before
+// then lands on whatever lies below it.
+bool isViewable (juce::Component& c)
 {
-    int clicks = 0;
-    std::string lastClick;
-    auto focused = waitFor (
-        what + " to take the keyboard focus",
-        [&]
-        {
-            if (clicks++ > 0)
-                std::cerr << "no focus after click " << clicks - 1 << " on " << what
-                          << ": clicking again\n";
-            if (auto clicked = clickOn (c); !clicked)
-            {
-                lastClick = clicked.message();
-                return false;
-            }
-            return static_cast<bool> (waitWhilePumping (
-                {}, [&c] { return c.hasKeyboardFocus (false); }, std::chrono::seconds (5)));
-        });
-    if (!focused)
-        focused << " (" << clicks << " clicks" << (lastClick.empty() ? "" : "; the last: ")
-                << lastClick << ")";
-    return focused;
+    auto* peer = c.getPeer();
+    juce::ChildProcess xwininfo;
+    if (peer == nullptr ||
+        !xwininfo.start ({ "xwininfo", "-id",
+                           "0x" + juce::String::toHexString (
+                                      (juce::pointer_sized_int) peer->getNativeHandle()) }))
+        return false;
+    return xwininfo.readAllProcessOutput().contains ("Map State: IsViewable");
 }
 
-juce::FileChooserDialogBox* openDialog()
+// JUCE's dialog as a musician uses it, by real X input: click the name box, type, press Return,
+// and (in an open dialog) press Open. On a loaded machine any of these can fail to take: a click
+// that reaches the display before the dialog's window is mapped gives no focus, a click that
+// Xlib holds unread waits for the next event (the pump hands it over: dispatchHeldEvents), keys
+// sent before the focus arrives or after it has gone go to no text box, and a Return or a click
+// on Open that comes before the typed text is in the box answers with something else. So each step
+// waits until the dialog's components show that it took, read in-process, before the next one
+// acts; when one does not take within a step's span the whole entry starts again, within the
+// loaded machine's limit. Once the dialog has closed, the entry is over: what it answered is
+// for the test to judge.
+class JuceDialogEntry
 {
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (
-                juce::TopLevelWindow::getTopLevelWindow (i));
-            box != nullptr && box->isShowing())
-            return box;
-    return nullptr;
-}
-
-template <typename Wanted>
-Wanted* findChild (juce::Component& root, const std::function<bool (Wanted&)>& matches)
-{
-    for (auto* child : root.getChildren())
+public:
+    // Finds the showing dialog's name box and the button that answers ("Open", "Save" or
+    // "Choose"), and waits until the display shows its window.
+    testing::AssertionResult find()
     {
-        if (auto* wanted = dynamic_cast<Wanted*> (child); wanted != nullptr && matches (*wanted))
-            return wanted;
-        if (auto* found = findChild<Wanted> (*child, matches))
-            return found;
+        juce::FileChooserDialogBox* found = nullptr;
+        if (auto shown = waitWhilePumping ("a file chooser to show", [&found]
+                                           { return (found = openChooserDialog()) != nullptr; });
+            !shown)
+            return shown;
+        box = found;
+        browser = findChild<juce::FileBrowserComponent> (*found, [] (juce::FileBrowserComponent&)
+                                                         { return true; });
+        nameBox =
+            findChild<juce::TextEditor> (*found,
+                                         [] (juce::TextEditor& e) {
+                                             return dynamic_cast<juce::FileBrowserComponent*> (
+                                                        e.getParentComponent()) != nullptr;
+                                         });
+        const auto verb = browser != nullptr ? browser->getActionVerb() : juce::String();
+        open = findChild<juce::TextButton> (*found, [&verb] (juce::TextButton& b)
+                                            { return b.getButtonText() == verb; });
+        if (browser == nullptr || nameBox == nullptr || open == nullptr)
+            return testing::AssertionFailure()
+                   << "the file chooser lacks its name box or its answer button";
+        return waitWhilePumping ("the file chooser's window to show on the display",
+                                 [found] { return isViewable (*found); });
     }
-    return nullptr;
-}
 
-// JUCE's dialog as a musician uses it: click the name box, type the path, press Enter (which
-// opens a folder or picks a file), then press the dialog's Open button.
+    juce::FileBrowserComponent& fileBrowser() const { return *browser; }
+    juce::TextEditor& nameField() const { return *nameBox; }
+
+    // Types `text` into the name box and presses Return until returned() shows the dialog took
+    // it (or it closed); then, when pressOpen, presses the answer button until the dialog closes.
+    testing::AssertionResult enter (const juce::String& text, const std::function<bool()>& returned,
+                                    bool pressOpen)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + quor::testing::loadedMachineWait;
+        for (int attempt = 1;; ++attempt)
+        {
+            auto entered = enterOnce (text, returned, pressOpen);
+            if (entered)
+                return entered;
+            if (std::chrono::steady_clock::now() > deadline)
+                return entered << " (the last of " << attempt << " entries)";
+            std::cerr << "entry " << attempt
+                      << " into the file chooser did not take: " << entered.message()
+                      << "; entering it again\n";
+        }
+    }
+
+private:
+    // How long one step may take to show before the entry starts again.
+    static constexpr std::chrono::seconds kStepSpan{ 10 };
+
+    bool closed() const { return box == nullptr || !box->isCurrentlyModal(); }
+
+    // Does `act`, then waits until the dialog shows `took` (or has closed).
+    testing::AssertionResult step (const std::string& what,
+                                   const std::function<testing::AssertionResult()>& act,
+                                   const std::function<bool()>& took)
+    {
+        if (closed())
+            return testing::AssertionSuccess();
+        if (auto acted = act(); !acted)
+            return acted;
+        return waitWhilePumping (
+            what, [&] { return closed() || took(); }, kStepSpan);
+    }
+
+    juce::String shownText() const
+    {
+        return nameBox != nullptr ? nameBox->getText() : juce::String();
+    }
+
+    testing::AssertionResult enterOnce (const juce::String& text,
+                                        const std::function<bool()>& returned, bool pressOpen)
+    {
+        testing::AssertionResult entered = step (
+            "the name box to take the keyboard focus", [this] { return clickOn (*nameBox); },
+            [this] { return nameBox->hasKeyboardFocus (false); });
+        if (entered && shownText().isNotEmpty())
+            entered = step (
+                "the name box to be emptied",
+                [] {
+                    return xdotool ({ "key", "ctrl+a", "BackSpace" });
+                },
+                [this] { return shownText().isEmpty(); });
+        if (entered)
+            entered = step (
+                "the name box to read \"" + text.toStdString() + "\"",
+                [&text] {
+                    return xdotool ({ "type", "--delay", "2", text });
+                },
+                [this, &text] { return shownText() == text; });
+        if (entered)
+            entered = step (
+                "the dialog to take Return",
+                [] {
+                    return xdotool ({ "key", "Return" });
+                },
+                [&] { return returned() && (!pressOpen || open->isEnabled()); });
+        if (entered && pressOpen)
+            entered = step (
+                "the dialog to close", [this] { return clickOn (*open); },
+                [this] { return closed(); });
+        if (!entered && !closed())
+            entered << " (the name box reads \"" << shownText() << "\")";
+        return closed() ? testing::AssertionSuccess() : entered;
+    }
+
+    juce::Component::SafePointer<juce::FileChooserDialogBox> box;
+    juce::Component::SafePointer<juce::FileBrowserComponent> browser;
+    juce::Component::SafePointer<juce::TextEditor> nameBox;
+    juce::Component::SafePointer<juce::TextButton> open;
+};
+
+// Answers the open dialog with `path`: Return opens a folder (the browser shows it, the name
+// box empties) or picks a file (the browser shows its folder, the name box its name), and Open
+// answers with it.
 void answerJuceDialog (const juce::String& path)
 {
-    juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (waitWhilePumping ("a file chooser to show",
-                                   [&box] { return (box = openDialog()) != nullptr; }));
-    pumpMessagesUntil ([] { return false; }, 300);
-    auto* nameBox = findChild<juce::TextEditor> (
-        *box, [] (juce::TextEditor& e)
-        { return dynamic_cast<juce::FileBrowserComponent*> (e.getParentComponent()) != nullptr; });
-    auto* open = findChild<juce::TextButton> (*box, [] (juce::TextButton& b)
-                                              { return b.getButtonText() == "Open"; });
-    ASSERT_NE (nameBox, nullptr);
-    ASSERT_NE (open, nullptr);
-    ASSERT_TRUE (clickUntilFocused (*nameBox, "the name box"));
-    ASSERT_TRUE (xdotool ({ "type", "--delay", "2", path }));
-    ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    pumpMessagesUntil ([] { return false; }, 200);
-    ASSERT_TRUE (clickOn (*open));
+    JuceDialogEntry dialog;
+    ASSERT_TRUE (dialog.find());
+    const juce::File chosen (path);
+    const auto returned = [&dialog, chosen]
+    {
+        const auto& root = dialog.fileBrowser().getRoot();
+        const auto name = dialog.nameField().getText();
+        return chosen.isDirectory()
+                   ? root == chosen && name.isEmpty()
+                   : root == chosen.getParentDirectory() && name == chosen.getFileName();
+    };
+    ASSERT_TRUE (dialog.enter (path, returned, true));
 }
 
 // zenity's (GTK's) dialog: focus it, open the location entry, type the path, press Enter.
@@ -344,23 +445,14 @@ TEST_F (SaveAsChooser, OpensBesideTheCurrentSetAndSavesThere)
     const auto inside = evening.findChildFiles (juce::File::findFilesAndDirectories, true, "*");
 
     main->doSaveAs();
-    juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (waitWhilePumping ("a file chooser to show",
-                                   [&box] { return (box = openDialog()) != nullptr; }));
-    auto* browser = findChild<juce::FileBrowserComponent> (*box, [] (juce::FileBrowserComponent&)
-                                                           { return true; });
-    ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (browser->getRoot(), sets);
-    auto* nameBox = findChild<juce::TextEditor> (
-        *box, [] (juce::TextEditor& e)
-        { return dynamic_cast<juce::FileBrowserComponent*> (e.getParentComponent()) != nullptr; });
-    ASSERT_NE (nameBox, nullptr);
-    EXPECT_EQ (nameBox->getText(), "Evening");
+    JuceDialogEntry dialog;
+    ASSERT_TRUE (dialog.find());
+    EXPECT_EQ (dialog.fileBrowser().getRoot(), sets);
+    EXPECT_EQ (dialog.nameField().getText(), "Evening");
 
-    ASSERT_TRUE (clickUntilFocused (*nameBox, "the name box"));
-    ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "BackSpace" }));
-    ASSERT_TRUE (xdotool ({ "type", "--delay", "2", "Morning" }));
-    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    // Return on a name saves at once: the dialog closes.
+    ASSERT_TRUE (dialog.enter (
+        "Morning", [] { return false; }, false));
     EXPECT_TRUE (waitWhilePumping (
         "the set to be saved as Morning",
         [&] { return main->currentSet() == sets.getChildFile ("Morning.quorrack"); }));
@@ -426,7 +518,7 @@ TEST_F (ActionsTest, APluginFileChosenOutsideTheVst3FoldersLoadsAgainWithItsSet)
         home.getChildFile ("Downloads").getChildFile (testplugins::synth().getFileName());
     ASSERT_TRUE (testplugins::synth().copyDirectoryTo (bundle));
     main->pluginLoader().doLoadPluginFile();
-    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (bundle.getFullPathName()));
+    ASSERT_TRUE (answerChooser (bundle));
     ASSERT_TRUE (waitWhilePumping ("the chosen plug-in to load",
                                    [this] { return model->host.hasPlugin (0, kVoice); }));
     EXPECT_EQ (PluginPathCache().resolve ("kavra-tests__kavratestsynth"),
@@ -452,7 +544,7 @@ TEST_F (ActionsTest, LoadFileAfterAddFxAddsAnEffectAndKeepsTheInstrument)
     const auto voice = model->host.slotInstance (0, kVoice);
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
-    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (testplugins::gain().getFullPathName()));
+    ASSERT_TRUE (answerChooser (testplugins::gain()));
     ASSERT_TRUE (waitWhilePumping ("the chosen effect to load",
                                    [this] { return model->host.hasPlugin (0, fx (0)); }));
     ASSERT_EQ (track (0).fx.size(), 1u);
@@ -472,7 +564,7 @@ TEST_F (ActionsTest, LoadFileAfterAddFxWithAFileThatIsNoPlugInAddsNothingAndSays
     ASSERT_TRUE (testsupport::writeRaw (notAPlugin, "not a plug-in"));
     main->performPage().onAddFx();
     main->pluginPage().onLoadFile();
-    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (notAPlugin.getFullPathName()));
+    ASSERT_TRUE (answerChooser (notAPlugin));
     ASSERT_TRUE (waitWhilePumping ("the plug-in browser's status line", [this]
                                    { return main->pluginPage().getStatusText().isNotEmpty(); }));
     EXPECT_EQ (main->pluginPage().getStatusText(),
@@ -504,10 +596,7 @@ juce::Component* menuItem (const juce::String& text)
 // A press held as a hand holds it: a popup menu follows the button's state as it polls it.
 testing::AssertionResult pressOn (const juce::Component& c)
 {
-    const auto centre = c.getScreenBounds().getCentre();
-    if (auto moved =
-            xdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y) });
-        !moved)
+    if (auto moved = xdotool (moveTo (c.getScreenBounds().getCentre())); !moved)
         return moved;
     pumpMessagesUntil ([] { return false; }, 300);
     if (auto down = xdotool ({ "mousedown", "1" }); !down)
@@ -546,7 +635,7 @@ TEST_F (ActionsTest, AFileOfSeveralPlugInsAsksWhichOneAndRemembersIt)
     if (usesNativeDialog())
         GTEST_SKIP() << "zenity or kdialog is installed: JUCE's dialog is not used";
     main->pluginLoader().doLoadPluginFile();
-    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (reference.getFullPathName()));
+    ASSERT_TRUE (answerChooser (reference));
 
     ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show",
                                    [] { return menuItem ("mda EPiano") != nullptr; }));
@@ -587,7 +676,7 @@ TEST_F (ActionsTest, ADismissedMenuOfPlugInsCancelsTheLocatedPreset)
                                        juce::ModifierKeys (juce::ModifierKeys::altModifier));
     EXPECT_EQ (main->presetPage().getStatusText(),
                juce::String::fromUTF8 ("Locating mda EPiano\xe2\x80\xa6"));
-    ASSERT_NO_FATAL_FAILURE (answerJuceDialog (reference.getFullPathName()));
+    ASSERT_TRUE (answerChooser (reference));
     ASSERT_TRUE (waitWhilePumping ("a menu of the bundle's plug-ins to show",
                                    [] { return menuItem ("mda EPiano") != nullptr; }));
 

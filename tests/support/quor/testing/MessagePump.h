@@ -8,6 +8,9 @@
 #include "quor/testing/Waiting.h"
 
 #include <juce_events/juce_events.h>
+#if JUCE_LINUX
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -19,11 +22,28 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace quor::testing
 {
-// Runs the next posted message, or sleeps a millisecond when none is waiting.
+// Hands the windows the display's events that Xlib holds already. JUCE reads the X connection
+// when its socket turns readable; but a round trip made outside that read (a repaint's sync, a
+// focus or pointer query) takes whatever events came meanwhile into Xlib's own queue, where
+// they wait for the next byte from the server. In a live session one follows soon (the pointer
+// moves); a test that sends a click and then waits gets none, and the click waits for ever.
+// Every event source's callback is called: each reads only what it holds.
+inline void dispatchHeldEvents()
+{
+#if JUCE_LINUX
+    for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+#endif
+}
+
+// Runs the next posted message; when none is waiting, hands over the display's held events and
+// sleeps a millisecond.
 inline void pumpOneMessage()
 {
-    if (!juce::dispatchNextMessageOnSystemQueue (true))
-        juce::Thread::sleep (1);
+    if (juce::dispatchNextMessageOnSystemQueue (true))
+        return;
+    dispatchHeldEvents();
+    juce::Thread::sleep (1);
 }
 
 // Runs posted messages until holds() returns true: a wait for a window, the focus or a process
