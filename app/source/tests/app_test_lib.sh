@@ -176,10 +176,17 @@ app_shot()
     import -window "$app_window" "$1" 2>/dev/null
 }
 
-# The red channel (0..255) of one pixel of a screenshot.
-app_red_at()
+# The red channel (0..255) of pixels of a screenshot, given as x y pairs: one value a pixel, in
+# the order given, read by a single process (each one started costs seconds on a loaded machine).
+app_reds_at()
 {
-    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*(\([0-9]*\),.*/\1/p' | tail -n 1
+    local file=$1 format=""
+    shift
+    while [ $# -ge 2 ]; do
+        format+="%[fx:round(255*p{$1,$2}.r)] "
+        shift 2
+    done
+    convert "$file" -format "$format" info:
 }
 
 # A signature of a rectangle of a screenshot: equal only for identical pixels.
