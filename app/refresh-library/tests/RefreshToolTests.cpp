@@ -6,6 +6,7 @@
 #include "quor/asset/ContentHash.h"
 #include "quor/core/LogText.h"
 #include "quor/import/testing/NksFixture.h"
+#include "quor/import/testing/PrintableLines.h"
 #include "quor/registry/PluginRegistry.h"
 #include "quor/testing/TemporaryFolder.h"
 
@@ -49,23 +50,6 @@ std::set<std::string> namesIn (const fs::path& folder)
     for (const auto& entry : fs::directory_iterator (folder))
         names.insert (entry.path().filename().string());
     return names;
-}
-
-// Text a terminal shows as it stands: valid UTF-8 with no control character but the line feeds
-// that end its lines, no C1 control and no direction override, embedding or isolate.
-void expectPrintableLines (const std::string& text)
-{
-    EXPECT_TRUE (quor::core::isUtf8 (text)) << text;
-    for (const char c : text)
-    {
-        const auto byte = static_cast<unsigned char> (c);
-        EXPECT_FALSE ((byte < 0x20 && c != '\n') || byte == 0x7f) << "raw byte " << int (byte);
-    }
-    for (const char* control :
-         { "\xc2\x85", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaa", "\xe2\x80\xab",
-           "\xe2\x80\xac", "\xe2\x80\xad", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7",
-           "\xe2\x81\xa8", "\xe2\x81\xa9" })
-        EXPECT_EQ (text.find (control), std::string::npos) << "a raw control in " << text;
 }
 
 std::string joined (const std::vector<std::string>& lines)

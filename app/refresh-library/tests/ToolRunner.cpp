@@ -1,11 +1,12 @@
 #include "ToolRunner.h"
 
+#include "quor/import/testing/PrintableLines.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,21 +14,14 @@ extern char** environ;
 
 namespace refreshtest
 {
+using quor::import::testing::linesOf;
+
 namespace
 {
 std::string contentOf (const std::filesystem::path& file)
 {
     std::ifstream in (file, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), {} };
-}
-
-std::vector<std::string> linesOf (const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in (text);
-    for (std::string line; std::getline (in, line);)
-        lines.push_back (line);
-    return lines;
 }
 } // namespace
 

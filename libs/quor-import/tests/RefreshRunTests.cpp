@@ -1,6 +1,7 @@
 #include "quor/core/LogText.h"
 #include "quor/import/RefreshRun.h"
 #include "quor/import/testing/NksFixture.h"
+#include "quor/import/testing/PrintableLines.h"
 #include "quor/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -131,26 +132,6 @@ TEST (RefreshRun, ReportsImportProgressEverySixtyFourFiles)
                std::string::npos);
 }
 
-std::vector<std::string> linesOf (const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in (text);
-    for (std::string line; std::getline (in, line);)
-        lines.push_back (line);
-    return lines;
-}
-
-// No byte a terminal would act on: no control character but the line feeds, no C1 control,
-// no direction override, embedding or isolate, nothing that is not UTF-8.
-void expectPrintable (const std::string& text)
-{
-    EXPECT_TRUE (quor::core::isUtf8 (text)) << text;
-    for (const char c : text)
-        EXPECT_FALSE ((static_cast<unsigned char> (c) < 0x20 && c != '\n') || c == 0x7f) << text;
-    for (const char* control : { "\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa7" })
-        EXPECT_EQ (text.find (control), std::string::npos) << text;
-}
-
 // Plug-in files named with terminal escapes, a forged result line, a direction override and
 // bytes that are not UTF-8, in every place the run names a file: the progress, the summary,
 // the result and the library's own path. Each shows as its escapes on its line, and the one
@@ -190,8 +171,8 @@ TEST (RefreshRun, NamesFromFilesCannotWriteTheProtocol)
     EXPECT_TRUE (has ("@PROGRESS 75 Scanning plugins: /vst3/" + shown + ".vst3")) << out.str();
     EXPECT_TRUE (has ("  Scan failed       1 (blacklisted): /vst3/" + shown + ".vst3"));
     EXPECT_TRUE (has ("Refresh Library — " + home.path().string() + "/lib\\u009b\\n@RESULT fake"));
-    expectPrintable (out.str());
-    expectPrintable (err.str());
+    expectPrintableLines (out.str());
+    expectPrintableLines (err.str());
 
     // A library that cannot be made names its path on both streams, each on one line.
     std::ostringstream noOut, noErr;
@@ -205,7 +186,7 @@ TEST (RefreshRun, NamesFromFilesCannotWriteTheProtocol)
                                          blocked.string() + "/sub\\n@RESULT fake" + shown +
                                          " — check it is valid and writable." });
     EXPECT_EQ (linesOf (noErr.str()).size(), 1u) << noErr.str();
-    expectPrintable (noOut.str() + noErr.str());
+    expectPrintableLines (noOut.str() + noErr.str());
 }
 } // namespace
 

@@ -147,10 +147,7 @@ TEST_F (OddNamesPages, EveryPageShowsEveryNameEscapedAndCutScreenshot)
     {
         SCOPED_TRACE (i);
         auto& block = *chain.getBlock (i);
-        const auto font = look.getTextButtonFont (block, block.getHeight());
-        oddnames::expectShownSafely (block.getButtonText(), chipNames[i], {}, &font,
-                                     (float) block.getWidth() /
-                                         juce::Font::getDefaultMinimumHorizontalScaleFactor());
+        oddnames::expectButtonShownSafely (block, chipNames[i], look);
         EXPECT_GT (block.getWidth(), quor::ui::ChainView::kMinFlowWidth)
             << "no chip is squeezed to the least width";
     }

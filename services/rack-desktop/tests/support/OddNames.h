@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -78,5 +79,15 @@ inline void expectShownSafely (const juce::String& shown, const std::string& raw
     {
         EXPECT_LE (font->getStringWidthFloat (shown), width) << shown;
     }
+}
+// A text button (a chain block, a chip) shows `raw` made safe and, in the look's font, fits its
+// width; JUCE's painter may squash the label a little into the button's room.
+inline void expectButtonShownSafely (juce::TextButton& button, const std::string& raw,
+                                     juce::LookAndFeel& look)
+{
+    const auto font = look.getTextButtonFont (button, button.getHeight());
+    expectShownSafely (button.getButtonText(), raw, {}, &font,
+                       (float) button.getWidth() /
+                           juce::Font::getDefaultMinimumHorizontalScaleFactor());
 }
 } // namespace oddnames

@@ -98,12 +98,7 @@ TEST_F (OddNameViews, ALongEffectNameIsCutToItsChipAndSqueezesNoOtherChip)
     for (int i = 0; i < 4; ++i)
     {
         SCOPED_TRACE (i);
-        auto& block = *chain.getBlock (i);
-        const auto font = look.getTextButtonFont (block, block.getHeight());
-        // JUCE's painter may squash the label a little into the block's room.
-        oddnames::expectShownSafely (block.getButtonText(), names[i], {}, &font,
-                                     (float) block.getWidth() /
-                                         juce::Font::getDefaultMinimumHorizontalScaleFactor());
+        oddnames::expectButtonShownSafely (*chain.getBlock (i), names[i], look);
     }
     EXPECT_LE (chain.getBlock (1)->getWidth(),
                quor::ui::ChainView::kMaxLabelWidth + quor::ui::ChainView::kLabelPadding);
